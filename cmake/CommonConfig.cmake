@@ -1,0 +1,15 @@
+# One target that carries the language standard, the warnings and the defines
+# for every target of the project.
+add_library(dorventa_common INTERFACE)
+target_compile_features(dorventa_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(dorventa_common INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+  -Werror)
+target_compile_definitions(dorventa_common INTERFACE _FILE_OFFSET_BITS=64)
+if(DORVENTA_SANITIZE)
+  target_compile_options(dorventa_common INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(dorventa_common INTERFACE -fsanitize=address,undefined)
+endif()

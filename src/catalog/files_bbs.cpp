@@ -1,0 +1,263 @@
+#include "catalog/files_bbs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "catalog/bbs_reader.h"
+#include "catalog/messages.h"
+#include "catalog/name_test.h"
+#include "catalog/rewrite.h"
+#include "platform/buffered.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "settings/settings_file.h"
+
+namespace dorventa::catalog {
+
+namespace {
+
+using platform::BufferedWriter;
+using platform::File;
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The folded form in which a file name meets the list; empty when the name can
+// match no line (the empty name, or a character code page 850 lacks).
+std::string FoldedCatalogueName(std::string_view name) {
+  std::optional<std::string> converted = platform::CatalogueName(name);
+  return converted ? FoldName(*converted) : std::string();
+}
+
+std::string_view ShownPart(std::string_view head, std::size_t from) {
+  if (head.size() <= from) return {};
+  return head.substr(from, kShownColumns - from);
+}
+
+// Where the text of a list ends and how: the offset of its first Ctrl-Z (or its
+// size) and whether the text's last line is open (has no line end).
+struct TextEnd {
+  std::uint64_t offset = 0;
+  bool at_ctrl_z = false;
+  bool last_line_open = false;
+};
+
+TextEnd FindTextEnd(File& list) {
+  TextEnd end;
+  platform::BufferedReader reader(list);
+  char last = '\n';
+  while (reader.Fill()) {
+    const char* data = reader.data();
+    std::size_t n = reader.available();
+    if (const void* z = std::memchr(data, kCtrlZ, n)) {
+      std::size_t k = static_cast<std::size_t>(static_cast<const char*>(z) - data);
+      if (k > 0) last = data[k - 1];
+      end.offset = reader.position() + k;
+      end.at_ctrl_z = true;
+      end.last_line_open = last != '\n' && last != '\r';
+      return end;
+    }
+    last = data[n - 1];
+    reader.Consume(n);
+  }
+  end.offset = reader.position();
+  end.last_line_open = last != '\n' && last != '\r';
+  return end;
+}
+
+// Copies `size` bytes from the start of `source` to `out`.
+void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& out) {
+  source.SeekTo(0);
+  std::unique_ptr<char[]> buffer(new char[platform::kStreamBufferSize]);
+  while (size > 0) {
+    std::size_t want = size < platform::kStreamBufferSize ? static_cast<std::size_t>(size)
+                                                          : platform::kStreamBufferSize;
+    std::size_t n = source.Read(buffer.get(), want);
+    if (n == 0) throw platform::IoError("read", source.path(), EIO);  // the list shrank
+    out.Write({buffer.get(), n});
+    size -= n;
+  }
+}
+
+// Streams the lines of the file's entries from `reader` to `out`, entry lines
+// with the name part in capitals. `before_first` runs once, before the first line.
+// Returns whether a line was copied.
+bool CopyEntryLines(BbsReader& reader, std::string_view folded_name, std::string_view prefix,
+                    BufferedWriter& out, const std::function<void()>& before_first) {
+  EntryTracker tracker(folded_name, prefix);
+  bool copied = false;
+  while (reader.NextLine()) {
+    std::string_view head = reader.head();
+    EntryTracker::Kind kind = tracker.Classify(head);
+    if (kind == EntryTracker::Kind::kOther) continue;
+    if (!copied) {
+      before_first();
+      copied = true;
+    }
+    if (kind == EntryTracker::Kind::kEntry) {
+      out.Write(folded_name);
+      out.Write(head.substr(folded_name.size()));
+    } else {
+      out.Write(head);
+    }
+    reader.CopyRestOfLine(out);
+    out.Write(kLineEnd);
+  }
+  return copied;
+}
+
+}  // namespace
+
+LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std::string_view name,
+                            std::string_view prefix, const LineSink& sink) {
+  const std::string folded = FoldedCatalogueName(name);
+  platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
+  platform::OpenResult opened = fs.OpenExisting(list_path.path);
+  if (!opened.ok()) return LookupStatus::kNoList;
+
+  BbsReader reader(opened.file);
+  EntryTracker tracker(folded, prefix);
+  bool found = false;
+  while (reader.NextLine()) {
+    std::string_view head = reader.head();
+    switch (tracker.Classify(head)) {
+      case EntryTracker::Kind::kEntry:
+        found = true;
+        sink(ShownPart(head, 13));
+        break;
+      case EntryTracker::Kind::kContinuation:
+        sink(ShownPart(head, prefix.size()));
+        break;
+      case EntryTracker::Kind::kOther:
+        break;
+    }
+  }
+  opened.file.Close();
+  return found ? LookupStatus::kFound : LookupStatus::kNotFound;
+}
+
+Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_view source_dir,
+                    std::string_view target_dir) {
+  platform::FileSystem& fs = context.fs;
+  platform::CataloguePath target_path = platform::FindCatalogue(fs, target_dir, kFilesBbs);
+  platform::OpenResult target = fs.OpenExisting(target_path.path);
+  if (!target.ok()) {
+    // Only a list that is missing is created: an existing one is never emptied.
+    target = fs.CreateExclusive(target_path.path);
+    if (!target.ok()) throw platform::IoError("create", target_path.path, target.error);
+    fs.SyncDirectory(std::string(target_dir));
+  }
+
+  platform::CataloguePath source_path = platform::FindCatalogue(fs, source_dir, kFilesBbs);
+  platform::OpenResult source = fs.OpenExisting(source_path.path);
+  if (!source.ok()) {
+    target.file.Close();
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFB1));
+    return kFailed;
+  }
+
+  const std::string prefix = context.settings.GetContinuationPrefix();
+  const std::string folded = FoldedCatalogueName(name);
+  if (folded.empty()) {
+    source.file.Close();
+    target.file.Close();
+    return kDone;
+  }
+
+  BbsReader reader(source.file);
+  const TextEnd end = FindTextEnd(target.file);
+  auto line_start = [&](BufferedWriter& out) {
+    return [&out, open = end.last_line_open] {
+      if (open) out.Write(kLineEnd);
+    };
+  };
+
+  if (!end.at_ctrl_z) {
+    // The usual case: the lines go behind the last byte.
+    target.file.SeekToEnd();
+    BufferedWriter out(target.file);
+    if (CopyEntryLines(reader, folded, prefix, out, line_start(out))) {
+      out.Flush();
+      target.file.Sync();
+    }
+  } else {
+    // The text ends at a Ctrl-Z: the lines go in front of it, through a
+    // temporary list, and the Ctrl-Z with everything behind it follows unchanged.
+    std::string temporary_path = platform::FindCatalogue(fs, target_dir, kFilesNewBbs).path;
+    platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
+    if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
+    RewriteThroughTemporary(fs, std::string(target_dir), target.file, temporary.file,
+                            [&](BufferedWriter& out) {
+                              CopyPrefix(target.file, end.offset, out);
+                              if (!CopyEntryLines(reader, folded, prefix, out, line_start(out))) {
+                                return false;
+                              }
+                              target.file.SeekTo(end.offset);
+                              platform::CopyRest(target.file, out);
+                              return true;
+                            });
+  }
+  source.file.Close();
+  if (target.file.is_open()) target.file.Close();
+  return kDone;
+}
+
+RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
+                               std::string_view name, std::string_view prefix) {
+  const std::string folded = FoldedCatalogueName(name);
+  platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
+  platform::OpenResult list = fs.OpenExisting(list_path.path);
+  if (!list.ok()) return RemovalOutcome::kNoList;
+
+  std::string temporary_path = platform::FindCatalogue(fs, dir, kFilesNewBbs).path;
+  platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
+  if (!temporary.ok()) {
+    list.file.Close();
+    return RemovalOutcome::kNoTemporaryList;
+  }
+
+  RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
+                          [&](BufferedWriter& out) {
+                            BbsReader reader(list.file);
+                            bool keeping = true;
+                            while (reader.NextLine()) {
+                              std::string_view head = reader.head();
+                              if (keeping) {
+                                if (IsEntryLine(head, folded)) {
+                                  keeping = false;
+                                  continue;
+                                }
+                              } else {
+                                // Only the prefix decides while the entry is dropped.
+                                if (HasContinuationPrefix(head, prefix)) continue;
+                                keeping = true;
+                              }
+                              out.Write(head);
+                              reader.CopyRestOfLine(out);
+                              out.Write(kLineEnd);
+                            }
+                            reader.CopyTail(out);
+                            return true;  // the list is rewritten even when nothing went
+                          });
+  return RemovalOutcome::kRemoved;
+}
+
+Result DelFBBSDesc(const Context& context, std::string_view name, std::string_view dir) {
+  const std::string prefix = context.settings.GetContinuationPrefix();
+  switch (RemoveFBBSEntry(context.fs, dir, name, prefix)) {
+    case RemovalOutcome::kRemoved:
+      return kDone;
+    case RemovalOutcome::kNoList:
+      context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DFB1));
+      return kFailed;
+    case RemovalOutcome::kNoTemporaryList:
+      context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DFB2));
+      return kFailed;
+  }
+  return kFailed;
+}
+
+}  // namespace dorventa::catalog

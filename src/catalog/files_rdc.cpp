@@ -1,0 +1,188 @@
+#include "catalog/files_rdc.h"
+
+#include <cstring>
+#include <memory>
+
+#include "catalog/messages.h"
+#include "catalog/name_test.h"
+#include "catalog/rewrite.h"
+#include "platform/buffered.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+
+namespace dorventa::catalog {
+
+namespace {
+
+using Key = std::array<char, kKeySize>;
+
+bool Matches(const char* record, const Key& key) {
+  return std::memcmp(record, key.data(), kKeySize) == 0;
+}
+
+// Reads a list record by record through one buffer. What is left behind the
+// last whole record is the fragment.
+class RecordReader {
+ public:
+  explicit RecordReader(platform::File& file) : file_(file), buffer_(new char[kBufferSize]) {}
+
+  /// The next whole record, or nullptr at the end.
+  const char* Next() {
+    if (end_ - pos_ < kRecordSize) {
+      Refill();
+      if (end_ - pos_ < kRecordSize) return nullptr;
+    }
+    const char* record = buffer_.get() + pos_;
+    pos_ += kRecordSize;
+    return record;
+  }
+
+  /// The bytes behind the last whole record; valid once Next() returned nullptr.
+  std::string_view fragment() const { return {buffer_.get() + pos_, end_ - pos_}; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1024 * 1024;  // a multiple of the record size
+
+  void Refill() {
+    std::size_t left = end_ - pos_;
+    std::memmove(buffer_.get(), buffer_.get() + pos_, left);
+    pos_ = 0;
+    end_ = left;
+    while (end_ < kBufferSize) {
+      std::size_t n = file_.Read(buffer_.get() + end_, kBufferSize - end_);
+      if (n == 0) break;
+      end_ += n;
+      if (end_ >= kRecordSize && end_ % kRecordSize == 0) break;
+    }
+  }
+
+  platform::File& file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The first record that matches, if any.
+std::optional<RDCRecord> FindFirst(platform::File& list, const Key& key) {
+  RecordReader reader(list);
+  while (const char* record = reader.Next()) {
+    if (Matches(record, key)) return RDCRecord::Decode(record);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+RDCRecord RDCRecord::Decode(const char* bytes) {
+  RDCRecord record;
+  std::memcpy(record.FileName.data(), bytes, kKeySize);
+  auto b = [bytes](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  record.ReqDLCnt = static_cast<std::int32_t>(b(12) | (b(13) << 8) | (b(14) << 16) | (b(15) << 24));
+  return record;
+}
+
+std::array<char, kRecordSize> RDCRecord::Encode() const {
+  std::array<char, kRecordSize> bytes{};
+  std::memcpy(bytes.data(), FileName.data(), kKeySize);
+  auto count = static_cast<std::uint32_t>(ReqDLCnt);
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[12 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+std::optional<Key> RecordKey(std::string_view name) {
+  std::optional<std::string> converted = platform::CatalogueName(name);
+  if (!converted || converted->empty() || converted->size() > kKeySize) return std::nullopt;
+  Key key{};
+  for (std::size_t i = 0; i < converted->size(); ++i) key[i] = FoldByte((*converted)[i]);
+  return key;
+}
+
+CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
+  platform::CataloguePath path = platform::FindCatalogue(fs, dir, kFilesRdc);
+  platform::OpenResult list = fs.OpenExisting(path.path);
+  if (!list.ok()) return {std::string(messages::kCounterNoList), false};
+  std::optional<Key> key = RecordKey(name);
+  std::optional<RDCRecord> record = key ? FindFirst(list.file, *key) : std::nullopt;
+  list.file.Close();
+  if (!record) return {std::string(messages::kCounterNotFound), false};
+  return {std::to_string(record->ReqDLCnt), true};
+}
+
+Result CopyRDC(const Context& context, std::string_view name, std::string_view source_dir,
+               std::string_view target_dir) {
+  platform::FileSystem& fs = context.fs;
+  platform::CataloguePath source_path = platform::FindCatalogue(fs, source_dir, kFilesRdc);
+  platform::OpenResult source = fs.OpenExisting(source_path.path);
+  if (!source.ok()) {
+    context.lists.upper.Append(messages::FileAccessProblem(messages::Location::CRDC1));
+    return kFailed;
+  }
+  std::optional<Key> key = RecordKey(name);
+  std::optional<RDCRecord> record = key ? FindFirst(source.file, *key) : std::nullopt;
+  source.file.Close();
+  if (!record) return kDone;
+
+  const std::array<char, kRecordSize> bytes = record->Encode();
+  platform::CataloguePath target_path = platform::FindCatalogue(fs, target_dir, kFilesRdc);
+  if (target_path.found) {
+    platform::File target = fs.OpenExistingOrThrow(target_path.path);
+    // The record goes behind the last whole record; a fragment follows it again.
+    const std::uint64_t size = target.Size();
+    const std::size_t fragment_size = static_cast<std::size_t>(size % kRecordSize);
+    const std::uint64_t offset = size - fragment_size;
+    std::array<char, 2 * kRecordSize> block{};
+    std::memcpy(block.data(), bytes.data(), kRecordSize);
+    std::size_t got = 0;
+    while (got < fragment_size) {
+      std::size_t n = target.ReadAt(block.data() + kRecordSize + got, fragment_size - got, offset + got);
+      if (n == 0) throw platform::IoError("read", target.path(), EIO);
+      got += n;
+    }
+    target.WriteAt(block.data(), kRecordSize + fragment_size, offset);
+    target.Sync();
+    target.Close();
+  } else {
+    platform::OpenResult created = fs.CreateExclusive(target_path.path);
+    if (!created.ok()) throw platform::IoError("create", target_path.path, created.error);
+    created.file.Write(bytes.data(), bytes.size());
+    created.file.Sync();
+    created.file.Close();
+    fs.SyncDirectory(std::string(target_dir));
+  }
+  return kDone;
+}
+
+Result DelRDC(const Context& context, std::string_view name, std::string_view dir) {
+  platform::FileSystem& fs = context.fs;
+  std::optional<Key> key = RecordKey(name);
+  platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesRdc);
+  platform::OpenResult list = fs.OpenExisting(list_path.path);
+  if (!list.ok()) {
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DRDC1));
+    return kFailed;
+  }
+  std::string temporary_path = platform::FindCatalogue(fs, dir, kFilesNewRdc).path;
+  platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
+  if (!temporary.ok()) {
+    list.file.Close();
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DRDC2));
+    return kFailed;
+  }
+  RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
+                          [&](platform::BufferedWriter& out) {
+                            RecordReader reader(list.file);
+                            while (const char* record = reader.Next()) {
+                              if (key && Matches(record, *key)) continue;
+                              out.Write({record, kRecordSize});
+                            }
+                            out.Write(reader.fragment());
+                            return true;
+                          });
+  return kDone;
+}
+
+}  // namespace dorventa::catalog

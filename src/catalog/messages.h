@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Every text that the catalogue operations and commands show, in code page 850
+// (0x84 is ä, 0x94 is ö, 0x81 is ü). The window converts them for display.
+namespace dorventa::catalog::messages {
+
+inline constexpr std::string_view kNoFilesBbs = "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !";
+inline constexpr std::string_view kNoDescription = "Dateibeschreibung nicht in FILES.BBS vorhanden !";
+inline constexpr std::string_view kTargetExists = "Datei existiert im Zielverzeichnis bereits !";
+inline constexpr std::string_view kMoved = "Datei erfolgreich verschoben !";
+inline constexpr std::string_view kCopied = "Datei erfolgreich kopiert !";
+
+inline constexpr std::string_view kDeleted = "Datei gel\x94scht";
+inline constexpr std::string_view kDeletedRdc = "Datei gel\x94scht und aus FILES.RDC ausgetragen";
+inline constexpr std::string_view kDeletedBbs = "Datei gel\x94scht und aus FILES.BBS ausgetragen";
+inline constexpr std::string_view kDeletedBoth =
+    "Datei gel\x94scht und aus FILES.BBS/FILES.RDC ausgetragen";
+inline constexpr std::string_view kFilesBbsUnchanged =
+    "Fehler aufgetreten, FILES.BBS nicht ver\x84ndert !";
+
+/// Counter texts.
+inline constexpr std::string_view kCounterNoList = "n/a";
+inline constexpr std::string_view kCounterNotFound = "n/f";
+
+/// Where a guarded file access failed.
+enum class Location { CFB1, DFB1, DFB2, CRDC1, DRDC1, DRDC2, CFD1, CFD2 };
+
+/// "Problem bei Dateizugriff an Stelle <code> !"
+std::string FileAccessProblem(Location where);
+
+}  // namespace dorventa::catalog::messages

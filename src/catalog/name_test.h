@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dorventa::catalog {
+
+/// Folds the 26 letters a to z to A to Z; every other byte stays.
+inline char FoldByte(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string FoldName(std::string_view name);
+
+/// The entry-line test: the line's first N bytes, folded, equal the folded name
+/// of N bytes, and the byte behind them is a blank, a tab or the end of the line.
+/// The empty name matches no line. `line_head` is the line's start (at least N + 1
+/// bytes of it when the line is that long).
+bool IsEntryLine(std::string_view line_head, std::string_view folded_name);
+
+/// The continuation test: the line starts with the prefix, compared as read.
+/// The empty prefix makes no line a continuation line.
+bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix);
+
+/// Tells the lines of one file's entries from the rest, as the lookup and the
+/// copy read them: an entry line starts an entry, continuation lines directly
+/// behind it belong to it, any other line ends it.
+class EntryTracker {
+ public:
+  enum class Kind { kEntry, kContinuation, kOther };
+
+  EntryTracker(std::string_view folded_name, std::string_view prefix)
+      : name_(folded_name), prefix_(prefix) {}
+
+  Kind Classify(std::string_view line_head) {
+    if (IsEntryLine(line_head, name_)) {
+      in_entry_ = true;
+      return Kind::kEntry;
+    }
+    if (in_entry_ && HasContinuationPrefix(line_head, prefix_)) return Kind::kContinuation;
+    in_entry_ = false;
+    return Kind::kOther;
+  }
+
+ private:
+  std::string_view name_;
+  std::string_view prefix_;
+  bool in_entry_ = false;
+};
+
+}  // namespace dorventa::catalog

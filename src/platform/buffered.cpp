@@ -1,0 +1,89 @@
+#include "platform/buffered.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+
+namespace dorventa::platform {
+
+BufferedReader::BufferedReader(File& file, std::size_t buffer_size)
+    : file_(file),
+      size_(buffer_size),
+      buffer_(new char[buffer_size]),
+      begin_(buffer_.get()),
+      end_(buffer_.get()) {}
+
+bool BufferedReader::Fill() {
+  if (begin_ != end_) return true;
+  consumed_before_ += static_cast<std::uint64_t>(end_ - buffer_.get());
+  std::size_t n = file_.Read(buffer_.get(), size_);
+  begin_ = buffer_.get();
+  end_ = begin_ + n;
+  return n > 0;
+}
+
+BufferedWriter::BufferedWriter(File& file, std::size_t buffer_size)
+    : file_(file), size_(buffer_size), buffer_(new char[buffer_size]) {}
+
+void BufferedWriter::Write(std::string_view bytes) {
+  written_ += bytes.size();
+  if (bytes.size() > size_ - used_) {
+    Flush();
+    if (bytes.size() >= size_) {
+      file_.Write(bytes.data(), bytes.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void BufferedWriter::Flush() {
+  if (used_ == 0) return;
+  std::size_t n = used_;
+  used_ = 0;
+  file_.Write(buffer_.get(), n);
+}
+
+void CopyRest(File& source, File& target) {
+  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  for (;;) {
+    std::size_t n = source.Read(buffer.get(), kStreamBufferSize);
+    if (n == 0) break;
+    target.Write(buffer.get(), n);
+  }
+}
+
+void CopyRest(File& source, BufferedWriter& target) {
+  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  for (;;) {
+    std::size_t n = source.Read(buffer.get(), kStreamBufferSize);
+    if (n == 0) break;
+    target.Write({buffer.get(), n});
+  }
+}
+
+void CopyContents(FileSystem& fs, File& source, File& target) {
+  constexpr std::size_t kChunk = 64 * 1024 * 1024;
+  for (;;) {
+    fs.CheckOrThrow(FsOp::Read, "read", source.path());
+    fs.CheckOrThrow(FsOp::Write, "write", target.path());
+    ssize_t n = ::copy_file_range(source.fd(), nullptr, target.fd(), nullptr, kChunk, 0);
+    if (n > 0) continue;
+    if (n == 0) return;  // the end of the source
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+        errno == EBADF) {
+      break;  // no kernel copy between these files: copy through a buffer
+    }
+    // The kernel does not say which side failed; a write failure is the usual one.
+    throw IoError("copy", target.path(), errno);
+  }
+  CopyRest(source, target);
+}
+
+}  // namespace dorventa::platform

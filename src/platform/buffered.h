@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace dorventa::platform {
+
+class File;
+class FileSystem;
+
+/// Size of the buffers that stream catalogues: large enough that a scan makes a
+/// system call per buffer, never one per line or record.
+inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
+
+/// Reads a file through one buffer. The window [data(), data() + available())
+/// holds the bytes not yet consumed.
+class BufferedReader {
+ public:
+  explicit BufferedReader(File& file, std::size_t buffer_size = kStreamBufferSize);
+
+  /// Makes sure bytes are available; false at the end of the file.
+  bool Fill();
+  const char* data() const { return begin_; }
+  std::size_t available() const { return static_cast<std::size_t>(end_ - begin_); }
+  void Consume(std::size_t n) { begin_ += n; }
+  /// Bytes consumed since the start of the file.
+  std::uint64_t position() const { return consumed_before_ + static_cast<std::uint64_t>(begin_ - buffer_.get()); }
+
+ private:
+  File& file_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
+  char* begin_;
+  char* end_;
+  std::uint64_t consumed_before_ = 0;
+};
+
+/// Writes a file through one buffer. Flush() before the file is synced or closed;
+/// bytes still buffered when the writer is destroyed are dropped.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(File& file, std::size_t buffer_size = kStreamBufferSize);
+
+  void Write(std::string_view bytes);
+  void Flush();
+  std::uint64_t written() const { return written_; }
+
+ private:
+  File& file_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+/// Copies everything from `source`'s current position to `target`'s.
+void CopyRest(File& source, File& target);
+/// As CopyRest, into a buffered writer.
+void CopyRest(File& source, BufferedWriter& target);
+
+/// Copies a whole file's bytes from the current positions, letting the kernel
+/// move them where it can (copy_file_range), else through a buffer.
+void CopyContents(FileSystem& fs, File& source, File& target);
+
+}  // namespace dorventa::platform

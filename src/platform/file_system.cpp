@@ -1,0 +1,310 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <glob.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/io_error.h"
+
+namespace dorventa::platform {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // the umask decides the rest
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// Retries a system call that was interrupted by a signal.
+template <typename Call>
+auto Retry(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+// Checks that an opened descriptor is a writable regular file; closes it when not.
+int CheckWritableRegular(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  if (IsReadOnly(st)) {
+    ::close(fd);
+    return EACCES;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* FsOpName(FsOp op) {
+  switch (op) {
+    case FsOp::Open: return "open";
+    case FsOp::Create: return "create";
+    case FsOp::Read: return "read";
+    case FsOp::Write: return "write";
+    case FsOp::Truncate: return "truncate";
+    case FsOp::Sync: return "sync";
+    case FsOp::Close: return "close";
+    case FsOp::Remove: return "remove";
+    case FsOp::Stat: return "stat";
+    case FsOp::List: return "list";
+    case FsOp::MakeDir: return "make directory";
+  }
+  return "?";
+}
+
+// ---------------------------------------------------------------------------
+// File
+
+File::File(FileSystem* fs, int fd, std::string path) : fs_(fs), fd_(fd), path_(std::move(path)) {}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept
+    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fs_ = other.fs_;
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+std::size_t File::Read(void* buffer, std::size_t size) {
+  fs_->CheckOrThrow(FsOp::Read, "read", path_);
+  ssize_t n = Retry([&] { return ::read(fd_, buffer, size); });
+  if (n < 0) throw IoError("read", path_, errno);
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t File::ReadAt(void* buffer, std::size_t size, std::uint64_t offset) {
+  fs_->CheckOrThrow(FsOp::Read, "read", path_);
+  ssize_t n = Retry([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
+  if (n < 0) throw IoError("read", path_, errno);
+  return static_cast<std::size_t>(n);
+}
+
+void File::Write(const void* buffer, std::size_t size) {
+  fs_->CheckOrThrow(FsOp::Write, "write", path_);
+  const char* p = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t n = Retry([&] { return ::write(fd_, p, size); });
+    if (n < 0) throw IoError("write", path_, errno);
+    if (n == 0) throw IoError("write", path_, ENOSPC);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void File::WriteAt(const void* buffer, std::size_t size, std::uint64_t offset) {
+  fs_->CheckOrThrow(FsOp::Write, "write", path_);
+  const char* p = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t n = Retry([&] { return ::pwrite(fd_, p, size, static_cast<off_t>(offset)); });
+    if (n < 0) throw IoError("write", path_, errno);
+    if (n == 0) throw IoError("write", path_, ENOSPC);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+std::uint64_t File::Size() {
+  fs_->CheckOrThrow(FsOp::Stat, "stat", path_);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw IoError("stat", path_, errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void File::SeekTo(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw IoError("seek", path_, errno);
+}
+
+void File::SeekToEnd() {
+  if (::lseek(fd_, 0, SEEK_END) < 0) throw IoError("seek", path_, errno);
+}
+
+void File::Truncate(std::uint64_t size) {
+  fs_->CheckOrThrow(FsOp::Truncate, "truncate", path_);
+  if (Retry([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0) {
+    throw IoError("truncate", path_, errno);
+  }
+}
+
+void File::Sync() {
+  fs_->CheckOrThrow(FsOp::Sync, "sync", path_);
+  if (Retry([&] { return ::fsync(fd_); }) != 0) throw IoError("sync", path_, errno);
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  int fd = std::exchange(fd_, -1);
+  if (int error = fs_->Check(FsOp::Close, path_)) {
+    ::close(fd);
+    throw IoError("close", path_, error);
+  }
+  // close() must not be retried on EINTR: the descriptor is gone either way.
+  if (::close(fd) != 0 && errno != EINTR) throw IoError("close", path_, errno);
+}
+
+// ---------------------------------------------------------------------------
+// FileSystem
+
+int FileSystem::Check(FsOp op, const std::string& path) const {
+  return hook_ ? hook_(op, path) : 0;
+}
+
+void FileSystem::CheckOrThrow(FsOp op, const char* operation, const std::string& path) const {
+  if (int error = Check(op, path)) throw IoError(operation, path, error);
+}
+
+OpenResult FileSystem::OpenExisting(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); });
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  if ((result.error = CheckWritableRegular(fd)) != 0) return result;
+  result.file = File(this, fd, path);
+  return result;
+}
+
+OpenResult FileSystem::CreateTemporary(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Create, path)) != 0) return result;
+  int fd = Retry([&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  });
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  if ((result.error = CheckWritableRegular(fd)) != 0) return result;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+    ::close(fd);
+    result.error = kErrorStaleTemporary;
+    return result;
+  }
+  result.file = File(this, fd, path);
+  return result;
+}
+
+OpenResult FileSystem::CreateExclusive(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Create, path)) != 0) return result;
+  int fd = Retry([&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  });
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  result.file = File(this, fd, path);
+  return result;
+}
+
+File FileSystem::OpenExistingOrThrow(const std::string& path) {
+  OpenResult result = OpenExisting(path);
+  if (!result.ok()) throw IoError("open", path, result.error);
+  return std::move(result.file);
+}
+
+File FileSystem::CreateOrTruncate(const std::string& path) {
+  CheckOrThrow(FsOp::Create, "create", path);
+  // Opened without O_TRUNC first: the read-only test must come before anything is emptied.
+  int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
+  if (fd < 0) throw IoError("create", path, errno);
+  if (int error = CheckWritableRegular(fd)) throw IoError("create", path, error);
+  File file(this, fd, path);
+  file.Truncate(0);
+  return file;
+}
+
+void FileSystem::Remove(const std::string& path) {
+  CheckOrThrow(FsOp::Remove, "remove", path);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) throw IoError("remove", path, errno);
+  if (S_ISDIR(st.st_mode)) throw IoError("remove", path, EISDIR);
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) throw IoError("remove", path, EACCES);
+  if (::unlink(path.c_str()) != 0) throw IoError("remove", path, errno);
+}
+
+void FileSystem::SyncDirectory(const std::string& dir) {
+  CheckOrThrow(FsOp::Sync, "sync", dir);
+  int fd = Retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) throw IoError("sync", dir, errno);
+  int rc = Retry([&] { return ::fsync(fd); });
+  int error = errno;
+  ::close(fd);
+  // Some file systems cannot sync a directory; their entries are as durable as they get.
+  if (rc != 0 && error != EINVAL && error != ENOTSUP) throw IoError("sync", dir, error);
+}
+
+void FileSystem::MakeDirectories(const std::string& dir) {
+  CheckOrThrow(FsOp::MakeDir, "make directory", dir);
+  for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+    if (pos != dir.size() && dir[pos] != '/') continue;
+    std::string part = dir.substr(0, pos);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw IoError("make directory", part, errno);
+    }
+  }
+}
+
+bool FileSystem::Exists(const std::string& path) {
+  if (Check(FsOp::Stat, path) != 0) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FileSystem::ListNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (Check(FsOp::List, dir) != 0) return names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool FileSystem::MatchesAny(const std::string& pattern) {
+  if (Check(FsOp::List, pattern) != 0) return false;
+  glob_t matches{};
+  int rc = ::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &matches);
+  bool any = rc == 0 && matches.gl_pathc > 0;
+  ::globfree(&matches);
+  return any;
+}
+
+FileSystem& DefaultFileSystem() {
+  static FileSystem fs;
+  return fs;
+}
+
+}  // namespace dorventa::platform

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorventa::platform {
+
+class FileSystem;
+
+/// The kinds of operation the file layer performs; a fault hook sees each one.
+enum class FsOp { Open, Create, Read, Write, Truncate, Sync, Close, Remove, Stat, List, MakeDir };
+
+const char* FsOpName(FsOp op);
+
+/// An open file. Every failure raises IoError; a short write counts as a failure.
+/// Closing on destruction ignores errors: call Close() where a failed close matters.
+class File {
+ public:
+  File() = default;
+  File(FileSystem* fs, int fd, std::string path);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+
+  /// Reads up to `size` bytes at the current position; 0 means the end.
+  std::size_t Read(void* buffer, std::size_t size);
+  /// Reads up to `size` bytes at `offset` without moving the position.
+  std::size_t ReadAt(void* buffer, std::size_t size, std::uint64_t offset);
+  /// Writes all `size` bytes at the current position.
+  void Write(const void* buffer, std::size_t size);
+  /// Writes all `size` bytes at `offset` without moving the position.
+  void WriteAt(const void* buffer, std::size_t size, std::uint64_t offset);
+  std::uint64_t Size();
+  void SeekTo(std::uint64_t offset);
+  void SeekToEnd();
+  void Truncate(std::uint64_t size);
+  /// Flushes the file's data to the disk (fsync).
+  void Sync();
+  void Close();
+
+ private:
+  FileSystem* fs_ = nullptr;
+  int fd_ = -1;
+  std::string path_;
+};
+
+/// Outcome of a guarded open: the file, or the error number that stopped it.
+struct OpenResult {
+  File file;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+/// The file layer. Guarded opens return their error as a value; everything else
+/// raises IoError. A file whose owner-write bit is clear counts as read-only: it
+/// cannot be opened for writing, replaced or removed, also when running as root.
+///
+/// A fault hook, when set, is asked before every operation and may fail it with
+/// an error number of its choosing; tests use it to reach the failure paths.
+class FileSystem {
+ public:
+  /// Returns 0 to let the operation run, or the error number to fail it with.
+  using FaultHook = std::function<int(FsOp op, const std::string& path)>;
+
+  void SetFaultHook(FaultHook hook) { hook_ = std::move(hook); }
+
+  // Guarded opens.
+
+  /// Opens an existing file for reading and writing. Fails for a directory,
+  /// a read-only file and anything that does not exist.
+  OpenResult OpenExisting(const std::string& path);
+  /// Creates a temporary list, or takes over an empty one. A link in its place,
+  /// a read-only file, or a file that already holds content is refused (the last
+  /// with kErrorStaleTemporary): an earlier rewrite may have left its only copy there.
+  OpenResult CreateTemporary(const std::string& path);
+  /// Creates a new file; fails when anything, a link included, exists under the path.
+  OpenResult CreateExclusive(const std::string& path);
+
+  // Raising operations.
+
+  /// Opens an existing file for reading and writing, as OpenExisting, but raises.
+  File OpenExistingOrThrow(const std::string& path);
+  /// Creates a file or empties an existing one. Refuses a read-only file.
+  File CreateOrTruncate(const std::string& path);
+  /// Removes a file. Refuses a read-only file and a directory.
+  void Remove(const std::string& path);
+  /// Flushes a directory's entries to the disk, so that creations and removals last.
+  void SyncDirectory(const std::string& dir);
+  /// Creates a directory and its missing parents.
+  void MakeDirectories(const std::string& dir);
+
+  // Queries; they never raise.
+
+  /// True when something (file, directory, link target) exists under the path.
+  bool Exists(const std::string& path);
+  /// The names in a directory, without "." and "..", in no particular order.
+  /// Empty when the directory cannot be read.
+  std::vector<std::string> ListNames(const std::string& dir);
+
+  /// True when the shell pattern (with * or ?) matches any existing entry.
+  bool MatchesAny(const std::string& pattern);
+
+  /// Asks the fault hook about an operation; returns the error number to fail with.
+  int Check(FsOp op, const std::string& path) const;
+  /// Raises IoError when the fault hook fails the operation.
+  void CheckOrThrow(FsOp op, const char* operation, const std::string& path) const;
+
+ private:
+  FaultHook hook_;
+};
+
+/// The file layer every program uses when nothing else is asked for.
+FileSystem& DefaultFileSystem();
+
+}  // namespace dorventa::platform

@@ -1,0 +1,26 @@
+#include "platform/io_error.h"
+
+#include <cstring>
+
+namespace dorventa::platform {
+
+std::string ErrorText(int error_number) {
+  // A stale temporary list is reported with a code of our own: no system text fits.
+  if (error_number == kErrorStaleTemporary) {
+    return "an earlier rewrite left it behind with content; check it and remove it by hand";
+  }
+  char buffer[256];
+  // GNU strerror_r returns a pointer that may or may not be the buffer.
+  const char* text = strerror_r(error_number, buffer, sizeof buffer);
+  return text;
+}
+
+IoError::IoError(std::string operation, std::string path, int error_number)
+    : std::runtime_error(operation + " '" + path + "': " + ErrorText(error_number)),
+      operation_(std::move(operation)),
+      path_(std::move(path)),
+      error_number_(error_number) {}
+
+std::string IoError::cause() const { return ErrorText(error_number_); }
+
+}  // namespace dorventa::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace dorventa::platform {
+
+/// Error number for a temporary list that already holds content: it may be the
+/// only complete copy left by an interrupted rewrite, so it is never replaced.
+inline constexpr int kErrorStaleTemporary = 1 << 20;
+
+/// The one error type for file failures that end a command. It names the
+/// operation that failed, the path it worked on and the system's error text.
+class IoError : public std::runtime_error {
+ public:
+  IoError(std::string operation, std::string path, int error_number);
+
+  const std::string& operation() const { return operation_; }
+  const std::string& path() const { return path_; }
+  int error_number() const { return error_number_; }
+  /// The system's text for the error number, e.g. "No space left on device".
+  std::string cause() const;
+
+ private:
+  std::string operation_;
+  std::string path_;
+  int error_number_;
+};
+
+/// The system's text for an error number.
+std::string ErrorText(int error_number);
+
+}  // namespace dorventa::platform

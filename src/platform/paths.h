@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dorventa::platform {
+
+class FileSystem;
+
+/// Joins a directory and a name with one '/': never doubled, also for the root "/".
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+/// Where a catalogue file of a directory lives. Catalogue names are found without
+/// regard to case: the exact name wins, otherwise the first match in byte order.
+/// When none exists, `path` names the file to create, in the canonical upper case.
+struct CataloguePath {
+  std::string path;
+  bool found = false;
+};
+CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
+
+/// The full path of the running program, empty when it cannot be told.
+std::string ExecutablePath();
+
+/// The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config), empty
+/// when neither is set.
+std::string UserConfigDirectory();
+
+}  // namespace dorventa::platform

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dorventa::platform {
+class FileSystem;
+}
+
+namespace dorventa::settings {
+
+/// The settings file holds one record of this many bytes and nothing else.
+inline constexpr std::size_t kRecordSize = 518;
+/// The first byte of every record the program writes.
+inline constexpr std::uint8_t kMarker = 2;
+/// The LongDescChar value that stands for "no character".
+inline constexpr unsigned char kNoLongDescChar = 1;
+/// Capacity of each start-directory string.
+inline constexpr std::size_t kMaxPathLength = 255;
+/// The settings file's name.
+inline constexpr std::string_view kSettingsFileName = "KALDURIN.INI";
+
+/// The settings record. Little-endian on disk:
+///   0 Marker (1), 1 LongDescChar (1), 2 SpaceCount (2, signed), 4 Drive1 (1),
+///   5 Drive2 (1), 6 StartDir1 (1 length byte + 255), 262 StartDir2 (same).
+struct Settings {
+  std::uint8_t Marker = kMarker;
+  unsigned char LongDescChar = kNoLongDescChar;
+  std::int16_t SpaceCount = 0;
+  char Drive1 = 0;
+  char Drive2 = 0;
+  std::string StartDir1;  ///< at most 255 bytes, as typed
+  std::string StartDir2;  ///< at most 255 bytes, as typed
+
+  bool operator==(const Settings&) const = default;
+};
+
+using Record = std::array<unsigned char, kRecordSize>;
+
+/// The record's bytes; filler bytes are zero. Start directories longer than 255
+/// bytes are cut to 255.
+Record EncodeSettings(const Settings& settings);
+/// Reads a record from the bytes there are; missing bytes read as zeros.
+Settings DecodeSettings(std::string_view bytes);
+
+/// The continuation prefix: `space_count` spaces, then the LongDesc character
+/// (left out when it is kNoLongDescChar), at most 255 characters; spaces pushed
+/// in front of a full prefix push its last character out.
+std::string ContinuationPrefix(unsigned char long_desc_char, std::int16_t space_count);
+
+/// Where the settings file is looked for when no other file is named.
+struct SettingsLocation {
+  std::string path;
+  /// True for the user's configuration directory, which storing creates.
+  bool create_directory = false;
+};
+
+/// KALDURIN.INI beside the executable when it already lies there (portable use);
+/// otherwise KALDURIN.INI in the user's configuration directory, under "dorventa".
+SettingsLocation SettingsFilePath();
+/// The same rule, for an executable at `executable_path` and a configuration
+/// directory `config_dir`.
+SettingsLocation SettingsFilePathFor(platform::FileSystem& fs, std::string_view executable_path,
+                                     std::string_view config_dir);
+
+/// The settings file. Every call opens the file, reads or writes what it needs and
+/// closes it again: nothing is held between calls, so a stored change applies to
+/// the next call. Failures raise platform::IoError, except in SettingsFileValid.
+class SettingsFile {
+ public:
+  SettingsFile(platform::FileSystem& fs, SettingsLocation location);
+
+  const std::string& path() const { return location_.path; }
+
+  /// True when the file opens and its first byte is the marker.
+  bool SettingsFileValid();
+  std::string GetContinuationPrefix();
+  std::string GetStartDir1();
+  std::string GetStartDir2();
+  Settings LoadSettings();
+  /// Creates or empties the file and writes the whole record in one block.
+  void StoreSettings(const Settings& settings);
+
+ private:
+  std::string ReadBytes(std::size_t count);
+
+  platform::FileSystem& fs_;
+  SettingsLocation location_;
+};
+
+}  // namespace dorventa::settings

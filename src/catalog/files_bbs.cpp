@@ -240,6 +240,9 @@ RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
                               out.Write(kLineEnd);
                             }
                             reader.CopyTail(out);
+                            // Reading back an empty list yields one empty line, so a list
+                            // that loses its last entry keeps one line end.
+                            if (out.written() == 0) out.Write(kLineEnd);
                             return true;  // the list is rewritten even when nothing went
                           });
   return RemovalOutcome::kRemoved;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace dorventa::cli {
+
+/// Exit statuses of dorventa-cli.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitReported = 1;  ///< the command reported a failure
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitIoError = 3;
+
+/// Where the command line reads and writes; the tests give their own streams.
+struct Terminal {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool in_is_terminal = false;
+};
+
+/// Runs one command line (without the program name) and returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal);
+
+}  // namespace dorventa::cli

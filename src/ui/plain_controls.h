@@ -1,0 +1,92 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/components.h"
+
+namespace dorventa::platform {
+class FileSystem;
+}
+
+// Controls without a window: they keep their state in plain members. The command
+// line drives the handlers through them, and the tests inspect them.
+namespace dorventa::ui {
+
+class PlainButton : public Button {
+ public:
+  explicit PlainButton(bool enabled = false) : enabled_(enabled) {}
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  bool IsEnabled() const override { return enabled_; }
+
+ private:
+  bool enabled_;
+};
+
+class PlainCounterField : public CounterField {
+ public:
+  void SetText(std::string_view text) override { text_ = text; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_ = "n/a";
+};
+
+class PlainDescriptionList : public DescriptionList {
+ public:
+  void Clear() override { lines_.clear(); }
+  void Append(std::string_view line) override { lines_.emplace_back(line); }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+/// The files of a directory: every entry that is not a directory (a link to a
+/// file counts as a file), in byte order.
+std::vector<std::string> ListFiles(const std::string& dir);
+
+class PlainFileList : public FileList {
+ public:
+  std::optional<std::string> SelectedName() const override;
+  void SetDirectory(const std::string& dir) override;
+
+  /// Selects a file by name, as a click on it does; false when the list has no
+  /// such file (the selection then stays as it was).
+  bool Select(const std::string& name);
+  void ClearSelection() { selected_.reset(); }
+  const std::vector<std::string>& names() const { return names_; }
+  const std::string& directory() const { return dir_; }
+  /// How often the list read its directory.
+  int reads() const { return reads_; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> names_;
+  std::optional<std::size_t> selected_;
+  int reads_ = 0;
+};
+
+/// Strips trailing '/' but keeps the root.
+std::string WithoutTrailingSlash(std::string dir);
+
+class PlainDirectoryList : public DirectoryList {
+ public:
+  std::string Directory() const override { return dir_; }
+  void SetDirectory(const std::string& dir) override { dir_ = WithoutTrailingSlash(dir); }
+
+ private:
+  std::string dir_ = "/";
+};
+
+class PlainDriveSelector : public DriveSelector {
+ public:
+  std::string Volume() const override { return volume_; }
+  void SelectVolumeOf(const std::string& path) override;
+
+ private:
+  std::string volume_ = "/";
+};
+
+}  // namespace dorventa::ui

@@ -1,0 +1,197 @@
+#include "ui/tform1.h"
+
+#include "catalog/file_selection.h"
+#include "catalog/messages.h"
+#include "platform/file_system.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_file.h"
+#include "transfer/commands.h"
+#include "transfer/file_copy.h"
+
+namespace dorventa::ui {
+
+namespace {
+
+constexpr const char* kFallbackStartDir = "/";
+
+}  // namespace
+
+TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
+               Boxes& boxes)
+    : fs_(fs), settings_(settings), controls_(controls), boxes_(boxes) {}
+
+catalog::Context TForm1::context() {
+  return {fs_, settings_, {controls_.upper.descriptions, controls_.lower.descriptions}};
+}
+
+void TForm1::SetSourcePair(Pane pane, bool enabled) {
+  if (pane == Pane::kUpper) {
+    controls_.DownMove.SetEnabled(enabled);
+    controls_.DownCopy.SetEnabled(enabled);
+  } else {
+    controls_.UpMove.SetEnabled(enabled);
+    controls_.UpCopy.SetEnabled(enabled);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and the settings
+
+void TForm1::Form1OnSetupShow() {
+  if (!settings_.SettingsFileValid()) {
+    std::unique_ptr<SettingsDialog> dialog = boxes_.CreateSettingsDialog();
+    dialog->SetCancelEnabled(false);
+    // Only valid settings end the first start: every other end shows the dialog again.
+    for (;;) {
+      if (dialog->Run() == ModalResult::kOk &&
+          !settings::FirstFailedRule(dialog->Entries()).has_value()) {
+        settings_.StoreSettings(settings::SettingsFromEntries(dialog->Entries()));
+        break;
+      }
+    }
+    dialog.reset();
+    boxes_.RunInfo();
+  }
+  const std::string dir1 = settings_.GetStartDir1();
+  const std::string dir2 = settings_.GetStartDir2();
+  StartIn(Pane::kUpper, dir1);
+  StartIn(Pane::kLower, dir2);
+}
+
+void TForm1::StartIn(Pane pane, const std::string& dir) {
+  const std::string start = transfer::IsDir(fs_, dir) ? dir : kFallbackStartDir;
+  PaneControls& c = controls(pane);
+  c.drive.SelectVolumeOf(start);
+  c.directories.SetDirectory(start);
+  // The file list shows the directory the directory list settled on.
+  c.files.SetDirectory(c.directories.Directory());
+}
+
+void TForm1::BitButton2OnLMouseClick() {
+  std::unique_ptr<SettingsDialog> dialog = boxes_.CreateSettingsDialog();
+  dialog->SetEntries(settings::EntriesFromSettings(settings_.LoadSettings()));
+  for (;;) {
+    if (dialog->Run() != ModalResult::kOk) return;
+    const SettingsEntries entries = dialog->Entries();
+    if (!settings::FirstFailedRule(entries).has_value()) {
+      settings_.StoreSettings(settings::SettingsFromEntries(entries));
+      return;
+    }
+  }
+}
+
+void TForm1::BitButton8OnLMouseClick() { boxes_.RunInfo(); }
+
+// ---------------------------------------------------------------------------
+// File selection and navigation
+
+void TForm1::FileListOnLMouseClick(Pane pane) {
+  PaneControls& c = controls(pane);
+  const std::optional<std::string> name = c.files.SelectedName();
+  if (!name) return;  // a click beside the items selects nothing and changes nothing
+
+  controls_.UpMove.SetEnabled(pane == Pane::kLower);
+  controls_.DownMove.SetEnabled(pane == Pane::kUpper);
+  controls_.UpCopy.SetEnabled(pane == Pane::kLower);
+  controls_.DownCopy.SetEnabled(pane == Pane::kUpper);
+
+  const std::string prefix = settings_.GetContinuationPrefix();
+  const std::string dir = c.directories.Directory();
+  catalog::FileDescription found = catalog::ShowFileDescription(fs_, dir, *name, prefix, c.descriptions);
+  c.counter.SetText(found.counter.text);
+  lookup_[Index(pane)] = {*name, true, found.FBBSDescFound, found.counter.found};
+  c.del.SetEnabled(true);
+}
+
+void TForm1::DirectoryListOnItemSelected(Pane pane) {
+  PaneControls& c = controls(pane);
+  SetSourcePair(pane, false);
+  c.files.SetDirectory(c.directories.Directory());
+  c.descriptions.Clear();
+  c.del.SetEnabled(false);
+}
+
+void TForm1::DriveComboOnSelectListItem(Pane pane) {
+  PaneControls& c = controls(pane);
+  SetSourcePair(pane, false);
+  c.directories.SetDirectory(c.drive.Volume());
+  c.files.SetDirectory(c.directories.Directory());
+  c.del.SetEnabled(false);
+  c.descriptions.Clear();
+}
+
+PaneLookup TForm1::LookupFor(Pane pane, const std::string& name,
+                             const std::optional<std::string>& prefix) {
+  const PaneLookup& last = lookup_[Index(pane)];
+  if (last.clicked && last.name == name) return last;
+  // The selection moved since the click (by the keyboard): look this file up.
+  const std::string dir = controls(pane).directories.Directory();
+  catalog::FileDescription found =
+      catalog::LookUpFile(fs_, dir, name, prefix ? *prefix : settings_.GetContinuationPrefix());
+  return {name, false, found.FBBSDescFound, found.counter.found};
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
+  PaneControls& from = controls(source);
+  PaneControls& to = controls(target);
+  controls_.upper.del.SetEnabled(false);
+  controls_.lower.del.SetEnabled(false);
+  controls_.upper.descriptions.Clear();
+  controls_.lower.descriptions.Clear();
+
+  transfer::TransferRequest request;
+  request.name = from.files.SelectedName().value_or(std::string());
+  request.source_dir = from.directories.Directory();
+  request.target_dir = to.directories.Directory();
+  request.move = mode == TransferMode::kMove;
+  if (!request.name.empty()) {
+    const PaneLookup flags = LookupFor(source, request.name);
+    request.RDCFound = flags.RDCFound;
+    request.FBBSDescFound = flags.FBBSDescFound;
+  }
+
+  if (transfer::TransferCatalogued(context(), request) != transfer::TransferOutcome::kDone) return;
+
+  controls_.upper.files.SetDirectory(controls_.upper.directories.Directory());
+  controls_.lower.files.SetDirectory(controls_.lower.directories.Directory());
+  context().lists.AppendBoth(request.move ? catalog::messages::kMoved
+                                          : catalog::messages::kCopied);
+}
+
+void TForm1::DeleteFile(Pane pane) {
+  PaneControls& c = controls(pane);
+  const std::optional<std::string> name = c.files.SelectedName();
+  if (!name) return;  // nothing selected: nothing to delete
+
+  controls_.UpMove.SetEnabled(false);
+  controls_.DownMove.SetEnabled(false);
+  controls_.UpCopy.SetEnabled(false);
+  controls_.DownCopy.SetEnabled(false);
+
+  transfer::DeleteRequest request;
+  request.name = *name;
+  request.dir = c.directories.Directory();
+  request.prefix = settings_.GetContinuationPrefix();
+  const PaneLookup flags = LookupFor(pane, request.name, request.prefix);
+  request.RDCFound = flags.RDCFound;
+  request.FBBSDescFound = flags.FBBSDescFound;
+
+  if (boxes_.RunConfirmation() != ModalResult::kOk) {
+    c.descriptions.Clear();
+    c.files.SetDirectory(c.directories.Directory());
+    return;
+  }
+  c.descriptions.Clear();
+
+  if (transfer::DeleteCatalogued(context(), request, c.descriptions,
+                                 [this](std::string_view text) { boxes_.ShowError(text); }) !=
+      transfer::DeleteOutcome::kDone) {
+    return;
+  }
+  c.files.SetDirectory(c.directories.Directory());
+}
+
+}  // namespace dorventa::ui

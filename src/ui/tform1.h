@@ -1,0 +1,115 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "catalog/context.h"
+#include "ui/components.h"
+
+namespace dorventa::platform {
+class FileSystem;
+}
+namespace dorventa::settings {
+class SettingsFile;
+}
+
+namespace dorventa::ui {
+
+/// The controls of one pane.
+struct PaneControls {
+  DriveSelector& drive;
+  DirectoryList& directories;
+  FileList& files;
+  DescriptionList& descriptions;
+  CounterField& counter;
+  Button& del;
+};
+
+/// Every control the handlers touch.
+struct WindowControls {
+  PaneControls upper;  ///< the controls numbered 1, and DelButton
+  PaneControls lower;  ///< the controls numbered 2, and DelButton2
+  Button& UpMove;
+  Button& DownMove;
+  Button& UpCopy;
+  Button& DownCopy;
+};
+
+enum class Pane { kUpper, kLower };
+enum class TransferMode { kMove, kCopy };
+
+/// What the last file click in a pane found for its file.
+struct PaneLookup {
+  std::string name;  ///< the file clicked; empty before the first click
+  bool clicked = false;
+  bool FBBSDescFound = false;
+  bool RDCFound = false;
+};
+
+/// The main window's behaviour: every handler of its controls, on the control
+/// interfaces, so that it runs without a window. The Qt window calls these from
+/// its events; the command line drives them as an operator would.
+///
+/// Failures of the file layer that the handlers do not report as message lines
+/// raise platform::IoError out of the handler.
+class TForm1 {
+ public:
+  TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
+         Boxes& boxes);
+
+  /// Before the window is first shown: makes sure valid settings exist (first
+  /// start: settings dialog until valid, then the information box) and sets both
+  /// panes to their start directories.
+  void Form1OnSetupShow();
+
+  void FileListBox1OnLMouseClick() { FileListOnLMouseClick(Pane::kUpper); }
+  void FileListBox2OnLMouseClick() { FileListOnLMouseClick(Pane::kLower); }
+  void DirectoryListBox1OnItemSelected() { DirectoryListOnItemSelected(Pane::kUpper); }
+  void DirectoryListBox2OnItemSelected() { DirectoryListOnItemSelected(Pane::kLower); }
+  void DriveCombo1OnSelectListItem() { DriveComboOnSelectListItem(Pane::kUpper); }
+  void DriveCombo2OnSelectListItem() { DriveComboOnSelectListItem(Pane::kLower); }
+  void DownMoveOnLMouseClick() { TransferFile(Pane::kUpper, Pane::kLower, TransferMode::kMove); }
+  void DownCopyOnLMouseClick() { TransferFile(Pane::kUpper, Pane::kLower, TransferMode::kCopy); }
+  void UpMoveOnLMouseClick() { TransferFile(Pane::kLower, Pane::kUpper, TransferMode::kMove); }
+  void UpCopyOnLMouseClick() { TransferFile(Pane::kLower, Pane::kUpper, TransferMode::kCopy); }
+  void DelButtonOnLMouseClick() { DeleteFile(Pane::kUpper); }
+  void DelButton2OnLMouseClick() { DeleteFile(Pane::kLower); }
+  /// "Konfiguration": edits and stores the settings.
+  void BitButton2OnLMouseClick();
+  /// "Info": shows the information box.
+  void BitButton8OnLMouseClick();
+
+  /// The file-selection handler of either pane.
+  void FileListOnLMouseClick(Pane pane);
+  void DirectoryListOnItemSelected(Pane pane);
+  void DriveComboOnSelectListItem(Pane pane);
+  /// The four move and copy commands.
+  void TransferFile(Pane source, Pane target, TransferMode mode);
+  /// The delete command of either pane.
+  void DeleteFile(Pane pane);
+
+  /// What the last click in a pane found.
+  const PaneLookup& lookup(Pane pane) const { return lookup_[Index(pane)]; }
+
+ private:
+  static std::size_t Index(Pane pane) { return pane == Pane::kUpper ? 0 : 1; }
+  PaneControls& controls(Pane pane) { return pane == Pane::kUpper ? controls_.upper : controls_.lower; }
+  catalog::Context context();
+  /// Sets the pane's move and copy pair, the one whose source is this pane.
+  void SetSourcePair(Pane pane, bool enabled);
+  /// The flags for the file a command acts on: those of the pane's last click
+  /// when it was for this file, otherwise a fresh lookup that shows nothing
+  /// (with `prefix`, or the stored one when none is given).
+  PaneLookup LookupFor(Pane pane, const std::string& name,
+                       const std::optional<std::string>& prefix = std::nullopt);
+  /// Sets a pane's drive, directory list and file list to a start directory.
+  void StartIn(Pane pane, const std::string& dir);
+
+  platform::FileSystem& fs_;
+  settings::SettingsFile& settings_;
+  WindowControls controls_;
+  Boxes& boxes_;
+  PaneLookup lookup_[2];
+};
+
+}  // namespace dorventa::ui

@@ -1,1 +1,161 @@
+#include "test_area.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/paths.h"
+
+namespace dorventa::testing {
+
+namespace {
+
+std::string MakeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dorventa-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+std::string CrLf(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string RdcRecord(std::string_view name, std::int32_t count, char pad) {
+  std::string record(name.substr(0, 12));
+  record.resize(12, pad);
+  auto value = static_cast<std::uint32_t>(count);
+  for (int i = 0; i < 4; ++i) record += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return record;
+}
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void MakeReadOnly(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), st.st_mode & ~mode_t{0222}) != 0) {
+    throw std::runtime_error("cannot make read-only: " + path);
+  }
+}
+
+void FakeList::Clear() {
+  lines_.clear();
+  log_.push_back(pane_ + " clear");
+}
+
+void FakeList::Append(std::string_view line) {
+  lines_.emplace_back(line);
+  log_.push_back(pane_ + ": " + std::string(line));
+}
+
+TestArea::TestArea()
+    : root_(MakeTempDir()),
+      settings_path_(platform::JoinPath(root_, "KALDURIN.INI")),
+      settings(fs, {settings_path_, false}) {
+  WriteSettings('+', 3);
+}
+
+TestArea::~TestArea() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string TestArea::Dir(std::string_view name) {
+  std::string path = platform::JoinPath(root_, name);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+std::string TestArea::Write(std::string_view dir, std::string_view name, std::string_view bytes) {
+  std::string path = platform::JoinPath(dir, name);
+  WriteBytes(path, bytes);
+  return path;
+}
+
+void TestArea::WriteFiles(std::string_view dir, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) Write(dir, name, "content of " + std::string(name) + "\n");
+}
+
+std::string TestArea::WriteFilesBbs(std::string_view dir, std::string_view bytes) {
+  return Write(dir, "FILES.BBS", bytes);
+}
+
+std::string TestArea::WriteFilesRdc(std::string_view dir, std::initializer_list<std::string> records) {
+  std::string bytes;
+  for (const std::string& record : records) bytes += record;
+  return Write(dir, "FILES.RDC", bytes);
+}
+
+std::optional<std::string> TestArea::Read(std::string_view dir, std::string_view name) const {
+  return ReadBytes(platform::JoinPath(dir, name));
+}
+
+bool TestArea::Exists(std::string_view dir, std::string_view name) const {
+  return EntryExists(platform::JoinPath(dir, name));
+}
+
+void TestArea::WriteSettings(unsigned char long_desc_char, std::int16_t space_count) {
+  settings::Settings record;
+  record.LongDescChar = long_desc_char;
+  record.SpaceCount = space_count;
+  record.Drive1 = '/';
+  record.Drive2 = '/';
+  record.StartDir1 = "/";
+  record.StartDir2 = "/";
+  settings::Record bytes = settings::EncodeSettings(record);
+  WriteBytes(settings_path_, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+std::vector<std::string> ReplacedBoth(std::string_view line) {
+  return {"upper clear", "lower clear", "upper: " + std::string(line), "lower: " + std::string(line)};
+}
+
+platform::FileSystem::FaultHook CountOperations(std::shared_ptr<int> count) {
+  return [count](platform::FsOp, const std::string&) {
+    ++*count;
+    return 0;
+  };
+}
+
+platform::FileSystem::FaultHook FailNth(int n, int error, std::optional<platform::FsOp> op,
+                                        std::string path_suffix) {
+  auto seen = std::make_shared<int>(0);
+  return [=](platform::FsOp actual, const std::string& path) {
+    if (op && *op != actual) return 0;
+    if (!path_suffix.empty() &&
+        (path.size() < path_suffix.size() ||
+         path.compare(path.size() - path_suffix.size(), path_suffix.size(), path_suffix) != 0)) {
+      return 0;
+    }
+    return ++*seen == n ? error : 0;
+  };
+}
+
+}  // namespace dorventa::testing

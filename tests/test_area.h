@@ -1,0 +1,110 @@
+#pragma once
+
+// Helpers shared by the core tests: a temporary file area on the real disk, a
+// description list that records what the operations do to it, and fault plans
+// for the file layer.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/context.h"
+#include "catalog/description_list.h"
+#include "platform/file_system.h"
+#include "settings/settings_file.h"
+
+namespace dorventa::testing {
+
+/// The lines, each followed by CR LF.
+std::string CrLf(std::initializer_list<std::string_view> lines);
+
+/// A FILES.RDC record: the name as given, padded with `pad` to 12 bytes (cut at
+/// 12), then the counter in little-endian order.
+std::string RdcRecord(std::string_view name, std::int32_t count, char pad = '\0');
+
+/// The whole content of a file; fails the test and returns nothing when it
+/// cannot be read.
+std::optional<std::string> ReadBytes(const std::string& path);
+/// Writes the bytes to a new or emptied file.
+void WriteBytes(const std::string& path, std::string_view bytes);
+/// True when a directory entry of that name exists (a dangling link counts).
+bool EntryExists(const std::string& path);
+/// Clears every write bit: the file counts as read-only.
+void MakeReadOnly(const std::string& path);
+
+/// One pane's description list. Every call goes into a log shared by both
+/// panes, as "<pane> clear" or "<pane>: <line>", so tests see the order too.
+class FakeList : public catalog::DescriptionList {
+ public:
+  FakeList(std::string pane, std::vector<std::string>& log) : pane_(std::move(pane)), log_(log) {}
+
+  void Clear() override;
+  void Append(std::string_view line) override;
+
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::string pane_;
+  std::vector<std::string>& log_;
+  std::vector<std::string> lines_;
+};
+
+/// A file area in a fresh temporary directory, removed again with everything in
+/// it. The settings file lies in the root and starts with the LongDesc
+/// character '+' and three spaces, so the continuation prefix is "   +".
+class TestArea {
+  // First, so that the members below can be built from them.
+  std::string root_;
+  std::string settings_path_;
+
+ public:
+  TestArea();
+  ~TestArea();
+  TestArea(const TestArea&) = delete;
+  TestArea& operator=(const TestArea&) = delete;
+
+  const std::string& root() const { return root_; }
+  /// Creates a directory below the root (once) and returns its path.
+  std::string Dir(std::string_view name);
+  /// Writes a file into a directory and returns its path.
+  std::string Write(std::string_view dir, std::string_view name, std::string_view bytes);
+  /// Writes one file per name, each holding a line that names it.
+  void WriteFiles(std::string_view dir, std::initializer_list<std::string_view> names);
+  std::string WriteFilesBbs(std::string_view dir, std::string_view bytes);
+  std::string WriteFilesRdc(std::string_view dir, std::initializer_list<std::string> records);
+  /// The content of a file of a directory (nothing when it cannot be read).
+  std::optional<std::string> Read(std::string_view dir, std::string_view name) const;
+  bool Exists(std::string_view dir, std::string_view name) const;
+
+  /// Writes a settings file with the given LongDesc character and space count.
+  void WriteSettings(unsigned char long_desc_char, std::int16_t space_count);
+  const std::string& settings_path() const { return settings_path_; }
+
+  /// What the operations work with: this area's file layer, settings file and lists.
+  catalog::Context context() { return {fs, settings, {upper, lower}}; }
+
+  platform::FileSystem fs;
+  settings::SettingsFile settings;
+  std::vector<std::string> log;
+  FakeList upper{"upper", log};
+  FakeList lower{"lower", log};
+};
+
+/// The log a reported failure leaves: both lists cleared, then the line in the
+/// upper list and then in the lower.
+std::vector<std::string> ReplacedBoth(std::string_view line);
+
+/// A fault hook that counts every operation of the file layer into `count`.
+platform::FileSystem::FaultHook CountOperations(std::shared_ptr<int> count);
+/// A fault hook that fails the n-th operation (from 1) with `error`. With `op`,
+/// only operations of that kind count; with `path_suffix`, only those on paths
+/// that end in it.
+platform::FileSystem::FaultHook FailNth(int n, int error, std::optional<platform::FsOp> op = {},
+                                        std::string path_suffix = {});
+
+}  // namespace dorventa::testing

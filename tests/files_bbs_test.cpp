@@ -1,1 +1,687 @@
+#include "catalog/files_bbs.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/messages.h"
+#include "platform/buffered.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "settings/settings_file.h"
+#include "test_area.h"
+
+namespace dorventa::catalog {
+namespace {
+
+using platform::FsOp;
+using platform::IoError;
+using testing::CrLf;
+using testing::FailNth;
+using testing::MakeReadOnly;
+using testing::ReplacedBoth;
+using testing::TestArea;
+
+const std::string kBar31 = std::string(31, ' ') + "|";
+
+std::string Problem(messages::Location where) { return messages::FileAccessProblem(where); }
+
+// ---------------------------------------------------------------------------
+// LookupFBBSDesc
+
+struct Looked {
+  LookupStatus status;
+  std::vector<std::string> lines;
+};
+
+Looked Lookup(TestArea& area, const std::string& dir, std::string_view name, std::string_view prefix) {
+  Looked looked{LookupStatus::kNoList, {}};
+  looked.status = LookupFBBSDesc(area.fs, dir, name, prefix,
+                                 [&](std::string_view line) { looked.lines.emplace_back(line); });
+  return looked;
+}
+
+struct LookupCase {
+  const char* what;
+  std::string list;
+  std::string name;
+  std::string prefix;
+  LookupStatus status;
+  std::vector<std::string> lines;
+};
+
+class LookupTest : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupTest, ShowsTheDescriptionLines) {
+  const LookupCase& c = GetParam();
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, c.list);
+  Looked looked = Lookup(area, dir, c.name, c.prefix);
+  EXPECT_EQ(looked.status, c.status) << c.what;
+  EXPECT_EQ(looked.lines, c.lines) << c.what;
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), c.list) << "the lookup only reads";
+}
+
+const std::string kLong300 = "FILE.ZIP     " + std::string(250, 'd') + std::string(37, 'e');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookupTest,
+    ::testing::Values(
+        LookupCase{"columns 14 and on", CrLf({"FILE.ZIP     Sample text"}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"Sample text"}},
+        LookupCase{"entry line in lower case", CrLf({"file.zip     Sample text"}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"Sample text"}},
+        LookupCase{"name listed in mixed case", CrLf({"file.zip     Sample text"}), "File.Zip", "   +",
+                   LookupStatus::kFound, {"Sample text"}},
+        LookupCase{"name field is always 13 columns", CrLf({"FILE.ZIP Sample text"}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"le text"}},
+        LookupCase{"entry line of 8 characters", CrLf({"FILE.ZIP"}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {""}},
+        LookupCase{"entry line of 13 characters", CrLf({"FILE.ZIP     "}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {""}},
+        LookupCase{"entry line of 14 characters", CrLf({"FILE.ZIP     x"}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"x"}},
+        LookupCase{"prefix of 31 spaces and a bar",
+                   CrLf({"FILE.ZIP     one", kBar31 + "more", kBar31, std::string(30, ' ') + "|more",
+                         kBar31 + "after the end"}),
+                   "FILE.ZIP", kBar31, LookupStatus::kFound, {"one", "more", ""}},
+        LookupCase{"empty line ends the entry", CrLf({"FILE.ZIP     a", "", "   +more"}), "FILE.ZIP",
+                   "   +", LookupStatus::kFound, {"a"}},
+        LookupCase{"two entries, other lines between",
+                   CrLf({"FILE.ZIP     a", "   +a2", "OTHER.ZIP    x", "   +x2", "FILE.ZIP     b",
+                         "   +b2"}),
+                   "FILE.ZIP", "   +", LookupStatus::kFound, {"a", "a2", "b", "b2"}},
+        LookupCase{"two entries one behind the other",
+                   CrLf({"FILE.ZIP     a", "   +a2", "FILE.ZIP     b", "   +b2"}), "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"a", "a2", "b", "b2"}},
+        LookupCase{"longer names are other files",
+                   CrLf({"README.TXT   text", "   +t2", "README.DOC   doc"}), "README", "   +",
+                   LookupStatus::kNotFound, {}},
+        LookupCase{"the whole name among longer ones",
+                   CrLf({"README.TXT   text", "README       mine", "   +m2", "README.DOC   doc"}),
+                   "README", "   +", LookupStatus::kFound, {"mine", "m2"}},
+        LookupCase{"empty prefix makes no continuation line",
+                   CrLf({"FILE.ZIP     a", "more", "   +x", "FILE.ZIP     b"}), "FILE.ZIP", "", LookupStatus::kFound,
+                   {"a", "b"}},
+        LookupCase{"zero bytes", "", "FILE.ZIP", "   +", LookupStatus::kNotFound, {}},
+        LookupCase{"last line without line end", "X\r\nFILE.ZIP     a\r\n   +b", "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"a", "b"}},
+        LookupCase{"last line an entry without line end", "X\r\nFILE.ZIP     a", "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"a"}},
+        LookupCase{"LF and CR line ends", "OTHER\nFILE.ZIP     a\r   +b\nX", "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"a", "b"}},
+        LookupCase{"Ctrl-Z in the middle", "FILE.ZIP     a\r\n\x1A" "FILE.ZIP     b\r\n", "FILE.ZIP",
+                   "   +", LookupStatus::kFound, {"a"}},
+        LookupCase{"entry behind a Ctrl-Z is not found", "X\r\n\x1A\r\nFILE.ZIP     b\r\n", "FILE.ZIP",
+                   "   +", LookupStatus::kNotFound, {}},
+        LookupCase{"Ctrl-Z inside a line", "FILE.ZIP     a\x1A rest\r\n   +b\r\n", "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {"a"}},
+        LookupCase{"Ctrl-Z beyond column 255",
+                   std::string(280, 'x') + "\x1A" "\r\nFILE.ZIP     b\r\n", "FILE.ZIP", "   +",
+                   LookupStatus::kNotFound, {}},
+        LookupCase{"300 columns shown up to column 255", kLong300 + "\r\n   +next\r\n", "FILE.ZIP", "   +",
+                   LookupStatus::kFound, {kLong300.substr(13, 242), "next"}},
+        LookupCase{"long continuation line", CrLf({"FILE.ZIP     a", "   +" + std::string(296, 'c'), "   +z"}),
+                   "FILE.ZIP", "   +", LookupStatus::kFound, {"a", std::string(251, 'c'), "z"}},
+        LookupCase{"empty name", CrLf({"FILE.ZIP     a", "", "   +b"}), "", "   +", LookupStatus::kNotFound, {}},
+        LookupCase{"UTF-8 name meets code page 850 text", CrLf({"\x84.ZIP        t"}), "\xC3\xA4.zip", "   +",
+                   LookupStatus::kFound, {"t"}},
+        LookupCase{"accented capital is another letter", CrLf({"\x8E.ZIP        t"}), "\xC3\xA4.zip", "   +",
+                   LookupStatus::kNotFound, {}},
+        LookupCase{"name with a character code page 850 lacks",
+                   CrLf({"\xE2\x82\xAC.ZIP      t", "\xD5.ZIP        t"}), "\xE2\x82\xAC.zip", "   +",
+                   LookupStatus::kNotFound, {}},
+        LookupCase{"name that is not UTF-8 is taken as its bytes", CrLf({"\xFF.ZIP        t"}), "\xFF.zip",
+                   "   +", LookupStatus::kFound, {"t"}}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST(LookupFBBSDesc, NoListWhenItCannotBeOpened) {
+  TestArea area;
+  const std::string missing = area.Dir("missing");
+  const std::string read_only = area.Dir("read_only");
+  const std::string directory = area.Dir("directory");
+  MakeReadOnly(area.WriteFilesBbs(read_only, CrLf({"FILE.ZIP     a"})));
+  area.Dir("directory/FILES.BBS");
+  for (const std::string& dir : {missing, read_only, directory}) {
+    Looked looked = Lookup(area, dir, "FILE.ZIP", "   +");
+    EXPECT_EQ(looked.status, LookupStatus::kNoList) << dir;
+    EXPECT_TRUE(looked.lines.empty()) << dir;
+  }
+}
+
+TEST(LookupFBBSDesc, FindsTheListWithoutRegardToCase) {
+  TestArea area;
+  const std::string lower = area.Dir("lower");
+  area.Write(lower, "files.bbs", CrLf({"FILE.ZIP     lower"}));
+  EXPECT_EQ(Lookup(area, lower, "FILE.ZIP", "   +").lines, std::vector<std::string>{"lower"});
+
+  const std::string both = area.Dir("both");
+  area.Write(both, "files.bbs", CrLf({"FILE.ZIP     lower"}));
+  area.Write(both, "FILES.BBS", CrLf({"FILE.ZIP     exact"}));
+  EXPECT_EQ(Lookup(area, both, "FILE.ZIP", "   +").lines, std::vector<std::string>{"exact"});
+
+  const std::string mixed = area.Dir("mixed");
+  area.Write(mixed, "files.BBS", CrLf({"FILE.ZIP     second"}));
+  area.Write(mixed, "Files.bbs", CrLf({"FILE.ZIP     first in byte order"}));
+  EXPECT_EQ(Lookup(area, mixed, "FILE.ZIP", "   +").lines,
+            std::vector<std::string>{"first in byte order"});
+}
+
+TEST(LookupFBBSDesc, ReadErrorAfterTheFirstLinesRaisesAfterHandingThemOut) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  std::string list = CrLf({"FILE.ZIP     first"});
+  while (list.size() < 2 * platform::kStreamBufferSize) list += CrLf({"OTHER.ZIP    filler line"});
+  list += CrLf({"FILE.ZIP     second"});
+  area.WriteFilesBbs(dir, list);
+  area.fs.SetFaultHook(FailNth(2, EIO, FsOp::Read, "/FILES.BBS"));
+  std::vector<std::string> lines;
+  EXPECT_THROW(LookupFBBSDesc(area.fs, dir, "FILE.ZIP", "   +",
+                              [&](std::string_view line) { lines.emplace_back(line); }),
+               IoError);
+  EXPECT_EQ(lines, std::vector<std::string>{"first"});
+}
+
+// ---------------------------------------------------------------------------
+// CopyFBBSDesc
+
+const std::string kEntry = CrLf({"FILE.ZIP     text", "   +more", "   +"});
+const std::string kSource = CrLf({"OTHER.ZIP    x", "file.zip     text", "   +more", "   +", "OTHER2.ZIP   y",
+                                  "   +not copied"});
+
+struct CopyCase {
+  const char* what;
+  std::string source;
+  std::optional<std::string> target;  // nothing: the target has no list
+  std::string name;
+  std::string expected;
+};
+
+class CopyTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyTest, AppendsTheEntryToTheTarget) {
+  const CopyCase& c = GetParam();
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, c.source);
+  if (c.target) area.WriteFilesBbs(target, *c.target);
+
+  EXPECT_EQ(CopyFBBSDesc(area.context(), c.name, source, target), kDone) << c.what;
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), c.expected) << c.what;
+  EXPECT_EQ(*area.Read(source, "FILES.BBS"), c.source) << "the source never changes";
+  EXPECT_FALSE(area.Exists(target, "FILESNEW.BBS"));
+  EXPECT_TRUE(area.log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyTest,
+    ::testing::Values(
+        CopyCase{"target created", kSource, std::nullopt, "FILE.ZIP", kEntry},
+        CopyCase{"name listed in mixed case", kSource, std::nullopt, "File.Zip", kEntry},
+        CopyCase{"behind a closed last line", kSource, CrLf({"A.ZIP        a"}), "FILE.ZIP",
+                 CrLf({"A.ZIP        a"}) + kEntry},
+        CopyCase{"open last line gets its line end first", kSource, "A.ZIP        a", "FILE.ZIP",
+                 CrLf({"A.ZIP        a"}) + kEntry},
+        CopyCase{"last line ending in LF", kSource, "A\n", "FILE.ZIP", "A\n" + kEntry},
+        CopyCase{"last line ending in CR", kSource, "A\r", "FILE.ZIP", "A\r" + kEntry},
+        CopyCase{"empty target", kSource, "", "FILE.ZIP", kEntry},
+        CopyCase{"in front of a Ctrl-Z", kSource, "A\r\n\x1Atail\r\nB", "FILE.ZIP",
+                 "A\r\n" + kEntry + "\x1Atail\r\nB"},
+        CopyCase{"in front of a Ctrl-Z inside a line", kSource, "A\x1Atail", "FILE.ZIP",
+                 "A\r\n" + kEntry + "\x1Atail"},
+        CopyCase{"in front of a Ctrl-Z that is the whole list", kSource, "\x1A", "FILE.ZIP",
+                 kEntry + "\x1A"},
+        CopyCase{"only the first Ctrl-Z counts", kSource, "A\r\n\x1A" "B\x1A" "C", "FILE.ZIP",
+                 "A\r\n" + kEntry + "\x1A" "B\x1A" "C"},
+        CopyCase{"LF lines and an open last line in the source", "file.zip     text\n   +more", std::nullopt,
+                 "FILE.ZIP", CrLf({"FILE.ZIP     text", "   +more"})},
+        CopyCase{"tab behind the name", CrLf({"file.zip\ttext"}), std::nullopt, "FILE.ZIP",
+                 CrLf({"FILE.ZIP\ttext"})},
+        CopyCase{"every entry, in order",
+                 CrLf({"FILE.ZIP     a", "   +a2", "X", "   +x2", "file.zip     b", "FILE.ZIP     c", "   +c2"}),
+                 std::nullopt, "FILE.ZIP",
+                 CrLf({"FILE.ZIP     a", "   +a2", "FILE.ZIP     b", "FILE.ZIP     c", "   +c2"})},
+        CopyCase{"only the whole name",
+                 CrLf({"README.TXT   t", "   +t2", "readme       mine", "   +m2", "README.DOC   d"}),
+                 std::nullopt, "README", CrLf({"README       mine", "   +m2"})},
+        CopyCase{"nothing behind the source's Ctrl-Z",
+                 "FILE.ZIP     a\r\n\x1A\r\nFILE.ZIP     b\r\n", std::nullopt, "FILE.ZIP", CrLf({"FILE.ZIP     a"})},
+        CopyCase{"long lines arrive whole",
+                 CrLf({"file.zip     " + std::string(300, 'a'), "   +" + std::string(70000, 'b')}),
+                 std::nullopt, "FILE.ZIP",
+                 CrLf({"FILE.ZIP     " + std::string(300, 'a'), "   +" + std::string(70000, 'b')})},
+        CopyCase{"code page 850 name", CrLf({"\x84.zip        t"}), std::nullopt, "\xC3\xA4.zip",
+                 CrLf({"\x84.ZIP        t"})},
+        CopyCase{"no entry leaves the target as it is", kSource, "A\r\nB", "NONE.ZIP", "A\r\nB"},
+        CopyCase{"no entry creates an empty list", kSource, std::nullopt, "NONE.ZIP", ""},
+        CopyCase{"no entry leaves a Ctrl-Z target as it is", kSource, "A\x1A" "B", "NONE.ZIP", "A\x1A" "B"},
+        CopyCase{"the empty name copies nothing", kSource, "A\r\n", "", "A\r\n"}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST(CopyFBBSDesc, CreatesTheTargetUnderTheUpperCaseName) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  EXPECT_EQ(area.fs.ListNames(target), std::vector<std::string>{"FILES.BBS"});
+}
+
+TEST(CopyFBBSDesc, AppendsToATargetFoundUnderAnotherCase) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  area.Write(target, "files.bbs", CrLf({"A"}));
+  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  EXPECT_EQ(area.fs.ListNames(target), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(*area.Read(target, "files.bbs"), CrLf({"A"}) + kEntry);
+}
+
+TEST(CopyFBBSDesc, EmptyPrefixCopiesTheEntryLinesOnly) {
+  TestArea area;
+  area.WriteSettings(settings::kNoLongDescChar, 0);
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a", "rest of the list", "   +x", "FILE.ZIP     b"}));
+  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", "FILE.ZIP     b"}));
+}
+
+TEST(CopyFBBSDesc, ReadsThePrefixFromTheSettingsFile) {
+  TestArea area;
+  area.WriteSettings('|', 31);
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a", kBar31 + "b", "   +c"}));
+  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", kBar31 + "b"}));
+}
+
+TEST(CopyFBBSDesc, ReportsCfb1WhenTheSourceListCannotBeOpened) {
+  struct Case {
+    const char* what;
+    bool source_read_only;
+    std::optional<std::string> target;
+  };
+  for (const Case& c : {Case{"missing source, missing target", false, std::nullopt},
+                        Case{"missing source, existing target", false, "A\r\nB"},
+                        Case{"read-only source", true, std::nullopt}}) {
+    TestArea area;
+    const std::string source = area.Dir("source");
+    const std::string target = area.Dir("target");
+    if (c.source_read_only) MakeReadOnly(area.WriteFilesBbs(source, kSource));
+    if (c.target) area.WriteFilesBbs(target, *c.target);
+    area.upper.Append("old upper line");
+    area.lower.Append("old lower line");
+    area.log.clear();
+
+    EXPECT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kFailed) << c.what;
+    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle CFB-1 !")) << c.what;
+    EXPECT_EQ(area.upper.lines(), std::vector<std::string>{Problem(messages::Location::CFB1)});
+    EXPECT_EQ(area.lower.lines(), std::vector<std::string>{Problem(messages::Location::CFB1)});
+    // A missing target list now exists, empty; an existing one is unchanged.
+    EXPECT_EQ(area.Read(target, "FILES.BBS"), c.target.value_or("")) << c.what;
+  }
+}
+
+TEST(CopyFBBSDesc, NeverEmptiesATargetItCannotOpen) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  MakeReadOnly(area.WriteFilesBbs(target, CrLf({"KEEP.ZIP     me"})));
+  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"KEEP.ZIP     me"}));
+  EXPECT_TRUE(area.log.empty());
+
+  const std::string dir_target = area.Dir("dir_target");
+  area.Dir("dir_target/FILES.BBS");
+  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, dir_target), IoError);
+}
+
+TEST(CopyFBBSDesc, StaleTemporaryListBlocksTheInsertionInFrontOfACtrlZ) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  area.WriteFilesBbs(target, "A\r\n\x1A");
+  area.Write(target, "FILESNEW.BBS", "the only complete copy\r\n");
+  try {
+    CopyFBBSDesc(area.context(), "FILE.ZIP", source, target);
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.path(), platform::JoinPath(target, "FILESNEW.BBS"));
+    EXPECT_EQ(error.error_number(), platform::kErrorStaleTemporary);
+  }
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), "A\r\n\x1A");
+  EXPECT_EQ(*area.Read(target, "FILESNEW.BBS"), "the only complete copy\r\n");
+}
+
+TEST(CopyFBBSDesc, TakesOverAnEmptyTemporaryListInFrontOfACtrlZ) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  area.WriteFilesBbs(target, "\x1A");
+  area.Write(target, "FILESNEW.BBS", "");
+  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), kEntry + "\x1A");
+  EXPECT_FALSE(area.Exists(target, "FILESNEW.BBS"));
+}
+
+TEST(CopyFBBSDesc, LinkInPlaceOfTheTemporaryListIsRefused) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  area.WriteFilesBbs(target, "\x1A");
+  const std::string elsewhere = area.Write(area.Dir("elsewhere"), "victim", "");
+  ASSERT_EQ(::symlink(elsewhere.c_str(), platform::JoinPath(target, "FILESNEW.BBS").c_str()), 0);
+  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(*testing::ReadBytes(elsewhere), "");
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), "\x1A");
+}
+
+TEST(CopyFBBSDesc, MissingSettingsFileRaises) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesBbs(source, kSource);
+  area.WriteFilesBbs(target, "A\r\n");
+  ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), "A\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// DelFBBSDesc and RemoveFBBSEntry
+
+struct RemoveCase {
+  const char* what;
+  std::string list;
+  std::string name;
+  std::string expected;
+  unsigned char long_desc_char = '+';
+  std::int16_t space_count = 3;
+};
+
+class RemoveTest : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(RemoveTest, DelFBBSDescRewritesTheList) {
+  const RemoveCase& c = GetParam();
+  TestArea area;
+  area.WriteSettings(c.long_desc_char, c.space_count);
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, c.list);
+  EXPECT_EQ(DelFBBSDesc(area.context(), c.name, dir), kDone) << c.what;
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), c.expected) << c.what;
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  EXPECT_TRUE(area.log.empty());
+}
+
+TEST_P(RemoveTest, RemoveFBBSEntryRewritesTheListAlike) {
+  const RemoveCase& c = GetParam();
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, c.list);
+  const std::string prefix = settings::ContinuationPrefix(c.long_desc_char, c.space_count);
+  EXPECT_EQ(RemoveFBBSEntry(area.fs, dir, c.name, prefix), RemovalOutcome::kRemoved) << c.what;
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), c.expected) << c.what;
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveTest,
+    ::testing::Values(
+        RemoveCase{"entry with two continuation lines",
+                   CrLf({"FILE.ZIP     a", "   +b", "   +c", "OTHER.ZIP    d"}), "FILE.ZIP",
+                   CrLf({"OTHER.ZIP    d"})},
+        RemoveCase{"the only entry leaves one empty line", CrLf({"FILE.ZIP     a"}), "FILE.ZIP", "\r\n"},
+        RemoveCase{"the only entry without line end", "FILE.ZIP     a\r\n   +b", "FILE.ZIP", "\r\n"},
+        RemoveCase{"zero bytes", "", "FILE.ZIP", "\r\n"},
+        RemoveCase{"LF lines", "A\nFILE.ZIP     a\n   +b\nB\nC", "FILE.ZIP", CrLf({"A", "B", "C"})},
+        RemoveCase{"CR lines", "A\rFILE.ZIP     a\r   +b\rB\r", "FILE.ZIP", CrLf({"A", "B"})},
+        RemoveCase{"lower-case entry line",
+                   CrLf({"keep this line", "file.zip     a", "   +b", "other.zip    c"}), "FILE.ZIP",
+                   CrLf({"keep this line", "other.zip    c"})},
+        RemoveCase{"name listed in mixed case", CrLf({"file.zip     a", "X"}), "File.Zip", CrLf({"X"})},
+        RemoveCase{"two entries one behind the other: the second stays",
+                   CrLf({"FILE.ZIP     a", "   +a2", "FILE.ZIP     b", "   +b2", "X"}), "FILE.ZIP",
+                   CrLf({"FILE.ZIP     b", "   +b2", "X"})},
+        RemoveCase{"two entries with a line between: both go",
+                   CrLf({"FILE.ZIP     a", "X", "FILE.ZIP     b", "   +b2", "Y"}), "FILE.ZIP", CrLf({"X", "Y"})},
+        RemoveCase{"continuation-prefixed line behind an other line stays",
+                   CrLf({"X", "   +orphan", "FILE.ZIP     a", "OTHER.ZIP    b", "   +b2"}), "FILE.ZIP",
+                   CrLf({"X", "   +orphan", "OTHER.ZIP    b", "   +b2"})},
+        RemoveCase{"longer names are other files",
+                   CrLf({"README.TXT   a", "   +a2", "README       b", "   +b2", "README.DOC   c"}), "README",
+                   CrLf({"README.TXT   a", "   +a2", "README.DOC   c"})},
+        RemoveCase{"empty prefix keeps the rest of the list",
+                   CrLf({"FILE.ZIP     a", "next", "   +x", "last"}), "FILE.ZIP", CrLf({"next", "   +x", "last"}),
+                   settings::kNoLongDescChar, 0},
+        RemoveCase{"prefix of 31 spaces and a bar",
+                   CrLf({"FILE.ZIP     a", kBar31 + "b", kBar31, std::string(30, ' ') + "|c"}), "FILE.ZIP",
+                   CrLf({std::string(30, ' ') + "|c"}), '|', 31},
+        RemoveCase{"Ctrl-Z first on the last line", "A\r\nFILE.ZIP     a\r\n\x1A", "FILE.ZIP", "A\r\n\x1A"},
+        RemoveCase{"bytes behind the Ctrl-Z are kept",
+                   "FILE.ZIP     a\r\nB\x1Ajunk\r\nFILE.ZIP     b\r\n", "FILE.ZIP",
+                   "B\r\n\x1Ajunk\r\nFILE.ZIP     b\r\n"},
+        RemoveCase{"the only entry in front of a Ctrl-Z", "FILE.ZIP     a\r\n\x1Atail", "FILE.ZIP", "\x1Atail"},
+        RemoveCase{"Ctrl-Z beyond column 255",
+                   "FILE.ZIP     a\r\n" + std::string(280, 'a') + "\x1A" + std::string(19, 'b') +
+                       "\r\nFILE.ZIP     c\r\n",
+                   "FILE.ZIP",
+                   std::string(280, 'a') + "\r\n\x1A" + std::string(19, 'b') + "\r\nFILE.ZIP     c\r\n"},
+        RemoveCase{"long lines are kept whole and dropped whole",
+                   CrLf({std::string(300, 'x'), "FILE.ZIP     " + std::string(300, 'a'), "   +" + std::string(300, 'b'),
+                         std::string(70000, 'y'), "Z"}),
+                   "FILE.ZIP", CrLf({std::string(300, 'x'), std::string(70000, 'y'), "Z"})},
+        RemoveCase{"nothing to remove: line ends become CR LF", "A\nB\rC", "NONE.ZIP", CrLf({"A", "B", "C"})},
+        RemoveCase{"the empty name removes nothing", CrLf({"FILE.ZIP     a", "   +b"}), "",
+                   CrLf({"FILE.ZIP     a", "   +b"})},
+        RemoveCase{"a name code page 850 lacks removes nothing", CrLf({"\xE2\x82\xAC.ZIP      a", "X"}),
+                   "\xE2\x82\xAC.zip", CrLf({"\xE2\x82\xAC.ZIP      a", "X"})},
+        RemoveCase{"code page 850 name", CrLf({"\x84.zip        a", "   +b", "X"}), "\xC3\xA4.ZIP",
+                   CrLf({"X"})}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST(DelFBBSDesc, ReportsDfb1WhenTheListCannotBeOpened) {
+  TestArea area;
+  const std::string missing = area.Dir("missing");
+  const std::string read_only = area.Dir("read_only");
+  const std::string directory = area.Dir("directory");
+  MakeReadOnly(area.WriteFilesBbs(read_only, CrLf({"FILE.ZIP     a"})));
+  area.Dir("directory/FILES.BBS");
+  for (const std::string& dir : {missing, read_only, directory}) {
+    area.log.clear();
+    area.upper.Append("old");
+    area.log.clear();
+    EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kFailed) << dir;
+    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle DFB-1 !")) << dir;
+    EXPECT_EQ(area.upper.lines(), std::vector<std::string>{Problem(messages::Location::DFB1)});
+    EXPECT_EQ(RemoveFBBSEntry(area.fs, dir, "FILE.ZIP", "   +"), RemovalOutcome::kNoList);
+    EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  }
+  EXPECT_EQ(*area.Read(read_only, "FILES.BBS"), CrLf({"FILE.ZIP     a"}));
+  EXPECT_FALSE(area.Exists(missing, "FILES.BBS"));
+}
+
+// Ways in which FILESNEW.BBS cannot be created; each leaves both files as they were.
+TEST(DelFBBSDesc, ReportsDfb2WhenTheTemporaryListCannotBeCreated) {
+  const std::string list = CrLf({"FILE.ZIP     a", "X"});
+  struct Case {
+    const char* what;
+    void (*prepare)(TestArea& area, const std::string& dir);
+  };
+  const Case cases[] = {
+      {"a non-empty FILESNEW.BBS is never replaced",
+       [](TestArea& area, const std::string& dir) { area.Write(dir, "FILESNEW.BBS", "only copy\r\n"); }},
+      {"a non-empty filesnew.bbs under another case",
+       [](TestArea& area, const std::string& dir) { area.Write(dir, "filesnew.bbs", "only copy\r\n"); }},
+      {"a read-only empty FILESNEW.BBS",
+       [](TestArea& area, const std::string& dir) { MakeReadOnly(area.Write(dir, "FILESNEW.BBS", "")); }},
+      {"a directory named FILESNEW.BBS",
+       [](TestArea& area, const std::string& dir) { area.Dir(dir.substr(area.root().size() + 1) + "/FILESNEW.BBS"); }},
+      {"a link to an existing file",
+       [](TestArea& area, const std::string& dir) {
+         std::string victim = area.Write(area.Dir("elsewhere"), "victim", "");
+         ASSERT_EQ(::symlink(victim.c_str(), platform::JoinPath(dir, "FILESNEW.BBS").c_str()), 0);
+       }},
+      {"a dangling link",
+       [](TestArea& area, const std::string& dir) {
+         std::string victim = platform::JoinPath(area.root(), "nowhere");
+         ASSERT_EQ(::symlink(victim.c_str(), platform::JoinPath(dir, "FILESNEW.BBS").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    area.WriteFilesBbs(dir, list);
+    c.prepare(area, dir);
+    const std::vector<std::string> names_before = [&] {
+      auto names = area.fs.ListNames(dir);
+      std::sort(names.begin(), names.end());
+      return names;
+    }();
+
+    EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kFailed) << c.what;
+    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle DFB-2 !")) << c.what;
+    EXPECT_EQ(RemoveFBBSEntry(area.fs, dir, "FILE.ZIP", "   +"), RemovalOutcome::kNoTemporaryList) << c.what;
+    EXPECT_EQ(*area.Read(dir, "FILES.BBS"), list) << c.what;
+    auto names_after = area.fs.ListNames(dir);
+    std::sort(names_after.begin(), names_after.end());
+    EXPECT_EQ(names_after, names_before) << c.what;
+    if (area.Exists(area.Dir("elsewhere"), "victim")) {
+      EXPECT_EQ(*area.Read(area.Dir("elsewhere"), "victim"), "") << c.what;
+    }
+    EXPECT_FALSE(area.Exists(area.root(), "nowhere")) << c.what;
+  }
+  // The stale list's content is untouched.
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, list);
+  area.Write(dir, "FILESNEW.BBS", "only copy\r\n");
+  DelFBBSDesc(area.context(), "FILE.ZIP", dir);
+  EXPECT_EQ(*area.Read(dir, "FILESNEW.BBS"), "only copy\r\n");
+}
+
+TEST(DelFBBSDesc, TakesOverAnEmptyStaleTemporaryList) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     a", "X"}));
+  area.Write(dir, "FILESNEW.BBS", "");
+  EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kDone);
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), CrLf({"X"}));
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+}
+
+TEST(DelFBBSDesc, RewrittenListKeepsTheNameItWasFoundUnder) {
+  TestArea area;
+  const std::string lower = area.Dir("lower");
+  area.Write(lower, "files.bbs", CrLf({"FILE.ZIP     a", "X"}));
+  ASSERT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", lower), kDone);
+  EXPECT_EQ(area.fs.ListNames(lower), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(*area.Read(lower, "files.bbs"), CrLf({"X"}));
+
+  const std::string both = area.Dir("both");
+  area.Write(both, "files.bbs", CrLf({"FILE.ZIP     a", "lower"}));
+  area.Write(both, "FILES.BBS", CrLf({"FILE.ZIP     a", "exact"}));
+  ASSERT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", both), kDone);
+  EXPECT_EQ(*area.Read(both, "FILES.BBS"), CrLf({"exact"}));
+  EXPECT_EQ(*area.Read(both, "files.bbs"), CrLf({"FILE.ZIP     a", "lower"}));
+}
+
+TEST(DelFBBSDesc, MissingSettingsFileRaisesBeforeTheListIsTouched) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     a"}));
+  ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), CrLf({"FILE.ZIP     a"}));
+  EXPECT_TRUE(area.log.empty());
+}
+
+const std::string kRemovalList = CrLf({"A", "FILE.ZIP     a", "   +b", "B"});
+const std::string kRemovalResult = CrLf({"A", "B"});
+
+TEST(DelFBBSDesc, FailedWriteToTheTemporaryListLeavesTheListAlone) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, kRemovalList);
+  area.fs.SetFaultHook(FailNth(1, ENOSPC, FsOp::Write));
+  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), kRemovalList);
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS")) << "a partial copy must not block the next rewrite";
+}
+
+TEST(DelFBBSDesc, FailedCopyBackLeavesTheCompleteListInTheTemporaryList) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, kRemovalList);
+  area.fs.SetFaultHook(FailNth(2, ENOSPC, FsOp::Write));
+  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
+  EXPECT_EQ(*area.Read(dir, "FILESNEW.BBS"), kRemovalResult);
+  // The next removal refuses to replace it.
+  area.fs.SetFaultHook(nullptr);
+  EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kFailed);
+  EXPECT_EQ(*area.Read(dir, "FILESNEW.BBS"), kRemovalResult);
+}
+
+// Fails each file operation of a removal in turn: whatever fails, the complete
+// content is in FILES.BBS (old or new) or in FILESNEW.BBS, and a FILESNEW.BBS
+// that stays behind is always complete.
+TEST(DelFBBSDesc, EveryFailingOperationLeavesACompleteList) {
+  int operations = 0;
+  {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    area.WriteFilesBbs(dir, kRemovalList);
+    auto count = std::make_shared<int>(0);
+    area.fs.SetFaultHook(testing::CountOperations(count));
+    ASSERT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kDone);
+    operations = *count;
+  }
+  ASSERT_GT(operations, 5);
+  bool saw_only_temporary = false;
+  for (int k = 1; k <= operations; ++k) {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    area.WriteFilesBbs(dir, kRemovalList);
+    area.fs.SetFaultHook(FailNth(k, EIO));
+    bool raised = false;
+    Result result = kDone;
+    try {
+      result = DelFBBSDesc(area.context(), "FILE.ZIP", dir);
+    } catch (const IoError&) {
+      raised = true;
+    }
+    const std::string list = area.Read(dir, "FILES.BBS").value_or("<missing>");
+    const std::optional<std::string> temporary = area.Read(dir, "FILESNEW.BBS");
+    SCOPED_TRACE("failing operation " + std::to_string(k));
+    if (temporary) {
+      EXPECT_EQ(*temporary, kRemovalResult);
+    }
+    if (!raised && result == kDone) {
+      EXPECT_EQ(list, kRemovalResult);
+      EXPECT_FALSE(temporary);
+    } else if (!raised) {
+      EXPECT_EQ(list, kRemovalList);
+      EXPECT_FALSE(temporary);
+    } else if (list != kRemovalList && list != kRemovalResult) {
+      EXPECT_TRUE(temporary) << "the list is '" << list << "' and no copy is left";
+      saw_only_temporary = true;
+    }
+  }
+  EXPECT_TRUE(saw_only_temporary) << "no failure reached the copy back";
+}
+
+}  // namespace
+}  // namespace dorventa::catalog

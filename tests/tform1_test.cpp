@@ -1,0 +1,572 @@
+#include "ui/tform1.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <functional>
+
+#include "catalog/messages.h"
+#include "platform/io_error.h"
+#include "settings/settings_dialog.h"
+#include "test_area.h"
+#include "ui/plain_controls.h"
+
+namespace dorventa::ui {
+namespace {
+
+using testing::CrLf;
+using testing::RdcRecord;
+using testing::TestArea;
+namespace messages = catalog::messages;
+
+// A settings dialog whose operator follows a script: each run types the given
+// entries (if any) and ends with the given command.
+struct DialogStep {
+  std::optional<SettingsEntries> typed;
+  ModalResult result;
+};
+
+class ScriptedDialog : public SettingsDialog {
+ public:
+  ScriptedDialog(std::deque<DialogStep>& script, std::vector<SettingsEntries>& shown,
+                 bool& cancel_enabled)
+      : script_(script), shown_(shown), cancel_enabled_(cancel_enabled) {}
+  SettingsEntries Entries() const override { return entries_; }
+  void SetEntries(const SettingsEntries& entries) override { entries_ = entries; }
+  void SetCancelEnabled(bool enabled) override { cancel_enabled_ = enabled; }
+  ModalResult Run() override {
+    shown_.push_back(entries_);
+    if (script_.empty()) throw std::logic_error("the dialog was shown more often than scripted");
+    DialogStep step = script_.front();
+    script_.pop_front();
+    if (step.typed) entries_ = *step.typed;
+    return step.result;
+  }
+
+ private:
+  std::deque<DialogStep>& script_;
+  std::vector<SettingsEntries>& shown_;
+  bool& cancel_enabled_;
+  SettingsEntries entries_ = settings::InitialEntries();
+};
+
+class FakeBoxes : public Boxes {
+ public:
+  ModalResult RunConfirmation() override {
+    ++confirmations;
+    return confirm;
+  }
+  ModalResult RunInfo() override {
+    events.push_back("info");
+    return ModalResult::kOk;
+  }
+  void ShowError(std::string_view text) override { errors.emplace_back(text); }
+  std::unique_ptr<SettingsDialog> CreateSettingsDialog() override {
+    events.push_back("settings dialog");
+    return std::make_unique<ScriptedDialog>(script, shown, cancel_enabled);
+  }
+
+  ModalResult confirm = ModalResult::kOk;
+  int confirmations = 0;
+  std::vector<std::string> errors;
+  std::vector<std::string> events;
+  std::deque<DialogStep> script;
+  std::vector<SettingsEntries> shown;  // the entries at each showing
+  bool cancel_enabled = true;
+};
+
+struct PlainPane {
+  PlainDriveSelector drive;
+  PlainDirectoryList directories;
+  PlainFileList files;
+  PlainDescriptionList descriptions;
+  PlainCounterField counter;
+  PlainButton del;
+  PaneControls controls() { return {drive, directories, files, descriptions, counter, del}; }
+};
+
+// The main window with plain controls over two areas, "up" and "down", of a
+// temporary directory. The continuation prefix is "   +".
+class TForm1Test : public ::testing::Test {
+ public:
+  TForm1Test()
+      : up_dir(area.Dir("up")),
+        down_dir(area.Dir("down")),
+        form(area.fs, area.settings,
+             {upper.controls(), lower.controls(), up_move, down_move, up_copy, down_copy}, boxes) {
+    Show(upper, up_dir);
+    Show(lower, down_dir);
+  }
+
+  void Show(PlainPane& pane, const std::string& dir) {
+    pane.directories.SetDirectory(dir);
+    pane.files.SetDirectory(dir);
+  }
+  void Click(PlainPane& pane, const std::string& name) {
+    ASSERT_TRUE(pane.files.Select(name)) << name;
+    if (&pane == &upper) {
+      form.FileListBox1OnLMouseClick();
+    } else {
+      form.FileListBox2OnLMouseClick();
+    }
+  }
+  // The states of DownMove/DownCopy, UpMove/UpCopy, DelButton, DelButton2.
+  std::vector<bool> ButtonStates() const {
+    return {down_move.IsEnabled(), down_copy.IsEnabled(), up_move.IsEnabled(),
+            up_copy.IsEnabled(),   upper.del.IsEnabled(), lower.del.IsEnabled()};
+  }
+  // An upper area with FILE.ZIP (entry with a continuation line, counter 7) and
+  // OTHER.ZIP (entry, counter 3).
+  void MakeUpperArea() {
+    area.WriteFiles(up_dir, {"FILE.ZIP", "OTHER.ZIP"});
+    area.WriteFilesBbs(up_dir, CrLf({"FILE.ZIP     Sample text", "   +more", "OTHER.ZIP    other"}));
+    area.WriteFilesRdc(up_dir, {RdcRecord("OTHER.ZIP", 3), RdcRecord("FILE.ZIP", 7)});
+    upper.files.SetDirectory(up_dir);
+  }
+
+  TestArea area;
+  std::string up_dir;
+  std::string down_dir;
+  PlainPane upper;
+  PlainPane lower;
+  PlainButton up_move, down_move, up_copy, down_copy;
+  FakeBoxes boxes;
+  TForm1 form;
+};
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// File selection
+
+TEST_F(TForm1Test, ClickShowsDescriptionCounterAndSetsButtons) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
+  EXPECT_EQ(upper.counter.text(), "7");
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{true, true, false, false, true, false}));
+  EXPECT_TRUE(form.lookup(Pane::kUpper).FBBSDescFound);
+  EXPECT_TRUE(form.lookup(Pane::kUpper).RDCFound);
+
+  // A click in the lower pane switches the pair; DelButton stays enabled.
+  area.WriteFiles(down_dir, {"NEW.TXT"});
+  lower.files.SetDirectory(down_dir);
+  Click(lower, "NEW.TXT");
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kNoFilesBbs)}));
+  EXPECT_EQ(lower.counter.text(), "n/a");
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, true, true, true, true}));
+  EXPECT_FALSE(form.lookup(Pane::kLower).FBBSDescFound);
+  EXPECT_FALSE(form.lookup(Pane::kLower).RDCFound);
+  // The upper pane is untouched.
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
+}
+
+TEST_F(TForm1Test, ClickOnFileWithoutEntryShowsWhy) {
+  MakeUpperArea();
+  area.WriteFiles(up_dir, {"LONELY.TXT"});
+  upper.files.SetDirectory(up_dir);
+  Click(upper, "LONELY.TXT");
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kNoDescription)}));
+  EXPECT_EQ(upper.counter.text(), "n/f");
+}
+
+TEST_F(TForm1Test, ClickWithoutSelectionChangesNothing) {
+  MakeUpperArea();
+  upper.descriptions.Append("kept");
+  form.FileListBox1OnLMouseClick();
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"kept"}));
+  EXPECT_EQ(upper.counter.text(), "n/a");
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+}
+
+TEST_F(TForm1Test, ClickReadsTheSettingsAnew) {
+  MakeUpperArea();
+  area.WriteSettings('+', 0);  // the prefix is now "+" alone
+  Click(upper, "FILE.ZIP");
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text"}));
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+TEST_F(TForm1Test, OpeningADirectoryDisablesThePaneAndKeepsTheCounter) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  std::string sub = area.Dir("up/sub");
+  area.WriteFiles(sub, {"IN.SUB"});
+  upper.directories.SetDirectory(sub);
+  const int reads = upper.files.reads();
+  form.DirectoryListBox1OnItemSelected();
+  EXPECT_EQ(upper.files.directory(), sub);
+  EXPECT_EQ(upper.files.names(), (Lines{"IN.SUB"}));
+  EXPECT_EQ(upper.files.reads(), reads + 1);
+  EXPECT_FALSE(upper.files.SelectedName().has_value());
+  EXPECT_TRUE(upper.descriptions.lines().empty());
+  EXPECT_EQ(upper.counter.text(), "7");
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+}
+
+TEST_F(TForm1Test, NavigationLeavesTheOtherPanesPair) {
+  area.WriteFiles(down_dir, {"B.TXT"});
+  lower.files.SetDirectory(down_dir);
+  Click(lower, "B.TXT");
+  form.DirectoryListBox1OnItemSelected();
+  form.DriveCombo1OnSelectListItem();
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, true, true, false, true}));
+  form.DriveCombo2OnSelectListItem();
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+}
+
+TEST_F(TForm1Test, PickingADriveGoesToItsRoot) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  upper.drive.SelectVolumeOf(up_dir);
+  form.DriveCombo1OnSelectListItem();
+  EXPECT_EQ(upper.directories.Directory(), upper.drive.Volume());
+  EXPECT_EQ(upper.files.directory(), upper.drive.Volume());
+  EXPECT_TRUE(upper.descriptions.lines().empty());
+  EXPECT_FALSE(upper.del.IsEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Move and copy
+
+TEST_F(TForm1Test, MoveCarriesFileEntryAndRecord) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  form.DownMoveOnLMouseClick();
+
+  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OTHER.ZIP    other"}));
+  EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3));
+  EXPECT_EQ(area.Read(down_dir, "FILES.RDC"), RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kMoved)}));
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kMoved)}));
+  EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+  EXPECT_EQ(lower.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC"}));
+  // Both delete buttons go off; the pair stays; the flags stay.
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{true, true, false, false, false, false}));
+  EXPECT_TRUE(form.lookup(Pane::kUpper).FBBSDescFound);
+}
+
+TEST_F(TForm1Test, CopyLeavesTheSource) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  form.DownCopyOnLMouseClick();
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILE.ZIP"), area.Read(down_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"),
+            RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
+}
+
+TEST_F(TForm1Test, UpMoveGoesFromLowerToUpper) {
+  area.WriteFiles(down_dir, {"B.TXT"});
+  lower.files.SetDirectory(down_dir);
+  Click(lower, "B.TXT");
+  form.UpMoveOnLMouseClick();
+  EXPECT_TRUE(area.Exists(up_dir, "B.TXT"));
+  EXPECT_FALSE(area.Exists(down_dir, "B.TXT"));
+  // No catalogue entries: no catalogue is created.
+  EXPECT_FALSE(area.Exists(up_dir, "FILES.BBS"));
+  EXPECT_FALSE(area.Exists(up_dir, "FILES.RDC"));
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kMoved)}));
+}
+
+// One row per outcome of a move: how the areas are prepared after the click,
+// and what each description list shows afterwards.
+struct TransferCase {
+  const char* label;
+  std::function<void(TForm1Test&)> prepare;
+  Lines upper;
+  Lines lower;
+  bool refreshed;
+};
+
+class TransferOutcomeTest : public TForm1Test,
+                            public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferOutcomeTest, ShowsTheLinesOfTheOutcome) {
+  const TransferCase& c = GetParam();
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  c.prepare(*this);
+  const int reads = upper.files.reads();
+  form.DownMoveOnLMouseClick();
+  EXPECT_EQ(upper.descriptions.lines(), c.upper) << c.label;
+  EXPECT_EQ(lower.descriptions.lines(), c.lower) << c.label;
+  EXPECT_EQ(upper.files.reads(), reads + (c.refreshed ? 1 : 0)) << c.label;
+}
+
+const std::string kMoved(messages::kMoved);
+const std::string kExists(messages::kTargetExists);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransferOutcomeTest,
+    ::testing::Values(
+        TransferCase{"target exists",
+                     [](TForm1Test& fx) { fx.area.WriteFiles(fx.down_dir, {"FILE.ZIP"}); },
+                     {kExists}, {kExists}, false},
+        TransferCase{"same directory in both panes",
+                     [](TForm1Test& fx) { fx.Show(fx.lower, fx.up_dir); }, {kExists}, {kExists}, false},
+        TransferCase{"source vanished",
+                     [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILE.ZIP").c_str()); },
+                     {messages::FileAccessProblem(messages::Location::CFD1)},
+                     {messages::FileAccessProblem(messages::Location::CFD1)}, false},
+        TransferCase{"read-only file in the target",
+                     [](TForm1Test& fx) {
+                       testing::MakeReadOnly(fx.area.Write(fx.down_dir, "FILE.ZIP", "old"));
+                     },
+                     {messages::FileAccessProblem(messages::Location::CFD2)},
+                     {messages::FileAccessProblem(messages::Location::CFD2)}, false},
+        TransferCase{"source counter list vanished",
+                     [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.RDC").c_str()); },
+                     {messages::FileAccessProblem(messages::Location::CRDC1), kMoved},
+                     {kMoved}, true},
+        TransferCase{"counter removal fails",
+                     [](TForm1Test& fx) { fx.area.Write(fx.up_dir, "FILESNEW.RDC", "left over"); },
+                     {messages::FileAccessProblem(messages::Location::DRDC2), kMoved},
+                     {messages::FileAccessProblem(messages::Location::DRDC2), kMoved}, true},
+        TransferCase{"description removal fails",
+                     [](TForm1Test& fx) { fx.area.Write(fx.up_dir, "FILESNEW.BBS", "left over"); },
+                     {messages::FileAccessProblem(messages::Location::DFB2)},
+                     {messages::FileAccessProblem(messages::Location::DFB2)}, false},
+        TransferCase{"source description list vanished",
+                     [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.BBS").c_str()); },
+                     {messages::FileAccessProblem(messages::Location::CFB1)},
+                     {messages::FileAccessProblem(messages::Location::CFB1)}, false}),
+    [](const ::testing::TestParamInfo<TransferCase>& param_info) {
+      std::string name = param_info.param.label;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+TEST_F(TForm1Test, CounterRemovalFailureLeavesTheRecordInBothLists) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  area.Write(up_dir, "FILESNEW.RDC", "left over");
+  form.DownMoveOnLMouseClick();
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(area.Read(down_dir, "FILES.RDC"), RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(area.Read(up_dir, "FILESNEW.RDC"), "left over");
+}
+
+TEST_F(TForm1Test, TransferOfAKeyboardSelectionUsesThatFilesCatalogues) {
+  MakeUpperArea();
+  area.WriteFiles(up_dir, {"PLAIN.TXT"});
+  upper.files.SetDirectory(up_dir);
+  Click(upper, "PLAIN.TXT");  // no entries: both flags false
+  ASSERT_TRUE(upper.files.Select("FILE.ZIP"));  // the keyboard moves on, no click
+  form.DownMoveOnLMouseClick();
+  // FILE.ZIP's own entry and record went along instead of being orphaned.
+  EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
+  EXPECT_EQ(area.Read(down_dir, "FILES.RDC"), RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OTHER.ZIP    other"}));
+}
+
+TEST_F(TForm1Test, TransferWithoutSelectionReportsTheSourceProblem) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  upper.files.ClearSelection();
+  form.DownCopyOnLMouseClick();
+  EXPECT_EQ(upper.descriptions.lines(),
+            (Lines{messages::FileAccessProblem(messages::Location::CFD1)}));
+  EXPECT_FALSE(area.Exists(down_dir, "FILES.BBS"));
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+struct DeleteCase {
+  bool bbs;          // the file has a FILES.BBS entry
+  bool rdc;          // the file has a FILES.RDC record
+  bool rdc_fails;    // the counter removal fails (a stale temporary list)
+  std::string_view line;
+};
+
+class DeleteResultTest : public TForm1Test, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteResultTest, AppendsTheResultLine) {
+  const DeleteCase& c = GetParam();
+  area.WriteFiles(up_dir, {"FILE.ZIP", "OTHER.ZIP"});
+  area.WriteFilesBbs(up_dir, c.bbs ? CrLf({"FILE.ZIP     x", "   +y", "OTHER.ZIP    o"})
+                                   : CrLf({"OTHER.ZIP    o"}));
+  area.WriteFilesRdc(up_dir, c.rdc ? std::initializer_list<std::string>{RdcRecord("FILE.ZIP", 1),
+                                                                        RdcRecord("OTHER.ZIP", 2)}
+                                   : std::initializer_list<std::string>{RdcRecord("OTHER.ZIP", 2)});
+  upper.files.SetDirectory(up_dir);
+  Click(upper, "FILE.ZIP");
+  if (c.rdc_fails) area.Write(up_dir, "FILESNEW.RDC", "left over");
+
+  form.DelButtonOnLMouseClick();
+
+  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OTHER.ZIP    o"}));
+  Lines expected;
+  if (c.rdc_fails) expected.push_back(messages::FileAccessProblem(messages::Location::DRDC2));
+  expected.emplace_back(c.line);
+  EXPECT_EQ(upper.descriptions.lines(), expected);
+  if (c.rdc && !c.rdc_fails) {
+    EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 2));
+  }
+  Lines listed{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"};
+  if (c.rdc_fails) listed.insert(listed.begin() + 2, "FILESNEW.RDC");
+  EXPECT_EQ(upper.files.names(), listed);
+  EXPECT_FALSE(upper.files.SelectedName().has_value());
+  EXPECT_TRUE(upper.del.IsEnabled());
+  EXPECT_EQ(boxes.confirmations, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeleteResultTest,
+                         ::testing::Values(DeleteCase{false, false, false, messages::kDeleted},
+                                           DeleteCase{false, true, false, messages::kDeletedRdc},
+                                           DeleteCase{false, true, true, messages::kDeleted},
+                                           DeleteCase{true, false, false, messages::kDeletedBbs},
+                                           DeleteCase{true, true, false, messages::kDeletedBoth},
+                                           DeleteCase{true, true, true, messages::kDeletedBbs}));
+
+TEST_F(TForm1Test, DeleteAnsweredNoChangesNothing) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
+  const auto rdc = area.Read(up_dir, "FILES.RDC");
+  boxes.confirm = ModalResult::kCancel;
+  const int reads = upper.files.reads();
+  form.DelButtonOnLMouseClick();
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+  EXPECT_TRUE(upper.descriptions.lines().empty());
+  EXPECT_EQ(upper.files.reads(), reads + 1);
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, false, false, true, false}));
+}
+
+TEST_F(TForm1Test, DeleteWithoutSelectionDoesNothing) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  upper.files.ClearSelection();
+  form.DelButtonOnLMouseClick();
+  EXPECT_EQ(boxes.confirmations, 0);
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
+}
+
+TEST_F(TForm1Test, DeleteWhenTheListVanishedStillRemovesTheRecord) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  ::unlink((up_dir + "/FILES.BBS").c_str());
+  form.DelButtonOnLMouseClick();
+  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kDeletedRdc)}));
+}
+
+TEST_F(TForm1Test, DeleteWithStaleTemporaryListShowsTheErrorBox) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  area.Write(up_dir, "FILESNEW.BBS", "left over");
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
+  const int reads = upper.files.reads();
+  form.DelButtonOnLMouseClick();
+  EXPECT_EQ(boxes.errors, (Lines{std::string(messages::kFilesBbsUnchanged)}));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_EQ(area.Read(up_dir, "FILESNEW.BBS"), "left over");
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
+  EXPECT_TRUE(upper.descriptions.lines().empty());
+  EXPECT_EQ(upper.files.reads(), reads);
+}
+
+TEST_F(TForm1Test, DeleteInTheOtherPaneUsesThatPanesOwnLookup) {
+  // The upper file is clicked last, but the lower pane's selection is deleted:
+  // the lower file's catalogues are handled, not by the upper file's flags.
+  MakeUpperArea();
+  area.WriteFiles(down_dir, {"B.TXT"});
+  area.WriteFilesBbs(down_dir, CrLf({"B.TXT        b", "KEEP.TXT     k"}));
+  lower.files.SetDirectory(down_dir);
+  Click(lower, "B.TXT");
+  Click(upper, "OTHER.ZIP");
+  form.DelButton2OnLMouseClick();
+  EXPECT_FALSE(area.Exists(down_dir, "B.TXT"));
+  EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"KEEP.TXT     k"}));
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kDeletedBbs)}));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
+}
+
+TEST_F(TForm1Test, DeleteFailureRaisesAndLeavesTheCatalogues) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  testing::MakeReadOnly(up_dir + "/FILE.ZIP");
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
+  EXPECT_THROW(form.DelButtonOnLMouseClick(), platform::IoError);
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+}
+
+// ---------------------------------------------------------------------------
+// Settings and start-up
+
+TEST_F(TForm1Test, FirstStartAsksUntilValidThenShowsInfo) {
+  ::unlink(area.settings_path().c_str());
+  const std::string start = area.Dir("start");
+  boxes.script = {
+      {std::nullopt, ModalResult::kOk},                                   // OK, nothing typed
+      {SettingsEntries{"", "-3", "/", "/"}, ModalResult::kOk},             // no prefix
+      {std::nullopt, ModalResult::kCancel},                               // closed by the frame
+      {SettingsEntries{"|", "31", start, "/no/such/dir"}, ModalResult::kOk},
+  };
+  form.Form1OnSetupShow();
+  EXPECT_TRUE(boxes.script.empty());
+  EXPECT_FALSE(boxes.cancel_enabled);
+  EXPECT_EQ(boxes.shown.front(), settings::InitialEntries());
+  EXPECT_EQ(boxes.events, (Lines{"settings dialog", "info"}));
+  settings::Settings stored = area.settings.LoadSettings();
+  EXPECT_EQ(stored.LongDescChar, '|');
+  EXPECT_EQ(stored.SpaceCount, 31);
+  EXPECT_EQ(upper.directories.Directory(), start);
+  EXPECT_EQ(upper.files.directory(), start);
+  EXPECT_EQ(lower.directories.Directory(), "/");
+}
+
+TEST_F(TForm1Test, StartWithValidSettingsShowsNoBox) {
+  form.Form1OnSetupShow();
+  EXPECT_TRUE(boxes.events.empty());
+}
+
+TEST_F(TForm1Test, SettingsButtonFillsAndStoresOnlyValidEntries) {
+  settings::Settings s = area.settings.LoadSettings();
+  s.StartDir1 = "/srv";
+  s.StartDir2 = "/home";
+  area.settings.StoreSettings(s);
+  const auto before = testing::ReadBytes(area.settings_path());
+
+  boxes.script = {{SettingsEntries{"", "", "/x", "/y"}, ModalResult::kOk},
+                  {std::nullopt, ModalResult::kCancel}};
+  form.BitButton2OnLMouseClick();
+  EXPECT_EQ(boxes.shown.front(), (SettingsEntries{"+", "3", "/srv", "/home"}));
+  EXPECT_EQ(boxes.shown.size(), 2u);  // shown again after the invalid entries
+  EXPECT_EQ(testing::ReadBytes(area.settings_path()), before);
+
+  boxes.script = {{SettingsEntries{"|", "31", "/a", "/b"}, ModalResult::kOk}};
+  form.BitButton2OnLMouseClick();
+  EXPECT_EQ(area.settings.GetContinuationPrefix(), std::string(31, ' ') + "|");
+  EXPECT_EQ(area.settings.GetStartDir1(), "/a");
+}
+
+TEST_F(TForm1Test, InfoButtonChangesNothingElse) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  const auto states = ButtonStates();
+  form.BitButton8OnLMouseClick();
+  EXPECT_EQ(boxes.events, (Lines{"info"}));
+  EXPECT_EQ(ButtonStates(), states);
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
+}
+
+}  // namespace
+}  // namespace dorventa::ui

@@ -1,0 +1,321 @@
+// dorventa-cli end to end: the real program on real directories.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "settings/settings_file.h"
+#include "test_area.h"
+
+namespace dorventa {
+namespace {
+
+using testing::CrLf;
+using testing::RdcRecord;
+using testing::TestArea;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Reads everything from the descriptors until both are closed.
+void Drain(int out_fd, int err_fd, Outcome& outcome) {
+  std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&outcome.out, &outcome.err};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds.data(), fds.size(), 30000) <= 0) break;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+}
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs dorventa-cli with the arguments; standard input is empty and no terminal.
+Outcome RunCli(std::vector<std::string> args) {
+  args.insert(args.begin(), DORVENTA_CLI);
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    std::vector<char*> argv = Argv(args);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Outcome outcome;
+  Drain(out[0], err[0], outcome);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// Runs dorventa-cli with a terminal as standard input and types `answer` at the
+// prompt. Standard error arrives through the terminal too.
+Outcome RunOnTerminal(std::vector<std::string> args, const std::string& answer) {
+  args.insert(args.begin(), DORVENTA_CLI);
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    std::vector<char*> argv = Argv(args);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Wait for the question before answering it.
+  Outcome outcome;
+  std::string seen;
+  while (seen.find("[j/N]") == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) break;
+    char buffer[256];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::string line = answer + "\n";
+  if (::write(master, line.data(), line.size()) < 0) return {};
+  Drain(out[0], ::dup(master), outcome);
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.err = seen + outcome.err;
+  return outcome;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() : up(area.Dir("up")), down(area.Dir("down")) {
+    area.WriteFiles(up, {"FILE.ZIP", "OTHER.ZIP", "README"});
+    // "Große Datei für Sie" and "übrig" in code page 850.
+    area.WriteFilesBbs(up, CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
+                                 "OTHER.ZIP    \x81" "brig"}));
+    area.WriteFilesRdc(up, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", -5)});
+  }
+
+  Outcome Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--settings", area.settings_path()});
+    return RunCli(std::move(args));
+  }
+
+  TestArea area;
+  std::string up;
+  std::string down;
+};
+
+TEST_F(CliTest, ShowPrintsDescriptionInUtf8AndCounter) {
+  Outcome o = Cli({"show", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Große Datei für Sie\nmehr\nReqDLCnt: 42\n");
+  o = Cli({"show", up, "OTHER.ZIP"});
+  EXPECT_EQ(o.out, "übrig\nReqDLCnt: -5\n");
+}
+
+TEST_F(CliTest, ShowOfAFileWithoutEntriesSucceeds) {
+  Outcome o = Cli({"show", up, "README"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Dateibeschreibung nicht in FILES.BBS vorhanden !\nReqDLCnt: n/f\n");
+  area.WriteFiles(down, {"X"});
+  o = Cli({"show", down, "X"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !\nReqDLCnt: n/a\n");
+}
+
+TEST_F(CliTest, MoveCarriesEverythingAlong) {
+  Outcome o = Cli({"move", "FILE.ZIP", up, down});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Datei erfolgreich verschoben !\n");
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(down, "FILES.BBS"),
+            CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr"}));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("FILE.ZIP", 42));
+  EXPECT_EQ(area.Read(up, "FILES.RDC"), RdcRecord("OTHER.ZIP", -5));
+}
+
+TEST_F(CliTest, CopyTwiceReportsTheExistingFile) {
+  Outcome o = Cli({"copy", "OTHER.ZIP", up, down});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Datei erfolgreich kopiert !\n");
+  EXPECT_TRUE(area.Exists(up, "OTHER.ZIP"));
+  o = Cli({"copy", "OTHER.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("OTHER.ZIP", -5));
+}
+
+TEST_F(CliTest, CopyOntoAReadOnlyFileReportsTheTarget) {
+  testing::MakeReadOnly(area.Write(down, "FILE.ZIP", "old"));
+  Outcome o = Cli({"copy", "FILE.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Problem bei Dateizugriff an Stelle CFD-2 !\n");
+  EXPECT_EQ(area.Read(down, "FILE.ZIP"), "old");
+}
+
+TEST_F(CliTest, DeleteWithYes) {
+  Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Datei gelöscht und aus FILES.BBS/FILES.RDC ausgetragen\n");
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"OTHER.ZIP    \x81" "brig"}));
+}
+
+TEST_F(CliTest, DeleteWithoutTerminalOrYesDeletesNothing) {
+  Outcome o = Cli({"delete", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_NE(o.err.find("not deleted"), std::string::npos) << o.err;
+}
+
+TEST_F(CliTest, DeleteAsksOnTheTerminal) {
+  std::vector<std::string> args{"--settings", area.settings_path(), "delete", up, "FILE.ZIP"};
+  Outcome o = RunOnTerminal(args, "n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Sind Sie sich sicher ? [j/N] "), std::string::npos) << o.err;
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  o = RunOnTerminal(args, "j");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+}
+
+TEST_F(CliTest, DeleteWithStaleTemporaryListShowsTheErrorBoxText) {
+  area.Write(up, "FILESNEW.BBS", "left over");
+  Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Fehler aufgetreten, FILES.BBS nicht verändert !"), std::string::npos)
+      << o.err;
+  EXPECT_EQ(area.Read(up, "FILESNEW.BBS"), "left over");
+}
+
+TEST_F(CliTest, RaisedErrorExitsWithThreeAndNamesThePath) {
+  testing::MakeReadOnly(up + "/FILE.ZIP");
+  Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_NE(o.err.find(up + "/FILE.ZIP"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
+}
+
+TEST_F(CliTest, UsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", up, "MISSING.ZIP"}, {"show", up + "/nodir", "FILE.ZIP"},
+        {"copy", "FILE.ZIP", up}, {"frobnicate"}, {"delete", up}, {"config", "get"},
+        {"config", "set", "--colour", "red"}}) {
+    Outcome o = Cli(args);
+    EXPECT_EQ(o.status, 2) << args[0];
+    EXPECT_NE(o.err.find("Usage:"), std::string::npos);
+  }
+  EXPECT_EQ(RunCli({}).status, 2);
+}
+
+TEST(CliProgramTest, HelpAndVersion) {
+  Outcome o = RunCli({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Dorventa v1.3 (7.11.96)\n");
+  o = RunCli({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("dorventa-cli [--settings FILE] show DIR NAME"), std::string::npos);
+}
+
+TEST_F(CliTest, WithoutValidSettingsSaysHowToCreateThem) {
+  ::unlink(area.settings_path().c_str());
+  Outcome o = Cli({"show", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("config set"), std::string::npos) << o.err;
+  EXPECT_EQ(Cli({"config"}).status, 1);
+}
+
+TEST_F(CliTest, ConfigPrintsFourLines) {
+  Outcome o = Cli({"config"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
+  area.WriteSettings(settings::kNoLongDescChar, -32768);
+  EXPECT_EQ(Cli({"config"}).out.substr(0, 40), "LongDesc-Char: \nSpaces vorweg: -32768\nSt");
+}
+
+TEST_F(CliTest, ConfigSetStoresValidEntries) {
+  ::unlink(area.settings_path().c_str());
+  Outcome o = Cli({"config", "set", "--longdesc", "ä", "--spaces", "$A", "--dir1", up, "--dir2", "/"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  auto bytes = testing::ReadBytes(area.settings_path());
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), settings::kRecordSize);
+  EXPECT_EQ(bytes->substr(0, 6), std::string("\x02\x84\x0A\x00//", 6));
+  EXPECT_EQ(o.out, "LongDesc-Char: ä\nSpaces vorweg: 10\nStartverzeichnis 1: " + up +
+                       "\nStartverzeichnis 2: /\n");
+  // Filler bytes are zero.
+  EXPECT_EQ(bytes->substr(7 + up.size(), 255 - up.size()), std::string(255 - up.size(), '\0'));
+  // A later set changes only what it names.
+  o = Cli({"config", "set", "--longdesc", ""});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, 34), "LongDesc-Char: \nSpaces vorweg: 10\n");
+}
+
+TEST_F(CliTest, ConfigSetRefusesInvalidEntriesAndStoresNothing) {
+  const auto before = testing::ReadBytes(area.settings_path());
+  const std::string long_path = "/" + std::string(255, 'x');
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--longdesc", "", "--spaces", "0"}, "rule 1"},
+           {{"--dir1", ""}, "rule 2"},
+           {{"--spaces", "x"}, "rule 3"},
+           {{"--dir1", "srv"}, "rule 4"},
+           {{"--dir2", "C:\\"}, "rule 5"},
+           {{"--longdesc", "ab"}, "one character"},
+           {{"--longdesc", "€"}, "code page 850"},
+           {{"--spaces", "100"}, "two characters"},
+           {{"--dir1", long_path}, "255 bytes"},
+       }) {
+    std::vector<std::string> args{"config", "set"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome o = Cli(args);
+    EXPECT_EQ(o.status, 1) << c.says;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(testing::ReadBytes(area.settings_path()), before) << c.says;
+  }
+}
+
+}  // namespace
+}  // namespace dorventa

@@ -55,9 +55,9 @@ struct LookupCase {
   std::vector<std::string> lines;
 };
 
-class LookupTest : public ::testing::TestWithParam<LookupCase> {};
+class LookupBbsTest : public ::testing::TestWithParam<LookupCase> {};
 
-TEST_P(LookupTest, ShowsTheDescriptionLines) {
+TEST_P(LookupBbsTest, ShowsTheDescriptionLines) {
   const LookupCase& c = GetParam();
   TestArea area;
   const std::string dir = area.Dir("area");
@@ -71,7 +71,7 @@ TEST_P(LookupTest, ShowsTheDescriptionLines) {
 const std::string kLong300 = "FILE.ZIP     " + std::string(250, 'd') + std::string(37, 'e');
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LookupTest,
+    Cases, LookupBbsTest,
     ::testing::Values(
         LookupCase{"columns 14 and on", CrLf({"FILE.ZIP     Sample text"}), "FILE.ZIP", "   +",
                    LookupStatus::kFound, {"Sample text"}},
@@ -203,9 +203,9 @@ struct CopyCase {
   std::string expected;
 };
 
-class CopyTest : public ::testing::TestWithParam<CopyCase> {};
+class CopyBbsTest : public ::testing::TestWithParam<CopyCase> {};
 
-TEST_P(CopyTest, AppendsTheEntryToTheTarget) {
+TEST_P(CopyBbsTest, AppendsTheEntryToTheTarget) {
   const CopyCase& c = GetParam();
   TestArea area;
   const std::string source = area.Dir("source");
@@ -221,7 +221,7 @@ TEST_P(CopyTest, AppendsTheEntryToTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CopyTest,
+    Cases, CopyBbsTest,
     ::testing::Values(
         CopyCase{"target created", kSource, std::nullopt, "FILE.ZIP", kEntry},
         CopyCase{"name listed in mixed case", kSource, std::nullopt, "File.Zip", kEntry},
@@ -413,9 +413,9 @@ struct RemoveCase {
   std::int16_t space_count = 3;
 };
 
-class RemoveTest : public ::testing::TestWithParam<RemoveCase> {};
+class RemoveBbsTest : public ::testing::TestWithParam<RemoveCase> {};
 
-TEST_P(RemoveTest, DelFBBSDescRewritesTheList) {
+TEST_P(RemoveBbsTest, DelFBBSDescRewritesTheList) {
   const RemoveCase& c = GetParam();
   TestArea area;
   area.WriteSettings(c.long_desc_char, c.space_count);
@@ -427,7 +427,7 @@ TEST_P(RemoveTest, DelFBBSDescRewritesTheList) {
   EXPECT_TRUE(area.log.empty());
 }
 
-TEST_P(RemoveTest, RemoveFBBSEntryRewritesTheListAlike) {
+TEST_P(RemoveBbsTest, RemoveFBBSEntryRewritesTheListAlike) {
   const RemoveCase& c = GetParam();
   TestArea area;
   const std::string dir = area.Dir("area");
@@ -439,7 +439,7 @@ TEST_P(RemoveTest, RemoveFBBSEntryRewritesTheListAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RemoveTest,
+    Cases, RemoveBbsTest,
     ::testing::Values(
         RemoveCase{"entry with two continuation lines",
                    CrLf({"FILE.ZIP     a", "   +b", "   +c", "OTHER.ZIP    d"}), "FILE.ZIP",

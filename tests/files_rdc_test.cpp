@@ -1,1 +1,492 @@
+#include "catalog/files_rdc.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/messages.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "test_area.h"
+
+namespace dorventa::catalog {
+namespace {
+
+using platform::FsOp;
+using platform::IoError;
+using testing::FailNth;
+using testing::MakeReadOnly;
+using testing::RdcRecord;
+using testing::ReplacedBoth;
+using testing::TestArea;
+
+std::string KeyBytes(const std::optional<std::array<char, kKeySize>>& key) {
+  return key ? std::string(key->data(), key->size()) : "<none>";
+}
+
+TEST(RecordKey, FoldsAndPadsTheName) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> key;
+  };
+  const std::vector<Case> cases = {
+      {"readme.txt", std::string("README.TXT\0\0", 12)},
+      {"README.TXT", std::string("README.TXT\0\0", 12)},
+      {"a", std::string("A\0\0\0\0\0\0\0\0\0\0\0", 12)},
+      {"FILENAME.EXT", std::string("FILENAME.EXT")},    // 12 characters: no NUL
+      {"filename.ext", std::string("FILENAME.EXT")},
+      {"FILENAME.EXTX", std::nullopt},                  // 13 characters match nothing
+      {"", std::nullopt},                               // nor does the empty name
+      {"@[`{1-_", std::string("@[`{1-_\0\0\0\0\0", 12)},  // only a to z are folded
+      {"\xC3\xA4.zip", std::string("\x84.ZIP\0\0\0\0\0\0\0", 12)},  // UTF-8 to code page 850
+      {"\xE2\x82\xAC.zip", std::nullopt},               // code page 850 has no euro sign
+      {"\xFF.zip", std::string("\xFF.ZIP\0\0\0\0\0\0\0", 12)},  // not UTF-8: taken as bytes
+  };
+  for (const Case& c : cases) {
+    std::optional<std::array<char, kKeySize>> key = RecordKey(c.name);
+    EXPECT_EQ(KeyBytes(key), c.key.value_or("<none>")) << c.name;
+  }
+}
+
+TEST(RDCRecord, EncodesTheCounterLittleEndian) {
+  struct Case {
+    std::int32_t count;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {0, std::string("\0\0\0\0", 4)},
+      {1, std::string("\x01\0\0\0", 4)},
+      {-5, "\xFB\xFF\xFF\xFF"},
+      {0x12345678, "\x78\x56\x34\x12"},
+      {INT32_MIN, std::string("\0\0\0\x80", 4)},
+      {INT32_MAX, "\xFF\xFF\xFF\x7F"},
+  };
+  for (const Case& c : cases) {
+    RDCRecord record;
+    std::memcpy(record.FileName.data(), "FILE.ZIP\0\0\0\0", kKeySize);
+    record.ReqDLCnt = c.count;
+    const std::array<char, kRecordSize> bytes = record.Encode();
+    EXPECT_EQ(std::string(bytes.data(), bytes.size()), std::string("FILE.ZIP\0\0\0\0", 12) + c.bytes);
+    EXPECT_EQ(std::string(bytes.data(), bytes.size()), RdcRecord("FILE.ZIP", c.count));
+    RDCRecord decoded = RDCRecord::Decode(bytes.data());
+    EXPECT_EQ(decoded.ReqDLCnt, c.count);
+    EXPECT_EQ(decoded.FileName, record.FileName);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// FindRDC
+
+struct FindCase {
+  const char* what;
+  std::string list;
+  std::string name;
+  std::string text;
+  bool found;
+};
+
+class FindRdcTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindRdcTest, GivesTheCounterText) {
+  const FindCase& c = GetParam();
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.Write(dir, "FILES.RDC", c.list);
+  CounterLookup lookup = FindRDC(area.fs, c.name, dir);
+  EXPECT_EQ(lookup.text, c.text) << c.what;
+  EXPECT_EQ(lookup.found, c.found) << c.what;
+  EXPECT_EQ(*area.Read(dir, "FILES.RDC"), c.list) << "the lookup only reads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindRdcTest,
+    ::testing::Values(
+        FindCase{"lower-case name finds the upper-case record",
+                 RdcRecord("OTHER.ZIP", 1) + RdcRecord("README.TXT", 42), "readme.txt", "42", true},
+        FindCase{"negative counter", RdcRecord("FILE.ZIP", -5), "FILE.ZIP", "-5", true},
+        FindCase{"counter 0", RdcRecord("FILE.ZIP", 0), "FILE.ZIP", "0", true},
+        FindCase{"largest counter", RdcRecord("FILE.ZIP", INT32_MAX), "FILE.ZIP", "2147483647", true},
+        FindCase{"smallest counter", RdcRecord("FILE.ZIP", INT32_MIN), "FILE.ZIP", "-2147483648", true},
+        FindCase{"the first of two records counts",
+                 RdcRecord("FILE.ZIP", 7) + RdcRecord("FILE.ZIP", 9), "FILE.ZIP", "7", true},
+        FindCase{"no record", RdcRecord("OTHER.ZIP", 7), "FILE.ZIP", "n/f", false},
+        FindCase{"empty list", "", "FILE.ZIP", "n/f", false},
+        FindCase{"name of 12 characters", RdcRecord("FILENAME.EXT", 12), "filename.ext", "12", true},
+        FindCase{"name of 13 characters", RdcRecord("FILENAME.EXTX", 13), "FILENAME.EXTX", "n/f", false},
+        FindCase{"record padded with spaces", RdcRecord("FILE.ZIP", 3, ' '), "FILE.ZIP", "n/f", false},
+        FindCase{"the empty name matches not even a record of NUL bytes", RdcRecord("", 3), "", "n/f", false},
+        FindCase{"a shorter record name is another file", RdcRecord("FILE", 3), "FILE.ZIP", "n/f", false},
+        FindCase{"a longer record name is another file", RdcRecord("FILE.ZIP", 3), "FILE", "n/f", false},
+        FindCase{"accented record name", RdcRecord("\x84.ZIP", 8), "\xC3\xA4.zip", "8", true},
+        FindCase{"a trailing fragment is ignored",
+                 RdcRecord("FILE.ZIP", 4) + std::string("OTHER.ZIP\0\0", 11), "FILE.ZIP", "4", true},
+        FindCase{"a fragment that starts like the record is no record",
+                 RdcRecord("OTHER.ZIP", 4) + std::string("FILE.ZIP\0\0\0\0\x05", 13), "FILE.ZIP", "n/f", false},
+        FindCase{"records are read from their 16-byte boundaries",
+                 std::string(8, 'x') + RdcRecord("FILE.ZIP", 4), "FILE.ZIP", "n/f", false}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST(FindRDC, NotAvailableWhenTheListCannotBeOpened) {
+  TestArea area;
+  const std::string missing = area.Dir("missing");
+  const std::string read_only = area.Dir("read_only");
+  const std::string directory = area.Dir("directory");
+  MakeReadOnly(area.WriteFilesRdc(read_only, {RdcRecord("FILE.ZIP", 1)}));
+  area.Dir("directory/FILES.RDC");
+  for (const std::string& dir : {missing, read_only, directory}) {
+    CounterLookup lookup = FindRDC(area.fs, "FILE.ZIP", dir);
+    EXPECT_EQ(lookup.text, "n/a") << dir;
+    EXPECT_FALSE(lookup.found) << dir;
+  }
+  EXPECT_EQ(messages::kCounterNoList, "n/a");
+  EXPECT_EQ(messages::kCounterNotFound, "n/f");
+}
+
+TEST(FindRDC, FindsTheListWithoutRegardToCase) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.Write(dir, "files.rdc", RdcRecord("FILE.ZIP", 5));
+  EXPECT_EQ(FindRDC(area.fs, "FILE.ZIP", dir).text, "5");
+  area.Write(dir, "FILES.RDC", RdcRecord("FILE.ZIP", 6));
+  EXPECT_EQ(FindRDC(area.fs, "FILE.ZIP", dir).text, "6") << "the exact name wins";
+}
+
+TEST(FindRDC, FindsRecordsFarIntoALargeList) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  std::string list;
+  for (int i = 0; i < 200000; ++i) list += RdcRecord("F" + std::to_string(i), i);
+  list += RdcRecord("LAST.ZIP", 77);
+  area.Write(dir, "FILES.RDC", list);
+  EXPECT_EQ(FindRDC(area.fs, "last.zip", dir).text, "77");
+  EXPECT_EQ(FindRDC(area.fs, "F123456", dir).text, "123456");
+}
+
+// ---------------------------------------------------------------------------
+// CopyRDC
+
+struct CopyCase {
+  const char* what;
+  std::string source;
+  std::optional<std::string> target;  // nothing: the target has no list
+  std::string name;
+  std::optional<std::string> expected;
+};
+
+class CopyRdcTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyRdcTest, AppendsTheFirstRecord) {
+  const CopyCase& c = GetParam();
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.Write(source, "FILES.RDC", c.source);
+  if (c.target) area.Write(target, "FILES.RDC", *c.target);
+  EXPECT_EQ(CopyRDC(area.context(), c.name, source, target), kDone) << c.what;
+  EXPECT_EQ(area.Read(target, "FILES.RDC"), c.expected) << c.what;
+  EXPECT_EQ(*area.Read(source, "FILES.RDC"), c.source);
+  EXPECT_TRUE(area.log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyRdcTest,
+    ::testing::Values(
+        CopyCase{"creates a list of one record", RdcRecord("OTHER", 1) + RdcRecord("README.TXT", 42), std::nullopt,
+                 "readme.txt", RdcRecord("README.TXT", 42)},
+        CopyCase{"appends a duplicate", RdcRecord("README.TXT", 42), RdcRecord("README.TXT", 3), "readme.txt",
+                 RdcRecord("README.TXT", 3) + RdcRecord("README.TXT", 42)},
+        CopyCase{"copies the first of two", RdcRecord("FILE.ZIP", 1) + RdcRecord("FILE.ZIP", 2),
+                 RdcRecord("A", 0), "FILE.ZIP", RdcRecord("A", 0) + RdcRecord("FILE.ZIP", 1)},
+        CopyCase{"the record goes unchanged", std::string("FILE.ZIP\0\0\0\0\x01\x02\x03\x04", 16), std::nullopt,
+                 "file.zip", std::string("FILE.ZIP\0\0\0\0\x01\x02\x03\x04", 16)},
+        CopyCase{"into an empty list", RdcRecord("FILE.ZIP", 1), "", "FILE.ZIP", RdcRecord("FILE.ZIP", 1)},
+        CopyCase{"in front of the target's fragment", RdcRecord("FILE.ZIP", 1), RdcRecord("A", 5) + "frag",
+                 "FILE.ZIP", RdcRecord("A", 5) + RdcRecord("FILE.ZIP", 1) + "frag"},
+        CopyCase{"in front of a fragment that is the whole target", RdcRecord("FILE.ZIP", 1), "0123456789abcde",
+                 "FILE.ZIP", RdcRecord("FILE.ZIP", 1) + "0123456789abcde"},
+        CopyCase{"the source's fragment is ignored", RdcRecord("A", 1) + std::string("FILE.ZIP\0\0\0\0", 12),
+                 std::nullopt, "FILE.ZIP", std::nullopt},
+        CopyCase{"no record: nothing is written", RdcRecord("OTHER", 1), RdcRecord("A", 0), "FILE.ZIP",
+                 RdcRecord("A", 0)},
+        CopyCase{"no record: no list is created", RdcRecord("OTHER", 1), std::nullopt, "FILE.ZIP", std::nullopt},
+        CopyCase{"13 characters: nothing is written", RdcRecord("FILENAME.EXTX", 1), std::nullopt,
+                 "FILENAME.EXTX", std::nullopt},
+        CopyCase{"12 characters", RdcRecord("FILENAME.EXT", 12), std::nullopt, "filename.ext",
+                 RdcRecord("FILENAME.EXT", 12)},
+        CopyCase{"empty source list", "", std::nullopt, "FILE.ZIP", std::nullopt}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST(CopyRDC, ReportsCrdc1InTheUpperListOnly) {
+  for (bool read_only : {false, true}) {
+    TestArea area;
+    const std::string source = area.Dir("source");
+    const std::string target = area.Dir("target");
+    if (read_only) MakeReadOnly(area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)}));
+    area.upper.Append("kept upper");
+    area.lower.Append("kept lower");
+    area.log.clear();
+    // Whatever the direction, the line goes to the upper list.
+    EXPECT_EQ(CopyRDC(area.context(), "FILE.ZIP", source, target), kFailed);
+    EXPECT_EQ(area.log, std::vector<std::string>{"upper: Problem bei Dateizugriff an Stelle CRDC-1 !"});
+    EXPECT_EQ(area.upper.lines(),
+              (std::vector<std::string>{"kept upper", messages::FileAccessProblem(messages::Location::CRDC1)}));
+    EXPECT_EQ(area.lower.lines(), std::vector<std::string>{"kept lower"});
+    EXPECT_FALSE(area.Exists(target, "FILES.RDC"));
+  }
+}
+
+TEST(CopyRDC, CreatesTheTargetUnderTheUpperCaseNameOrAppendsToTheOneFound) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)});
+  const std::string fresh = area.Dir("fresh");
+  ASSERT_EQ(CopyRDC(area.context(), "FILE.ZIP", source, fresh), kDone);
+  EXPECT_EQ(area.fs.ListNames(fresh), std::vector<std::string>{"FILES.RDC"});
+
+  const std::string lower = area.Dir("lower");
+  area.Write(lower, "files.rdc", RdcRecord("A", 0));
+  ASSERT_EQ(CopyRDC(area.context(), "FILE.ZIP", source, lower), kDone);
+  EXPECT_EQ(area.fs.ListNames(lower), std::vector<std::string>{"files.rdc"});
+  EXPECT_EQ(*area.Read(lower, "files.rdc"), RdcRecord("A", 0) + RdcRecord("FILE.ZIP", 1));
+}
+
+TEST(CopyRDC, ReadOnlyTargetRaisesAndStaysAsItIs) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)});
+  MakeReadOnly(area.WriteFilesRdc(target, {RdcRecord("A", 0)}));
+  EXPECT_THROW(CopyRDC(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(*area.Read(target, "FILES.RDC"), RdcRecord("A", 0));
+  EXPECT_TRUE(area.log.empty());
+}
+
+TEST(CopyRDC, FailedWriteRaises) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)});
+  area.WriteFilesRdc(target, {RdcRecord("A", 0)});
+  area.fs.SetFaultHook(FailNth(1, ENOSPC, FsOp::Write));
+  try {
+    CopyRDC(area.context(), "FILE.ZIP", source, target);
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.operation(), "write");
+    EXPECT_EQ(error.path(), platform::JoinPath(target, "FILES.RDC"));
+    EXPECT_EQ(error.error_number(), ENOSPC);
+  }
+  EXPECT_EQ(*area.Read(target, "FILES.RDC"), RdcRecord("A", 0));
+}
+
+// ---------------------------------------------------------------------------
+// DelRDC
+
+struct DelCase {
+  const char* what;
+  std::string list;
+  std::string name;
+  std::string expected;
+};
+
+class DelRdcTest : public ::testing::TestWithParam<DelCase> {};
+
+TEST_P(DelRdcTest, RemovesEveryRecordOfTheFile) {
+  const DelCase& c = GetParam();
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.Write(dir, "FILES.RDC", c.list);
+  EXPECT_EQ(DelRDC(area.context(), c.name, dir), kDone) << c.what;
+  EXPECT_EQ(*area.Read(dir, "FILES.RDC"), c.expected) << c.what;
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.RDC"));
+  EXPECT_TRUE(area.log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DelRdcTest,
+    ::testing::Values(
+        DelCase{"lower-case name",
+                RdcRecord("A", 1) + RdcRecord("README.TXT", 2) + RdcRecord("B", 3), "readme.txt",
+                RdcRecord("A", 1) + RdcRecord("B", 3)},
+        DelCase{"every match goes, the rest keeps its order",
+                RdcRecord("FILE.ZIP", 1) + RdcRecord("C", 2) + RdcRecord("FILE.ZIP", 3) + RdcRecord("A", 4) +
+                    RdcRecord("FILE.ZIP", 5) + RdcRecord("B", 6),
+                "FILE.ZIP", RdcRecord("C", 2) + RdcRecord("A", 4) + RdcRecord("B", 6)},
+        DelCase{"the last record leaves an empty list", RdcRecord("FILE.ZIP", 1), "FILE.ZIP", ""},
+        DelCase{"an empty list stays empty", "", "FILE.ZIP", ""},
+        DelCase{"no record: the list stays the same", RdcRecord("A", 1) + RdcRecord("B", 2), "FILE.ZIP",
+                RdcRecord("A", 1) + RdcRecord("B", 2)},
+        DelCase{"13 characters: the list stays the same", RdcRecord("FILENAME.EXTX", 1), "FILENAME.EXTX",
+                RdcRecord("FILENAME.EXTX", 1)},
+        DelCase{"12 characters", RdcRecord("FILENAME.EXT", 1) + RdcRecord("A", 2), "filename.ext", RdcRecord("A", 2)},
+        DelCase{"space-padded records stay", RdcRecord("FILE.ZIP", 1, ' '), "FILE.ZIP", RdcRecord("FILE.ZIP", 1, ' ')},
+        DelCase{"the empty name removes nothing", RdcRecord("", 1), "", RdcRecord("", 1)},
+        DelCase{"the fragment is written back at the end",
+                RdcRecord("FILE.ZIP", 1) + RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11), "FILE.ZIP",
+                RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11)},
+        DelCase{"a fragment alone stays", "abc", "FILE.ZIP", "abc"}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST(DelRDC, KeepsEveryOtherRecordOfALargeList) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  std::string list, expected;
+  for (int i = 0; i < 100000; ++i) {
+    std::string record = RdcRecord(i % 3 == 0 ? "GONE.ZIP" : "F" + std::to_string(i), i);
+    list += record;
+    if (i % 3 != 0) expected += record;
+  }
+  list += "tail";
+  expected += "tail";
+  area.Write(dir, "FILES.RDC", list);
+  ASSERT_EQ(DelRDC(area.context(), "gone.zip", dir), kDone);
+  EXPECT_TRUE(*area.Read(dir, "FILES.RDC") == expected);
+}
+
+TEST(DelRDC, ReportsDrdc1WhenTheListCannotBeOpened) {
+  TestArea area;
+  const std::string missing = area.Dir("missing");
+  const std::string read_only = area.Dir("read_only");
+  MakeReadOnly(area.WriteFilesRdc(read_only, {RdcRecord("FILE.ZIP", 1)}));
+  for (const std::string& dir : {missing, read_only}) {
+    area.log.clear();
+    EXPECT_EQ(DelRDC(area.context(), "FILE.ZIP", dir), kFailed) << dir;
+    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle DRDC-1 !")) << dir;
+    EXPECT_FALSE(area.Exists(dir, "FILESNEW.RDC"));
+  }
+  EXPECT_EQ(area.upper.lines(), std::vector<std::string>{messages::FileAccessProblem(messages::Location::DRDC1)});
+  EXPECT_EQ(area.lower.lines(), std::vector<std::string>{messages::FileAccessProblem(messages::Location::DRDC1)});
+  EXPECT_EQ(*area.Read(read_only, "FILES.RDC"), RdcRecord("FILE.ZIP", 1));
+  EXPECT_FALSE(area.Exists(missing, "FILES.RDC"));
+}
+
+TEST(DelRDC, ReportsDrdc2WhenTheTemporaryListCannotBeCreated) {
+  const std::string list = RdcRecord("FILE.ZIP", 1) + RdcRecord("A", 2);
+  struct Case {
+    const char* what;
+    void (*prepare)(TestArea& area, const std::string& dir);
+  };
+  const Case cases[] = {
+      {"a stale non-empty FILESNEW.RDC",
+       [](TestArea& area, const std::string& dir) { area.Write(dir, "FILESNEW.RDC", RdcRecord("ONLY.COPY", 9)); }},
+      {"a stale non-empty filesnew.rdc",
+       [](TestArea& area, const std::string& dir) { area.Write(dir, "filesnew.rdc", RdcRecord("ONLY.COPY", 9)); }},
+      {"a directory named FILESNEW.RDC",
+       [](TestArea& area, const std::string&) { area.Dir("area/FILESNEW.RDC"); }},
+      {"a link",
+       [](TestArea& area, const std::string& dir) {
+         std::string victim = area.Write(area.Dir("elsewhere"), "victim", "");
+         ASSERT_EQ(::symlink(victim.c_str(), platform::JoinPath(dir, "FILESNEW.RDC").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    area.Write(dir, "FILES.RDC", list);
+    c.prepare(area, dir);
+    std::vector<std::string> before = area.fs.ListNames(dir);
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(DelRDC(area.context(), "FILE.ZIP", dir), kFailed) << c.what;
+    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle DRDC-2 !")) << c.what;
+    EXPECT_EQ(*area.Read(dir, "FILES.RDC"), list) << c.what;
+    std::vector<std::string> after = area.fs.ListNames(dir);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << c.what;
+    for (std::string_view name : {"FILESNEW.RDC", "filesnew.rdc"}) {
+      if (auto stale = area.Read(dir, name); stale && !stale->empty()) {
+        EXPECT_EQ(*stale, RdcRecord("ONLY.COPY", 9)) << c.what;
+      }
+    }
+    if (area.Exists(area.Dir("elsewhere"), "victim")) {
+      EXPECT_EQ(*area.Read(area.Dir("elsewhere"), "victim"), "") << c.what;
+    }
+  }
+}
+
+TEST(DelRDC, TakesOverAnEmptyStaleTemporaryList) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesRdc(dir, {RdcRecord("FILE.ZIP", 1), RdcRecord("A", 2)});
+  area.Write(dir, "FILESNEW.RDC", "");
+  EXPECT_EQ(DelRDC(area.context(), "FILE.ZIP", dir), kDone);
+  EXPECT_EQ(*area.Read(dir, "FILES.RDC"), RdcRecord("A", 2));
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.RDC"));
+}
+
+TEST(DelRDC, RewrittenListKeepsTheNameItWasFoundUnder) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.Write(dir, "Files.Rdc", RdcRecord("FILE.ZIP", 1) + RdcRecord("A", 2));
+  ASSERT_EQ(DelRDC(area.context(), "FILE.ZIP", dir), kDone);
+  EXPECT_EQ(area.fs.ListNames(dir), std::vector<std::string>{"Files.Rdc"});
+  EXPECT_EQ(*area.Read(dir, "Files.Rdc"), RdcRecord("A", 2));
+}
+
+const std::string kRdcList = RdcRecord("A", 1) + RdcRecord("FILE.ZIP", 2) + RdcRecord("B", 3) + "frag";
+const std::string kRdcResult = RdcRecord("A", 1) + RdcRecord("B", 3) + "frag";
+
+TEST(DelRDC, FailedCopyBackLeavesTheCompleteListInTheTemporaryList) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.Write(dir, "FILES.RDC", kRdcList);
+  area.fs.SetFaultHook(FailNth(1, ENOSPC, FsOp::Write, "/FILES.RDC"));
+  EXPECT_THROW(DelRDC(area.context(), "FILE.ZIP", dir), IoError);
+  EXPECT_EQ(*area.Read(dir, "FILESNEW.RDC"), kRdcResult);
+  EXPECT_EQ(*area.Read(dir, "FILES.RDC"), "") << "emptied before the copy back";
+}
+
+// Fails each file operation of DelRDC in turn: the complete content is always in
+// FILES.RDC (old or new) or in FILESNEW.RDC, and a FILESNEW.RDC left behind is complete.
+TEST(DelRDC, EveryFailingOperationLeavesACompleteList) {
+  int operations = 0;
+  {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    area.Write(dir, "FILES.RDC", kRdcList);
+    auto count = std::make_shared<int>(0);
+    area.fs.SetFaultHook(testing::CountOperations(count));
+    ASSERT_EQ(DelRDC(area.context(), "FILE.ZIP", dir), kDone);
+    operations = *count;
+  }
+  ASSERT_GT(operations, 5);
+  bool saw_only_temporary = false;
+  for (int k = 1; k <= operations; ++k) {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    area.Write(dir, "FILES.RDC", kRdcList);
+    area.fs.SetFaultHook(FailNth(k, EIO));
+    bool raised = false;
+    Result result = kDone;
+    try {
+      result = DelRDC(area.context(), "FILE.ZIP", dir);
+    } catch (const IoError&) {
+      raised = true;
+    }
+    SCOPED_TRACE("failing operation " + std::to_string(k));
+    const std::string list = area.Read(dir, "FILES.RDC").value_or("<missing>");
+    const std::optional<std::string> temporary = area.Read(dir, "FILESNEW.RDC");
+    if (temporary) {
+      EXPECT_EQ(*temporary, kRdcResult);
+    }
+    if (!raised && result == kDone) {
+      EXPECT_EQ(list, kRdcResult);
+      EXPECT_FALSE(temporary);
+    } else if (!raised) {
+      EXPECT_EQ(list, kRdcList);
+      EXPECT_FALSE(temporary);
+    } else if (list != kRdcList && list != kRdcResult) {
+      EXPECT_TRUE(temporary);
+      saw_only_temporary = true;
+    }
+  }
+  EXPECT_TRUE(saw_only_temporary);
+}
+
+}  // namespace
+}  // namespace dorventa::catalog

@@ -42,6 +42,8 @@ std::string RdcRecord(std::string_view name, std::int32_t count, char pad) {
 }
 
 std::optional<std::string> ReadBytes(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -27,7 +27,7 @@ std::string CrLf(std::initializer_list<std::string_view> lines);
 /// 12), then the counter in little-endian order.
 std::string RdcRecord(std::string_view name, std::int32_t count, char pad = '\0');
 
-/// The whole content of a file; fails the test and returns nothing when it
+/// The whole content of a file; nothing when it is missing, not a plain file or
 /// cannot be read.
 std::optional<std::string> ReadBytes(const std::string& path);
 /// Writes the bytes to a new or emptied file.

@@ -52,7 +52,8 @@ Record EncodeSettings(const Settings& settings) {
 Settings DecodeSettings(std::string_view bytes) {
   Settings settings;
   settings.Marker = ByteAt(bytes, 0);
-  settings.LongDescChar = ByteAt(bytes, 1);
+  // A file cut short before the LongDesc character has none, not a NUL character.
+  settings.LongDescChar = bytes.size() > 1 ? ByteAt(bytes, 1) : kNoLongDescChar;
   settings.SpaceCount =
       static_cast<std::int16_t>(static_cast<std::uint16_t>(ByteAt(bytes, 2) | (ByteAt(bytes, 3) << 8)));
   settings.Drive1 = static_cast<char>(ByteAt(bytes, 4));

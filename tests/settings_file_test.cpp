@@ -1,1 +1,324 @@
+#include "settings/settings_file.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "test_area.h"
+
+namespace dorventa::settings {
+namespace {
+
+using platform::IoError;
+using testing::MakeReadOnly;
+using testing::TestArea;
+
+std::string Bytes(const Record& record) { return {reinterpret_cast<const char*>(record.data()), record.size()}; }
+
+std::string At(const std::string& bytes, std::size_t offset, std::size_t size) { return bytes.substr(offset, size); }
+
+Settings Example(std::string dir1, std::string dir2) {
+  Settings settings;
+  settings.LongDescChar = '+';
+  settings.SpaceCount = 3;
+  settings.Drive1 = dir1[0];
+  settings.Drive2 = dir2[0];
+  settings.StartDir1 = std::move(dir1);
+  settings.StartDir2 = std::move(dir2);
+  return settings;
+}
+
+TEST(EncodeSettings, MatchesTheExampleRecordByteForByte) {
+  const std::string bytes = Bytes(EncodeSettings(Example("C:\\", "D:\\FILES")));
+  ASSERT_EQ(bytes.size(), 518u);
+  EXPECT_EQ(At(bytes, 0, 6), std::string("\x02\x2B\x03\x00\x43\x44", 6));
+  EXPECT_EQ(At(bytes, 6, 4), "\x03\x43\x3A\x5C");
+  EXPECT_EQ(At(bytes, 262, 9), "\x08\x44\x3A\x5C\x46\x49\x4C\x45\x53");
+  // The filler bytes are written as zeros.
+  EXPECT_EQ(At(bytes, 10, 252), std::string(252, '\0'));
+  EXPECT_EQ(At(bytes, 271, 247), std::string(247, '\0'));
+}
+
+TEST(EncodeSettings, LinuxStartDirectories) {
+  const std::string bytes = Bytes(EncodeSettings(Example("/", "/FILES")));
+  ASSERT_EQ(bytes.size(), kRecordSize);
+  EXPECT_EQ(At(bytes, 0, 6), std::string("\x02\x2B\x03\x00\x2F\x2F", 6));
+  EXPECT_EQ(At(bytes, 6, 2), "\x01\x2F");
+  EXPECT_EQ(At(bytes, 8, 254), std::string(254, '\0'));
+  EXPECT_EQ(At(bytes, 262, 7), "\x06\x2F\x46\x49\x4C\x45\x53");
+  EXPECT_EQ(At(bytes, 269, 249), std::string(249, '\0'));
+}
+
+TEST(EncodeSettings, FieldsAtTheirOffsets) {
+  Settings settings;
+  settings.Marker = 2;
+  settings.LongDescChar = kNoLongDescChar;
+  settings.SpaceCount = -3;
+  settings.Drive1 = 'x';
+  settings.Drive2 = 'y';
+  settings.StartDir1 = std::string(300, 'a');  // cut to the capacity
+  settings.StartDir2 = "";
+  const std::string bytes = Bytes(EncodeSettings(settings));
+  EXPECT_EQ(At(bytes, 0, 6), "\x02\x01\xFD\xFFxy");
+  EXPECT_EQ(At(bytes, 6, 1), "\xFF");
+  EXPECT_EQ(At(bytes, 7, 255), std::string(255, 'a'));
+  EXPECT_EQ(At(bytes, 262, 1), std::string(1, '\0'));
+}
+
+TEST(DecodeSettings, ReadsTheExampleRecordAndIgnoresTheFiller) {
+  std::string bytes(kRecordSize, '\xAA');
+  bytes.replace(0, 6, std::string("\x02\x2B\x03\x00\x43\x44", 6));
+  bytes.replace(6, 4, "\x03\x43\x3A\x5C");
+  bytes.replace(262, 9, "\x08\x44\x3A\x5C\x46\x49\x4C\x45\x53");
+  Settings settings = DecodeSettings(bytes);
+  EXPECT_EQ(settings, Example("C:\\", "D:\\FILES"));
+  EXPECT_EQ(ContinuationPrefix(settings.LongDescChar, settings.SpaceCount), "   +");
+}
+
+TEST(DecodeSettings, RoundTrip) {
+  Settings settings = Example("/home/bbs/files/", "/srv/\x84");
+  settings.SpaceCount = -300;
+  settings.LongDescChar = 0xFF;
+  EXPECT_EQ(DecodeSettings(Bytes(EncodeSettings(settings))), settings);
+}
+
+TEST(ContinuationPrefix, SpacesThenTheCharacter) {
+  struct Case {
+    unsigned char long_desc_char;
+    std::int16_t space_count;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+      {'+', 3, "   +"},
+      {'|', 31, std::string(31, ' ') + "|"},
+      {kNoLongDescChar, 4, "    "},
+      {kNoLongDescChar, -3, ""},
+      {kNoLongDescChar, 0, ""},
+      {'+', 0, "+"},
+      {'+', -1, "+"},
+      {'+', 254, std::string(254, ' ') + "+"},
+      {'+', 255, std::string(255, ' ')},
+      {'+', 300, std::string(255, ' ')},
+      {'+', INT16_MAX, std::string(255, ' ')},
+      {kNoLongDescChar, 300, std::string(255, ' ')},
+      {0, 1, std::string(" \0", 2)},  // a stored NUL is a character like any other
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ContinuationPrefix(c.long_desc_char, c.space_count), c.prefix)
+        << int{c.long_desc_char} << ", " << c.space_count;
+    TestArea area;
+    area.WriteSettings(c.long_desc_char, c.space_count);
+    EXPECT_EQ(area.settings.GetContinuationPrefix(), c.prefix)
+        << "from the file: " << int{c.long_desc_char} << ", " << c.space_count;
+  }
+}
+
+TEST(SettingsFile, ShortFileWithTheMarkerReadsMissingBytesAsZeros) {
+  struct Case {
+    std::string bytes;
+    std::string prefix;
+    std::int16_t space_count;
+    std::string dir1, dir2;
+  };
+  std::string up_to_dir2 = std::string("\x02+\x03\x00//\x01/", 8);
+  up_to_dir2.resize(262, '\0');
+  const std::vector<Case> cases = {
+      {"\x02", "", 0, "", ""},
+      {"\x02+", "+", 0, "", ""},
+      {"\x02+\x03", "   +", 3, "", ""},
+      {std::string("\x02+\x03\x00", 4), "   +", 3, "", ""},
+      {std::string("\x02+\x03\x00//", 6), "   +", 3, "", ""},
+      {std::string("\x02+\x03\x00//\x03/a", 9), "   +", 3, std::string("/a\0", 3), ""},
+      {up_to_dir2, "   +", 3, "/", ""},
+      {up_to_dir2 + "\x04/ab", "   +", 3, "/", std::string("/ab\0", 4)},
+  };
+  for (const Case& c : cases) {
+    TestArea area;
+    testing::WriteBytes(area.settings_path(), c.bytes);
+    SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes");
+    EXPECT_TRUE(area.settings.SettingsFileValid());
+    EXPECT_EQ(area.settings.GetContinuationPrefix(), c.prefix);
+    Settings loaded = area.settings.LoadSettings();
+    EXPECT_EQ(loaded.Marker, kMarker);
+    if (c.bytes.size() < 2) {
+      EXPECT_EQ(loaded.LongDescChar, kNoLongDescChar) << "a missing LongDesc character is none";
+    }
+    EXPECT_EQ(loaded.SpaceCount, c.space_count);
+    EXPECT_EQ(loaded.StartDir1, c.dir1);
+    EXPECT_EQ(loaded.StartDir2, c.dir2);
+    EXPECT_EQ(area.settings.GetStartDir1(), c.dir1);
+    EXPECT_EQ(area.settings.GetStartDir2(), c.dir2);
+  }
+}
+
+TEST(SettingsFile, SettingsFileValid) {
+  struct Case {
+    const char* what;
+    void (*prepare)(TestArea& area);
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a stored record", [](TestArea&) {}, true},
+      {"missing", [](TestArea& area) { ASSERT_EQ(::unlink(area.settings_path().c_str()), 0); }, false},
+      {"empty", [](TestArea& area) { testing::WriteBytes(area.settings_path(), ""); }, false},
+      {"first byte 3",
+       [](TestArea& area) {
+         std::string bytes = Bytes(EncodeSettings(Example("/", "/FILES")));
+         bytes[0] = '\x03';
+         testing::WriteBytes(area.settings_path(), bytes);
+       },
+       false},
+      {"first byte 0", [](TestArea& area) { testing::WriteBytes(area.settings_path(), std::string(518, '\0')); },
+       false},
+      {"the marker alone", [](TestArea& area) { testing::WriteBytes(area.settings_path(), "\x02"); }, true},
+      {"read-only", [](TestArea& area) { MakeReadOnly(area.settings_path()); }, false},
+      {"a directory in its place",
+       [](TestArea& area) {
+         ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+         area.Dir("KALDURIN.INI");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    TestArea area;
+    c.prepare(area);
+    EXPECT_EQ(area.settings.SettingsFileValid(), c.valid) << c.what;
+  }
+}
+
+TEST(SettingsFile, FileWithAnotherMarkerIsStillRead) {
+  TestArea area;
+  std::string bytes = Bytes(EncodeSettings(Example("/", "/FILES")));
+  bytes[0] = '\x03';
+  testing::WriteBytes(area.settings_path(), bytes);
+  EXPECT_FALSE(area.settings.SettingsFileValid());
+  EXPECT_EQ(area.settings.GetContinuationPrefix(), "   +");
+  EXPECT_EQ(area.settings.GetStartDir2(), "/FILES");
+}
+
+TEST(SettingsFile, MissingFileRaisesInEveryReader) {
+  TestArea area;
+  ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+  try {
+    area.settings.GetContinuationPrefix();
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.path(), area.settings_path());
+    EXPECT_EQ(error.error_number(), ENOENT);
+  }
+  EXPECT_THROW(area.settings.GetStartDir1(), IoError);
+  EXPECT_THROW(area.settings.GetStartDir2(), IoError);
+  EXPECT_THROW(area.settings.LoadSettings(), IoError);
+}
+
+TEST(SettingsFile, ReadOnlyFileCannotBeReadOrStored) {
+  TestArea area;
+  const std::string before = *testing::ReadBytes(area.settings_path());
+  MakeReadOnly(area.settings_path());
+  EXPECT_THROW(area.settings.GetContinuationPrefix(), IoError);
+  EXPECT_THROW(area.settings.StoreSettings(Example("/", "/")), IoError);
+  EXPECT_EQ(*testing::ReadBytes(area.settings_path()), before);
+}
+
+TEST(SettingsFile, StoreWritesTheWholeRecordAndEveryCallReadsItAnew) {
+  TestArea area;
+  testing::WriteBytes(area.settings_path(), std::string(1000, 'x'));  // longer than a record
+  const Settings first = Example("/", "/FILES");
+  area.settings.StoreSettings(first);
+  EXPECT_EQ(*testing::ReadBytes(area.settings_path()), Bytes(EncodeSettings(first)));
+  EXPECT_EQ(area.settings.LoadSettings(), first);
+  EXPECT_EQ(area.settings.GetContinuationPrefix(), "   +");
+  EXPECT_EQ(area.settings.GetStartDir1(), "/");
+  EXPECT_EQ(area.settings.GetStartDir2(), "/FILES");
+
+  Settings second = first;
+  second.LongDescChar = '|';
+  second.SpaceCount = 1;
+  second.StartDir1 = "/srv/bbs";
+  area.settings.StoreSettings(second);
+  EXPECT_EQ(area.settings.GetContinuationPrefix(), " |");
+  EXPECT_EQ(area.settings.GetStartDir1(), "/srv/bbs");
+}
+
+TEST(SettingsFile, DriveBytesAreNeverReadBack) {
+  TestArea area;
+  Settings settings = Example("/a", "/b");
+  settings.Drive1 = 'X';
+  settings.Drive2 = '\0';
+  area.settings.StoreSettings(settings);
+  EXPECT_TRUE(area.settings.SettingsFileValid());
+  EXPECT_EQ(area.settings.GetContinuationPrefix(), "   +");
+  EXPECT_EQ(area.settings.GetStartDir1(), "/a");
+  EXPECT_EQ(area.settings.GetStartDir2(), "/b");
+}
+
+TEST(SettingsFilePathFor, BesideTheExecutableWhenTheFileLiesThere) {
+  TestArea area;
+  const std::string bin = area.Dir("bin");
+  const std::string config = platform::JoinPath(area.root(), "config");
+  area.Write(bin, "KALDURIN.INI", "");
+  SettingsLocation location = SettingsFilePathFor(area.fs, platform::JoinPath(bin, "dorventa"), config);
+  EXPECT_EQ(location.path, platform::JoinPath(bin, "KALDURIN.INI"));
+  EXPECT_FALSE(location.create_directory);
+}
+
+TEST(SettingsFilePathFor, InTheConfigurationDirectoryOtherwise) {
+  TestArea area;
+  const std::string bin = area.Dir("bin");
+  area.Write(bin, "kaldurin.ini", "");  // the settings file's name is exact
+  for (const std::string& config : {area.root() + "/config", area.root() + "/config/"}) {
+    SettingsLocation location = SettingsFilePathFor(area.fs, platform::JoinPath(bin, "dorventa"), config);
+    EXPECT_EQ(location.path, area.root() + "/config/dorventa/KALDURIN.INI");
+    EXPECT_TRUE(location.create_directory);
+  }
+}
+
+TEST(SettingsFilePathFor, ExecutableInTheRootDirectory) {
+  TestArea area;
+  SettingsLocation location = SettingsFilePathFor(area.fs, "/dorventa", "");
+  EXPECT_EQ(location.path, "/KALDURIN.INI");
+  EXPECT_FALSE(location.create_directory);
+}
+
+TEST(SettingsFilePath, UsesTheRunningProgramAndXdgConfigHome) {
+  TestArea area;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", area.root().c_str(), 1), 0);
+  SettingsLocation location = SettingsFilePath();
+  if (old != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  // No KALDURIN.INI lies beside the test program.
+  EXPECT_EQ(location.path, area.root() + "/dorventa/KALDURIN.INI");
+  EXPECT_TRUE(location.create_directory);
+}
+
+TEST(SettingsFile, StoreCreatesTheConfigurationDirectory) {
+  TestArea area;
+  const std::string path = area.root() + "/config/nested/dorventa/KALDURIN.INI";
+  SettingsFile file(area.fs, {path, true});
+  EXPECT_FALSE(file.SettingsFileValid());
+  file.StoreSettings(Example("/", "/FILES"));
+  EXPECT_TRUE(file.SettingsFileValid());
+  EXPECT_EQ(testing::ReadBytes(path)->size(), kRecordSize);
+}
+
+TEST(SettingsFile, StoreBesideTheExecutableCreatesNoDirectory) {
+  TestArea area;
+  const std::string path = area.root() + "/missing/KALDURIN.INI";
+  SettingsFile file(area.fs, {path, false});
+  EXPECT_THROW(file.StoreSettings(Example("/", "/")), IoError);
+  EXPECT_FALSE(testing::EntryExists(area.root() + "/missing"));
+}
+
+}  // namespace
+}  // namespace dorventa::settings

@@ -1,0 +1,109 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "ui/vf_un1.h"
+
+namespace dorventa::app {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // One style everywhere, so that the forms look alike on every desktop.
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) setStyle(fusion);
+  setApplicationName(QStringLiteral("dorventa"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ReportFatal(&error);
+  } catch (...) {
+    ReportFatal(nullptr);
+  }
+  return false;
+}
+
+QString FatalErrorText(const std::exception* error) {
+  QString what;
+  if (const auto* io = dynamic_cast<const platform::IoError*>(error)) {
+    what = QStringLiteral("Ein-/Ausgabefehler: %1 '%2': %3")
+               .arg(QString::fromStdString(io->operation()), QString::fromStdString(io->path()),
+                    QString::fromStdString(io->cause()));
+  } else if (error != nullptr) {
+    what = QStringLiteral("Fehler: %1").arg(QString::fromLocal8Bit(error->what()));
+  } else {
+    what = QStringLiteral("Unbekannter Fehler");
+  }
+  return what + QStringLiteral("\n\nDas Programm wird beendet.");
+}
+
+int Application::ReportFatal(const std::exception* error) {
+  const QString text = FatalErrorText(error);
+  std::fprintf(stderr, "dorventa: %s\n", text.toLocal8Bit().constData());
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Exception occured"), text,
+                  QMessageBox::Ok, activeWindow());
+  box.setObjectName(QStringLiteral("ExceptionBox"));
+  box.exec();
+  if (terminate_) {
+    terminate_(kFatalStatus);
+    return kFatalStatus;
+  }
+  // Nothing is buffered in the program: every catalogue write went to the
+  // file when it was made. End at once, without unwinding the running handler.
+  std::fflush(nullptr);
+  std::_Exit(kFatalStatus);
+}
+
+Arguments ParseArguments(const std::vector<std::string>& arguments) {
+  Arguments result;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      result.help = true;
+    } else if (argument == "--version") {
+      result.version = true;
+    } else if (argument == "--settings") {
+      if (i + 1 >= arguments.size()) {
+        result.error = "--settings needs a file";
+        return result;
+      }
+      result.settings_file = arguments[++i];
+    } else if (argument.rfind("--settings=", 0) == 0) {
+      result.settings_file = argument.substr(11);
+    } else {
+      result.error = "unknown argument: " + argument;
+      return result;
+    }
+  }
+  if (result.settings_file && result.settings_file->empty()) result.error = "--settings needs a file";
+  return result;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+      "Usage: dorventa [--settings FILE]\n"
+      "       dorventa --help | --version\n"
+      "\n"
+      "Shows two file areas one above the other and moves, copies and deletes files\n"
+      "together with their FILES.BBS entries and FILES.RDC records.\n"
+      "--settings FILE  use this settings file instead of KALDURIN.INI\n");
+}
+
+int RunMainWindow(Application& app, const settings::SettingsLocation& location) {
+  settings::SettingsFile settings(platform::DefaultFileSystem(), location);
+  ui::qt::TForm1 window(platform::DefaultFileSystem(), settings);
+  try {
+    // The set-up runs here, before the window is first shown.
+    window.show();
+  } catch (const std::exception& error) {
+    return app.ReportFatal(&error);
+  }
+  return app.exec();
+}
+
+}  // namespace dorventa::app

@@ -1,0 +1,43 @@
+#include "ui/qt_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/codepage.h"
+#include "ui/config.h"
+#include "ui/info.h"
+#include "ui/vf_un2.h"
+
+namespace dorventa::ui::qt {
+
+ModalResult QtBoxes::RunConfirmation() {
+  TMsgBox box(owner_);
+  box.SetAnswers(&answers_);
+  return box.RunModal();
+}
+
+ModalResult QtBoxes::RunInfo() {
+  Tinfos box(owner_);
+  box.SetAnswers(&answers_);
+  return box.RunModal();
+}
+
+void QtBoxes::ShowError(std::string_view text) {
+  QApplication::beep();
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Fehler"),
+                  QString::fromStdString(platform::Cp850ToUtf8(text)), QMessageBox::Ok, owner_);
+  box.setObjectName(QStringLiteral("ErrorBox"));
+  if (!answers_.empty()) {
+    answers_.AnswerWith(box);
+    return;
+  }
+  box.exec();
+}
+
+std::unique_ptr<SettingsDialog> QtBoxes::CreateSettingsDialog() {
+  auto dialog = std::make_unique<Tconfigform>(owner_);
+  dialog->SetAnswers(&answers_);
+  return dialog;
+}
+
+}  // namespace dorventa::ui::qt

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/components.h"
+#include "ui/widgets/modal_box.h"
+
+class QWidget;
+
+namespace dorventa::ui::qt {
+
+/// The boxes of the window program. Each call creates its box with the main
+/// window as owner, runs it modally and destroys it. Answers queued in
+/// `answers()` stand in for the operator, box by box (see AnswerQueue).
+class QtBoxes : public ui::Boxes {
+ public:
+  explicit QtBoxes(QWidget* owner) : owner_(owner) {}
+
+  /// The confirmation box TMsgBox.
+  ModalResult RunConfirmation() override;
+  /// The information box Tinfos.
+  ModalResult RunInfo() override;
+  /// The platform's warning box, with a beep; `text` is code page 850.
+  void ShowError(std::string_view text) override;
+  /// A new settings dialog Tconfigform; it takes its answers from the same queue.
+  std::unique_ptr<SettingsDialog> CreateSettingsDialog() override;
+
+  AnswerQueue& answers() { return answers_; }
+
+ private:
+  QWidget* owner_;
+  AnswerQueue answers_;
+};
+
+}  // namespace dorventa::ui::qt

@@ -1,0 +1,184 @@
+#include "ui/vf_un1.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <algorithm>
+
+#include "ui/widgets/counter_field.h"
+#include "ui/widgets/description_list_box.h"
+#include "ui/widgets/directory_list_box.h"
+#include "ui/widgets/drive_combo.h"
+#include "ui/widgets/file_list_box.h"
+#include "ui/widgets/glyph_button.h"
+#include "ui/widgets/look.h"
+#include "version.h"
+
+namespace dorventa::ui::qt {
+
+namespace {
+
+constexpr int kClientWidth = 779;
+constexpr int kClientHeight = 439;
+constexpr QSize kOuterSize{787, 471};
+
+/// Where one pane's controls lie; the lower pane's frame and lists are a little
+/// larger than the upper pane's.
+struct PaneLayout {
+  int group_y, group_width, group_height;
+  int drive_y, drive_height;  // the drive selector's height includes its list
+  int list_y, directory_height, file_height;
+  int del_y;
+  int label_y;
+  int counter_y;
+  int description_y, description_height;
+};
+
+constexpr PaneLayout kUpperPane{252, 753, 176, 260, 161, 300, 121, 121, 264, 272, 268, 260, 161};
+constexpr PaneLayout kLowerPane{20, 757, 181, 28, 165, 68, 125, 124, 32, 40, 36, 28, 165};
+
+void Place(QWidget& control, int x, int y, int width, int height) {
+  PlaceControl(control, kClientHeight, x, y, width, height);
+}
+
+/// A drive selector in a rectangle that includes its drop-down list: the box
+/// itself sits at the top, and the list opens below it within the rectangle.
+void PlaceDriveCombo(DriveCombo& combo, int x, int y, int width, int height) {
+  const int box_height = std::min(height, combo.sizeHint().height());
+  const QRect whole = FromBottomLeft(kClientHeight, x, y, width, height);
+  combo.setGeometry(whole.x(), whole.y(), width, box_height);
+  const int row_height = combo.fontMetrics().height() + 4;
+  combo.setMaxVisibleItems(std::max(1, (height - box_height) / row_height));
+}
+
+}  // namespace
+
+TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent)
+    : QWidget(parent), boxes_(this) {
+  SetUpForm(*this, "Form1",
+            QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size())),
+            QSize(kClientWidth, kClientHeight));
+  setToolTip(QStringLiteral("Dorventa - Pflege der Dateibereiche"));
+
+  BuildPane(true);
+  BuildPane(false);
+  BuildButtonRow();
+  // The frames lie behind the controls they hold.
+  GroupBox1->lower();
+  GroupBox2->lower();
+
+  handlers_ = std::make_unique<ui::TForm1>(
+      fs, settings,
+      ui::WindowControls{
+          {*DriveCombo1, *DirectoryListBox1, *FileListBox1, *ListBox1, *EntryField1, *DelButton},
+          {*DriveCombo2, *DirectoryListBox2, *FileListBox2, *ListBox2, *EntryField2, *DelButton2},
+          *UpMove, *DownMove, *UpCopy, *DownCopy},
+      boxes_);
+  Wire();
+  move(CentredScreenPosition(kOuterSize));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildPane(bool upper) {
+  const PaneLayout& at = upper ? kUpperPane : kLowerPane;
+  auto* group = new QGroupBox(this);
+  group->setObjectName(upper ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2"));
+  Place(*group, 12, at.group_y, at.group_width, at.group_height);
+
+  auto* drive = new DriveCombo(upper ? "DriveCombo1" : "DriveCombo2", this);
+  PlaceDriveCombo(*drive, 20, at.drive_y, 49, at.drive_height);
+
+  auto* directories = new DirectoryListBox(upper ? "DirectoryListBox1" : "DirectoryListBox2", this);
+  Place(*directories, 72, at.list_y, 125, at.directory_height);
+
+  auto* del = new GlyphButton(upper ? "DelButton" : "DelButton2",
+                              QStringLiteral("L\u00f6sche Datei"), Glyph::kScissors, this);
+  Place(*del, 72, at.del_y, 125, 30);
+  del->setEnabled(false);
+  if (upper) del->setToolTip(QStringLiteral("l\u00f6scht die Datei physikalisch"));
+
+  auto* files = new FileListBox(upper ? "FileListBox1" : "FileListBox2", this);
+  Place(*files, 200, at.list_y, 117, at.file_height);
+
+  auto* label = new QLabel(QStringLiteral("ReqDLCnt:"), this);
+  label->setObjectName(upper ? QStringLiteral("StaticText1") : QStringLiteral("StaticText2"));
+  Place(*label, 204, at.label_y, 65, 16);
+
+  auto* counter = new CounterField(upper ? "EntryField1" : "EntryField2", this);
+  Place(*counter, 276, at.counter_y, 41, 21);
+
+  auto* descriptions = new DescriptionListBox(upper ? "ListBox1" : "ListBox2", this);
+  Place(*descriptions, 320, at.description_y, 441, at.description_height);
+
+  if (upper) {
+    GroupBox1 = group;
+    DriveCombo1 = drive;
+    DirectoryListBox1 = directories;
+    DelButton = del;
+    FileListBox1 = files;
+    StaticText1 = label;
+    EntryField1 = counter;
+    ListBox1 = descriptions;
+  } else {
+    GroupBox2 = group;
+    DriveCombo2 = drive;
+    DirectoryListBox2 = directories;
+    DelButton2 = del;
+    FileListBox2 = files;
+    StaticText2 = label;
+    EntryField2 = counter;
+    ListBox2 = descriptions;
+  }
+}
+
+void TForm1::BuildButtonRow() {
+  constexpr int kRowY = 212;
+  constexpr int kRowHeight = 29;
+  auto button = [this](const char* name, const char* text, Glyph glyph, int x, int width) {
+    auto* b = new GlyphButton(name, QString::fromUtf8(text), glyph, this);
+    Place(*b, x, kRowY, width, kRowHeight);
+    return b;
+  };
+  BitButton1 = button("BitButton1", "Ende", Glyph::kRedCross, 12, 85);
+  BitButton1->setToolTip(QStringLiteral("Beendet das Programm"));
+  BitButton8 = button("BitButton8", "Info", Glyph::kQuestionMark, 104, 73);
+  BitButton8->setToolTip(QStringLiteral("Infos"));
+  BitButton2 = button("BitButton2", "Konfiguration", Glyph::kBlueBall, 184, 133);
+  UpMove = button("UpMove", "Verschieben", Glyph::kUpArrow, 324, 109);
+  DownMove = button("DownMove", "Verschieben", Glyph::kDownArrow, 440, 109);
+  UpCopy = button("UpCopy", "Kopieren", Glyph::kUpArrow, 556, 105);
+  DownCopy = button("DownCopy", "Kopieren", Glyph::kDownArrow, 668, 101);
+  for (GlyphButton* b : {UpMove, DownMove, UpCopy, DownCopy}) b->setEnabled(false);
+}
+
+void TForm1::Wire() {
+  ui::TForm1& h = *handlers_;
+  connect(FileListBox1, &FileListBox::leftClicked, this, [&h] { h.FileListBox1OnLMouseClick(); });
+  connect(FileListBox2, &FileListBox::leftClicked, this, [&h] { h.FileListBox2OnLMouseClick(); });
+  connect(DirectoryListBox1, &DirectoryListBox::itemOpened, this,
+          [&h] { h.DirectoryListBox1OnItemSelected(); });
+  connect(DirectoryListBox2, &DirectoryListBox::itemOpened, this,
+          [&h] { h.DirectoryListBox2OnItemSelected(); });
+  connect(DriveCombo1, &DriveCombo::volumePicked, this, [&h] { h.DriveCombo1OnSelectListItem(); });
+  connect(DriveCombo2, &DriveCombo::volumePicked, this, [&h] { h.DriveCombo2OnSelectListItem(); });
+  connect(DelButton, &QPushButton::clicked, this, [&h] { h.DelButtonOnLMouseClick(); });
+  connect(DelButton2, &QPushButton::clicked, this, [&h] { h.DelButton2OnLMouseClick(); });
+  connect(DownMove, &QPushButton::clicked, this, [&h] { h.DownMoveOnLMouseClick(); });
+  connect(DownCopy, &QPushButton::clicked, this, [&h] { h.DownCopyOnLMouseClick(); });
+  connect(UpMove, &QPushButton::clicked, this, [&h] { h.UpMoveOnLMouseClick(); });
+  connect(UpCopy, &QPushButton::clicked, this, [&h] { h.UpCopyOnLMouseClick(); });
+  connect(BitButton2, &QPushButton::clicked, this, [&h] { h.BitButton2OnLMouseClick(); });
+  connect(BitButton8, &QPushButton::clicked, this, [&h] { h.BitButton8OnLMouseClick(); });
+  // "Ende" sends the close command: the window closes as by its system menu.
+  connect(BitButton1, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TForm1::setVisible(bool visible) {
+  if (visible && !set_up_) {
+    set_up_ = true;
+    handlers_->Form1OnSetupShow();
+  }
+  QWidget::setVisible(visible);
+}
+
+}  // namespace dorventa::ui::qt

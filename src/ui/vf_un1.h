@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "ui/qt_boxes.h"
+#include "ui/tform1.h"
+
+class QGroupBox;
+class QLabel;
+
+namespace dorventa::platform {
+class FileSystem;
+}
+namespace dorventa::settings {
+class SettingsFile;
+}
+
+namespace dorventa::ui::qt {
+
+class CounterField;
+class DescriptionListBox;
+class DirectoryListBox;
+class DriveCombo;
+class FileListBox;
+class GlyphButton;
+
+/// The main window Form1: two panes, one above the other, and the row of
+/// command buttons between them. The window only shows and forwards: every
+/// event of a control calls the matching handler of ui::TForm1.
+///
+/// Before the window is first shown, its set-up runs Form1OnSetupShow (which may
+/// run the settings dialog and the information box). "Ende" closes the window.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  /// Runs the set-up before the window is shown for the first time. An error
+  /// that the set-up raises leaves the window hidden and goes to the caller.
+  void setVisible(bool visible) override;
+
+  ui::TForm1& handlers() { return *handlers_; }
+  QtBoxes& boxes() { return boxes_; }
+
+ private:
+  void BuildPane(bool upper);
+  void BuildButtonRow();
+  void Wire();
+
+  // The upper pane.
+  QGroupBox* GroupBox1;
+  DriveCombo* DriveCombo1;
+  DirectoryListBox* DirectoryListBox1;
+  GlyphButton* DelButton;
+  FileListBox* FileListBox1;
+  QLabel* StaticText1;
+  CounterField* EntryField1;
+  DescriptionListBox* ListBox1;
+  // The lower pane.
+  QGroupBox* GroupBox2;
+  DriveCombo* DriveCombo2;
+  DirectoryListBox* DirectoryListBox2;
+  GlyphButton* DelButton2;
+  FileListBox* FileListBox2;
+  QLabel* StaticText2;
+  CounterField* EntryField2;
+  DescriptionListBox* ListBox2;
+  // The button row.
+  GlyphButton* BitButton1;
+  GlyphButton* BitButton8;
+  GlyphButton* BitButton2;
+  GlyphButton* UpMove;
+  GlyphButton* DownMove;
+  GlyphButton* UpCopy;
+  GlyphButton* DownCopy;
+
+  QtBoxes boxes_;
+  std::unique_ptr<ui::TForm1> handlers_;
+  bool set_up_ = false;
+};
+
+}  // namespace dorventa::ui::qt

@@ -1,0 +1,65 @@
+#include "ui/widgets/file_list_box.h"
+
+#include <QMouseEvent>
+
+#include "ui/plain_controls.h"
+
+namespace dorventa::ui::qt {
+
+void FileNameModel::SetNames(std::vector<std::string> names) {
+  beginResetModel();
+  names_.clear();
+  names_.reserve(names.size());
+  for (const std::string& name : names) {
+    names_.emplace_back(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  endResetModel();
+}
+
+int FileNameModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(names_.size());
+}
+
+QVariant FileNameModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const QByteArray& name = NameBytes(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return QString::fromUtf8(name);
+    case kNameBytesRole:
+      return name;
+    default:
+      return {};
+  }
+}
+
+FileListBox::FileListBox(const char* object_name, QWidget* parent)
+    : QListView(parent), model_(this) {
+  setObjectName(QString::fromLatin1(object_name));
+  setModel(&model_);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every row is one line of one font: the view need not measure each name.
+  setUniformItemSizes(true);
+  setLayoutMode(QListView::Batched);
+}
+
+std::optional<std::string> FileListBox::SelectedName() const {
+  const QModelIndexList rows = selectionModel()->selectedIndexes();
+  if (rows.isEmpty()) return std::nullopt;
+  return model_.NameBytes(rows.front().row()).toStdString();
+}
+
+void FileListBox::SetDirectory(const std::string& dir) {
+  dir_ = WithoutTrailingSlash(dir);
+  // Resetting the model leaves no item selected and no current item.
+  model_.SetNames(ListFiles(dir_));
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
+  QListView::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) emit leftClicked();
+}
+
+}  // namespace dorventa::ui::qt

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QListView>
+#include <string>
+#include <vector>
+
+#include "ui/components.h"
+
+namespace dorventa::ui::qt {
+
+/// The names of a directory's files, each kept as its own bytes: a name that is
+/// not valid UTF-8 is displayed with replacement characters but handed out
+/// unchanged.
+class FileNameModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  /// The role under which an item yields its name's bytes (QByteArray).
+  static constexpr int kNameBytesRole = Qt::UserRole;
+
+  using QAbstractListModel::QAbstractListModel;
+
+  void SetNames(std::vector<std::string> names);
+  const QByteArray& NameBytes(int row) const { return names_[static_cast<std::size_t>(row)]; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+ private:
+  std::vector<QByteArray> names_;
+};
+
+/// A pane's file list: every file of its directory that is not a directory,
+/// dot-files included, in byte order. A model/view list, so that a directory of
+/// a hundred thousand files lists quickly.
+///
+/// `leftClicked` is the left-mouse-click event: raised after a left click has
+/// updated the selection. Moving the selection with the keyboard raises nothing.
+class FileListBox : public QListView, public ui::FileList {
+  Q_OBJECT
+
+ public:
+  FileListBox(const char* object_name, QWidget* parent);
+
+  std::optional<std::string> SelectedName() const override;
+  void SetDirectory(const std::string& dir) override;
+
+  const std::string& directory() const { return dir_; }
+  const FileNameModel& names() const { return model_; }
+
+ signals:
+  void leftClicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  FileNameModel model_;
+  std::string dir_;
+};
+
+}  // namespace dorventa::ui::qt

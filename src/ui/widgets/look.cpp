@@ -1,0 +1,77 @@
+#include "ui/widgets/look.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace dorventa::ui::qt {
+
+QFont HelvFont(int point_size) {
+  // Helvetica maps to the system's nearest sans-serif face (Nimbus Sans, with
+  // Helvetica's metrics, where it is installed).
+  QFont font(QStringLiteral("Helvetica"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(point_size);
+  return font;
+}
+
+QFont SystemVioFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPointSize(10);
+  return font;
+}
+
+QRect FromBottomLeft(int client_height, int x, int y, int width, int height) {
+  return QRect(x, client_height - y - height, width, height);
+}
+
+void PlaceControl(QWidget& control, int client_height, int x, int y, int width, int height) {
+  control.setGeometry(FromBottomLeft(client_height, x, y, width, height));
+}
+
+void SetUpForm(QWidget& form, const char* object_name, const QString& caption, QSize client) {
+  form.setObjectName(QString::fromLatin1(object_name));
+  form.setWindowTitle(caption);
+  const Qt::WindowType type = form.windowType() == Qt::Dialog ? Qt::Dialog : Qt::Window;
+  form.setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowCloseButtonHint);
+  form.setFixedSize(client);
+  QPalette palette = form.palette();
+  palette.setColor(QPalette::Window, kWindowGrey);
+  palette.setColor(QPalette::Button, kWindowGrey);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::ButtonText, Qt::black);
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  form.setPalette(palette);
+  form.setAutoFillBackground(true);
+  form.setFont(HelvFont());
+}
+
+namespace {
+
+QRect ScreenGeometry() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+QPoint ScreenPositionFromBottomLeft(QPoint bottom_left, QSize outer) {
+  const QRect screen = ScreenGeometry();
+  return {screen.left() + bottom_left.x(),
+          screen.top() + screen.height() - bottom_left.y() - outer.height()};
+}
+
+QPoint CentredScreenPosition(QSize outer) {
+  const QRect screen = ScreenGeometry();
+  return {screen.left() + (screen.width() - outer.width()) / 2,
+          screen.top() + (screen.height() - outer.height()) / 2};
+}
+
+}  // namespace dorventa::ui::qt

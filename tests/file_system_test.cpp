@@ -1,1 +1,412 @@
+#include "platform/file_system.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/buffered.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "test_area.h"
+
+namespace dorventa::platform {
+namespace {
+
+using testing::EntryExists;
+using testing::MakeReadOnly;
+using testing::ReadBytes;
+using testing::TestArea;
+
+// The read-only rule must hold even where the kernel would allow everything.
+TEST(FileSystem, ReadOnlyFileIsRefusedForOpenReplaceAndRemove) {
+  TestArea area;
+  const std::string path = area.Write(area.Dir("area"), "FILES.BBS", "keep");
+  MakeReadOnly(path);
+
+  OpenResult opened = area.fs.OpenExisting(path);
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error, EACCES);
+  EXPECT_FALSE(opened.file.is_open());
+  EXPECT_THROW(area.fs.OpenExistingOrThrow(path), IoError);
+  EXPECT_THROW(area.fs.CreateOrTruncate(path), IoError);
+  EXPECT_THROW(area.fs.Remove(path), IoError);
+  EXPECT_EQ(*ReadBytes(path), "keep");
+}
+
+TEST(FileSystem, DirectoryWhereAFileIsExpected) {
+  TestArea area;
+  const std::string path = area.Dir("area/FILES.BBS");
+  EXPECT_FALSE(area.fs.OpenExisting(path).ok());
+  EXPECT_THROW(area.fs.CreateOrTruncate(path), IoError);
+  try {
+    area.fs.Remove(path);
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error_number(), EISDIR);
+  }
+  EXPECT_FALSE(area.fs.CreateTemporary(path).ok());
+  EXPECT_FALSE(area.fs.CreateExclusive(path).ok());
+  EXPECT_TRUE(area.fs.Exists(path));
+}
+
+TEST(FileSystem, OpenExistingReportsAMissingFile) {
+  TestArea area;
+  const std::string path = JoinPath(area.Dir("area"), "NONE");
+  OpenResult opened = area.fs.OpenExisting(path);
+  EXPECT_EQ(opened.error, ENOENT);
+  try {
+    area.fs.OpenExistingOrThrow(path);
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.operation(), "open");
+    EXPECT_EQ(error.path(), path);
+    EXPECT_EQ(error.error_number(), ENOENT);
+    EXPECT_EQ(error.cause(), std::strerror(ENOENT));
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find(std::strerror(ENOENT)), std::string::npos);
+  }
+  EXPECT_FALSE(EntryExists(path)) << "an open never creates";
+}
+
+TEST(FileSystem, CreateOrTruncateCreatesOrEmpties) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  const std::string fresh = JoinPath(dir, "NEW");
+  const std::string existing = area.Write(dir, "OLD", "old content");
+  {
+    File file = area.fs.CreateOrTruncate(fresh);
+    file.Write("abc", 3);
+    file.Close();
+  }
+  EXPECT_EQ(*ReadBytes(fresh), "abc");
+  struct stat st {};
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "a created file is not read-only";
+  area.fs.CreateOrTruncate(existing).Close();
+  EXPECT_EQ(*ReadBytes(existing), "");
+}
+
+TEST(FileSystem, RemoveTakesAwayALinkNotItsTarget) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  const std::string target = area.Write(dir, "target", "keep");
+  MakeReadOnly(target);
+  const std::string link = JoinPath(dir, "link");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  area.fs.Remove(link);
+  EXPECT_FALSE(EntryExists(link));
+  EXPECT_EQ(*ReadBytes(target), "keep");
+  const std::string plain = area.Write(dir, "plain", "x");
+  area.fs.Remove(plain);
+  EXPECT_FALSE(EntryExists(plain));
+  EXPECT_THROW(area.fs.Remove(plain), IoError);
+}
+
+TEST(FileSystem, CreateTemporary) {
+  struct Case {
+    const char* what;
+    void (*prepare)(TestArea& area, const std::string& path);
+    int error;  // 0: created or taken over
+  };
+  const Case cases[] = {
+      {"new", [](TestArea&, const std::string&) {}, 0},
+      {"empty leftover", [](TestArea&, const std::string& path) { testing::WriteBytes(path, ""); }, 0},
+      {"leftover with content", [](TestArea&, const std::string& path) { testing::WriteBytes(path, "copy"); },
+       kErrorStaleTemporary},
+      {"read-only empty leftover",
+       [](TestArea&, const std::string& path) {
+         testing::WriteBytes(path, "");
+         MakeReadOnly(path);
+       },
+       EACCES},
+      {"link to an empty file",
+       [](TestArea& area, const std::string& path) {
+         std::string victim = area.Write(area.Dir("elsewhere"), "victim", "");
+         ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+       },
+       ELOOP},
+      {"dangling link",
+       [](TestArea& area, const std::string& path) {
+         ASSERT_EQ(::symlink((area.root() + "/nowhere").c_str(), path.c_str()), 0);
+       },
+       ELOOP},
+  };
+  for (const Case& c : cases) {
+    TestArea area;
+    const std::string path = JoinPath(area.Dir("area"), "FILESNEW.BBS");
+    c.prepare(area, path);
+    OpenResult created = area.fs.CreateTemporary(path);
+    EXPECT_EQ(created.error, c.error) << c.what;
+    EXPECT_EQ(created.file.is_open(), c.error == 0) << c.what;
+    if (c.error == kErrorStaleTemporary) {
+      EXPECT_EQ(*ReadBytes(path), "copy") << c.what;
+    }
+    EXPECT_FALSE(EntryExists(area.root() + "/nowhere")) << c.what;
+    if (auto victim = ReadBytes(area.root() + "/elsewhere/victim")) {
+      EXPECT_EQ(*victim, "") << c.what;
+    }
+  }
+}
+
+TEST(FileSystem, CreateExclusiveNeverTouchesWhatIsThere) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  OpenResult fresh = area.fs.CreateExclusive(JoinPath(dir, "NEW"));
+  EXPECT_TRUE(fresh.ok());
+  const std::string existing = area.Write(dir, "OLD", "old");
+  EXPECT_EQ(area.fs.CreateExclusive(existing).error, EEXIST);
+  EXPECT_EQ(*ReadBytes(existing), "old");
+  const std::string link = JoinPath(dir, "LINK");
+  ASSERT_EQ(::symlink((area.root() + "/nowhere").c_str(), link.c_str()), 0);
+  EXPECT_EQ(area.fs.CreateExclusive(link).error, EEXIST);
+  EXPECT_FALSE(EntryExists(area.root() + "/nowhere"));
+}
+
+TEST(FileSystem, FaultHookFailsTheOperationItIsAskedAbout) {
+  TestArea area;
+  const std::string path = area.Write(area.Dir("area"), "F", "abc");
+  std::vector<std::string> seen;
+  area.fs.SetFaultHook([&](FsOp op, const std::string& p) {
+    seen.push_back(std::string(FsOpName(op)) + " " + p);
+    return op == FsOp::Write ? ENOSPC : 0;
+  });
+  File file = area.fs.OpenExistingOrThrow(path);
+  char buffer[8];
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
+  try {
+    file.Write("x", 1);
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.operation(), "write");
+    EXPECT_EQ(error.path(), path);
+    EXPECT_EQ(error.error_number(), ENOSPC);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"open " + path, "read " + path, "write " + path}));
+  EXPECT_EQ(*ReadBytes(path), "abc");
+
+  area.fs.SetFaultHook([](FsOp op, const std::string&) { return op == FsOp::Open ? EMFILE : 0; });
+  EXPECT_EQ(area.fs.OpenExisting(path).error, EMFILE) << "a guarded open returns the hook's error";
+}
+
+TEST(FsOpName, EveryOperationHasItsOwnName) {
+  const FsOp ops[] = {FsOp::Open,  FsOp::Create, FsOp::Read,   FsOp::Write, FsOp::Truncate, FsOp::Sync,
+                      FsOp::Close, FsOp::Remove, FsOp::Stat,   FsOp::List,  FsOp::MakeDir};
+  std::set<std::string> names;
+  for (FsOp op : ops) names.insert(FsOpName(op));
+  EXPECT_EQ(names.size(), std::size(ops));
+  EXPECT_EQ(names.count("?"), 0u);
+}
+
+TEST(File, ReadsAndWritesAtPositions) {
+  TestArea area;
+  const std::string path = area.Write(area.Dir("area"), "F", "0123456789");
+  File file = area.fs.OpenExistingOrThrow(path);
+  EXPECT_EQ(file.Size(), 10u);
+  char buffer[4] = {};
+  EXPECT_EQ(file.ReadAt(buffer, 4, 6), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.ReadAt(buffer, 4, 10), 0u);
+  file.WriteAt("ab", 2, 2);
+  file.SeekTo(8);
+  file.Write("XYZ", 3);
+  file.SeekToEnd();
+  file.Write("!", 1);
+  file.Truncate(12);
+  file.Sync();
+  file.Close();
+  EXPECT_FALSE(file.is_open());
+  file.Close();  // a second close does nothing
+  EXPECT_EQ(*ReadBytes(path), "01ab4567XYZ!");
+}
+
+TEST(BufferedWriter, KeepsSmallWritesUntilFlushAndTheirOrder) {
+  TestArea area;
+  const std::string path = JoinPath(area.Dir("area"), "F");
+  File file = area.fs.CreateOrTruncate(path);
+  BufferedWriter out(file, 16);
+  out.Write("abc");
+  out.Write("def");
+  EXPECT_EQ(*ReadBytes(path), "") << "still buffered";
+  out.Write("ghijklmnopqrstuvwxyz0123456789");  // larger than the buffer
+  out.Write("");
+  out.Write("end");
+  out.Flush();
+  EXPECT_EQ(out.written(), 39u);
+  file.Close();
+  EXPECT_EQ(*ReadBytes(path), "abcdefghijklmnopqrstuvwxyz0123456789end");
+}
+
+TEST(BufferedReader, FillsAndCountsConsumedBytes) {
+  TestArea area;
+  const std::string path = area.Write(area.Dir("area"), "F", "0123456789");
+  File file = area.fs.OpenExistingOrThrow(path);
+  BufferedReader in(file, 4);
+  std::string read;
+  while (in.Fill()) {
+    read.push_back(in.data()[0]);
+    in.Consume(1);
+    EXPECT_EQ(in.position(), read.size());
+  }
+  EXPECT_EQ(read, "0123456789");
+}
+
+TEST(CopyContents, CopiesFromTheCurrentPositions) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  std::string big(3 * kStreamBufferSize + 17, 'b');
+  big[5] = 'x';
+  const std::string source_path = area.Write(dir, "S", "HEAD" + big);
+  const std::string target_path = area.Write(dir, "T", "keep:");
+  File source = area.fs.OpenExistingOrThrow(source_path);
+  File target = area.fs.OpenExistingOrThrow(target_path);
+  source.SeekTo(4);
+  target.SeekToEnd();
+  CopyContents(area.fs, source, target);
+  target.Close();
+  EXPECT_TRUE(*ReadBytes(target_path) == "keep:" + big);
+
+  File again = area.fs.OpenExistingOrThrow(source_path);
+  File rest = area.fs.CreateOrTruncate(JoinPath(dir, "R"));
+  again.SeekTo(4 + big.size() - 3);
+  CopyRest(again, rest);
+  rest.Close();
+  EXPECT_EQ(*ReadBytes(JoinPath(dir, "R")), "bbb");
+}
+
+TEST(JoinPath, NeverDoublesTheSeparator) {
+  struct Case {
+    std::string dir, name, path;
+  };
+  const std::vector<Case> cases = {
+      {"/", "FILES.BBS", "/FILES.BBS"},
+      {"/files", "FILES.BBS", "/files/FILES.BBS"},
+      {"/files/", "FILES.BBS", "/files/FILES.BBS"},
+      {"/files//", "FILES.BBS", "/files/FILES.BBS"},
+      {"/files", "/FILES.BBS", "/files/FILES.BBS"},
+      {"//", "X", "/X"},
+      {"/a/b", "c/d", "/a/b/c/d"},
+      {"relative", "X", "relative/X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
+}
+
+TEST(FindCatalogue, FindsTheNameWithoutRegardToCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string found;  // empty: none found
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, ""},
+      {"exact", {"FILES.BBS"}, "FILES.BBS"},
+      {"lower case", {"files.bbs"}, "files.bbs"},
+      {"exact wins", {"files.bbs", "FILES.BBS", "Files.bbs"}, "FILES.BBS"},
+      {"first in byte order", {"files.bbs", "fILES.BBS", "Files.Bbs"}, "Files.Bbs"},
+      {"only the whole name", {"FILES.BBS.OLD", "XFILES.BBS", "FILES.BB", "FILES.RDC"}, ""},
+      {"accented letters do not fold", {"FILES.BB\xC3\x9F"}, ""},
+  };
+  for (const Case& c : cases) {
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    for (const std::string& name : c.names) area.Write(dir, name, name);
+    CataloguePath found = FindCatalogue(area.fs, dir, "FILES.BBS");
+    EXPECT_EQ(found.found, !c.found.empty()) << c.what;
+    EXPECT_EQ(found.path, JoinPath(dir, c.found.empty() ? "FILES.BBS" : c.found)) << c.what;
+  }
+}
+
+TEST(FindCatalogue, RootDirectory) {
+  TestArea area;
+  EXPECT_EQ(FindCatalogue(area.fs, "/", "FILES.BBS").path.substr(0, 2), "/F");
+}
+
+TEST(FileSystem, Queries) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.Write(dir, ".hidden", "");
+  area.Write(dir, "FILE.ZIP", "");
+  area.Dir("area/sub");
+  ASSERT_EQ(::symlink((area.root() + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
+
+  std::vector<std::string> names = area.fs.ListNames(dir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "FILE.ZIP", "dangling", "sub"}));
+  EXPECT_TRUE(area.fs.ListNames(dir + "/missing").empty());
+
+  EXPECT_TRUE(area.fs.Exists(dir + "/FILE.ZIP"));
+  EXPECT_TRUE(area.fs.Exists(dir + "/sub"));
+  EXPECT_FALSE(area.fs.Exists(dir + "/dangling"));
+  EXPECT_FALSE(area.fs.Exists(dir + "/missing"));
+
+  EXPECT_TRUE(area.fs.MatchesAny(dir + "/*.ZIP"));
+  EXPECT_TRUE(area.fs.MatchesAny(dir + "/s?b"));
+  EXPECT_FALSE(area.fs.MatchesAny(dir + "/*.TXT"));
+
+  area.fs.MakeDirectories(dir + "/a/b/c");
+  area.fs.MakeDirectories(dir + "/a/b/c");  // existing is fine
+  EXPECT_TRUE(area.fs.Exists(dir + "/a/b/c"));
+  area.fs.SyncDirectory(dir + "/a/b");
+  EXPECT_THROW(area.fs.SyncDirectory(dir + "/missing"), IoError);
+  EXPECT_THROW(area.fs.MakeDirectories(dir + "/FILE.ZIP/x"), IoError);
+}
+
+TEST(IoError, TextsForTheSystemsErrorsAndTheStaleTemporaryList) {
+  EXPECT_EQ(ErrorText(ENOSPC), std::strerror(ENOSPC));
+  const std::string stale = ErrorText(kErrorStaleTemporary);
+  EXPECT_FALSE(stale.empty());
+  EXPECT_EQ(stale.find("Unknown error"), std::string::npos);
+  IoError error("create", "/x/FILESNEW.BBS", kErrorStaleTemporary);
+  EXPECT_EQ(std::string(error.what()), "create '/x/FILESNEW.BBS': " + stale);
+}
+
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(Paths, UserConfigDirectory) {
+  ScopedEnv xdg("XDG_CONFIG_HOME");
+  ScopedEnv home("HOME");
+  ::setenv("HOME", "/home/sysop", 1);
+  ::setenv("XDG_CONFIG_HOME", "/etc/xdg-sysop", 1);
+  EXPECT_EQ(UserConfigDirectory(), "/etc/xdg-sysop");
+  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  EXPECT_EQ(UserConfigDirectory(), "/home/sysop/.config");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(UserConfigDirectory(), "/home/sysop/.config");
+  ::unsetenv("HOME");
+  EXPECT_EQ(UserConfigDirectory(), "");
+}
+
+TEST(Paths, ExecutablePathNamesThisProgram) {
+  const std::string path = ExecutablePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_TRUE(EntryExists(path));
+}
+
+}  // namespace
+}  // namespace dorventa::platform

@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# Times dorventa-cli against the standard tools on large catalogues, in one run:
+#
+#   show of a name near the end of a 100 MB FILES.BBS      grep -a -i -c '^NAME '     <= 1.2
+#   delete of one entry (FILES.BBS only)                   sed -i, then sync          <= 1.0
+#   show of the counter in a 4,000,000-record FILES.RDC    cat of the list            <= 2.0
+#   copy of a 1 GiB file                                   cp                         <= 1.1
+#   move of one file with its entry                        mv, sed -i, sync           <= 1.0
+#
+# The page cache is warm: every read command has warm-up runs, and every command
+# that changes its input gets a fresh copy from --prepare, written and flushed
+# before the timing starts, for both sides alike. The flushes to disk of delete
+# and move are part of their time; their share is measured once more with the
+# flushes turned into no-ops (an LD_PRELOAD shim built here, for measuring only).
+#
+# Then the memory check: the peak resident size of show and delete on a 1 GB list
+# holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list.
+#
+# Prints one table with both medians and the ratio, and exits 1 when a ratio
+# misses its target or the memory check fails.
+#
+# Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10)
+# The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
+# removed at the end. Installs hyperfine, GNU time and gcc when they are missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+build=${DORVENTA_BENCH_BUILD:-$repo/build/bench}
+runs=${RUNS:-10}
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+
+# --- tools -------------------------------------------------------------------
+
+need_packages=()
+command -v hyperfine >/dev/null || need_packages+=(hyperfine)
+[ -x /usr/bin/time ] || need_packages+=(time)
+command -v gcc >/dev/null || need_packages+=(gcc)
+for p in cmake ninja-build g++ libbenchmark-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_packages+=("$p")
+done
+if [ ${#need_packages[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${need_packages[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need_packages[@]}"
+fi
+
+echo "Building dorventa-cli (Release) in $build"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=OFF \
+  -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
+ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data >/dev/null
+cli="$build/src/dorventa-cli"
+gen="$build/bench/dorventa-bench-data"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dorventa-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+if [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
+  echo "compare.sh: needs 6 GB free in $work" >&2
+  exit 2
+fi
+fs_type=$(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || stat -f -c %T "$work")
+
+gcc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/no_flush.so" "$here/no_flush.c"
+no_flush="env LD_PRELOAD=$work/no_flush.so"
+
+settings="$work/KALDURIN.INI"
+"$cli" --settings "$settings" config set --longdesc '|' --spaces 31 --dir1 "$work" --dir2 "$work" >/dev/null
+dv="$cli --settings $settings"
+
+# --- data --------------------------------------------------------------------
+
+echo "Writing the data in $work ($fs_type)"
+m="$work/master"
+mkdir -p "$m"
+name=$("$gen" bbs "$m/FILES.BBS" 700000 100000000)
+counter_name=$("$gen" rdc "$m/FILES.RDC" 4000000)
+"$gen" bbs "$m/TARGET.BBS" 2000 300000 >/dev/null  # the target area's own list
+head -c 1M /dev/urandom >"$m/moved"
+head -c 1G /dev/urandom >"$m/BIG.DAT"
+name_re=${name//./\\.}
+# What the list is to look like without the entry: its entry line and the
+# continuation lines behind it gone, every other byte unchanged.
+awk -v entry="$name " -v prefix="$(printf '%31s|' '')" '
+  dropping && index($0, prefix) == 1 { next }
+  { dropping = 0 }
+  index($0, entry) == 1 { dropping = 1; next }
+  { print }' "$m/FILES.BBS" >"$m/EXPECTED.BBS"
+
+for d in show counter del sed mv_from mv_to std_from std_to copy_to cp_to; do mkdir -p "$work/$d"; done
+cp "$m/FILES.BBS" "$work/show/"
+: >"$work/show/$name"
+cp "$m/FILES.RDC" "$work/counter/"
+: >"$work/counter/$counter_name"
+sync
+
+# --- timing ------------------------------------------------------------------
+
+rows=()
+failed=0
+
+# median NAME CSV: the median of the named command, in seconds.
+median() { awk -F, -v n="$1" '$1 == n { print $4 }' "$2"; }
+
+# add_row LABEL TARGET CSV
+add_row() {
+  local label=$1 target=$2 csv=$3 d s ratio verdict
+  d=$(median dorventa "$csv")
+  s=$(median standard "$csv")
+  ratio=$(awk -v d="$d" -v s="$s" 'BEGIN { printf "%.2f", d / s }')
+  if awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r <= t) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  rows+=("$(printf '%-46s %11.1f ms %11.1f ms %7s %8s  %s' "$label" \
+    "$(awk -v x="$d" 'BEGIN { print x * 1000 }')" "$(awk -v x="$s" 'BEGIN { print x * 1000 }')" \
+    "$ratio" "<= $target" "$verdict")")
+}
+
+flush_rows=()
+# add_flush_row LABEL CSV: dorventa with and without its flushes.
+add_flush_row() {
+  local d n
+  d=$(median dorventa "$2")
+  n=$(median no-flush "$2")
+  flush_rows+=("$(awk -v l="$1" -v d="$d" -v n="$n" 'BEGIN {
+    printf "%-46s %11.1f ms %11.1f ms %6.0f %%", l, d * 1000, n * 1000, (d - n) / d * 100 }')")
+}
+
+hf() { hyperfine --style basic "$@" >/dev/null; }
+
+check_same() {
+  if ! cmp -s "$1" "$2"; then
+    echo "compare.sh: $1 is not as expected ($2)" >&2
+    exit 2
+  fi
+}
+
+echo "1/5 show (description lookup)"
+grep -q "nicht in FILES.BBS" <($dv show "$work/show" "$name") && { echo "compare.sh: $name not found" >&2; exit 2; }
+hf --warmup 3 --runs "$runs" --export-csv "$work/show.csv" \
+  -n dorventa "$dv show $work/show $name" \
+  -n standard "grep -a -i -c '^$name_re ' $work/show/FILES.BBS"
+add_row "show, 100 MB FILES.BBS" 1.2 "$work/show.csv"
+
+echo "2/5 delete (FILES.BBS only)"
+prep_del="cp $m/FILES.BBS $work/del/FILES.BBS && : > $work/del/$name && sync $work/del/FILES.BBS $work/del/$name $work/del"
+prep_sed="cp $m/FILES.BBS $work/sed/FILES.BBS && : > $work/sed/$name && sync $work/sed/FILES.BBS $work/sed/$name $work/sed"
+hf --warmup 1 --runs "$runs" --export-csv "$work/delete.csv" \
+  -p "$prep_del" -n dorventa "$dv delete $work/del $name --yes" \
+  -p "$prep_del" -n no-flush "$no_flush $dv delete $work/del $name --yes" \
+  -p "$prep_sed" -n standard "sed -i '/^$name_re /d' $work/sed/FILES.BBS && sync $work/sed/FILES.BBS"
+check_same "$work/del/FILES.BBS" "$m/EXPECTED.BBS"
+add_row "delete, 100 MB FILES.BBS" 1.0 "$work/delete.csv"
+add_flush_row "delete, 100 MB FILES.BBS" "$work/delete.csv"
+
+echo "3/5 show (counter lookup)"
+grep -q "ReqDLCnt: [-0-9]" <($dv show "$work/counter" "$counter_name") || { echo "compare.sh: $counter_name not found" >&2; exit 2; }
+hf --warmup 3 --runs "$runs" --export-csv "$work/counter.csv" \
+  -n dorventa "$dv show $work/counter $counter_name" \
+  -n standard "cat $work/counter/FILES.RDC"
+add_row "show, 4,000,000-record FILES.RDC" 2.0 "$work/counter.csv"
+
+echo "4/5 copy of a 1 GiB file"
+copy_runs=$((runs < 5 ? runs : 5))
+hf --warmup 1 --runs "$copy_runs" --export-csv "$work/copy.csv" \
+  -p "rm -f $work/copy_to/BIG.DAT && sync $work/copy_to" -n dorventa "$dv copy BIG.DAT $m $work/copy_to" \
+  -p "rm -f $work/cp_to/BIG.DAT && sync $work/cp_to" -n standard "cp $m/BIG.DAT $work/cp_to/"
+check_same "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
+add_row "copy, 1 GiB file ($fs_type)" 1.1 "$work/copy.csv"
+rm -f "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
+
+echo "5/5 move of a file with its entry"
+prep_mv="cp $m/FILES.BBS $work/mv_from/FILES.BBS && cp $m/moved $work/mv_from/$name && rm -f $work/mv_to/$name && cp $m/TARGET.BBS $work/mv_to/FILES.BBS && sync $work/mv_from/FILES.BBS $work/mv_from/$name $work/mv_to/FILES.BBS $work/mv_from $work/mv_to"
+prep_std="cp $m/FILES.BBS $work/std_from/FILES.BBS && cp $m/moved $work/std_from/$name && rm -f $work/std_to/$name && cp $m/TARGET.BBS $work/std_to/FILES.BBS && sync $work/std_from/FILES.BBS $work/std_from/$name $work/std_to/FILES.BBS $work/std_from $work/std_to"
+hf --warmup 1 --runs "$runs" --export-csv "$work/move.csv" \
+  -p "$prep_mv" -n dorventa "$dv move $name $work/mv_from $work/mv_to" \
+  -p "$prep_mv" -n no-flush "$no_flush $dv move $name $work/mv_from $work/mv_to" \
+  -p "$prep_std" -n standard "mv $work/std_from/$name $work/std_to/ && sed -i '/^$name_re /d' $work/std_from/FILES.BBS && sync $work/std_from/FILES.BBS"
+check_same "$work/mv_from/FILES.BBS" "$m/EXPECTED.BBS"
+check_same "$work/mv_to/$name" "$work/std_to/$name"
+add_row "move, 1 MiB file, 100 MB FILES.BBS" 1.0 "$work/move.csv"
+add_flush_row "move, 1 MiB file, 100 MB FILES.BBS" "$work/move.csv"
+
+rm -rf "$work/master" "$work/show" "$work/counter" "$work/del" "$work/sed" \
+  "$work/mv_from" "$work/mv_to" "$work/std_from" "$work/std_to" "$work/copy_to" "$work/cp_to"
+
+# --- memory ------------------------------------------------------------------
+
+echo "memory: 1 GB list with one 100 MB line, and a 1 MB list"
+mkdir -p "$work/mem_big" "$work/mem_small"
+big_name=$("$gen" bbs "$work/mem_big/FILES.BBS" 7000000 1000000000 100000000)
+small_name=$("$gen" bbs "$work/mem_small/FILES.BBS" 7000 1000000)
+: >"$work/mem_big/$big_name"
+: >"$work/mem_small/$small_name"
+
+# peak_kb COMMAND...: the peak resident size in KiB.
+peak_kb() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+mem_rows=()
+# mem_row COMMAND: compares the peak on both lists.
+mem_row() {
+  local big small verdict
+  if [ "$1" = show ]; then
+    big=$(peak_kb $dv show "$work/mem_big" "$big_name")
+    small=$(peak_kb $dv show "$work/mem_small" "$small_name")
+  else
+    big=$(peak_kb $dv delete "$work/mem_big" "$big_name" --yes)
+    small=$(peak_kb $dv delete "$work/mem_small" "$small_name" --yes)
+  fi
+  if [ $((big - small)) -le 1024 ]; then verdict=ok; else verdict=MISSED; failed=1; fi
+  mem_rows+=("$(printf '%-46s %11s kB %11s kB %7s kB %s' "$1" "$big" "$small" "$((big - small))" "$verdict")")
+}
+mem_row show
+mem_row delete
+if [ -e "$work/mem_big/$big_name" ] || [ -e "$work/mem_small/$small_name" ]; then
+  echo "compare.sh: the memory check's delete did not delete" >&2
+  exit 2
+fi
+
+# --- report ------------------------------------------------------------------
+
+echo
+echo "dorventa-cli against the standard tools ($runs runs each, medians; copy: $copy_runs runs)"
+printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"
+for r in "${rows[@]}"; do echo "$r"; done
+echo
+echo "flushes to disk (fsync) of the rewrites"
+printf '%-46s %14s %14s %8s\n' "row" "with" "without" "share"
+for r in "${flush_rows[@]}"; do echo "$r"; done
+echo
+echo "peak resident size (GNU time -v), within 1 MB"
+printf '%-46s %14s %14s %10s\n' "command" "1 GB list" "1 MB list" "growth"
+for r in "${mem_rows[@]}"; do echo "$r"; done
+echo
+if [ "$failed" -ne 0 ]; then
+  echo "compare.sh: a target was missed"
+  exit 1
+fi
+echo "compare.sh: every target holds"

@@ -145,7 +145,11 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
   platform::CataloguePath target_path = platform::FindCatalogue(fs, target_dir, kFilesBbs);
   platform::OpenResult target = fs.OpenExisting(target_path.path);
   if (!target.ok()) {
-    // Only a list that is missing is created: an existing one is never emptied.
+    // Only a list that is missing is created: an existing one is never emptied,
+    // nor hidden behind a new one when the directory could not be searched.
+    if (target_path.search_error != 0) {
+      throw platform::IoError("list", std::string(target_dir), target_path.search_error);
+    }
     target = fs.CreateExclusive(target_path.path);
     if (!target.ok()) throw platform::IoError("create", target_path.path, target.error);
     fs.SyncDirectory(std::string(target_dir));

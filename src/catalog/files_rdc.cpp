@@ -146,6 +146,11 @@ Result CopyRDC(const Context& context, std::string_view name, std::string_view s
     target.Sync();
     target.Close();
   } else {
+    // A list under another case that the search could not see must not be hidden
+    // behind a new one.
+    if (target_path.search_error != 0) {
+      throw platform::IoError("list", std::string(target_dir), target_path.search_error);
+    }
     platform::OpenResult created = fs.CreateExclusive(target_path.path);
     if (!created.ok()) throw platform::IoError("create", target_path.path, created.error);
     created.file.Write(bytes.data(), bytes.size());

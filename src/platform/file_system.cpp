@@ -279,17 +279,29 @@ bool FileSystem::Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> FileSystem::ListNames(const std::string& dir) {
+std::vector<std::string> FileSystem::ListNames(const std::string& dir, int* error) {
   std::vector<std::string> names;
-  if (Check(FsOp::List, dir) != 0) return names;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+  int failed = Check(FsOp::List, dir);
+  if (failed == 0) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+      for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(d);
+        if (entry == nullptr) {
+          failed = errno;
+          break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+      }
+      ::closedir(d);
+    } else {
+      failed = errno;
+    }
   }
-  ::closedir(d);
+  if (failed != 0) names.clear();
+  if (error != nullptr) *error = failed;
   return names;
 }
 

@@ -106,8 +106,9 @@ class FileSystem {
   /// True when something (file, directory, link target) exists under the path.
   bool Exists(const std::string& path);
   /// The names in a directory, without "." and "..", in no particular order.
-  /// Empty when the directory cannot be read.
-  std::vector<std::string> ListNames(const std::string& dir);
+  /// Empty when the directory cannot be read; `error`, when given, then gets the
+  /// error number (0 when the directory was read).
+  std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr);
 
   /// True when the shell pattern (with * or ?) matches any existing entry.
   bool MatchesAny(const std::string& pattern);

@@ -34,14 +34,15 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name) {
   std::string exact = JoinPath(dir, canonical_name);
   if (fs.Exists(exact)) return {exact, true};
-  std::vector<std::string> names = fs.ListNames(std::string(dir));
+  int search_error = 0;
+  std::vector<std::string> names = fs.ListNames(std::string(dir), &search_error);
   const std::string* best = nullptr;
   for (const std::string& name : names) {
     if (!EqualIgnoringAsciiCase(name, canonical_name)) continue;
     if (best == nullptr || name < *best) best = &name;
   }
   if (best != nullptr) return {JoinPath(dir, *best), true};
-  return {exact, false};
+  return {exact, false, search_error};
 }
 
 std::string ExecutablePath() {

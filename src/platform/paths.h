@@ -16,6 +16,9 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 struct CataloguePath {
   std::string path;
   bool found = false;
+  /// Why the directory could not be searched (0 when it was). A list that was
+  /// not found then may still exist under another case: it must not be created.
+  int search_error = 0;
 };
 CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
 

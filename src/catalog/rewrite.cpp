@@ -28,6 +28,10 @@ void RewriteThroughTemporary(platform::FileSystem& fs, const std::string& dir,
     if (changed) {
       temporary.Sync();
       fs.SyncDirectory(dir);
+    } else {
+      // Inside the guard: a copy that holds only part of the list must not stay
+      // behind when closing or removing it fails.
+      Discard(fs, temporary);
     }
   } catch (...) {
     // The catalogue is whole: the partial copy must not block the next rewrite.
@@ -36,7 +40,6 @@ void RewriteThroughTemporary(platform::FileSystem& fs, const std::string& dir,
     throw;
   }
   if (!changed) {
-    Discard(fs, temporary);
     catalogue.Close();
     return;
   }

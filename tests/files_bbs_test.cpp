@@ -401,6 +401,69 @@ TEST(CopyFBBSDesc, MissingSettingsFileRaises) {
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), "A\r\n");
 }
 
+// Fails each file operation of an insertion in front of a Ctrl-Z in turn: the
+// target list is as before or complete, or its complete new content waits in
+// FILESNEW.BBS; a FILESNEW.BBS left behind is never a partial copy.
+TEST(CopyFBBSDesc, EveryFailingOperationInFrontOfACtrlZLeavesACompleteList) {
+  const std::string before = "A\r\n\x1Atail";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"an entry to insert", "FILE.ZIP", "A\r\n" + kEntry + "\x1Atail"},
+      {"nothing to insert", "NONE.ZIP", before},
+  };
+  for (const Case& c : cases) {
+    int operations = 0;
+    {
+      TestArea area;
+      const std::string source = area.Dir("source");
+      const std::string target = area.Dir("target");
+      area.WriteFilesBbs(source, kSource);
+      area.WriteFilesBbs(target, before);
+      auto count = std::make_shared<int>(0);
+      area.fs.SetFaultHook(testing::CountOperations(count));
+      ASSERT_EQ(CopyFBBSDesc(area.context(), c.name, source, target), kDone);
+      ASSERT_EQ(*area.Read(target, "FILES.BBS"), c.after);
+      operations = *count;
+    }
+    for (int k = 1; k <= operations; ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", failing operation " + std::to_string(k));
+      TestArea area;
+      const std::string source = area.Dir("source");
+      const std::string target = area.Dir("target");
+      area.WriteFilesBbs(source, kSource);
+      area.WriteFilesBbs(target, before);
+      area.fs.SetFaultHook(FailNth(k, EIO));
+      bool raised = false;
+      Result result = kDone;
+      try {
+        result = CopyFBBSDesc(area.context(), c.name, source, target);
+      } catch (const IoError&) {
+        raised = true;
+      }
+      const std::string list = area.Read(target, "FILES.BBS").value_or("<missing>");
+      const std::optional<std::string> temporary = area.Read(target, "FILESNEW.BBS");
+      if (temporary) {
+        EXPECT_EQ(*temporary, c.after) << "a partial FILESNEW.BBS would block every later rewrite";
+      }
+      if (!raised && result == kDone) {
+        EXPECT_EQ(list, c.after);
+        EXPECT_FALSE(temporary);
+      } else if (!raised) {
+        EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle CFB-1 !"));
+        EXPECT_EQ(list, before);
+        EXPECT_FALSE(temporary);
+      } else if (list != before && list != c.after) {
+        EXPECT_TRUE(temporary) << "the list is '" << list << "' and no copy is left";
+      }
+      EXPECT_EQ(*area.Read(source, "FILES.BBS"), kSource);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // DelFBBSDesc and RemoveFBBSEntry
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -744,6 +745,41 @@ TEST(DelFBBSDesc, EveryFailingOperationLeavesACompleteList) {
     }
   }
   EXPECT_TRUE(saw_only_temporary) << "no failure reached the copy back";
+}
+
+// ---------------------------------------------------------------------------
+// Messages and results
+
+TEST(Messages, FileAccessProblemForEveryLocation) {
+  using messages::Location;
+  struct Case {
+    Location where;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Location::CFB1, "Problem bei Dateizugriff an Stelle CFB-1 !"},
+      {Location::DFB1, "Problem bei Dateizugriff an Stelle DFB-1 !"},
+      {Location::DFB2, "Problem bei Dateizugriff an Stelle DFB-2 !"},
+      {Location::CRDC1, "Problem bei Dateizugriff an Stelle CRDC-1 !"},
+      {Location::DRDC1, "Problem bei Dateizugriff an Stelle DRDC-1 !"},
+      {Location::DRDC2, "Problem bei Dateizugriff an Stelle DRDC-2 !"},
+      {Location::CFD1, "Problem bei Dateizugriff an Stelle CFD-1 !"},
+      {Location::CFD2, "Problem bei Dateizugriff an Stelle CFD-2 !"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(messages::FileAccessProblem(c.where), c.text);
+}
+
+TEST(Messages, LookupTextsInCodePage850) {
+  EXPECT_EQ(messages::kNoFilesBbs, "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !");
+  EXPECT_EQ(messages::kNoDescription, "Dateibeschreibung nicht in FILES.BBS vorhanden !");
+  EXPECT_EQ(messages::kCounterNoList, "n/a");
+  EXPECT_EQ(messages::kCounterNotFound, "n/f");
+}
+
+TEST(Result, UnsignedSixteenBitZeroForDoneOneForFailed) {
+  static_assert(std::is_same_v<Result, unsigned short> && sizeof(Result) == 2);
+  EXPECT_EQ(kDone, 0);
+  EXPECT_EQ(kFailed, 1);
 }
 
 }  // namespace

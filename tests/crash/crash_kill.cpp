@@ -1,0 +1,583 @@
+// Kills dorventa-cli with SIGKILL at random moments while it removes a file's
+// entry from a large FILES.BBS and FILES.RDC (delete) or moves a file with its
+// entries to another area (move). After each kill it checks that every line and
+// record is in its catalogue or complete in the leftover temporary list, that
+// the file itself is whole in one directory at least, and that the next command
+// refuses to overwrite a leftover temporary list (exit 1, leftover unchanged).
+//
+//   crash_kill --cli PATH [--list-mb N] [--runs N] [--seed N] [--work DIR]
+//
+// Prints the numbers of runs, kills and failures; exits 1 when anything failed.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// --------------------------------------------------------------------------
+// Files
+
+// A file mapped read-only; absent when the file does not exist.
+class Mapped {
+ public:
+  static std::optional<Mapped> Open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    Mapped m;
+    m.size_ = static_cast<std::size_t>(st.st_size);
+    if (m.size_ > 0) {
+      void* addr = ::mmap(nullptr, m.size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (addr == MAP_FAILED) {
+        ::close(fd);
+        throw std::runtime_error("cannot map " + path);
+      }
+      m.addr_ = static_cast<const char*>(addr);
+    }
+    ::close(fd);
+    return m;
+  }
+  Mapped(Mapped&& other) noexcept : addr_(std::exchange(other.addr_, nullptr)), size_(other.size_) {}
+  Mapped& operator=(Mapped&&) = delete;
+  ~Mapped() {
+    if (addr_ != nullptr) ::munmap(const_cast<char*>(addr_), size_);
+  }
+  std::string_view view() const { return {addr_ == nullptr ? "" : addr_, size_}; }
+
+ private:
+  Mapped() = default;
+  const char* addr_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::uint64_t Hash(std::string_view bytes) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return h ^ bytes.size();
+}
+
+// --------------------------------------------------------------------------
+// Expected contents, as pieces of the pristine lists
+
+using Pieces = std::vector<std::string_view>;
+
+std::size_t Total(const Pieces& pieces) {
+  std::size_t total = 0;
+  for (std::string_view p : pieces) total += p.size();
+  return total;
+}
+
+// True when `bytes` is the start of the pieces' concatenation (or all of it).
+bool IsPrefixOf(std::string_view bytes, const Pieces& pieces) {
+  for (std::string_view p : pieces) {
+    if (bytes.empty()) return true;
+    std::size_t n = std::min(bytes.size(), p.size());
+    if (std::memcmp(bytes.data(), p.data(), n) != 0) return false;
+    bytes.remove_prefix(n);
+  }
+  return bytes.empty();
+}
+
+bool Equals(std::string_view bytes, const Pieces& pieces) {
+  return bytes.size() == Total(pieces) && IsPrefixOf(bytes, pieces);
+}
+
+bool StartsWith(std::string_view bytes, const Pieces& pieces) {
+  std::size_t total = Total(pieces);
+  return bytes.size() >= total && IsPrefixOf(bytes.substr(0, total), pieces);
+}
+
+// A list that a command was to take from `before` to `after` keeps everything
+// when it is unchanged, done, appended to in part, or emptied and copied back in
+// part while the temporary list holds all of `after`.
+bool KeepsEverything(const Pieces& before, const Pieces& after, const std::optional<Mapped>& list,
+                     const std::optional<Mapped>& temporary) {
+  std::string_view now = list ? list->view() : std::string_view();
+  if (Equals(now, before) || Equals(now, after)) return true;
+  if (!IsPrefixOf(now, after)) return false;
+  if (StartsWith(now, before)) return true;
+  return temporary && Equals(temporary->view(), after);
+}
+
+// --------------------------------------------------------------------------
+// The file areas
+
+struct Entry {
+  std::string name;
+  std::size_t begin = 0, end = 0;  // the entry's lines in the pristine FILES.BBS
+  std::size_t record = 0;          // the record's offset in the pristine FILES.RDC
+};
+
+std::string RecordFor(const std::string& name, std::int32_t count) {
+  std::string record(name);
+  record.resize(12, '\0');
+  auto value = static_cast<std::uint32_t>(count);
+  for (int i = 0; i < 4; ++i) record += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return record;
+}
+
+struct Areas {
+  std::string work, pristine, source, target, settings;
+  std::vector<Entry> entries;
+  std::string target_bbs = "TARGET.ZIP    A file of the target area\r\n | with a long description\r\n";
+  std::string target_rdc = RecordFor("TARGET.ZIP", 77);
+};
+
+// Builds a source FILES.BBS of about `bytes` bytes: entries of one to three
+// lines, now and then a line that belongs to no entry, and a record per entry.
+void Generate(Areas& areas, std::size_t bytes, std::mt19937_64& random) {
+  std::string bbs;
+  std::string rdc;
+  bbs.reserve(bytes + 4096);
+  bbs += "==== Crash test area ====\r\n";
+  for (std::uint32_t i = 0; bbs.size() < bytes; ++i) {
+    if (i % 1000 == 999) bbs += "---- section " + std::to_string(i / 1000) + " ----\r\n";
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07" PRIu32 ".ZIP", i);
+    Entry entry{name, bbs.size(), 0, rdc.size()};
+    bbs += entry.name + "  Description of file " + std::to_string(i) +
+           ", with some words to give the line a usual length\r\n";
+    for (std::uint64_t k = random() % 3; k > 0; --k) {
+      bbs += " | continued description line " + std::to_string(k) + " of file " + std::to_string(i) +
+             "\r\n";
+    }
+    entry.end = bbs.size();
+    rdc += RecordFor(entry.name, static_cast<std::int32_t>(random() % 100000));
+    areas.entries.push_back(entry);
+  }
+  WriteFile(areas.pristine + "/FILES.BBS", bbs);
+  WriteFile(areas.pristine + "/FILES.RDC", rdc);
+}
+
+std::string FileContent(const std::string& name) {
+  std::string content;
+  for (int i = 0; i < 256; ++i) content += "content of " + name + " line " + std::to_string(i) + "\n";
+  return content;
+}
+
+// Puts both areas back to their pristine state, with the given files present.
+void Restore(const Areas& areas, const std::vector<const Entry*>& files) {
+  for (const std::string& dir : {areas.source, areas.target}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  CopyFile(areas.pristine + "/FILES.BBS", areas.source + "/FILES.BBS");
+  CopyFile(areas.pristine + "/FILES.RDC", areas.source + "/FILES.RDC");
+  WriteFile(areas.target + "/FILES.BBS", areas.target_bbs);
+  WriteFile(areas.target + "/FILES.RDC", areas.target_rdc);
+  for (const Entry* entry : files) WriteFile(areas.source + "/" + entry->name, FileContent(entry->name));
+}
+
+// --------------------------------------------------------------------------
+// Running the program
+
+struct Child {
+  pid_t pid = -1;
+};
+
+Child Start(const std::vector<std::string>& args, const std::string& log) {
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out >= 0) {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+    }
+    if (in >= 0) ::dup2(in, STDIN_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  return {pid};
+}
+
+// Waits for the child; the exit status, or -signal when a signal ended it.
+int Wait(Child child) {
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+int Run(const std::vector<std::string>& args, const std::string& log) { return Wait(Start(args, log)); }
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Waits until a temporary list appears in `dir`, as the rewrite of a catalogue
+// begins, or the child ends. True when the list appeared while the child ran.
+bool AwaitRewrite(Child child, const std::string& dir) {
+  for (;;) {
+    if (Exists(dir + "/FILESNEW.RDC") || Exists(dir + "/FILESNEW.BBS")) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child.pid) {
+      return false;  // the child has ended; Wait() collects it
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+enum class Command { kDelete, kMove };
+
+std::vector<std::string> CommandLine(const std::string& cli, const Areas& areas, Command command,
+                                     const std::string& name) {
+  if (command == Command::kDelete) {
+    return {cli, "--settings", areas.settings, "delete", areas.source, name, "--yes"};
+  }
+  return {cli, "--settings", areas.settings, "move", name, areas.source, areas.target};
+}
+
+// --------------------------------------------------------------------------
+// Checks
+
+struct Counts {
+  int runs = 0;
+  int kills = 0;
+  int completed = 0;
+  int bbs_leftovers = 0;
+  int rdc_leftovers = 0;
+  int refusals = 0;
+  int partial_copies = 0;
+  int failures = 0;
+};
+
+class Checker {
+ public:
+  Checker(const Areas& areas, Counts& counts) : areas_(areas), counts_(counts) {}
+
+  void Fail(const std::string& what) {
+    ++counts_.failures;
+    std::cerr << "FAILURE (run " << run_ << "): " << what << std::endl;
+  }
+  void Expect(bool ok, const std::string& what) {
+    if (!ok) Fail(what);
+  }
+  void set_run(int run) { run_ = run; }
+
+  // The state after `command` on `victim` was killed (or ran to its end).
+  void AfterKill(Command command, const Entry& victim, bool completed) {
+    auto pristine_bbs = Mapped::Open(areas_.pristine + "/FILES.BBS");
+    auto pristine_rdc = Mapped::Open(areas_.pristine + "/FILES.RDC");
+    const std::string_view bbs = pristine_bbs->view();
+    const std::string_view rdc = pristine_rdc->view();
+    const std::string_view entry = bbs.substr(victim.begin, victim.end - victim.begin);
+    const std::string_view record = rdc.substr(victim.record, 16);
+
+    const Pieces bbs_before{bbs};
+    const Pieces bbs_after{bbs.substr(0, victim.begin), bbs.substr(victim.end)};
+    const Pieces rdc_before{rdc};
+    const Pieces rdc_after{rdc.substr(0, victim.record), rdc.substr(victim.record + 16)};
+
+    auto source_bbs = Mapped::Open(areas_.source + "/FILES.BBS");
+    auto source_new_bbs = Mapped::Open(areas_.source + "/FILESNEW.BBS");
+    auto source_rdc = Mapped::Open(areas_.source + "/FILES.RDC");
+    auto source_new_rdc = Mapped::Open(areas_.source + "/FILESNEW.RDC");
+    Expect(KeepsEverything(bbs_before, bbs_after, source_bbs, source_new_bbs),
+           "source FILES.BBS lost content");
+    Expect(KeepsEverything(rdc_before, rdc_after, source_rdc, source_new_rdc),
+           "source FILES.RDC lost content");
+    if (source_new_bbs && source_new_bbs->view().size() > 0) ++counts_.bbs_leftovers;
+    if (source_new_rdc && source_new_rdc->view().size() > 0) ++counts_.rdc_leftovers;
+
+    const std::string content = FileContent(victim.name);
+    auto source_file = Mapped::Open(areas_.source + "/" + victim.name);
+    if (source_file) Expect(source_file->view() == content, "the source file changed");
+
+    if (command == Command::kMove) {
+      const Pieces tbbs_before{areas_.target_bbs};
+      const Pieces tbbs_after{areas_.target_bbs, entry};
+      const Pieces trdc_before{areas_.target_rdc};
+      const Pieces trdc_after{areas_.target_rdc, record};
+      auto target_bbs = Mapped::Open(areas_.target + "/FILES.BBS");
+      auto target_new_bbs = Mapped::Open(areas_.target + "/FILESNEW.BBS");
+      auto target_rdc = Mapped::Open(areas_.target + "/FILES.RDC");
+      auto target_new_rdc = Mapped::Open(areas_.target + "/FILESNEW.RDC");
+      Expect(KeepsEverything(tbbs_before, tbbs_after, target_bbs, target_new_bbs),
+             "target FILES.BBS lost content");
+      Expect(KeepsEverything(trdc_before, trdc_after, target_rdc, target_new_rdc),
+             "target FILES.RDC lost content");
+      // The moved entry and record: still whole in the source list, or whole in the target's.
+      const bool entry_in_source = source_bbs && Equals(source_bbs->view(), bbs_before);
+      const bool entry_in_target = target_bbs && Equals(target_bbs->view(), tbbs_after);
+      Expect(entry_in_source || entry_in_target, "the moved entry is in neither list");
+      const bool record_in_source = source_rdc && Equals(source_rdc->view(), rdc_before);
+      const bool record_in_target = target_rdc && Equals(target_rdc->view(), trdc_after);
+      Expect(record_in_source || record_in_target, "the moved record is in neither list");
+
+      auto target_file = Mapped::Open(areas_.target + "/" + victim.name);
+      const bool whole_in_target = target_file && target_file->view() == content;
+      Expect(source_file || whole_in_target, "the file is whole in neither directory");
+      if (target_file && !whole_in_target) ++counts_.partial_copies;
+      if (completed) {
+        Expect(!source_file && whole_in_target, "a completed move did not move the file");
+        Expect(target_bbs && Equals(target_bbs->view(), tbbs_after), "completed: target FILES.BBS");
+        Expect(target_rdc && Equals(target_rdc->view(), trdc_after), "completed: target FILES.RDC");
+      }
+    }
+    if (completed) {
+      Expect(source_bbs && Equals(source_bbs->view(), bbs_after), "completed: source FILES.BBS");
+      Expect(source_rdc && Equals(source_rdc->view(), rdc_after), "completed: source FILES.RDC");
+      Expect(!source_new_bbs && !source_new_rdc, "completed: a temporary list stayed");
+    }
+  }
+
+  // The next command deletes another file of the source area; a leftover
+  // temporary list must stop it and stay as it is.
+  void NextCommand(const std::string& cli, const Entry& other, const std::string& log) {
+    auto bbs_left = Mapped::Open(areas_.source + "/FILESNEW.BBS");
+    auto rdc_left = Mapped::Open(areas_.source + "/FILESNEW.RDC");
+    const bool bbs_blocks = bbs_left && bbs_left->view().size() > 0;
+    const bool rdc_blocks = rdc_left && rdc_left->view().size() > 0;
+    if (!bbs_blocks && !rdc_blocks) return;
+
+    // Whether the next command will want the blocked list: its lookup must find
+    // the entry (or record) in what the catalogue now holds.
+    auto bbs = Mapped::Open(areas_.source + "/FILES.BBS");
+    auto rdc = Mapped::Open(areas_.source + "/FILES.RDC");
+    auto pristine_bbs = Mapped::Open(areas_.pristine + "/FILES.BBS");
+    auto pristine_rdc = Mapped::Open(areas_.pristine + "/FILES.RDC");
+    const std::string_view record = pristine_rdc->view().substr(other.record, 16);
+    const bool bbs_wanted = bbs && bbs->view().starts_with(pristine_bbs->view().substr(0, other.end));
+    const bool rdc_wanted = rdc && rdc->view().size() >= other.record + 16 &&
+                            rdc->view().substr(other.record, 16) == record;
+
+    const std::uint64_t bbs_hash = bbs_left ? Hash(bbs_left->view()) : 0;
+    const std::uint64_t rdc_hash = rdc_left ? Hash(rdc_left->view()) : 0;
+    const std::uint64_t list_hash = bbs ? Hash(bbs->view()) : 0;
+    const std::uint64_t records_hash = rdc ? Hash(rdc->view()) : 0;
+
+    int status = Run(CommandLine(cli, areas_, Command::kDelete, other.name), log);
+
+    auto bbs_after = Mapped::Open(areas_.source + "/FILESNEW.BBS");
+    auto rdc_after = Mapped::Open(areas_.source + "/FILESNEW.RDC");
+    if (bbs_left) Expect(bbs_after && Hash(bbs_after->view()) == bbs_hash, "next command changed FILESNEW.BBS");
+    if (rdc_left) Expect(rdc_after && Hash(rdc_after->view()) == rdc_hash, "next command changed FILESNEW.RDC");
+
+    const bool refused_bbs = bbs_blocks && bbs_wanted;
+    const bool refused_rdc = !refused_bbs && rdc_blocks && rdc_wanted;
+    if (refused_bbs || refused_rdc) {
+      ++counts_.refusals;
+      Expect(status == 1, "next command exited with " + std::to_string(status) + ", not 1");
+    }
+    if (refused_bbs) {
+      // The command ends at the refused removal: neither list changes.
+      auto list_now = Mapped::Open(areas_.source + "/FILES.BBS");
+      auto records_now = Mapped::Open(areas_.source + "/FILES.RDC");
+      Expect(list_now && Hash(list_now->view()) == list_hash, "next command changed FILES.BBS");
+      Expect(records_now && Hash(records_now->view()) == records_hash, "next command changed FILES.RDC");
+    }
+    if (refused_rdc) {
+      auto records_now = Mapped::Open(areas_.source + "/FILES.RDC");
+      Expect(records_now && Hash(records_now->view()) == records_hash, "next command changed FILES.RDC");
+    }
+  }
+
+ private:
+  const Areas& areas_;
+  Counts& counts_;
+  int run_ = 0;
+};
+
+struct Options {
+  std::string cli;
+  std::size_t list_mb = 100;
+  int runs = 300;
+  std::uint64_t seed = 0;
+  std::string work;
+};
+
+Options Parse(int argc, char** argv) {
+  Options options;
+  options.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error("missing value for " + arg);
+      return argv[++i];
+    };
+    if (arg == "--cli") {
+      options.cli = value();
+    } else if (arg == "--list-mb") {
+      options.list_mb = std::stoul(value());
+    } else if (arg == "--runs") {
+      options.runs = std::stoi(value());
+    } else if (arg == "--seed") {
+      options.seed = std::stoull(value());
+    } else if (arg == "--work") {
+      options.work = value();
+    } else {
+      throw std::runtime_error("unknown argument " + arg);
+    }
+  }
+  if (options.cli.empty()) throw std::runtime_error("usage: crash_kill --cli PATH [--list-mb N] [--runs N] [--seed N] [--work DIR]");
+  return options;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+int Main(int argc, char** argv) {
+  const Options options = Parse(argc, argv);
+  std::mt19937_64 random(options.seed);
+
+  std::string base = options.work;
+  if (base.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
+  }
+  std::string pattern = base + "/dorventa-crash-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory in " + base);
+
+  Areas areas;
+  areas.work = pattern;
+  areas.pristine = areas.work + "/pristine";
+  areas.source = areas.work + "/source";
+  areas.target = areas.work + "/target";
+  areas.settings = areas.work + "/settings.ini";
+  fs::create_directories(areas.pristine);
+  const std::string log = areas.work + "/cli.log";
+
+  Counts counts;
+  Checker checker(areas, counts);
+  int status = 0;
+  try {
+    Generate(areas, options.list_mb * 1024 * 1024, random);
+    if (Run({options.cli, "--settings", areas.settings, "config", "set", "--longdesc", "|", "--spaces", "1",
+             "--dir1", "/", "--dir2", "/"},
+            log) != 0) {
+      throw std::runtime_error("cannot store the settings");
+    }
+    const Entry& other = areas.entries.front();
+    auto pick = [&]() -> const Entry& {
+      return areas.entries[1 + random() % (areas.entries.size() - 1)];
+    };
+
+    // Uninterrupted runs tell how long each command takes and how long its
+    // rewrites take (from the first temporary list on), and that it does its work.
+    double duration[2] = {0, 0};
+    double rewriting[2] = {0, 0};
+    for (Command command : {Command::kDelete, Command::kMove}) {
+      const Entry& victim = pick();
+      Restore(areas, {&victim, &other});
+      const auto start = Clock::now();
+      Child child = Start(CommandLine(options.cli, areas, command, victim.name), log);
+      const bool rewrote = AwaitRewrite(child, areas.source);
+      const auto rewrite_start = Clock::now();
+      int rc = Wait(child);
+      const auto end = Clock::now();
+      duration[command == Command::kMove] = Seconds(end - start);
+      rewriting[command == Command::kMove] = Seconds(end - rewrite_start);
+      checker.Expect(rewrote, "no temporary list was seen during an uninterrupted run");
+      checker.Expect(rc == 0, "an uninterrupted run exited with " + std::to_string(rc));
+      checker.AfterKill(command, victim, true);
+    }
+    std::cout << "list: " << Mapped::Open(areas.pristine + "/FILES.BBS")->view().size() << " bytes FILES.BBS, "
+              << Mapped::Open(areas.pristine + "/FILES.RDC")->view().size() << " bytes FILES.RDC, "
+              << areas.entries.size() << " entries; uninterrupted delete " << duration[0] << " s ("
+              << rewriting[0] << " s rewriting), move " << duration[1] << " s (" << rewriting[1]
+              << " s rewriting); seed " << options.seed << std::endl;
+
+    for (int run = 1; run <= options.runs; ++run) {
+      checker.set_run(run);
+      const Command command = run % 2 == 0 ? Command::kMove : Command::kDelete;
+      const Entry& victim = pick();
+      Restore(areas, {&victim, &other});
+      // Every other pair of runs kills at a moment of the whole command; the
+      // others wait for the first temporary list and kill during the rewrites.
+      const bool during_rewrite = (run / 2) % 2 == 1;
+      const std::size_t index = command == Command::kMove ? 1 : 0;
+      std::uniform_real_distribution<double> moment(0.0, during_rewrite ? rewriting[index] : duration[index]);
+      const double delay = moment(random);
+      Child child = Start(CommandLine(options.cli, areas, command, victim.name), log);
+      if (!during_rewrite || AwaitRewrite(child, areas.source)) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      }
+      ::kill(child.pid, SIGKILL);
+      const int rc = Wait(child);
+      ++counts.runs;
+      const bool completed = rc >= 0;
+      if (completed) {
+        ++counts.completed;
+        checker.Expect(rc == 0, "a run that was not killed exited with " + std::to_string(rc));
+      } else {
+        ++counts.kills;
+      }
+      checker.AfterKill(command, victim, completed);
+      checker.NextCommand(options.cli, other, log);
+      if (run % 25 == 0) {
+        std::cout << "  " << run << " runs, " << counts.failures << " failures" << std::endl;
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "crash_kill: " << e.what() << std::endl;
+    status = 2;
+  }
+  std::cout << "runs: " << counts.runs << ", killed: " << counts.kills << ", ran to the end: " << counts.completed
+            << ", leftover FILESNEW.BBS: " << counts.bbs_leftovers << ", leftover FILESNEW.RDC: "
+            << counts.rdc_leftovers << ", next command refused: " << counts.refusals
+            << ", partial copies of the file left beside the whole source: " << counts.partial_copies
+            << ", failures: " << counts.failures << std::endl;
+  std::error_code ignored;
+  fs::remove_all(areas.work, ignored);
+  if (status != 0) return status;
+  return counts.failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "crash_kill: " << e.what() << std::endl;
+    return 2;
+  }
+}

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
 #include "catalog/rewrite.h"
@@ -18,32 +22,54 @@ namespace {
 
 using Key = std::array<char, kKeySize>;
 
-bool Matches(const char* record, const Key& key) {
-  return std::memcmp(record, key.data(), kKeySize) == 0;
+// The offset of the first record in `run` (whole records) whose name is the
+// key, or the size of the run when none is.
+std::size_t FindRecord(std::string_view run, const Key& key) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // One comparison of 16 bytes per record; only the 12 name bytes count.
+  alignas(16) char padded[16] = {};
+  std::memcpy(padded, key.data(), kKeySize);
+  const __m128i wanted = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+  constexpr int kNameBits = (1 << kKeySize) - 1;
+  for (; i < run.size(); i += kRecordSize) {
+    __m128i record = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data() + i));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(record, wanted)) & kNameBits) == kNameBits) return i;
+  }
+#else
+  for (; i < run.size(); i += kRecordSize) {
+    if (std::memcmp(run.data() + i, key.data(), kKeySize) == 0) return i;
+  }
+#endif
+  return run.size();
 }
 
-// Reads a list record by record through one buffer. What is left behind the
-// last whole record is the fragment.
+// Reads a list through one buffer, as runs of whole records. What is left
+// behind the last whole record is the fragment.
 class RecordReader {
  public:
   explicit RecordReader(platform::File& file) : file_(file), buffer_(new char[kBufferSize]) {}
 
-  /// The next whole record, or nullptr at the end.
-  const char* Next() {
+  /// The next run of whole records (a multiple of kRecordSize bytes, at least
+  /// one record), or an empty run at the end.
+  std::string_view NextRun() {
     if (end_ - pos_ < kRecordSize) {
       Refill();
-      if (end_ - pos_ < kRecordSize) return nullptr;
+      if (end_ - pos_ < kRecordSize) return {};
     }
-    const char* record = buffer_.get() + pos_;
-    pos_ += kRecordSize;
-    return record;
+    const std::size_t size = (end_ - pos_) / kRecordSize * kRecordSize;
+    std::string_view run(buffer_.get() + pos_, size);
+    pos_ += size;
+    return run;
   }
 
-  /// The bytes behind the last whole record; valid once Next() returned nullptr.
+  /// The bytes behind the last whole record; valid once NextRun() came back empty.
   std::string_view fragment() const { return {buffer_.get() + pos_, end_ - pos_}; }
 
  private:
-  static constexpr std::size_t kBufferSize = 1024 * 1024;  // a multiple of the record size
+  // A multiple of the record size; small enough to stay in the processor's
+  // cache between the read and the scan.
+  static constexpr std::size_t kBufferSize = 128 * 1024;
 
   void Refill() {
     std::size_t left = end_ - pos_;
@@ -67,8 +93,9 @@ class RecordReader {
 // The first record that matches, if any.
 std::optional<RDCRecord> FindFirst(platform::File& list, const Key& key) {
   RecordReader reader(list);
-  while (const char* record = reader.Next()) {
-    if (Matches(record, key)) return RDCRecord::Decode(record);
+  for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
+    std::size_t at = FindRecord(run, key);
+    if (at < run.size()) return RDCRecord::Decode(run.data() + at);
   }
   return std::nullopt;
 }
@@ -180,9 +207,16 @@ Result DelRDC(const Context& context, std::string_view name, std::string_view di
   RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
                           [&](platform::BufferedWriter& out) {
                             RecordReader reader(list.file);
-                            while (const char* record = reader.Next()) {
-                              if (key && Matches(record, *key)) continue;
-                              out.Write({record, kRecordSize});
+                            for (std::string_view run = reader.NextRun(); !run.empty();
+                                 run = reader.NextRun()) {
+                              // The records between two matches go out in one piece.
+                              while (key) {
+                                std::size_t at = FindRecord(run, *key);
+                                if (at == run.size()) break;
+                                out.Write(run.substr(0, at));
+                                run.remove_prefix(at + kRecordSize);
+                              }
+                              out.Write(run);
                             }
                             out.Write(reader.fragment());
                             return true;

@@ -1,6 +1,13 @@
 #include "catalogue_audit.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "catalog/files_bbs.h"
@@ -149,6 +156,40 @@ bool PlainWindow::ShowAndClick(const std::string& upper_dir, const std::string& 
   if (!upper.files.Select(name)) return false;
   form.FileListBox1OnLMouseClick();
   return true;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& args) {
+  std::string out_path = (std::filesystem::temp_directory_path() / "dorventa-run-XXXXXX").string();
+  std::string err_path = out_path;
+  int out = ::mkstemp(out_path.data());
+  int err = ::mkstemp(err_path.data());
+  if (out < 0 || err < 0) throw std::runtime_error("mkstemp failed");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  ::close(out);
+  ::close(err);
+  ProgramRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadBytes(out_path).value_or("");
+  run.err = ReadBytes(err_path).value_or("");
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return run;
 }
 
 const char* CommandName(Command command) {

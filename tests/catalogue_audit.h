@@ -108,6 +108,17 @@ struct PlainWindow {
                     const std::string& name);
 };
 
+/// What a run of a program left: its exit status (-1 when a signal ended it)
+/// and its output.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+/// Runs a program with the arguments (the first is its path); standard input is
+/// empty and no terminal.
+ProgramRun RunProgram(const std::vector<std::string>& args);
+
 /// The commands the reliability tests drive, all from the upper pane.
 enum class Command { kMove, kCopy, kDelete };
 const char* CommandName(Command command);

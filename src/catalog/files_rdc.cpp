@@ -169,7 +169,24 @@ Result CopyRDC(const Context& context, std::string_view name, std::string_view s
       if (n == 0) throw platform::IoError("read", target.path(), EIO);
       got += n;
     }
-    target.WriteAt(block.data(), kRecordSize + fragment_size, offset);
+    // The fragment goes to its new place behind the end first and the record
+    // over its old place only then, so that a write that fails (a full disk)
+    // finds every byte of the list still in place. A failed write leaves the
+    // list as it was: the fragment back in place, nothing added.
+    try {
+      if (fragment_size > 0) {
+        target.WriteAt(block.data() + kRecordSize, fragment_size, offset + kRecordSize);
+      }
+      target.WriteAt(block.data(), kRecordSize, offset);
+    } catch (...) {
+      try {
+        if (fragment_size > 0) target.WriteAt(block.data() + kRecordSize, fragment_size, offset);
+        target.Truncate(size);
+      } catch (...) {
+        // The error that counts is the first one.
+      }
+      throw;
+    }
     target.Sync();
     target.Close();
   } else {

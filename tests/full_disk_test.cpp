@@ -1,0 +1,263 @@
+// dorventa-cli on a small file system that fills up: a copy or move that does
+// not fit, a removal whose temporary list does not fit, and catalogue appends on
+// a full disk. Each must fail with a raised error (exit 3), keep the source
+// whole, leave no partial file under the real name and lose no catalogue content.
+//
+// The small file system is a 2 MB tmpfs that the test mounts; that needs root.
+// Without root, or where mounting is not allowed, the tests are skipped.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue_audit.h"
+#include "platform/paths.h"
+#include "test_area.h"
+
+namespace dorventa::testing {
+namespace {
+
+constexpr int kExitReported = 1;
+constexpr int kExitIoError = 3;
+
+std::string Join(const std::string& dir, std::string_view name) { return platform::JoinPath(dir, name); }
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// A description list of about `size` bytes, with an entry for each name.
+std::string BigList(std::size_t size, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += name + "  The entry of " + name + "\r\n   + continued\r\n";
+  for (int i = 0; list.size() < size; ++i) {
+    list += "OTHER" + std::to_string(i) + ".ZIP  a file that stays where it is, line " + std::to_string(i) +
+            "\r\n";
+  }
+  return list;
+}
+
+std::string Records(const std::vector<std::string>& names, std::size_t extra = 0) {
+  std::string records;
+  for (const std::string& name : names) records += RdcRecord(name, 11);
+  for (std::size_t i = 0; i < extra; ++i) records += RdcRecord("R" + std::to_string(i) + ".ZIP", static_cast<int>(i));
+  return records;
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "the full-disk tests mount a 2 MB tmpfs, which needs root: run them as root";
+    }
+    disk_ = area_.Dir("disk");
+    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=2m") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs on " << disk_ << ": " << std::strerror(errno)
+                   << "; the full-disk tests need a system that allows it";
+    }
+    mounted_ = true;
+  }
+
+  void TearDown() override {
+    if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
+  }
+
+  // A directory on the small disk, and one beside it on the ordinary disk.
+  std::string OnDisk(std::string_view name) { return area_.Dir("disk/" + std::string(name)); }
+  std::string Outside(std::string_view name) { return area_.Dir("outside/" + std::string(name)); }
+
+  std::uint64_t FreeBytes() const {
+    struct statvfs st {};
+    EXPECT_EQ(::statvfs(disk_.c_str(), &st), 0);
+    return static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
+  }
+
+  // Writes a file on the small disk until nothing more fits.
+  void Fill() {
+    std::ofstream filler(Join(disk_, "filler"), std::ios::binary);
+    filler.rdbuf()->pubsetbuf(nullptr, 0);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+    filler.clear();
+    while (filler.put('f')) {
+    }
+    filler.close();
+    ASSERT_EQ(FreeBytes(), 0u) << "the disk is not full";
+  }
+
+  ProgramRun Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {DORVENTA_CLI, "--settings", area_.settings_path()});
+    return RunProgram(args);
+  }
+
+  TestArea area_;
+  std::string disk_;
+  bool mounted_ = false;
+};
+
+// Every list of a directory, with its temporary lists.
+struct DirLists {
+  ListFiles bbs, rdc;
+  bool operator==(const DirLists& other) const {
+    return bbs.catalogue == other.bbs.catalogue && bbs.temporary == other.bbs.temporary &&
+           rdc.catalogue == other.rdc.catalogue && rdc.temporary == other.rdc.temporary;
+  }
+};
+DirLists ReadDir(const std::string& dir) { return {ReadBbsLists(dir), ReadRdcLists(dir)}; }
+
+// A file that does not fit: the target is on the small disk, the source beside it.
+TEST_F(FullDisk, ATransferThatDoesNotFitFailsAndChangesNothing) {
+  for (const char* command : {"copy", "move"}) {
+    SCOPED_TRACE(command);
+    const std::string source = Outside(std::string("source-") + command);
+    const std::string target = OnDisk(std::string("target-") + command);
+    const std::string big = RandomBytes(3 * 1024 * 1024, 7);
+    area_.Write(source, "BIG.ZIP", big);
+    area_.WriteFilesBbs(source, CrLf({"BIG.ZIP  Too big for the target", "   + really", "KEEP.ZIP  stays"}));
+    area_.WriteFilesRdc(source, {RdcRecord("BIG.ZIP", 3), RdcRecord("KEEP.ZIP", 4)});
+    area_.WriteFilesBbs(target, CrLf({"OLD.ZIP  An old file of the target"}));
+    area_.WriteFilesRdc(target, {RdcRecord("OLD.ZIP", 9)});
+    const DirLists source_before = ReadDir(source);
+    const DirLists target_before = ReadDir(target);
+    const std::uint64_t free_before = FreeBytes();
+
+    const ProgramRun run = Cli({command, "BIG.ZIP", source, target});
+
+    EXPECT_EQ(run.status, kExitIoError) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+    EXPECT_EQ(area_.Read(source, "BIG.ZIP"), big) << "the source is not whole";
+    EXPECT_FALSE(area_.Exists(target, "BIG.ZIP")) << "a partial target was left";
+    EXPECT_EQ(ReadDir(source), source_before);
+    EXPECT_EQ(ReadDir(target), target_before);
+    EXPECT_EQ(FreeBytes(), free_before) << "the partial copy still takes space";
+  }
+}
+
+// A removal whose temporary list does not fit beside the list.
+struct RemovalCase {
+  const char* what;
+  const char* command;
+  bool big_bbs;  // otherwise FILES.RDC is the big list
+};
+
+class FullDiskRemoval : public FullDisk, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(FullDiskRemoval, FailsBeforeTheListIsTouched) {
+  const RemovalCase c = GetParam();
+  const bool move = std::string(c.command) == "move";
+  const std::string dir = OnDisk("area");
+  const std::string elsewhere = Outside("elsewhere");
+  area_.Write(dir, "GONE.ZIP", "a small file\n");
+  // The big list takes more than half of the disk, so its temporary list cannot fit.
+  const std::size_t big = 1200 * 1024;
+  const std::string entry = CrLf({"GONE.ZIP  The entry of GONE.ZIP", "   + continued"});
+  const std::string rest = BigList(c.big_bbs ? big : 0, {"KEEP.ZIP"});
+  const std::string record = RdcRecord("GONE.ZIP", 11);
+  const std::string records = Records({"KEEP.ZIP"}, c.big_bbs ? 0 : big / 16);
+  area_.WriteFilesBbs(dir, entry + rest);
+  area_.WriteFilesRdc(dir, {record + records});
+
+  const ProgramRun run = move ? Cli({"move", "GONE.ZIP", dir, elsewhere}) : Cli({"delete", dir, "GONE.ZIP", "--yes"});
+
+  EXPECT_EQ(run.status, kExitIoError) << run.err;
+  EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+  const DirLists after = ReadDir(dir);
+  EXPECT_FALSE(after.bbs.temporary) << "a partial FILESNEW.BBS was left";
+  EXPECT_FALSE(after.rdc.temporary) << "a partial FILESNEW.RDC was left";
+  if (c.big_bbs) {
+    // The removal from FILES.BBS failed: it is as it was. A delete ends there; a
+    // move had already moved the record.
+    EXPECT_EQ(after.bbs.catalogue, entry + rest);
+    EXPECT_EQ(after.rdc.catalogue, move ? records : record + records);
+  } else {
+    // FILES.BBS (small) lost the entry as asked; the removal from FILES.RDC failed.
+    EXPECT_EQ(after.bbs.catalogue, rest);
+    EXPECT_EQ(after.rdc.catalogue, record + records);
+  }
+  if (move) {
+    // The file, its entry and its record are in the other area.
+    EXPECT_EQ(area_.Read(elsewhere, "GONE.ZIP"), "a small file\n");
+    EXPECT_EQ(area_.Read(elsewhere, "FILES.BBS"), entry);
+    EXPECT_EQ(area_.Read(elsewhere, "FILES.RDC"), record);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, FullDiskRemoval,
+                         ::testing::Values(RemovalCase{"delete_big_bbs", "delete", true},
+                                           RemovalCase{"delete_big_rdc", "delete", false},
+                                           RemovalCase{"move_big_bbs", "move", true}),
+                         [](const ::testing::TestParamInfo<RemovalCase>& param) { return param.param.what; });
+
+// Appending to a catalogue on a full disk: the counter list keeps every byte,
+// also the fragment behind its last whole record, which the new record is
+// written over; the description list keeps every line it had.
+struct AppendCase {
+  const char* what;
+  std::size_t rdc_size;  // the target FILES.RDC's length; 0: no FILES.RDC in the source
+};
+
+class FullDiskAppend : public FullDisk, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(FullDiskAppend, KeepsTheTargetList) {
+  const AppendCase c = GetParam();
+  const std::string source = Outside("source");
+  const std::string target = OnDisk("target");
+  area_.Write(source, "EMPTY.ZIP", "");  // a file that fits on any disk
+  area_.WriteFilesBbs(source, CrLf({"EMPTY.ZIP  An empty file, with a description long enough to need room"}));
+  if (c.rdc_size > 0) area_.WriteFilesRdc(source, {RdcRecord("EMPTY.ZIP", 1)});
+  // The target's description list ends 3 bytes before a page boundary, so the
+  // append needs a new page, which the full disk does not have.
+  std::string bbs = BigList(6000, {});
+  bbs += std::string(8192 - 3 - 2 - bbs.size(), 'x') + "\r\n";
+  std::string rdc = Records({}, c.rdc_size / 16);
+  if (c.rdc_size % 16 != 0) rdc += std::string("FRAGMENT!FRAGMENT!").substr(0, c.rdc_size % 16);
+  area_.WriteFilesBbs(target, bbs);
+  if (c.rdc_size > 0) area_.Write(target, "FILES.RDC", rdc);
+  const DirLists source_before = ReadDir(source);
+  Fill();
+
+  const ProgramRun run = Cli({"copy", "EMPTY.ZIP", source, target});
+
+  EXPECT_EQ(run.status, kExitIoError) << run.err;
+  EXPECT_EQ(ReadDir(source), source_before);
+  const DirLists after = ReadDir(target);
+  if (c.rdc_size > 0) {
+    // The counter list comes first and fails; the description list is not reached.
+    ASSERT_TRUE(after.rdc.catalogue);
+    EXPECT_TRUE(*after.rdc.catalogue == rdc)
+        << "FILES.RDC changed: " << rdc.size() << " bytes before, " << after.rdc.catalogue->size()
+        << " after, ending in " << Printable(after.rdc.catalogue->substr(after.rdc.catalogue->size() - 25));
+    EXPECT_EQ(after.bbs.catalogue, bbs);
+  } else {
+    ASSERT_TRUE(after.bbs.catalogue);
+    EXPECT_TRUE(after.bbs.catalogue->starts_with(bbs)) << "FILES.BBS lost lines";
+  }
+  EXPECT_FALSE(after.bbs.temporary);
+  EXPECT_FALSE(after.rdc.temporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appends, FullDiskAppend,
+    ::testing::Values(AppendCase{"bbs", 0},
+                      // Whole records up to a page boundary: the record needs a new page.
+                      AppendCase{"rdc_whole_records", 8192},
+                      // A fragment of 9 bytes behind the last record, 7 bytes before a
+                      // page boundary: the record fits in front of the boundary, the
+                      // fragment's new place behind it does not.
+                      AppendCase{"rdc_fragment", 8192 - 7}),
+    [](const ::testing::TestParamInfo<AppendCase>& param) { return param.param.what; });
+
+}  // namespace
+}  // namespace dorventa::testing

@@ -13,3 +13,13 @@ if(DORVENTA_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(dorventa_common INTERFACE -fsanitize=address,undefined)
 endif()
+if(DORVENTA_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzz harnesses need clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Everything gets libFuzzer's coverage hooks and both sanitizers; only the
+  # harnesses link libFuzzer's main (fuzz/CMakeLists.txt).
+  target_compile_options(dorventa_common INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(dorventa_common INTERFACE -fsanitize=address,undefined)
+endif()

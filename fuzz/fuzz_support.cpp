@@ -1,0 +1,224 @@
+#include "fuzz_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/codepage.h"
+
+namespace dorventa::fuzz {
+
+namespace {
+
+std::string Printable(std::string_view bytes) {
+  static constexpr std::size_t kShown = 600;
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  if (bytes.size() > kShown) out += "... (" + std::to_string(bytes.size()) + " bytes)";
+  return out;
+}
+
+}  // namespace
+
+void Check(bool ok, std::string_view what) {
+  if (ok) return;
+  std::fprintf(stderr, "\n*** check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+void CheckBytes(std::string_view expected, std::string_view actual, std::string_view what) {
+  if (expected == actual) return;
+  std::fprintf(stderr, "\n*** %.*s differs\n  expected: %s\n  actual:   %s\n",
+               static_cast<int>(what.size()), what.data(), Printable(expected).c_str(),
+               Printable(actual).c_str());
+  std::abort();
+}
+
+Input::Input(const std::uint8_t* data, std::size_t size, std::size_t header_size) {
+  std::string_view all(reinterpret_cast<const char*>(data), size);
+  std::size_t take = size < header_size ? size : header_size;
+  header_.assign(all.substr(0, take));
+  all.remove_prefix(take);
+  for (;;) {
+    std::size_t at = all.find(kSeparator);
+    fields_.push_back(all.substr(0, at));
+    if (at == std::string_view::npos) break;
+    all.remove_prefix(at + kSeparator.size());
+  }
+}
+
+std::string_view Filler(std::size_t size, bool one_line) {
+  static constexpr std::string_view kLine = "QQQQQQQQQQQQ FILLER LINE OF NO FILE QQQQQQQQQQQQQQQQQQQQ\r\n";
+  // Made once: the runs take their filler from the front.
+  static const std::string lines = [] {
+    std::string text;
+    while (text.size() < kFillerMax) text += kLine;
+    return text;
+  }();
+  static const std::string one(kFillerMax, 'Q');
+  return std::string_view(one_line ? one : lines).substr(0, size);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+Scratch& Scratch::Get() {
+  // Never destroyed: the removal at exit still needs it.
+  static Scratch* scratch = new Scratch;
+  return *scratch;
+}
+
+Scratch::Scratch() {
+  std::string base = "/dev/shm";
+  if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path().string();
+  std::string pattern = base + "/dorventa-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) Check(false, "cannot make the scratch directory");
+  root_ = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(Get().root_, ignored);
+  });
+}
+
+const std::string& Scratch::Reset() {
+  for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  return root_;
+}
+
+std::string Scratch::Dir(std::string_view name) {
+  std::string dir = root_ + "/" + std::string(name);
+  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Check(false, "cannot make " + dir);
+  return dir;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  Check(static_cast<bool>(out), "cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  struct stat st {};
+  Check(::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), path + " is a file");
+  std::ifstream in(path, std::ios::binary);
+  Check(static_cast<bool>(in), "cannot read " + path);
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Check(static_cast<std::size_t>(in.gcount()) == bytes.size() && in.peek() == EOF, "cannot read all of " + path);
+  return bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> ReplacedBoth(std::string_view line) {
+  std::string text(line);
+  return {"upper clear", "lower clear", "upper: " + text, "lower: " + text};
+}
+
+std::string Problem(std::string_view code) {
+  return "Problem bei Dateizugriff an Stelle " + std::string(code) + " !";
+}
+
+std::string CatalogueSpelling(std::string_view canonical, unsigned variant) {
+  std::string name(canonical);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char& c = name[i];
+    if (c < 'A' || c > 'Z') continue;
+    // 1: all small; 2: a capital at the start of each part, small behind it.
+    bool part_start = i == 0 || name[i - 1] == '.';
+    if (variant == 1 || (variant == 2 && !part_start)) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// ---------------------------------------------------------------------------
+// The reading rules
+
+std::string Fold(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
+}
+
+Text ReadText(std::string_view bytes) {
+  Text text;
+  std::size_t z = bytes.find('\x1A');
+  text.ends_at_ctrl_z = z != std::string_view::npos;
+  text.end = text.ends_at_ctrl_z ? z : bytes.size();
+  if (bytes.empty()) {
+    text.lines.emplace_back();
+    return text;
+  }
+  std::string_view rest = bytes.substr(0, text.end);
+  while (!rest.empty()) {
+    std::size_t brk = rest.find_first_of("\r\n");
+    if (brk == std::string_view::npos) {
+      text.lines.emplace_back(rest);  // the last line, without a line end
+      break;
+    }
+    text.lines.emplace_back(rest.substr(0, brk));
+    std::size_t skip = (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
+    rest.remove_prefix(brk + skip);
+  }
+  return text;
+}
+
+bool IsEntry(std::string_view line, std::string_view folded_name) {
+  const std::size_t n = folded_name.size();
+  if (n == 0 || line.size() < n || Fold(line.substr(0, n)) != folded_name) return false;
+  return line.size() == n || line[n] == ' ' || line[n] == '\t';
+}
+
+bool IsContinuation(std::string_view line, std::string_view prefix) {
+  return !prefix.empty() && line.size() >= prefix.size() && line.substr(0, prefix.size()) == prefix;
+}
+
+std::string FoldedListName(std::string_view name) {
+  std::optional<std::string> converted = platform::CatalogueName(name);
+  return converted ? Fold(*converted) : std::string();
+}
+
+std::string PrefixFromRecord(unsigned char long_desc_char, std::int16_t space_count) {
+  std::string prefix;
+  if (long_desc_char != 1) prefix = std::string(1, static_cast<char>(long_desc_char));
+  const std::string full(255, ' ');
+  for (int i = 0; i < space_count && prefix != full; ++i) {  // a full row of spaces stays so
+    prefix.insert(prefix.begin(), ' ');
+    if (prefix.size() > 255) prefix.pop_back();
+  }
+  return prefix;
+}
+
+}  // namespace dorventa::fuzz

@@ -1,0 +1,160 @@
+#pragma once
+
+// Shared pieces of the fuzz harnesses: how an input is cut into fields, a
+// scratch file area on the disk, description lists that record what the
+// operations report, and the reading rules of a description list written out
+// the plain way, as the reference the harnesses compare the operations with.
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/context.h"
+#include "catalog/description_list.h"
+#include "platform/buffered.h"
+#include "platform/file_system.h"
+#include "settings/settings_file.h"
+
+namespace dorventa::fuzz {
+
+/// Stops the run with the message and the input's fields when `ok` is false.
+void Check(bool ok, std::string_view what);
+/// As Check, and shows the expected and the actual bytes.
+void CheckBytes(std::string_view expected, std::string_view actual, std::string_view what);
+
+/// An input: a fixed-size header of option bytes (missing bytes are zero), then
+/// fields separated by kSeparator (missing fields are empty).
+inline constexpr std::string_view kSeparator = "\x1F\x1E\x1F";
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size, std::size_t header_size);
+
+  std::uint8_t Byte(std::size_t i) const {
+    return i < header_.size() ? static_cast<std::uint8_t>(header_[i]) : std::uint8_t{0};
+  }
+  std::uint16_t Word(std::size_t i) const {
+    return static_cast<std::uint16_t>(Byte(i) | (Byte(i + 1) << 8));
+  }
+  std::string_view Field(std::size_t i) const { return i < fields_.size() ? fields_[i] : std::string_view(); }
+
+ private:
+  std::string header_;
+  std::vector<std::string_view> fields_;
+};
+
+/// Size of the buffers through which the operations stream a list.
+inline constexpr std::size_t kStreamBuffer = platform::kStreamBufferSize;
+inline constexpr std::size_t kFillerMax = kStreamBuffer;
+/// `size` bytes (at most kFillerMax) of filler: lines of capitals that name no
+/// file a harness uses, or with `one_line` a single line without a line end.
+/// Put in front of the fuzzed content, it moves that content across the end of
+/// the first stream buffer.
+std::string_view Filler(std::size_t size, bool one_line);
+/// The filler size that makes fuzzed content start `back` bytes (up to 4095)
+/// before the end of the first stream buffer.
+inline std::size_t FillerSize(std::uint16_t back) { return kStreamBuffer - back % 4096; }
+
+// ---------------------------------------------------------------------------
+// Files
+
+/// A scratch directory, made once per process in /dev/shm (or the temporary
+/// directory) and removed at exit. Each run empties it and builds its area anew.
+class Scratch {
+ public:
+  static Scratch& Get();
+
+  /// Empties the scratch directory and returns it.
+  const std::string& Reset();
+  /// A directory below the scratch directory, made when it is missing.
+  std::string Dir(std::string_view name);
+
+ private:
+  Scratch();
+  std::string root_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+/// The whole content; stops the run when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+/// The names in a directory.
+std::set<std::string> Names(const std::string& dir);
+
+/// A description list that keeps every call in a log shared by both panes, as
+/// "<pane> clear" or "<pane>: <line>".
+class LoggingList : public catalog::DescriptionList {
+ public:
+  LoggingList(std::string pane, std::vector<std::string>& log) : pane_(std::move(pane)), log_(log) {}
+  void Clear() override { log_.push_back(pane_ + " clear"); }
+  void Append(std::string_view line) override { log_.push_back(pane_ + ": " + std::string(line)); }
+
+ private:
+  std::string pane_;
+  std::vector<std::string>& log_;
+};
+
+/// The file layer, a settings file and both lists, for one run.
+struct Area {
+  explicit Area(const std::string& settings_path)
+      : settings(fs, settings::SettingsLocation{settings_path, false}) {}
+
+  catalog::Context context() { return {fs, settings, {upper, lower}}; }
+
+  platform::FileSystem fs;
+  settings::SettingsFile settings;
+  std::vector<std::string> log;
+  LoggingList upper{"upper", log};
+  LoggingList lower{"lower", log};
+};
+
+/// The log that a reported failure leaves: both lists cleared, then the line in
+/// the upper list and then in the lower.
+std::vector<std::string> ReplacedBoth(std::string_view line);
+
+/// "Problem bei Dateizugriff an Stelle <code> !"
+std::string Problem(std::string_view code);
+
+/// The catalogue's name under which a run creates it: the canonical upper case
+/// or one of two other spellings, which the operations must find and keep.
+std::string CatalogueSpelling(std::string_view canonical, unsigned variant);
+
+// ---------------------------------------------------------------------------
+// The reading rules, the plain way
+
+/// A to z folded to capitals, every other byte as it is.
+std::string Fold(std::string_view text);
+
+/// A description list as its readers see it.
+struct Text {
+  /// The lines in front of the first Ctrl-Z, whole, without their line ends. A
+  /// line ends at CR LF, at LF and at CR; a file of zero bytes is one empty line.
+  /// A Ctrl-Z that stands first on its line ends the text without a line.
+  std::vector<std::string> lines;
+  /// Where the text ends: the first Ctrl-Z, else the file's size.
+  std::size_t end = 0;
+  bool ends_at_ctrl_z = false;
+};
+Text ReadText(std::string_view bytes);
+
+/// The entry-line test on a whole line: the first N bytes folded equal the
+/// folded name, and a blank, a tab or the end of the line follows. The empty
+/// name matches nothing.
+bool IsEntry(std::string_view line, std::string_view folded_name);
+/// The continuation test: the line starts with the prefix; the empty prefix
+/// starts nothing.
+bool IsContinuation(std::string_view line, std::string_view prefix);
+
+/// The folded name in which a file name meets a list, empty when it matches no
+/// line (the empty name, or one that code page 850 cannot write).
+std::string FoldedListName(std::string_view name);
+
+/// The continuation prefix of a settings record, built as the settings rules say:
+/// the character (unless it is 1), then one space put in front per count, the
+/// last character dropped whenever the prefix would grow beyond 255.
+std::string PrefixFromRecord(unsigned char long_desc_char, std::int16_t space_count);
+
+}  // namespace dorventa::fuzz

@@ -1,0 +1,314 @@
+// The copy of a description entry (CopyFBBSDesc) and both removals
+// (DelFBBSDesc and RemoveFBBSEntry, the delete command's), against the rules
+// written out the plain way. Beyond the exact bytes, each run checks that no
+// byte is lost: the target of a copy keeps all its old bytes, a removal keeps
+// every line that is neither an entry line of the name nor one that starts with
+// the prefix, and the bytes from a text-ending Ctrl-Z on stay as they were.
+//
+// Input: 7 header bytes, then the fields name, source list, target list,
+// removal prefix (for RemoveFBBSEntry), content of a stale temporary list.
+//   byte 0: bits 0-1 the spelling of FILES.BBS and FILESNEW.BBS; bit 2 no source
+//           list; bit 3 no target list; bits 4-5 and 6-7 a stale FILESNEW.BBS in
+//           the source and in the target directory (1 empty, 2 with content)
+//   byte 1: LongDescChar; bytes 2-3: SpaceCount
+//   byte 4: bit 0 filler in front of the source list, bit 1 of the target list,
+//           bit 2 the filler is one line
+//   bytes 5-6: the lists start this many bytes (up to 4095) before the end of
+//              the first stream buffer when there is filler
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/files_bbs.h"
+#include "fuzz_support.h"
+#include "platform/io_error.h"
+
+namespace dorventa::fuzz {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+enum class Stale { kNone, kEmpty, kContent };
+
+Stale StaleKind(unsigned bits) {
+  switch (bits & 3) {
+    case 1:
+      return Stale::kEmpty;
+    case 2:
+      return Stale::kContent;
+    default:
+      return Stale::kNone;
+  }
+}
+
+// The lines a copy appends: every entry line of the name, the name part in
+// capitals, and the continuation lines behind it, each whole and ending in CR LF.
+std::string CopiedLines(const Text& source, const std::string& folded_name, const std::string& prefix) {
+  std::string copied;
+  bool in_entry = false;
+  for (const std::string& line : source.lines) {
+    if (IsEntry(line, folded_name)) {
+      in_entry = true;
+      copied += folded_name + line.substr(folded_name.size());
+    } else if (in_entry && IsContinuation(line, prefix)) {
+      copied += line;
+    } else {
+      in_entry = false;
+      continue;
+    }
+    copied += kCrLf;
+  }
+  return copied;
+}
+
+// The target after lines were appended: in front of a text-ending Ctrl-Z, on a
+// line of their own.
+std::string Appended(std::string_view target, const std::string& copied) {
+  if (copied.empty()) return std::string(target);
+  Text text = ReadText(target);
+  std::string_view front = target.substr(0, text.end);
+  bool open = !front.empty() && front.back() != '\r' && front.back() != '\n';
+  std::string result(front);
+  if (open) result += kCrLf;
+  result += copied;
+  result += target.substr(text.end);
+  return result;
+}
+
+// The list after a removal: the first entry line of the name goes with the
+// continuation lines behind it; only the prefix counts while lines are dropped.
+// Every other line is written as read with CR LF; a text-ending Ctrl-Z and what
+// follows it stay; a list left without anything holds one empty line.
+std::string Removed(std::string_view list, const std::string& folded_name, const std::string& prefix) {
+  Text text = ReadText(list);
+  std::string result;
+  bool keeping = true;
+  for (const std::string& line : text.lines) {
+    if (keeping) {
+      if (IsEntry(line, folded_name)) {
+        keeping = false;
+        continue;
+      }
+    } else {
+      if (IsContinuation(line, prefix)) continue;
+      keeping = true;
+    }
+    result += line;
+    result += kCrLf;
+  }
+  result += list.substr(text.end);
+  if (result.empty()) result = kCrLf;
+  return result;
+}
+
+// No line lost: every line that is neither an entry line of the name nor one
+// that starts with the prefix is still there, in order, and the bytes from the
+// text-ending Ctrl-Z on follow the text unchanged.
+void CheckNothingLost(std::string_view before, std::string_view after, const std::string& folded_name,
+                      const std::string& prefix) {
+  Text old_text = ReadText(before);
+  Text new_text = ReadText(after);
+  std::size_t at = 0;
+  for (const std::string& line : old_text.lines) {
+    if (IsEntry(line, folded_name) || IsContinuation(line, prefix)) continue;
+    while (at < new_text.lines.size() && new_text.lines[at] != line) ++at;
+    Check(at < new_text.lines.size(), "a line that is no part of the entry was lost");
+    ++at;
+  }
+  CheckBytes(before.substr(old_text.end), after.substr(new_text.end), "bytes from the Ctrl-Z on");
+  // Every line written ends in CR LF.
+  std::string_view text = after.substr(0, new_text.end);
+  Check(text.empty() || text.substr(text.size() - 2) == kCrLf, "the rewritten text ends in CR LF");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') Check(i > 0 && text[i - 1] == '\r', "a bare LF in the rewritten text");
+    if (text[i] == '\r') Check(i + 1 < text.size() && text[i + 1] == '\n', "a bare CR in the rewritten text");
+  }
+}
+
+struct Side {
+  std::string dir;
+  std::string list_path;  // where the list lies or will be created
+  std::string temp_path;  // where the stale temporary list lies, if any
+  bool has_list = false;
+  Stale stale = Stale::kNone;
+  std::string list;
+  std::string stale_content;
+
+  void Build() const {
+    if (has_list) WriteFile(list_path, list);
+    if (stale != Stale::kNone) WriteFile(temp_path, stale_content);
+  }
+  std::set<std::string> NamesBefore() const {
+    std::set<std::string> names;
+    if (has_list) names.insert(list_path.substr(dir.size() + 1));
+    if (stale != Stale::kNone) names.insert(temp_path.substr(dir.size() + 1));
+    return names;
+  }
+};
+
+void CheckCopy(Area& area, Side& source, Side& target, const std::string& name,
+               const std::string& folded_name, const std::string& prefix) {
+  std::optional<catalog::Result> result;
+  bool raised = false;
+  try {
+    result = catalog::CopyFBBSDesc(area.context(), name, source.dir, target.dir);
+  } catch (const platform::IoError&) {
+    raised = true;
+  }
+
+  // A missing target list is created first, under the canonical name.
+  std::string expected_target = target.list;
+  std::set<std::string> target_names = target.NamesBefore();
+  if (!target.has_list) target_names.insert("FILES.BBS");
+  bool expect_raise = false;
+  std::vector<std::string> expected_log;
+  catalog::Result expected_result = catalog::kDone;
+
+  if (!source.has_list) {
+    expected_result = catalog::kFailed;
+    expected_log = ReplacedBoth(Problem("CFB-1"));
+  } else if (!folded_name.empty()) {
+    std::string copied = CopiedLines(ReadText(source.list), folded_name, prefix);
+    if (ReadText(target.list).ends_at_ctrl_z && target.has_list) {
+      // Goes through FILESNEW.BBS, which must not hold content.
+      if (target.stale == Stale::kContent) {
+        expect_raise = true;
+      } else {
+        expected_target = Appended(target.list, copied);
+        target_names.erase(target.temp_path.substr(target.dir.size() + 1));
+      }
+    } else {
+      expected_target = Appended(target.list, copied);
+    }
+  }
+
+  Check(raised == expect_raise, expect_raise ? "the copy did not raise" : "the copy raised");
+  if (!raised) Check(result == expected_result, "copy result");
+  Check(area.log == expected_log, "copy messages");
+  const std::string target_list_path =
+      target.has_list ? target.list_path : target.dir + "/FILES.BBS";
+  std::string actual_target = ReadFile(target_list_path);
+  CheckBytes(expected_target, actual_target, "target list after the copy");
+  // Whatever was appended, the target keeps all its old bytes: its text in
+  // front, the Ctrl-Z and what follows it at the end.
+  const std::string_view old_target = target.list;
+  const std::size_t old_end = ReadText(old_target).end;
+  Check(actual_target.size() >= old_target.size() &&
+            std::string_view(actual_target).starts_with(old_target.substr(0, old_end)) &&
+            std::string_view(actual_target).ends_with(old_target.substr(old_end)),
+        "the target lost some of its old bytes");
+  Check(Names(target.dir) == target_names, "files of the target directory after the copy");
+  if (target.stale == Stale::kContent) {
+    CheckBytes(target.stale_content, ReadFile(target.temp_path), "stale temporary list of the target");
+  }
+  if (source.has_list) CheckBytes(source.list, ReadFile(source.list_path), "source list after the copy");
+  Check(Names(source.dir) == source.NamesBefore(), "files of the source directory after the copy");
+}
+
+// Runs a removal on the source side as built and checks the outcome. `remove`
+// returns the outcome as RemoveFBBSEntry names it.
+template <typename Remove>
+void CheckRemoval(const Side& source, const std::string& folded_name, const std::string& prefix,
+                  Remove remove, std::string_view what) {
+  catalog::RemovalOutcome outcome = remove();
+  std::set<std::string> names = source.NamesBefore();
+  if (!source.has_list) {
+    Check(outcome == catalog::RemovalOutcome::kNoList, std::string(what) + ": no list");
+    Check(Names(source.dir) == names, std::string(what) + ": files after a missing list");
+    return;
+  }
+  if (source.stale == Stale::kContent) {
+    Check(outcome == catalog::RemovalOutcome::kNoTemporaryList, std::string(what) + ": stale temporary list");
+    CheckBytes(source.list, ReadFile(source.list_path), std::string(what) + ": list beside a stale temporary list");
+    CheckBytes(source.stale_content, ReadFile(source.temp_path), std::string(what) + ": the stale temporary list");
+    Check(Names(source.dir) == names, std::string(what) + ": files beside a stale temporary list");
+    return;
+  }
+  Check(outcome == catalog::RemovalOutcome::kRemoved, std::string(what) + ": removed");
+  std::string after = ReadFile(source.list_path);
+  CheckBytes(Removed(source.list, folded_name, prefix), after, std::string(what) + ": list after the removal");
+  CheckNothingLost(source.list, after, folded_name, prefix);
+  names.erase(source.temp_path.substr(source.dir.size() + 1));
+  Check(Names(source.dir) == names, std::string(what) + ": files after the removal");
+}
+
+void Run(const Input& input) {
+  const std::string name(input.Field(0).substr(0, 255));
+  const unsigned spelling = input.Byte(0) & 3;
+  const auto long_desc_char = static_cast<unsigned char>(input.Byte(1));
+  const auto space_count = static_cast<std::int16_t>(input.Word(2));
+  const std::string removal_prefix(input.Field(3).substr(0, 255));
+  const std::size_t filler_size = FillerSize(input.Word(5));
+  const bool one_line = (input.Byte(4) & 4) != 0;
+
+  Scratch& scratch = Scratch::Get();
+  const std::string root = scratch.Reset();
+  std::string settings = std::string("\x02", 1) + static_cast<char>(long_desc_char) +
+                         static_cast<char>(input.Byte(2)) + static_cast<char>(input.Byte(3));
+  settings.resize(518, '\0');
+  WriteFile(root + "/KALDURIN.INI", settings);
+
+  auto make_side = [&](std::string_view dir_name, bool has_list, unsigned stale_bits, bool filler,
+                       std::string_view list) {
+    Side side;
+    side.dir = scratch.Dir(dir_name);
+    side.list_path = side.dir + "/" + CatalogueSpelling("FILES.BBS", spelling);
+    side.temp_path = side.dir + "/" + CatalogueSpelling("FILESNEW.BBS", spelling);
+    side.has_list = has_list;
+    side.stale = StaleKind(stale_bits);
+    if (filler) side.list = Filler(filler_size, one_line);
+    side.list += list;
+    if (!has_list) side.list.clear();
+    if (side.stale == Stale::kContent) side.stale_content = std::string(input.Field(4));
+    // An empty stale list is taken over; content decides only when there is some.
+    if (side.stale == Stale::kContent && side.stale_content.empty()) side.stale_content = "x";
+    return side;
+  };
+  Side source = make_side("source", (input.Byte(0) & 4) == 0, input.Byte(0) >> 4,
+                          (input.Byte(4) & 1) != 0, input.Field(1));
+  Side target = make_side("target", (input.Byte(0) & 8) == 0, input.Byte(0) >> 6,
+                          (input.Byte(4) & 2) != 0, input.Field(2));
+  source.Build();
+  target.Build();
+
+  const std::string folded_name = FoldedListName(name);
+  const std::string prefix = PrefixFromRecord(long_desc_char, space_count);
+
+  Area area(root + "/KALDURIN.INI");
+  CheckCopy(area, source, target, name, folded_name, prefix);
+
+  // The move's removal, with the prefix from the settings file.
+  area.log.clear();
+  catalog::Result del_result = catalog::kDone;
+  CheckRemoval(
+      source, folded_name, prefix,
+      [&] {
+        del_result = catalog::DelFBBSDesc(area.context(), name, source.dir);
+        if (area.log == ReplacedBoth(Problem("DFB-1"))) return catalog::RemovalOutcome::kNoList;
+        if (area.log == ReplacedBoth(Problem("DFB-2"))) return catalog::RemovalOutcome::kNoTemporaryList;
+        Check(area.log.empty(), "DelFBBSDesc reported something else");
+        return catalog::RemovalOutcome::kRemoved;
+      },
+      "DelFBBSDesc");
+  Check(del_result == (area.log.empty() ? catalog::kDone : catalog::kFailed), "DelFBBSDesc result");
+
+  // The delete command's removal, on the list as it was, with a prefix of any bytes.
+  scratch.Reset();
+  source.dir = scratch.Dir("source");
+  source.Build();
+  CheckRemoval(
+      source, folded_name, removal_prefix,
+      [&] { return catalog::RemoveFBBSEntry(area.fs, source.dir, name, removal_prefix); },
+      "RemoveFBBSEntry");
+}
+
+}  // namespace
+}  // namespace dorventa::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  dorventa::fuzz::Run(dorventa::fuzz::Input(data, size, 7));
+  return 0;
+}

@@ -42,7 +42,6 @@ FileListBox::FileListBox(const char* object_name, QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Every row is one line of one font: the view need not measure each name.
   setUniformItemSizes(true);
-  setLayoutMode(QListView::Batched);
 }
 
 std::optional<std::string> FileListBox::SelectedName() const {

@@ -1,6 +1,7 @@
 #include "ui/widgets/look.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -19,9 +20,19 @@ QFont HelvFont(int point_size) {
 
 QFont SystemVioFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setStyleHint(QFont::Monospace);
-  font.setFixedPitch(true);
   font.setPointSize(10);
+  if (QFontInfo(font).fixedPitch()) return font;
+  // Platforms without a theme answer with the general font: ask for the
+  // system's monospace face instead.
+  for (const char* family : {"monospace", "DejaVu Sans Mono", "Liberation Mono", "Courier"}) {
+    QFont fixed(QString::fromLatin1(family));
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    fixed.setPointSize(10);
+    if (QFontInfo(fixed).fixedPitch()) return fixed;
+  }
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
   return font;
 }
 

@@ -1,0 +1,276 @@
+// The three boxes and the error box: their modal results when the operator
+// presses a button or closes them by the frame, the settings dialog's fields,
+// and the seam that answers boxes without showing them.
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui_support.h"
+#include "settings/settings_dialog.h"
+#include "ui/config.h"
+#include "ui/info.h"
+#include "ui/qt_boxes.h"
+#include "ui/vf_un2.h"
+
+using dorventa::guitest::Click;
+using dorventa::guitest::Find;
+using dorventa::guitest::ModalDriver;
+using dorventa::guitest::TypeText;
+using dorventa::settings::SettingsEntries;
+using dorventa::ui::ModalResult;
+using namespace dorventa::ui::qt;
+
+Q_DECLARE_METATYPE(ModalResult)
+
+namespace {
+
+// What the operator does to a box: press a button (by object name), close the
+// box by its frame, or press Escape.
+void Act(QWidget& box, const QString& how) {
+  if (how == "<frame>") {
+    box.close();
+  } else if (how == "<escape>") {
+    QTest::keyClick(&box, Qt::Key_Escape);
+  } else {
+    auto* button = box.findChild<QPushButton*>(how);
+    QVERIFY2(button != nullptr, qPrintable(how));
+    QVERIFY(button->isEnabled());
+    Click(button);
+  }
+}
+
+QLineEdit* Field(QWidget& dialog, const QString& name) { return dialog.findChild<QLineEdit*>(name); }
+
+}  // namespace
+
+class TestBoxes : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void boxesEndWithTheCommandOfWhatClosedThem_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<ModalResult>("expected");
+    QTest::addRow("MsgBox: Klar doch !") << "MsgBox" << "BitButton1" << ModalResult::kOk;
+    QTest::addRow("MsgBox: Lieber doch nicht...") << "MsgBox" << "BitButton2" << ModalResult::kCancel;
+    QTest::addRow("MsgBox: frame") << "MsgBox" << "<frame>" << ModalResult::kCancel;
+    QTest::addRow("MsgBox: Escape") << "MsgBox" << "<escape>" << ModalResult::kCancel;
+    QTest::addRow("infos: OK") << "infos" << "BitButton1" << ModalResult::kOk;
+    QTest::addRow("infos: frame") << "infos" << "<frame>" << ModalResult::kCancel;
+    QTest::addRow("configform: OK") << "configform" << "BitButton1" << ModalResult::kOk;
+    QTest::addRow("configform: Abbruch") << "configform" << "BitButton2" << ModalResult::kCancel;
+    QTest::addRow("configform: frame") << "configform" << "<frame>" << ModalResult::kCancel;
+  }
+  void boxesEndWithTheCommandOfWhatClosedThem() {
+    QFETCH(QString, box);
+    QFETCH(QString, how);
+    QFETCH(ModalResult, expected);
+    QWidget owner;
+    QtBoxes boxes(&owner);
+    ModalDriver driver;
+    bool was_modal = false;
+    driver.Then(box.toLatin1().constData(), [&](QWidget& shown) {
+      was_modal = shown.isModal() && shown.parentWidget() == &owner;
+      Act(shown, how);
+    });
+    driver.Start();
+
+    ModalResult result = ModalResult::kOk;
+    if (box == "MsgBox") {
+      result = boxes.RunConfirmation();
+    } else if (box == "infos") {
+      result = boxes.RunInfo();
+    } else {
+      result = boxes.CreateSettingsDialog()->Run();
+    }
+    QVERIFY2(driver.done(), qPrintable("no box " + driver.waiting_for()));
+    QVERIFY(was_modal);
+    QCOMPARE(result, expected);
+  }
+
+  void settingsDialogWithoutAbbruchStillEndsWithCancelByItsFrame() {
+    QWidget owner;
+    QtBoxes boxes(&owner);
+    std::unique_ptr<dorventa::ui::SettingsDialog> dialog = boxes.CreateSettingsDialog();
+    dialog->SetCancelEnabled(false);
+    ModalDriver driver;
+    bool abbruch_disabled = false;
+    driver.Then("configform", [&](QWidget& shown) {
+      abbruch_disabled = !Find<QPushButton>(&shown, "BitButton2")->isEnabled();
+      Click(Find<QPushButton>(&shown, "BitButton2"));  // a disabled button does nothing
+      shown.close();
+    });
+    // Run again: the same dialog comes back with what was typed.
+    driver.Then("configform", [&](QWidget& shown) {
+      QTest::keyClicks(Field(shown, "LongDesc"), "|");
+      Click(Find<QPushButton>(&shown, "BitButton1"));
+    });
+    driver.Start();
+    QCOMPARE(dialog->Run(), ModalResult::kCancel);
+    QVERIFY(abbruch_disabled);
+    QCOMPARE(dialog->Run(), ModalResult::kOk);
+    QVERIFY(driver.done());
+    QCOMPARE(dialog->Entries().LongDesc, std::string("|"));
+  }
+
+  void twoConfirmationsEachCreateAndDestroyTheirOwnBox() {
+    QWidget owner;
+    QtBoxes boxes(&owner);
+    ModalDriver driver;
+    QPointer<QWidget> first;
+    QPointer<QWidget> second;
+    driver.Then("MsgBox", [&](QWidget& shown) {
+      first = &shown;
+      Click(Find<QPushButton>(&shown, "BitButton2"));
+    });
+    driver.Then("MsgBox", [&](QWidget& shown) {
+      // The first box is gone by the time the second one is shown.
+      QVERIFY(first.isNull());
+      second = &shown;
+      Click(Find<QPushButton>(&shown, "BitButton1"));
+    });
+    driver.Start();
+    QCOMPARE(boxes.RunConfirmation(), ModalResult::kCancel);
+    QCOMPARE(boxes.RunConfirmation(), ModalResult::kOk);
+    QVERIFY(driver.done());
+    QVERIFY(second.isNull());
+    QVERIFY(owner.findChildren<QDialog*>().isEmpty());
+  }
+
+  void queuedAnswersStandInForTheOperatorWithoutShowingTheBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<ModalResult>("answer");
+    for (ModalResult answer : {ModalResult::kOk, ModalResult::kCancel}) {
+      const char* said = answer == ModalResult::kOk ? "OK" : "Cancel";
+      QTest::addRow("MsgBox %s", said) << "MsgBox" << answer;
+      QTest::addRow("infos %s", said) << "infos" << answer;
+      QTest::addRow("configform %s", said) << "configform" << answer;
+    }
+  }
+  void queuedAnswersStandInForTheOperatorWithoutShowingTheBox() {
+    QFETCH(QString, box);
+    QFETCH(ModalResult, answer);
+    QWidget owner;
+    QtBoxes boxes(&owner);
+    QString seen;
+    bool shown = true;
+    boxes.answers().Push([&](QDialog& asked) {
+      seen = asked.objectName();
+      shown = asked.isVisible();
+      return answer;
+    });
+    ModalResult result = answer == ModalResult::kOk ? ModalResult::kCancel : ModalResult::kOk;
+    if (box == "MsgBox") {
+      result = boxes.RunConfirmation();
+    } else if (box == "infos") {
+      result = boxes.RunInfo();
+    } else {
+      result = boxes.CreateSettingsDialog()->Run();
+    }
+    QCOMPARE(result, answer);
+    QCOMPARE(seen, box);
+    QVERIFY(!shown);
+    QVERIFY(boxes.answers().empty());
+  }
+
+  void errorBoxIsAWarningWithTheTextFromCodePage850() {
+    QWidget owner;
+    QtBoxes boxes(&owner);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    boxes.answers().Push([&](QDialog& box) {
+      auto& message = static_cast<QMessageBox&>(box);
+      icon = message.icon();
+      text = message.text();
+      return ModalResult::kOk;
+    });
+    boxes.ShowError("Fehler aufgetreten, FILES.BBS nicht ver\x84ndert !");
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(text, QString::fromUtf8("Fehler aufgetreten, FILES.BBS nicht ver\u00e4ndert !"));
+
+    // Shown for real, it waits until the operator closes it.
+    ModalDriver driver;
+    driver.Then("ErrorBox", [&](QWidget& box) {
+      text = static_cast<QMessageBox&>(box).text();
+      Click(static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
+    });
+    driver.Start();
+    boxes.ShowError("second");
+    QVERIFY(driver.done());
+    QCOMPARE(text, QString("second"));
+  }
+
+  void settingsDialogStartsWithItsInitialTexts() {
+    Tconfigform dialog(nullptr);
+    QCOMPARE(dialog.Entries(), (SettingsEntries{"", "", "/", "/"}));
+    QCOMPARE(Field(dialog, "LongDesc")->text(), QString());
+    QCOMPARE(Field(dialog, "Pfad1")->text(), QString("/"));
+    QVERIFY(Find<QPushButton>(&dialog, "BitButton2")->isEnabled());
+    dialog.SetCancelEnabled(false);
+    QVERIFY(!Find<QPushButton>(&dialog, "BitButton2")->isEnabled());
+    dialog.SetCancelEnabled(true);
+    QVERIFY(Find<QPushButton>(&dialog, "BitButton2")->isEnabled());
+  }
+
+  void settingsDialogFieldsRefuseWhatGoesBeyondTheirLimits_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("LongDesc: a second character") << "LongDesc" << "ab" << "a";
+    QTest::addRow("LongDesc: an umlaut") << "LongDesc" << QString::fromUtf8("\u00e4") << QString::fromUtf8("\u00e4");
+    QTest::addRow("LongDesc: not in code page 850") << "LongDesc" << QString::fromUtf8("\u20ac|") << "|";
+    QTest::addRow("Spaces: a third character") << "Spaces" << "123" << "12";
+    QTest::addRow("Spaces: minus and digit") << "Spaces" << "-9" << "-9";
+    QTest::addRow("Spaces: hexadecimal") << "Spaces" << "$F" << "$F";
+    const QString long_path = "/" + QString(299, 'a');
+    QTest::addRow("Pfad1: 300 characters") << "Pfad1" << long_path << long_path.left(255);
+    QTest::addRow("Pfad2: 300 characters") << "Pfad2" << long_path << long_path.left(255);
+    // Umlauts take two bytes each in a path: 127 of them fit behind the slash.
+    const QString umlaut_path = "/" + QString(200, QChar(0xE4));
+    QTest::addRow("Pfad1: 255 bytes") << "Pfad1" << umlaut_path << umlaut_path.left(128);
+  }
+  void settingsDialogFieldsRefuseWhatGoesBeyondTheirLimits() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Tconfigform dialog(nullptr);
+    dialog.show();
+    QLineEdit* entry = Field(dialog, field);
+    QVERIFY(entry != nullptr);
+    entry->clear();
+    entry->setFocus();
+    TypeText(entry, typed);
+    QCOMPARE(entry->text(), shown);
+    const SettingsEntries entries = dialog.Entries();
+    if (field == "Pfad1" || field == "Pfad2") {
+      const std::string& path = field == "Pfad1" ? entries.Pfad1 : entries.Pfad2;
+      QVERIFY(path.size() <= dorventa::settings::kPathLimit);
+      QCOMPARE(QString::fromStdString(path), shown);
+    }
+  }
+
+  void settingsDialogGivesLongDescInCodePage850AndPathsAsTheirBytes() {
+    Tconfigform dialog(nullptr);
+    const SettingsEntries stored{"\x84", "-3", "/srv/\xFF\xFE-latin", "/srv/b\xC3\xA4r"};
+    dialog.SetEntries(stored);
+    QCOMPARE(Field(dialog, "LongDesc")->text(), QString::fromUtf8("\u00e4"));
+    QCOMPARE(Field(dialog, "Pfad2")->text(), QString::fromUtf8("/srv/b\u00e4r"));
+    // Untouched, a path that is not UTF-8 comes back as it was.
+    QCOMPARE(dialog.Entries(), stored);
+
+    Field(dialog, "Pfad1")->setText("/neu");
+    QCOMPARE(dialog.Entries().Pfad1, std::string("/neu"));
+  }
+
+  void settingsDialogShowsAStoredCountBeyondTwoCharactersWhole() {
+    Tconfigform dialog(nullptr);
+    dialog.SetEntries({"|", "100", "/", "/"});
+    QCOMPARE(Field(dialog, "Spaces")->text(), QString("100"));
+    QCOMPARE(dialog.Entries().Spaces, std::string("100"));
+  }
+};
+
+DORVENTA_GUI_TEST_MAIN(TestBoxes)
+#include "boxes_test.moc"

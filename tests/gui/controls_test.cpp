@@ -1,0 +1,373 @@
+// The controls on their own: file list, directory list, drive selector,
+// description list, counter field and the glyphs.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "gui_support.h"
+#include "platform/volumes.h"
+#include "ui/widgets/counter_field.h"
+#include "ui/widgets/description_list_box.h"
+#include "ui/widgets/directory_list_box.h"
+#include "ui/widgets/drive_combo.h"
+#include "ui/widgets/file_list_box.h"
+#include "ui/widgets/glyphs.h"
+
+using dorventa::guitest::Area;
+using dorventa::guitest::ClickRow;
+using dorventa::guitest::DoubleClickRow;
+using dorventa::guitest::RowOf;
+using dorventa::guitest::WriteBytes;
+using namespace dorventa::ui::qt;
+
+namespace {
+
+QStringList DisplayedRows(QAbstractItemView& view) {
+  QStringList rows;
+  for (int row = 0; row < view.model()->rowCount(); ++row) {
+    rows << view.model()->index(row, 0).data().toString();
+  }
+  return rows;
+}
+
+// A shown, sized list, so that rows have their places for clicks.
+template <class List>
+std::unique_ptr<List> ShownList(const char* name) {
+  auto list = std::make_unique<List>(name, nullptr);
+  list->resize(200, 300);
+  list->show();
+  return list;
+}
+
+}  // namespace
+
+class TestControls : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fileListListsFilesInByteOrder() {
+    Area area;
+    const std::string dir = area.MakeDir(area.root() + "/files");
+    area.WriteFiles(dir, {"b.zip", ".hidden", "A.ZIP", "a.zip", "Z"});
+    area.MakeDir(dir + "/SUBDIR");
+    QVERIFY(::symlink((dir + "/b.zip").c_str(), (dir + "/link-to-file").c_str()) == 0);
+    QVERIFY(::symlink((dir + "/SUBDIR").c_str(), (dir + "/link-to-dir").c_str()) == 0);
+
+    FileListBox list("FileListBox1", nullptr);
+    list.SetDirectory(dir + "/");
+    QCOMPARE(DisplayedRows(list), QStringList({".hidden", "A.ZIP", "Z", "a.zip", "b.zip",
+                                               "link-to-file"}));
+    QCOMPARE(list.directory(), dir);
+    QVERIFY(!list.SelectedName().has_value());
+  }
+
+  void fileListClickEventComesAfterSelection() {
+    Area area;
+    area.WriteFiles(area.upper(), {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"});
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(area.upper());
+    std::vector<std::string> seen;
+    QObject::connect(list.get(), &FileListBox::leftClicked,
+                     [&] { seen.push_back(list->SelectedName().value_or("<none>")); });
+
+    ClickRow(*list, RowOf(*list, "TWO.ZIP"));
+    ClickRow(*list, RowOf(*list, "ONE.ZIP"));
+    QCOMPARE(seen, (std::vector<std::string>{"TWO.ZIP", "ONE.ZIP"}));
+
+    // The keyboard moves the selection but raises nothing.
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    QTest::keyClick(list.get(), Qt::Key_End);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("TWO.ZIP"));
+    QCOMPARE(seen.size(), std::size_t{2});
+
+    // A right click is no left click.
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QCOMPARE(seen.size(), std::size_t{2});
+
+    // Re-reading leaves no item selected.
+    list->SetDirectory(area.upper());
+    QVERIFY(!list->SelectedName().has_value());
+  }
+
+  void fileListKeepsTheBytesOfNamesThatAreNotUtf8() {
+    Area area;
+    const std::string latin1_name = "CAF\xC9.ZIP";  // É in Latin-1: not UTF-8
+    WriteBytes(area.upper() + "/" + latin1_name, "x");
+    area.WriteFiles(area.upper(), {"B\xC3\xA4R.ZIP"});  // "BäR.ZIP" in UTF-8
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(area.upper());
+
+    const QStringList rows = DisplayedRows(*list);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], QString::fromUtf8("B\u00e4R.ZIP"));
+    QVERIFY(rows[1].contains(QChar(0xFFFD)));
+
+    ClickRow(*list, 1);
+    QCOMPARE(list->SelectedName().value_or(""), latin1_name);
+    ClickRow(*list, 0);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("B\xC3\xA4R.ZIP"));
+    // Qt's clean-up goes by UTF-8 names and would miss this one.
+    ::unlink((area.upper() + "/" + latin1_name).c_str());
+  }
+
+  void fileListTakesAHundredThousandFiles() {
+    Area area;
+    const std::string dir = area.MakeDir(area.root() + "/many");
+    constexpr int kCount = 100000;
+    char name[32];
+    for (int i = 0; i < kCount; ++i) {
+      std::snprintf(name, sizeof name, "F%06d.ZIP", i);
+      const std::string path = dir + "/" + name;
+      FILE* file = std::fopen(path.c_str(), "w");
+      QVERIFY(file != nullptr);
+      std::fclose(file);
+    }
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(dir);
+    QCOMPARE(list->model()->rowCount(), kCount);
+    QCOMPARE(list->model()->index(kCount - 1, 0).data().toString(), QString("F099999.ZIP"));
+
+    QSignalSpy clicks(list.get(), &FileListBox::leftClicked);
+    ClickRow(*list, kCount - 1);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("F099999.ZIP"));
+  }
+
+  void directoryListShowsPathDotsAndSubdirectories_data() {
+    QTest::addColumn<bool>("at_volume_root");
+    QTest::addRow("inside a volume") << false;
+    QTest::addRow("at a volume's root") << true;
+  }
+  void directoryListShowsPathDotsAndSubdirectories() {
+    QFETCH(bool, at_volume_root);
+    Area area;
+    std::string dir = area.root() + "/tree";
+    area.MakeDir(dir + "/zeta");
+    area.MakeDir(dir + "/Alpha");
+    area.MakeDir(dir + "/.hidden");
+    area.MakeDir(dir + "/alpha");
+    area.WriteFiles(dir, {"NOT-A-DIR.ZIP"});
+    if (at_volume_root) dir = dorventa::platform::VolumeOf(dorventa::platform::MountedVolumes(), dir);
+
+    DirectoryListBox list("DirectoryListBox1", nullptr);
+    list.SetDirectory(dir + (at_volume_root ? "" : "/"));
+    QCOMPARE(list.Directory(), dir);
+    const QStringList rows = DisplayedRows(list);
+    QCOMPARE(rows.front(), QString::fromStdString(dir));
+    if (at_volume_root) {
+      QVERIFY(!rows.contains("."));
+      QVERIFY(!rows.contains(".."));
+      QStringList expected{QString::fromStdString(dir)};
+      for (const std::string& name : ListSubdirectories(dir)) expected << QString::fromStdString(name);
+      QCOMPARE(rows, expected);
+    } else {
+      QCOMPARE(rows, QStringList({QString::fromStdString(dir), ".", "..", ".hidden", "Alpha",
+                                  "alpha", "zeta"}));
+    }
+  }
+
+  void directoryListOfAnUnreadableDirectoryShowsOnlyItsPath_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("missing directory") << "missing";
+    QTest::addRow("a plain file") << "file";
+    QTest::addRow("no permission") << "closed";
+  }
+  void directoryListOfAnUnreadableDirectoryShowsOnlyItsPath() {
+    QFETCH(QString, kind);
+    const bool missing = kind != "closed";
+    if (!missing && ::geteuid() == 0) QSKIP("root reads every directory");
+    Area area;
+    const std::string dir = area.root() + "/closed";
+    if (kind == "file") WriteBytes(dir, "not a directory");
+    if (!missing) {
+      area.MakeDir(dir + "/inner");
+      QVERIFY(::chmod(dir.c_str(), 0) == 0);
+    }
+    DirectoryListBox list("DirectoryListBox1", nullptr);
+    list.SetDirectory(dir);
+    QCOMPARE(DisplayedRows(list), QStringList({QString::fromStdString(dir)}));
+    if (!missing) ::chmod(dir.c_str(), 0700);
+  }
+
+  void directoryListOpensByEnterOrDoubleClick_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("by_enter");
+    QTest::addColumn<QString>("expected");  // relative to the tree, or "<volume>"
+    for (bool enter : {false, true}) {
+      const char* how = enter ? "Enter" : "double-click";
+      QTest::addRow("%s on a subdirectory", how) << "inner" << enter << "tree/inner";
+      QTest::addRow("%s on ..", how) << ".." << enter << "";
+      QTest::addRow("%s on .", how) << "." << enter << "<volume>";
+      QTest::addRow("%s on the path line", how) << "<path>" << enter << "tree";
+    }
+  }
+  void directoryListOpensByEnterOrDoubleClick() {
+    QFETCH(QString, line);
+    QFETCH(bool, by_enter);
+    QFETCH(QString, expected);
+    Area area;
+    const std::string tree = area.MakeDir(area.root() + "/tree");
+    area.MakeDir(tree + "/inner");
+    auto list = ShownList<DirectoryListBox>("DirectoryListBox1");
+    list->SetDirectory(tree);
+    QSignalSpy opened(list.get(), &DirectoryListBox::itemOpened);
+
+    const int row = line == "<path>" ? 0 : RowOf(*list, line);
+    QVERIFY(row >= 0);
+    // A single click only selects.
+    ClickRow(*list, row);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(list->Directory(), tree);
+
+    if (by_enter) {
+      QTest::keyClick(list.get(), Qt::Key_Return);
+    } else {
+      DoubleClickRow(*list, row);
+    }
+    QCOMPARE(opened.count(), 1);
+    std::string want;
+    if (expected == "<volume>") {
+      want = dorventa::platform::VolumeOf(dorventa::platform::MountedVolumes(), tree);
+    } else if (expected.isEmpty()) {
+      want = area.root();
+    } else {
+      want = area.root() + "/" + expected.toStdString();
+    }
+    QCOMPARE(list->Directory(), want);
+    QCOMPARE(DisplayedRows(*list).front(), QString::fromStdString(want));
+  }
+
+  void directoryListCursorKeysRaiseNothing() {
+    Area area;
+    const std::string tree = area.MakeDir(area.root() + "/tree");
+    area.MakeDir(tree + "/a");
+    area.MakeDir(tree + "/b");
+    auto list = ShownList<DirectoryListBox>("DirectoryListBox1");
+    list->SetDirectory(tree);
+    QSignalSpy opened(list.get(), &DirectoryListBox::itemOpened);
+    list->setFocus();
+    for (int i = 0; i < 4; ++i) QTest::keyClick(list.get(), Qt::Key_Down);
+    QTest::keyClick(list.get(), Qt::Key_Up);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(list->Directory(), tree);
+  }
+
+  void driveComboListsVolumesAndSelectsTheOneHoldingAPath() {
+    DriveCombo combo("DriveCombo1", nullptr);
+    combo.SetVolumes({"/", "/mnt/data", "/mnt/data/inner", "/srv"});
+    QCOMPARE(combo.count(), 4);
+    QCOMPARE(combo.itemText(0), QString("/"));
+
+    struct Case {
+      const char* path;
+      const char* volume;
+    };
+    for (const Case& c : {Case{"/srv/bbs/files", "/srv"}, Case{"/mnt/data/inner/x", "/mnt/data/inner"},
+                          Case{"/mnt/database", "/"}, Case{"/mnt/data", "/mnt/data"},
+                          Case{"/home/user", "/"}}) {
+      combo.SelectVolumeOf(c.path);
+      QCOMPARE(combo.Volume(), std::string(c.volume));
+    }
+    // The mounted volumes, by default.
+    DriveCombo mounted("DriveCombo2", nullptr);
+    QCOMPARE(mounted.volumes(), dorventa::platform::MountedVolumes());
+  }
+
+  void driveComboRaisesVolumePickedAlsoForTheSameVolume() {
+    DriveCombo combo("DriveCombo1", nullptr);
+    combo.resize(49, 24);
+    combo.show();
+    QSignalSpy picked(&combo, &DriveCombo::volumePicked);
+    combo.SelectVolumeOf("/");
+    QCOMPARE(picked.count(), 0);  // setting the volume is no pick
+
+    combo.showPopup();
+    QAbstractItemView* view = combo.view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect rect = view->visualRect(view->model()->index(combo.currentIndex(), 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTRY_COMPARE(picked.count(), 1);
+    QCOMPARE(combo.Volume(), std::string("/"));
+  }
+
+  void descriptionListShowsCodePage850AndKeepsTheBytes() {
+    DescriptionListBox list("ListBox1", nullptr);
+    list.Append("Gr\x94\xE1" "ere Level f\x81r \x84lter");
+    list.Append("");
+    list.Append("same");
+    list.Append("same");
+    QCOMPARE(DisplayedRows(list),
+             QStringList({QString::fromUtf8("Gr\u00f6\u00dfere Level f\u00fcr \u00e4lter"), "",
+                          "same", "same"}));
+    QCOMPARE(list.lines(), (std::vector<std::string>{"Gr\x94\xE1" "ere Level f\x81r \x84lter", "",
+                                                     "same", "same"}));
+    list.Clear();
+    QCOMPARE(list.count(), 0);
+  }
+
+  void descriptionListLooksAsItShould() {
+    DescriptionListBox list("ListBox1", nullptr);
+    QCOMPARE(list.palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0x00));
+    QVERIFY(QFontInfo(list.font()).fixedPitch());
+    QCOMPARE(list.font().pointSize(), 10);
+    QCOMPARE(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!list.wordWrap());
+
+    // A line wider than the list is reached by the scroll bar.
+    list.resize(200, 100);
+    list.show();
+    list.Append(std::string(200, 'x'));
+    QTRY_VERIFY(list.horizontalScrollBar()->maximum() > 0);
+  }
+
+  void counterFieldIsReadOnly() {
+    CounterField field("EntryField1", nullptr);
+    QCOMPARE(field.text(), QString("n/a"));
+    QVERIFY(field.isReadOnly());
+    field.show();
+    field.setFocus();
+    QTest::keyClicks(&field, "123");
+    QCOMPARE(field.text(), QString("n/a"));
+    field.SetText("4711");
+    QCOMPARE(field.text(), QString("4711"));
+  }
+
+  void glyphsAreDistinctTwentyByTwentyPicturesInSixteenColours() {
+    const QSet<QRgb> palette = {
+        qRgb(0, 0, 0),       qRgb(0x80, 0, 0),    qRgb(0, 0x80, 0),       qRgb(0x80, 0x80, 0),
+        qRgb(0, 0, 0x80),    qRgb(0x80, 0, 0x80), qRgb(0, 0x80, 0x80),    qRgb(0xC0, 0xC0, 0xC0),
+        qRgb(0x80, 0x80, 0x80), qRgb(0xFF, 0, 0), qRgb(0, 0xFF, 0),       qRgb(0xFF, 0xFF, 0),
+        qRgb(0, 0, 0xFF),    qRgb(0xFF, 0, 0xFF), qRgb(0, 0xFF, 0xFF),    qRgb(0xFF, 0xFF, 0xFF)};
+    std::vector<QImage> seen;
+    for (Glyph glyph : {Glyph::kScissors, Glyph::kRedCross, Glyph::kQuestionMark, Glyph::kBlueBall,
+                        Glyph::kUpArrow, Glyph::kDownArrow, Glyph::kGreenTick}) {
+      const QImage image = GlyphPixmap(glyph).toImage().convertToFormat(QImage::Format_ARGB32);
+      QCOMPARE(image.size(), QSize(20, 20));
+      int drawn = 0;
+      for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+          const QRgb pixel = image.pixel(x, y);
+          if (qAlpha(pixel) == 0) continue;
+          QCOMPARE(qAlpha(pixel), 255);
+          QVERIFY2(palette.contains(qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel))),
+                   qPrintable(QString::number(pixel, 16)));
+          ++drawn;
+        }
+      }
+      QVERIFY(drawn > 40);
+      for (const QImage& other : seen) QVERIFY(image != other);
+      seen.push_back(image);
+    }
+  }
+};
+
+DORVENTA_GUI_TEST_MAIN(TestControls)
+#include "controls_test.moc"

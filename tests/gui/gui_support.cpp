@@ -1,0 +1,153 @@
+#include "gui_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "platform/codepage.h"
+#include "settings/settings_dialog.h"
+
+namespace dorventa::guitest {
+
+std::string CrLf(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string RdcRecord(std::string_view name, std::int32_t count) {
+  std::string record(name.substr(0, 12));
+  record.resize(12, '\0');
+  const auto value = static_cast<std::uint32_t>(count);
+  for (int shift = 0; shift < 32; shift += 8) {
+    record += static_cast<char>((value >> shift) & 0xFFu);
+  }
+  return record;
+}
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+Area::Area() : settings(fs, settings::SettingsLocation{settings_path(), false}) {
+  MakeDir(upper());
+  MakeDir(lower());
+}
+
+std::string Area::MakeDir(const std::string& path) const {
+  QDir().mkpath(QString::fromStdString(path));
+  return path;
+}
+
+void Area::WriteFiles(const std::string& dir, std::initializer_list<std::string_view> names) const {
+  for (std::string_view name : names) {
+    WriteBytes(dir + "/" + std::string(name), "file " + std::string(name) + "\r\n");
+  }
+}
+
+void Area::StoreSettings(const std::string& dir1, const std::string& dir2) {
+  settings::SettingsEntries entries{"|", "3", dir1, dir2};
+  settings.StoreSettings(settings::SettingsFromEntries(entries));
+}
+
+int RowOf(QAbstractItemView& view, const QString& text) {
+  QAbstractItemModel* model = view.model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if (model->index(row, 0).data().toString() == text) return row;
+  }
+  return -1;
+}
+
+namespace {
+
+QPoint RowCentre(QAbstractItemView& view, int row) {
+  const QModelIndex index = view.model()->index(row, 0);
+  view.scrollTo(index);
+  return view.visualRect(index).center();
+}
+
+}  // namespace
+
+void ClickRow(QAbstractItemView& view, int row) {
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(view, row));
+}
+
+void DoubleClickRow(QAbstractItemView& view, int row) {
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(view, row));
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(widget, static_cast<char>(c.unicode()));
+    } else {
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+void ModalDriver::Then(const char* name, Action action) {
+  steps_.push_back({QString::fromLatin1(name), std::move(action)});
+}
+
+void ModalDriver::Start() {
+  deadline_ = QDeadlineTimer(5000);
+  timer_ = std::make_unique<QTimer>();
+  timer_->setInterval(0);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] { Poll(); });
+  timer_->start();
+}
+
+QString ModalDriver::waiting_for() const {
+  return done() ? QString() : steps_[next_].name;
+}
+
+void ModalDriver::Poll() {
+  if (done()) {
+    timer_->stop();
+    return;
+  }
+  if (deadline_.hasExpired()) {
+    // The step's box never came: close whatever box is open, so that the test
+    // fails on done() instead of waiting in a modal loop.
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    return;
+  }
+  if (last_box_.isNull() || !last_box_->isVisible()) last_box_hidden_ = true;
+  const QString& name = steps_[next_].name;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window->objectName() == name) modal = window;
+    }
+  }
+  if (modal == nullptr || !modal->isVisible() || modal->objectName() != name) return;
+  if (modal == last_box_.data() && !last_box_hidden_) return;
+  // Taken before the action, which may open further boxes from in here.
+  Action action = steps_[next_].action;
+  ++next_;
+  last_box_ = modal;
+  action(*modal);
+  last_box_hidden_ = last_box_.isNull() || !last_box_->isVisible();
+}
+
+}  // namespace dorventa::guitest

@@ -1,0 +1,127 @@
+#pragma once
+
+// Helpers for the window tests: a temporary file area with two pane directories
+// and a settings file, lookups of controls by object name, clicks on list rows,
+// and a driver that acts on the next modal box while its exec() runs.
+
+#include <QDeadlineTimer>
+#include <QListView>
+#include <QPointer>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/application.h"
+#include "platform/file_system.h"
+#include "settings/settings_file.h"
+
+namespace dorventa::guitest {
+
+/// The lines, each followed by CR LF.
+std::string CrLf(std::initializer_list<std::string_view> lines);
+/// A FILES.RDC record: the name NUL-padded to 12 bytes, the counter little-endian.
+std::string RdcRecord(std::string_view name, std::int32_t count);
+
+std::optional<std::string> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, std::string_view bytes);
+bool Exists(const std::string& path);
+
+/// A temporary file area: the directories "upper" and "lower" (the panes' start
+/// directories) and a settings file beside them, all removed afterwards.
+class Area {
+  // First, so that the settings file below can be placed in it.
+  QTemporaryDir dir_;
+
+ public:
+  Area();
+
+  std::string root() const { return dir_.path().toStdString(); }
+  std::string upper() const { return root() + "/upper"; }
+  std::string lower() const { return root() + "/lower"; }
+  std::string settings_path() const { return root() + "/KALDURIN.INI"; }
+
+  /// Makes a directory (and its parents) and returns its path.
+  std::string MakeDir(const std::string& path) const;
+  /// Writes one small file per name into `dir`.
+  void WriteFiles(const std::string& dir, std::initializer_list<std::string_view> names) const;
+  /// Stores valid settings: LongDesc '|', three spaces, the two start directories.
+  void StoreSettings(const std::string& dir1, const std::string& dir2);
+  void StoreSettings() { StoreSettings(upper(), lower()); }
+
+  platform::FileSystem fs;
+  settings::SettingsFile settings;
+};
+
+/// The continuation prefix that Area::StoreSettings gives.
+inline constexpr std::string_view kPrefix = "   |";
+
+/// The control named `name` below `root`, or nullptr.
+template <class T>
+T* Find(QWidget* root, const char* name) {
+  return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+/// The row of a list whose display text is `text`, or -1.
+int RowOf(QAbstractItemView& view, const QString& text);
+/// A left click on the row's centre, scrolled into view first.
+void ClickRow(QAbstractItemView& view, int row);
+/// A double click on the row's centre.
+void DoubleClickRow(QAbstractItemView& view, int row);
+/// Types the text into the widget key by key, characters beyond ASCII included.
+void TypeText(QWidget* widget, const QString& text);
+/// A left click in the middle of a widget.
+void Click(QWidget* widget);
+
+/// Runs `action` on the next visible modal widget named `name`, from inside the
+/// event loop that shows it (the box's exec()); a step for a window that is not
+/// modal (the main window) runs once that window is visible and no box is open.
+/// Polls with zero-time timers, so it waits for nothing but the event loop;
+/// gives up after five seconds.
+class ModalDriver {
+ public:
+  using Action = std::function<void(QWidget& box)>;
+
+  /// Queues a step; steps run in order, each on a fresh showing.
+  void Then(const char* name, Action action);
+  /// Starts polling. Call before the code that opens the first box.
+  void Start();
+  /// True when every step ran.
+  bool done() const { return next_ == steps_.size(); }
+  /// The name of the step that did not come, for messages.
+  QString waiting_for() const;
+
+ private:
+  void Poll();
+
+  struct Step {
+    QString name;
+    Action action;
+  };
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QDeadlineTimer deadline_;
+  std::unique_ptr<QTimer> timer_;
+  // The box of the last step: the next step takes it only once it was hidden
+  // and shown again. A QPointer, as a new box may come at the old one's address.
+  QPointer<QWidget> last_box_;
+  bool last_box_hidden_ = true;
+};
+
+}  // namespace dorventa::guitest
+
+/// A test program's main: the window program's application object, then the
+/// test class.
+#define DORVENTA_GUI_TEST_MAIN(TestClass)                    \
+  int main(int argc, char** argv) {                          \
+    dorventa::app::Application app(argc, argv);              \
+    TestClass test;                                          \
+    return QTest::qExec(&test, argc, argv);                  \
+  }

@@ -99,6 +99,8 @@ class TestControls : public QObject {
   void fileListKeepsTheBytesOfNamesThatAreNotUtf8() {
     Area area;
     const std::string latin1_name = "CAF\xC9.ZIP";  // É in Latin-1: not UTF-8
+    // Qt's clean-up goes by UTF-8 names and would miss this one.
+    const dorventa::guitest::RemoveOnExit remove{{area.upper() + "/" + latin1_name}};
     WriteBytes(area.upper() + "/" + latin1_name, "x");
     area.WriteFiles(area.upper(), {"B\xC3\xA4R.ZIP"});  // "BäR.ZIP" in UTF-8
     auto list = ShownList<FileListBox>("FileListBox1");
@@ -113,8 +115,6 @@ class TestControls : public QObject {
     QCOMPARE(list->SelectedName().value_or(""), latin1_name);
     ClickRow(*list, 0);
     QCOMPARE(list->SelectedName().value_or(""), std::string("B\xC3\xA4R.ZIP"));
-    // Qt's clean-up goes by UTF-8 names and would miss this one.
-    ::unlink((area.upper() + "/" + latin1_name).c_str());
   }
 
   void fileListTakesAHundredThousandFiles() {

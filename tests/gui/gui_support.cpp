@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "settings/settings_dialog.h"
@@ -44,6 +45,10 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+RemoveOnExit::~RemoveOnExit() {
+  for (const std::string& path : paths) ::unlink(path.c_str());
 }
 
 Area::Area() : settings(fs, settings::SettingsLocation{settings_path(), false}) {

@@ -34,6 +34,12 @@ std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 bool Exists(const std::string& path);
 
+/// Removes the files when it goes, also when a test fails half-way.
+struct RemoveOnExit {
+  std::vector<std::string> paths;
+  ~RemoveOnExit();
+};
+
 /// A temporary file area: the directories "upper" and "lower" (the panes' start
 /// directories) and a settings file beside them, all removed afterwards.
 class Area {

@@ -181,17 +181,14 @@ Text ReadText(std::string_view bytes) {
     text.lines.emplace_back();
     return text;
   }
-  std::string_view rest = bytes.substr(0, text.end);
-  while (!rest.empty()) {
-    std::size_t brk = rest.find_first_of("\r\n");
-    if (brk == std::string_view::npos) {
-      text.lines.emplace_back(rest);  // the last line, without a line end
-      break;
-    }
-    text.lines.emplace_back(rest.substr(0, brk));
-    std::size_t skip = (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
-    rest.remove_prefix(brk + skip);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.end; ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    text.lines.emplace_back(bytes.substr(start, i - start));
+    if (bytes[i] == '\r' && i + 1 < text.end && bytes[i + 1] == '\n') ++i;  // CR LF is one line end
+    start = i + 1;
   }
+  if (start < text.end) text.lines.emplace_back(bytes.substr(start, text.end - start));  // no line end
   return text;
 }
 

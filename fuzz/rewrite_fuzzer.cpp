@@ -66,9 +66,8 @@ std::string CopiedLines(const Text& source, const std::string& folded_name, cons
 
 // The target after lines were appended: in front of a text-ending Ctrl-Z, on a
 // line of their own.
-std::string Appended(std::string_view target, const std::string& copied) {
+std::string Appended(std::string_view target, const Text& text, const std::string& copied) {
   if (copied.empty()) return std::string(target);
-  Text text = ReadText(target);
   std::string_view front = target.substr(0, text.end);
   bool open = !front.empty() && front.back() != '\r' && front.back() != '\n';
   std::string result(front);
@@ -82,8 +81,8 @@ std::string Appended(std::string_view target, const std::string& copied) {
 // continuation lines behind it; only the prefix counts while lines are dropped.
 // Every other line is written as read with CR LF; a text-ending Ctrl-Z and what
 // follows it stay; a list left without anything holds one empty line.
-std::string Removed(std::string_view list, const std::string& folded_name, const std::string& prefix) {
-  Text text = ReadText(list);
+std::string Removed(std::string_view list, const Text& text, const std::string& folded_name,
+                    const std::string& prefix) {
   std::string result;
   bool keeping = true;
   for (const std::string& line : text.lines) {
@@ -107,9 +106,8 @@ std::string Removed(std::string_view list, const std::string& folded_name, const
 // No line lost: every line that is neither an entry line of the name nor one
 // that starts with the prefix is still there, in order, and the bytes from the
 // text-ending Ctrl-Z on follow the text unchanged.
-void CheckNothingLost(std::string_view before, std::string_view after, const std::string& folded_name,
-                      const std::string& prefix) {
-  Text old_text = ReadText(before);
+void CheckNothingLost(std::string_view before, const Text& old_text, std::string_view after,
+                      const std::string& folded_name, const std::string& prefix) {
   Text new_text = ReadText(after);
   std::size_t at = 0;
   for (const std::string& line : old_text.lines) {
@@ -135,6 +133,7 @@ struct Side {
   bool has_list = false;
   Stale stale = Stale::kNone;
   std::string list;
+  Text text;  // the list as its readers see it
   std::string stale_content;
 
   void Build() const {
@@ -171,17 +170,17 @@ void CheckCopy(Area& area, Side& source, Side& target, const std::string& name,
     expected_result = catalog::kFailed;
     expected_log = ReplacedBoth(Problem("CFB-1"));
   } else if (!folded_name.empty()) {
-    std::string copied = CopiedLines(ReadText(source.list), folded_name, prefix);
-    if (ReadText(target.list).ends_at_ctrl_z && target.has_list) {
+    std::string copied = CopiedLines(source.text, folded_name, prefix);
+    if (target.text.ends_at_ctrl_z && target.has_list) {
       // Goes through FILESNEW.BBS, which must not hold content.
       if (target.stale == Stale::kContent) {
         expect_raise = true;
       } else {
-        expected_target = Appended(target.list, copied);
+        expected_target = Appended(target.list, target.text, copied);
         target_names.erase(target.temp_path.substr(target.dir.size() + 1));
       }
     } else {
-      expected_target = Appended(target.list, copied);
+      expected_target = Appended(target.list, target.text, copied);
     }
   }
 
@@ -195,7 +194,7 @@ void CheckCopy(Area& area, Side& source, Side& target, const std::string& name,
   // Whatever was appended, the target keeps all its old bytes: its text in
   // front, the Ctrl-Z and what follows it at the end.
   const std::string_view old_target = target.list;
-  const std::size_t old_end = ReadText(old_target).end;
+  const std::size_t old_end = target.text.end;
   Check(actual_target.size() >= old_target.size() &&
             std::string_view(actual_target).starts_with(old_target.substr(0, old_end)) &&
             std::string_view(actual_target).ends_with(old_target.substr(old_end)),
@@ -229,8 +228,9 @@ void CheckRemoval(const Side& source, const std::string& folded_name, const std:
   }
   Check(outcome == catalog::RemovalOutcome::kRemoved, std::string(what) + ": removed");
   std::string after = ReadFile(source.list_path);
-  CheckBytes(Removed(source.list, folded_name, prefix), after, std::string(what) + ": list after the removal");
-  CheckNothingLost(source.list, after, folded_name, prefix);
+  CheckBytes(Removed(source.list, source.text, folded_name, prefix), after,
+             std::string(what) + ": list after the removal");
+  CheckNothingLost(source.list, source.text, after, folded_name, prefix);
   names.erase(source.temp_path.substr(source.dir.size() + 1));
   Check(Names(source.dir) == names, std::string(what) + ": files after the removal");
 }
@@ -262,6 +262,7 @@ void Run(const Input& input) {
     if (filler) side.list = Filler(filler_size, one_line);
     side.list += list;
     if (!has_list) side.list.clear();
+    side.text = ReadText(side.list);
     if (side.stale == Stale::kContent) side.stale_content = std::string(input.Field(4));
     // An empty stale list is taken over; content decides only when there is some.
     if (side.stale == Stale::kContent && side.stale_content.empty()) side.stale_content = "x";

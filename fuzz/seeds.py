@@ -69,6 +69,13 @@ def lookup():
         "code-page": fields(h(), "ÄPFEL.ZIP".encode(), PLUS,
                             crlf(b"\x8ePFEL.ZIP    apples", b"\x84PFEL.ZIP    small", PLUS + b"\x81ber")),
         "short-entry": fields(h(), b"A.B", b"+", crlf(b"a.b", b"+", b"A.B  12345678", b"+x")),
+        "head-edges": fields(h(), b"N" * 255, b" " * 255,
+                             crlf(b"N" * 255 + b" x", b" " * 255, b" " * 254, b"N" * 255 + b"\x1a")),
+        "line-lengths": fields(h(), b"A", b"+",
+                               crlf(b"A " + b"y" * 253, b"+" + b"z" * 255, b"+" + b"z" * 256, b"A" + b"y" * 300)
+                               + b"+" + b"w" * 255 + b"\x1a"),
+        "cr-lf-split": fields(h(8, 2), b"FILE.ZIP", PLUS, b"A\r\nFILE.ZIP  x\r\n" + PLUS + b"y\r\n"),
+        "ctrl-z-at-edge": fields(h(8, 3), b"FILE.ZIP", PLUS, b"A\r\n\x1aFILE.ZIP  hidden\r\n"),
     }
 
 
@@ -109,6 +116,11 @@ def rewrite():
         "filler-one-line": fields(h(filler_flags=1 | 4, back=200), b"FILE.ZIP", b"\r" + LIST, target, PLUS),
         "code-page": fields(h(), "ÄPFEL.ZIP".encode(), crlf(b"\x8ePFEL.ZIP  a", PLUS + b"b", b"\x84PFEL.ZIP c"),
                             b"", PLUS),
+        "cr-lf-split": fields(h(filler_flags=3, back=2), b"FILE.ZIP", b"A\r\nFILE.ZIP  x\r\n" + PLUS + b"y\r\n",
+                              b"B\r\nC", PLUS),
+        "ctrl-z-at-edge": fields(h(filler_flags=3, back=3), b"FILE.ZIP", b"A\r\n\x1a" + LIST, b"B\r\n\x1aC", PLUS),
+        "open-line-at-edge": fields(h(filler_flags=2, back=1), b"FILE.ZIP", LIST, b"B\x1aC", PLUS),
+        "one-line-at-edge": fields(h(filler_flags=3 | 4, back=0), b"FILE.ZIP", b"\r\n" + LIST, b"\x1a", PLUS),
     }
 
 
@@ -134,6 +146,8 @@ def counter():
         "extremes": fields(h(), b"X", rdc(b"X", -2**31) + rdc(b"X", 2**31 - 1), tgt),
         "code-page": fields(h(), "ÄPFEL.ZIP".encode(), rdc(b"\x8ePFEL.ZIP", 3), b""),
         "filler": fields(h(64 | 128, 1), b"FILE.ZIP", src + b"f", tgt + b"g"),
+        "filler-edge": fields(h(64 | 128, 0), b"FILE.ZIP", src + b"f", tgt + b"g" * 15),
+        "filler-match-at-edge": fields(h(64, 1), b"README.TXT", src, b""),
     }
 
 

@@ -116,10 +116,8 @@ void ModalDriver::Then(const char* name, Action action) {
 
 void ModalDriver::Start() {
   deadline_ = QDeadlineTimer(5000);
-  timer_ = std::make_unique<QTimer>();
-  timer_->setInterval(0);
-  QObject::connect(timer_.get(), &QTimer::timeout, [this] { Poll(); });
-  timer_->start();
+  context_ = std::make_unique<QObject>();
+  QTimer::singleShot(0, context_.get(), [this] { Poll(); });
 }
 
 QString ModalDriver::waiting_for() const {
@@ -127,10 +125,8 @@ QString ModalDriver::waiting_for() const {
 }
 
 void ModalDriver::Poll() {
-  if (done()) {
-    timer_->stop();
-    return;
-  }
+  if (done()) return;
+  QTimer::singleShot(0, context_.get(), [this] { Poll(); });
   if (deadline_.hasExpired()) {
     // The step's box never came: close whatever box is open, so that the test
     // fails on done() instead of waiting in a modal loop.

@@ -114,7 +114,9 @@ class ModalDriver {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   QDeadlineTimer deadline_;
-  std::unique_ptr<QTimer> timer_;
+  // Each poll is a single shot of its own: a timer does not fire again while
+  // its own slot runs, and an action may open a box whose loop must be polled.
+  std::unique_ptr<QObject> context_;
   // The box of the last step: the next step takes it only once it was hidden
   // and shown again. A QPointer, as a new box may come at the old one's address.
   QPointer<QWidget> last_box_;

@@ -78,6 +78,25 @@ bool BbsReader::NextLine() {
     return std::exchange(first_, false);
   }
   first_ = false;
+  {
+    // The usual case: the line and the byte behind its end lie in the buffer,
+    // so its head is read where it lies, without a copy.
+    const char* data = reader_.data();
+    const std::size_t available = reader_.available();
+    const std::size_t scan = available < kHeadSize ? available : kHeadSize;
+    const std::size_t n = FindLineBreak(data, scan);
+    if (n < scan && n + 1 < available) {
+      head_data_ = data;
+      head_size_ = n;
+      if (data[n] == kCtrlZ) {
+        reader_.Consume(n);  // the Ctrl-Z stays: it ends the text
+      } else {
+        reader_.Consume(data[n] == '\r' && data[n + 1] == '\n' ? n + 2 : n + 1);
+      }
+      return true;
+    }
+  }
+  head_data_ = head_;
   for (;;) {
     if (!reader_.Fill()) return true;  // last line without a line end
     std::size_t room = kHeadSize - head_size_;

@@ -30,8 +30,9 @@ class BbsReader {
   /// Moves to the next line; false when the text has ended. The rest of the
   /// previous line is skipped unless it was copied.
   bool NextLine();
-  /// The line's first bytes, at most kHeadSize, without the line end.
-  std::string_view head() const { return {head_, head_size_}; }
+  /// The line's first bytes, at most kHeadSize, without the line end. Valid
+  /// until the next call of NextLine() or CopyRestOfLine().
+  std::string_view head() const { return {head_data_, head_size_}; }
   /// Streams the bytes of the current line behind its head to `out`.
   void CopyRestOfLine(platform::BufferedWriter& out);
   /// After the text has ended: whether it ended at a Ctrl-Z.
@@ -47,6 +48,9 @@ class BbsReader {
 
   platform::BufferedReader reader_;
   char head_[kHeadSize];
+  // Where the head is: in the read buffer when the line lies whole in it,
+  // else copied together in head_.
+  const char* head_data_ = head_;
   std::size_t head_size_ = 0;
   bool first_ = true;
   bool done_ = false;

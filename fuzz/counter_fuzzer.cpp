@@ -5,7 +5,8 @@
 //
 // Input: 2 header bytes, then the fields name, source list, target list,
 // content of a stale temporary list.
-//   byte 0: bits 0-1 the spelling of FILES.RDC and FILESNEW.RDC; bit 2 no source
+//   byte 0: bits 0-1 the spelling of FILES.RDC and FILESNEW.RDC (3: with a decoy
+//           FILES.RDC in small letters beside the source list); bit 2 no source
 //           list; bit 3 no target list; bits 4-5 a stale FILESNEW.RDC in the
 //           source directory (1 empty, 2 with content); bit 6 filler records in
 //           front of the source list, bit 7 in front of the target list
@@ -107,6 +108,18 @@ void Run(const Input& input) {
   if (stale == 1 || stale == 2) source_names.insert(temp_name);
   std::set<std::string> target_names;
   if (has_target) target_names.insert(list_name);
+  // The decoy holds a record of the name with a counter no fuzzed list has.
+  const bool decoy = has_source && spelling == kSpellingWithDecoy;
+  std::string decoy_list = name.substr(0, 12);
+  decoy_list.resize(12, '\0');
+  decoy_list += "\xDE\xC0\xDE\x7F";
+  if (decoy) {
+    WriteFile(source_dir + "/files.rdc", decoy_list);
+    source_names.insert("files.rdc");
+  }
+  auto check_decoy = [&](std::string_view what) {
+    if (decoy) CheckBytes(decoy_list, ReadFile(source_dir + "/files.rdc"), std::string(what) + ": the decoy list");
+  };
 
   const std::optional<std::string> key = Key(name);
   // The key as the operations form it agrees with the rule.
@@ -131,6 +144,7 @@ void Run(const Input& input) {
     Check(found.found, "record not found");
   }
   Check(Names(source_dir) == source_names, "files after the lookup");
+  check_decoy("lookup");
 
   // The copy.
   catalog::Result copied = catalog::CopyRDC(area.context(), name, source_dir, target_dir);
@@ -157,6 +171,7 @@ void Run(const Input& input) {
     CheckBytes(expected_target, ReadFile(target_dir + "/" + target_list), "target after the copy");
   }
   if (has_source) CheckBytes(source, ReadFile(source_dir + "/" + list_name), "source after the copy");
+  check_decoy("copy");
 
   // The removal.
   area.log.clear();
@@ -183,6 +198,7 @@ void Run(const Input& input) {
     source_names.erase(temp_name);
   }
   Check(Names(source_dir) == source_names, "files after the removal");
+  check_decoy("removal");
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ std::string Problem(std::string_view code);
 /// The catalogue's name under which a run creates it: the canonical upper case
 /// or one of two other spellings, which the operations must find and keep.
 std::string CatalogueSpelling(std::string_view canonical, unsigned variant);
+/// With this spelling the catalogue lies under its canonical name, and a decoy
+/// lies beside it in small letters: the exact name wins, and the decoy must
+/// stay as it is.
+inline constexpr unsigned kSpellingWithDecoy = 3;
 
 // ---------------------------------------------------------------------------
 // The reading rules, the plain way

@@ -2,7 +2,8 @@
 // written out the plain way.
 //
 // Input: 3 header bytes, then the fields name, prefix, list.
-//   byte 0: bits 0-1 the spelling of FILES.BBS; bit 2 no list at all;
+//   byte 0: bits 0-1 the spelling of FILES.BBS (3: with a decoy beside it);
+//           bit 2 no list at all;
 //           bit 3 filler in front of the list; bit 4 the filler is one line
 //   bytes 1-2: the list starts this many bytes (up to 4095) before the end of
 //              the first stream buffer when there is filler
@@ -63,6 +64,10 @@ void Run(const Input& input) {
   const std::string dir = scratch.Dir("area");
   const std::string list_name = CatalogueSpelling("FILES.BBS", input.Byte(0) & 3);
   if (has_list) WriteFile(dir + "/" + list_name, list);
+  // Every line of the decoy would show as a description line of the name.
+  const bool decoy = has_list && (input.Byte(0) & 3) == kSpellingWithDecoy;
+  const std::string decoy_list = name + "       DECOY LIST\r\n" + name + "\r\n";
+  if (decoy) WriteFile(dir + "/files.bbs", decoy_list);
 
   platform::FileSystem fs;
   std::vector<std::string> shown;
@@ -84,7 +89,12 @@ void Run(const Input& input) {
   // The lookup only reads.
   if (has_list) {
     CheckBytes(list, ReadFile(dir + "/" + list_name), "list after the lookup");
-    Check(Names(dir) == std::set<std::string>{list_name}, "the directory holds only the list");
+    std::set<std::string> names{list_name};
+    if (decoy) {
+      names.insert("files.bbs");
+      CheckBytes(decoy_list, ReadFile(dir + "/files.bbs"), "the decoy list");
+    }
+    Check(Names(dir) == names, "the directory holds only the lists");
   } else {
     Check(Names(dir).empty(), "the lookup created nothing");
   }

@@ -7,7 +7,8 @@
 //
 // Input: 7 header bytes, then the fields name, source list, target list,
 // removal prefix (for RemoveFBBSEntry), content of a stale temporary list.
-//   byte 0: bits 0-1 the spelling of FILES.BBS and FILESNEW.BBS; bit 2 no source
+//   byte 0: bits 0-1 the spelling of FILES.BBS and FILESNEW.BBS (3: with a decoy
+//           FILES.BBS in small letters beside the source list); bit 2 no source
 //           list; bit 3 no target list; bits 4-5 and 6-7 a stale FILESNEW.BBS in
 //           the source and in the target directory (1 empty, 2 with content)
 //   byte 1: LongDescChar; bytes 2-3: SpaceCount
@@ -135,16 +136,22 @@ struct Side {
   std::string list;
   Text text;  // the list as its readers see it
   std::string stale_content;
+  std::string decoy;  // a second list in small letters, when not empty
 
   void Build() const {
     if (has_list) WriteFile(list_path, list);
     if (stale != Stale::kNone) WriteFile(temp_path, stale_content);
+    if (!decoy.empty()) WriteFile(dir + "/files.bbs", decoy);
   }
   std::set<std::string> NamesBefore() const {
     std::set<std::string> names;
     if (has_list) names.insert(list_path.substr(dir.size() + 1));
     if (stale != Stale::kNone) names.insert(temp_path.substr(dir.size() + 1));
+    if (!decoy.empty()) names.insert("files.bbs");
     return names;
+  }
+  void CheckDecoy(std::string_view what) const {
+    if (!decoy.empty()) CheckBytes(decoy, ReadFile(dir + "/files.bbs"), std::string(what) + ": the decoy list");
   }
 };
 
@@ -205,6 +212,7 @@ void CheckCopy(Area& area, Side& source, Side& target, const std::string& name,
   }
   if (source.has_list) CheckBytes(source.list, ReadFile(source.list_path), "source list after the copy");
   Check(Names(source.dir) == source.NamesBefore(), "files of the source directory after the copy");
+  source.CheckDecoy("copy");
 }
 
 // Runs a removal on the source side as built and checks the outcome. `remove`
@@ -213,6 +221,7 @@ template <typename Remove>
 void CheckRemoval(const Side& source, const std::string& folded_name, const std::string& prefix,
                   Remove remove, std::string_view what) {
   catalog::RemovalOutcome outcome = remove();
+  source.CheckDecoy(what);
   std::set<std::string> names = source.NamesBefore();
   if (!source.has_list) {
     Check(outcome == catalog::RemovalOutcome::kNoList, std::string(what) + ": no list");
@@ -270,6 +279,10 @@ void Run(const Input& input) {
   };
   Side source = make_side("source", (input.Byte(0) & 4) == 0, input.Byte(0) >> 4,
                           (input.Byte(4) & 1) != 0, input.Field(1));
+  if (source.has_list && spelling == kSpellingWithDecoy) {
+    // The whole decoy is one entry of the name: a removal from it would change it.
+    source.decoy = name + "       DECOY LIST\r\n   +   DECOY\r\n";
+  }
   Side target = make_side("target", (input.Byte(0) & 8) == 0, input.Byte(0) >> 6,
                           (input.Byte(4) & 2) != 0, input.Field(2));
   source.Build();

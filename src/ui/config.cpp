@@ -31,6 +31,7 @@ void MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setObjectName(QString::fromLatin1(name));
   PlaceControl(*label, kClientHeight, x, y, width, 16);
+  FitTextToWidth(*label);
 }
 
 }  // namespace

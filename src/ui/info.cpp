@@ -47,6 +47,7 @@ Tinfos::Tinfos(QWidget* owner)
     label->setObjectName(QString::fromLatin1(line.name));
     label->setAlignment(Qt::AlignCenter);
     PlaceControl(*label, kClientHeight, line.x, line.y, line.width, line.height);
+    FitTextToWidth(*label);
   }
 
   auto* ok = new GlyphButton("BitButton1", QStringLiteral("OK"), Glyph::kGreenTick, this);

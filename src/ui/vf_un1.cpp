@@ -103,6 +103,7 @@ void TForm1::BuildPane(bool upper) {
   auto* label = new QLabel(QStringLiteral("ReqDLCnt:"), this);
   label->setObjectName(upper ? QStringLiteral("StaticText1") : QStringLiteral("StaticText2"));
   Place(*label, 204, at.label_y, 65, 16);
+  FitTextToWidth(*label);
 
   auto* counter = new CounterField(upper ? "EntryField1" : "EntryField2", this);
   Place(*counter, 276, at.counter_y, 41, 21);

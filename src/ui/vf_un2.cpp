@@ -38,6 +38,7 @@ TMsgBox::TMsgBox(QWidget* owner)
   StaticText1->setPalette(red);
   StaticText1->setToolTip(QStringLiteral("Frage"));
   PlaceControl(*StaticText1, kClientHeight, 88, 76, 253, 33);
+  FitTextToWidth(*StaticText1);
 
   Picture1 = new QLabel(this);
   Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -350,6 +350,17 @@ class TestGeometry : public QObject {
     }
   }
 
+  void labelsShowTheirWholeText_data() { windowsUseTheirFontsAndColours_data(); }
+  void labelsShowTheirWholeText() {
+    QFETCH(QString, window);
+    for (QLabel* label : Window(window)->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+      QVERIFY2(needed <= label->contentsRect().width(), qPrintable(label->objectName()));
+      QCOMPARE(label->font().pointSize(), window == "MsgBox" && label->objectName() == "StaticText1" ? 16 : 8);
+    }
+  }
+
   void entryFieldsHaveTheirLimits_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("field");

@@ -51,6 +51,8 @@ DirectoryListBox::DirectoryListBox(const char* object_name, QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
+  // The list is narrow: a long path keeps its end, the current directory, in view.
+  setTextElideMode(Qt::ElideLeft);
   Refresh();
 }
 

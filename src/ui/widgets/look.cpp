@@ -2,7 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -36,6 +38,16 @@ QFont SystemVioFont() {
   return font;
 }
 
+void FitTextToWidth(QLabel& label) {
+  QFont font = label.font();
+  const int available = label.contentsRect().width();
+  for (int stretch = 100; stretch >= 70; stretch -= 2) {
+    font.setStretch(stretch);
+    if (QFontMetrics(font).horizontalAdvance(label.text()) <= available) break;
+  }
+  if (font.stretch() != 100) label.setFont(font);
+}
+
 QRect FromBottomLeft(int client_height, int x, int y, int width, int height) {
   return QRect(x, client_height - y - height, width, height);
 }
@@ -55,10 +67,17 @@ void SetUpForm(QWidget& form, const char* object_name, const QString& caption, Q
   QPalette palette = form.palette();
   palette.setColor(QPalette::Window, kWindowGrey);
   palette.setColor(QPalette::Button, kWindowGrey);
-  palette.setColor(QPalette::WindowText, Qt::black);
-  palette.setColor(QPalette::ButtonText, Qt::black);
   palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, Qt::black);
+    palette.setColor(group, QPalette::ButtonText, Qt::black);
+    palette.setColor(group, QPalette::Text, Qt::black);
+  }
+  // Disabled buttons show their caption greyed out.
+  const QColor disabled(0x80, 0x80, 0x80);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+  palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
   form.setPalette(palette);
   form.setAutoFillBackground(true);
   form.setFont(HelvFont());

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+class QLabel;
 class QWidget;
 
 // The look shared by every window: colours, fonts, and the placement of controls
@@ -24,6 +25,10 @@ inline const QColor kQuestionRed{0xFF, 0x00, 0x00};
 QFont HelvFont(int point_size = 8);
 /// The fixed-pitch font of the description lists ("System VIO" 10 point).
 QFont SystemVioFont();
+
+/// Narrows the label's font (keeping its point size) when its text is wider
+/// than the label, so that a line of a form is never cut.
+void FitTextToWidth(QLabel& label);
 
 /// The rectangle, in the parent's top-left coordinates, of a control placed at
 /// `x`, `y` from the bottom-left corner of a client area `client_height` high.

@@ -44,9 +44,15 @@ void Check(bool ok, std::string_view what) {
 
 void CheckBytes(std::string_view expected, std::string_view actual, std::string_view what) {
   if (expected == actual) return;
-  std::fprintf(stderr, "\n*** %.*s differs\n  expected: %s\n  actual:   %s\n",
-               static_cast<int>(what.size()), what.data(), Printable(expected).c_str(),
-               Printable(actual).c_str());
+  // Shown from a little in front of the first difference.
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  std::size_t from = at > 40 ? at - 40 : 0;
+  std::fprintf(stderr,
+               "\n*** %.*s differs at byte %zu (%zu bytes expected, %zu there), from byte %zu:\n"
+               "  expected: %s\n  actual:   %s\n",
+               static_cast<int>(what.size()), what.data(), at, expected.size(), actual.size(), from,
+               Printable(expected.substr(from)).c_str(), Printable(actual.substr(from)).c_str());
   std::abort();
 }
 

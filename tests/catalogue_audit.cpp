@@ -1,14 +1,17 @@
 #include "catalogue_audit.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
@@ -158,7 +161,7 @@ bool PlainWindow::ShowAndClick(const std::string& upper_dir, const std::string& 
   return true;
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+ProgramRun RunProgram(const std::vector<std::string>& args, int limit_seconds) {
   std::string out_path = (std::filesystem::temp_directory_path() / "dorventa-run-XXXXXX").string();
   std::string err_path = out_path;
   int out = ::mkstemp(out_path.data());
@@ -178,8 +181,17 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
     std::_Exit(127);
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+  for (;;) {
+    pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ::close(out);
   ::close(err);

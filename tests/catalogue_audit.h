@@ -116,8 +116,10 @@ struct ProgramRun {
   std::string err;
 };
 /// Runs a program with the arguments (the first is its path); standard input is
-/// empty and no terminal.
-ProgramRun RunProgram(const std::vector<std::string>& args);
+/// empty and no terminal. A program that has not ended after `limit_seconds` is
+/// killed and reported with status -1, so that a program that hangs fails the
+/// test instead of stopping it.
+ProgramRun RunProgram(const std::vector<std::string>& args, int limit_seconds = 120);
 
 /// The commands the reliability tests drive, all from the upper pane.
 enum class Command { kMove, kCopy, kDelete };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ constexpr int kExitReported = 1;
 constexpr int kExitIoError = 3;
 
 std::string Join(const std::string& dir, std::string_view name) { return platform::JoinPath(dir, name); }
+
+// Test cases print as their name.
+template <typename Case>
+  requires requires(const Case& c) { std::string_view(c.what); }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

@@ -41,6 +41,11 @@ int CheckWritableRegular(int fd) {
     ::close(fd);
     return EISDIR;
   }
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe or a device: reading it may never end, and it holds no list.
+    ::close(fd);
+    return EINVAL;
+  }
   if (IsReadOnly(st)) {
     ::close(fd);
     return EACCES;
@@ -205,6 +210,12 @@ OpenResult FileSystem::CreateTemporary(const std::string& path) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
     ::close(fd);
     result.error = kErrorStaleTemporary;
+    return result;
+  }
+  if (st.st_nlink != 1) {
+    // A hard link: the list would be written into a file elsewhere as well.
+    ::close(fd);
+    result.error = EMLINK;
     return result;
   }
   result.file = File(this, fd, path);

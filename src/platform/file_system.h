@@ -78,12 +78,13 @@ class FileSystem {
 
   // Guarded opens.
 
-  /// Opens an existing file for reading and writing. Fails for a directory,
-  /// a read-only file and anything that does not exist.
+  /// Opens an existing file for reading and writing. Fails for a directory, a
+  /// pipe or device, a read-only file and anything that does not exist.
   OpenResult OpenExisting(const std::string& path);
-  /// Creates a temporary list, or takes over an empty one. A link in its place,
-  /// a read-only file, or a file that already holds content is refused (the last
-  /// with kErrorStaleTemporary): an earlier rewrite may have left its only copy there.
+  /// Creates a temporary list, or takes over an empty one. A link (symbolic or
+  /// hard) in its place, a read-only file, or a file that already holds content is
+  /// refused (the last with kErrorStaleTemporary): an earlier rewrite may have left
+  /// its only copy there.
   OpenResult CreateTemporary(const std::string& path);
   /// Creates a new file; fails when anything, a link included, exists under the path.
   OpenResult CreateExclusive(const std::string& path);

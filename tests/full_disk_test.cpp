@@ -26,7 +26,6 @@
 namespace dorventa::testing {
 namespace {
 
-constexpr int kExitReported = 1;
 constexpr int kExitIoError = 3;
 
 std::string Join(const std::string& dir, std::string_view name) { return platform::JoinPath(dir, name); }

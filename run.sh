@@ -25,4 +25,9 @@ Without --settings both use KALDURIN.INI beside the program or in ~/.config/dorv
 
 TEXT
 
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)."
+  echo "On a machine without one: xvfb-run build/release/src/dorventa --settings $sample/KALDURIN.INI"
+  exit 1
+fi
 exec build/release/src/dorventa --settings "$sample/KALDURIN.INI"

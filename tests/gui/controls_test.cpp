@@ -86,10 +86,16 @@ class TestControls : public QObject {
     QCOMPARE(list->SelectedName().value_or(""), std::string("TWO.ZIP"));
     QCOMPARE(seen.size(), std::size_t{2});
 
-    // A right click is no left click.
+    // A right click is no left click, and selects nothing.
     QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier,
                       list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(seen.size(), std::size_t{2});
+    QCOMPARE(list->SelectedName().value_or(""), std::string("TWO.ZIP"));
+
+    // A click beside the names keeps the selection, and is a click all the same.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(10, list->viewport()->height() - 5));
+    QCOMPARE(seen, (std::vector<std::string>{"TWO.ZIP", "ONE.ZIP", "TWO.ZIP"}));
 
     // Re-reading leaves no item selected.
     list->SetDirectory(area.upper());

@@ -56,6 +56,16 @@ void FileListBox::SetDirectory(const std::string& dir) {
   model_.SetNames(ListFiles(dir_));
 }
 
+void FileListBox::mousePressEvent(QMouseEvent* event) {
+  // Only a left click on a name selects: Qt would also select by the other
+  // buttons, and clear the selection on a click into the empty part of the list.
+  if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+    event->accept();
+    return;
+  }
+  QListView::mousePressEvent(event);
+}
+
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton) emit leftClicked();

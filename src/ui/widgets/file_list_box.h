@@ -37,7 +37,8 @@ class FileNameModel : public QAbstractListModel {
 /// a hundred thousand files lists quickly.
 ///
 /// `leftClicked` is the left-mouse-click event: raised after a left click has
-/// updated the selection. Moving the selection with the keyboard raises nothing.
+/// updated the selection. A click beside the names keeps the selection, as a
+/// list box does. Moving the selection with the keyboard raises nothing.
 class FileListBox : public QListView, public ui::FileList {
   Q_OBJECT
 
@@ -54,6 +55,7 @@ class FileListBox : public QListView, public ui::FileList {
   void leftClicked();
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

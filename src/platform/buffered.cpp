@@ -1,5 +1,6 @@
 #include "platform/buffered.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,12 +69,22 @@ void CopyRest(File& source, BufferedWriter& target) {
 }
 
 void CopyContents(FileSystem& fs, File& source, File& target) {
-  constexpr std::size_t kChunk = 64 * 1024 * 1024;
+  constexpr std::size_t kChunk = 8 * 1024 * 1024;
+  off_t handed_on = ::lseek(target.fd(), 0, SEEK_CUR);  // where the next chunk lands
   for (;;) {
     fs.CheckOrThrow(FsOp::Read, "read", source.path());
     fs.CheckOrThrow(FsOp::Write, "write", target.path());
     ssize_t n = ::copy_file_range(source.fd(), nullptr, target.fd(), nullptr, kChunk, 0);
-    if (n > 0) continue;
+    if (n > 0) {
+      // Starts writing the chunk to the disk while the copy goes on, so that the
+      // flush behind the copy has less left to wait for. Only a hint: its
+      // failure changes nothing, the flush still follows.
+      if (handed_on >= 0) {
+        ::sync_file_range(target.fd(), handed_on, n, SYNC_FILE_RANGE_WRITE);
+        handed_on += n;
+      }
+      continue;
+    }
     if (n == 0) return;  // the end of the source
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||

@@ -61,7 +61,9 @@ void CopyRest(File& source, File& target);
 void CopyRest(File& source, BufferedWriter& target);
 
 /// Copies a whole file's bytes from the current positions, letting the kernel
-/// move them where it can (copy_file_range), else through a buffer.
+/// move them where it can (copy_file_range), else through a buffer. What the
+/// kernel copied is already on its way to the disk when this returns, so that a
+/// Sync() of the target behind it is quicker.
 void CopyContents(FileSystem& fs, File& source, File& target);
 
 }  // namespace dorventa::platform

@@ -1,11 +1,8 @@
 #include "catalog/files_rdc.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
@@ -25,22 +22,31 @@ using Key = std::array<char, kKeySize>;
 // The offset of the first record in `run` (whole records) whose name is the
 // key, or the size of the run when none is.
 std::size_t FindRecord(std::string_view run, const Key& key) {
+  // The first eight bytes of the name decide nearly every record: four records
+  // are looked at with one test, the whole name only for a candidate.
+  std::uint64_t front;
+  std::memcpy(&front, key.data(), sizeof front);
+  auto front_of = [&run](std::size_t at) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, run.data() + at, sizeof bytes);
+    return bytes;
+  };
+  auto matches = [&run, &key](std::size_t at) {
+    return std::memcmp(run.data() + at, key.data(), kKeySize) == 0;
+  };
+  constexpr std::size_t kGroup = 4 * kRecordSize;
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // One comparison of 16 bytes per record; only the 12 name bytes count.
-  alignas(16) char padded[16] = {};
-  std::memcpy(padded, key.data(), kKeySize);
-  const __m128i wanted = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
-  constexpr int kNameBits = (1 << kKeySize) - 1;
-  for (; i < run.size(); i += kRecordSize) {
-    __m128i record = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data() + i));
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(record, wanted)) & kNameBits) == kNameBits) return i;
+  for (; i + kGroup <= run.size(); i += kGroup) {
+    if ((front_of(i) == front) | (front_of(i + kRecordSize) == front) |
+        (front_of(i + 2 * kRecordSize) == front) | (front_of(i + 3 * kRecordSize) == front)) {
+      for (std::size_t j = i; j < i + kGroup; j += kRecordSize) {
+        if (matches(j)) return j;
+      }
+    }
   }
-#else
   for (; i < run.size(); i += kRecordSize) {
-    if (std::memcmp(run.data() + i, key.data(), kKeySize) == 0) return i;
+    if (matches(i)) return i;
   }
-#endif
   return run.size();
 }
 

@@ -126,6 +126,9 @@ add_flush_row() {
     printf "%-46s %11.1f ms %11.1f ms %6.0f %%", l, d * 1000, n * 1000, (d - n) / d * 100 }')")
 }
 
+# Commands that are one program run without a shell (-N), both sides alike; the
+# pairs with a shell pipeline on the standard side run both sides through the
+# shell, whose start hyperfine takes off again.
 hf() { hyperfine --style basic "$@" >/dev/null; }
 
 check_same() {
@@ -137,7 +140,7 @@ check_same() {
 
 echo "1/5 show (description lookup)"
 grep -q "nicht in FILES.BBS" <($dv show "$work/show" "$name") && { echo "compare.sh: $name not found" >&2; exit 2; }
-hf --warmup 3 --runs "$runs" --export-csv "$work/show.csv" \
+hf -N --warmup 3 --runs "$runs" --export-csv "$work/show.csv" \
   -n dorventa "$dv show $work/show $name" \
   -n standard "grep -a -i -c '^$name_re ' $work/show/FILES.BBS"
 add_row "show, 100 MB FILES.BBS" 1.2 "$work/show.csv"
@@ -155,14 +158,14 @@ add_flush_row "delete, 100 MB FILES.BBS" "$work/delete.csv"
 
 echo "3/5 show (counter lookup)"
 grep -q "ReqDLCnt: [-0-9]" <($dv show "$work/counter" "$counter_name") || { echo "compare.sh: $counter_name not found" >&2; exit 2; }
-hf --warmup 3 --runs "$runs" --export-csv "$work/counter.csv" \
+hf -N --warmup 3 --runs "$runs" --export-csv "$work/counter.csv" \
   -n dorventa "$dv show $work/counter $counter_name" \
   -n standard "cat $work/counter/FILES.RDC"
 add_row "show, 4,000,000-record FILES.RDC" 2.0 "$work/counter.csv"
 
 echo "4/5 copy of a 1 GiB file"
 copy_runs=$((runs < 5 ? runs : 5))
-hf --warmup 1 --runs "$copy_runs" --export-csv "$work/copy.csv" \
+hf -N --warmup 1 --runs "$copy_runs" --export-csv "$work/copy.csv" \
   -p "rm -f $work/copy_to/BIG.DAT && sync $work/copy_to" -n dorventa "$dv copy BIG.DAT $m $work/copy_to" \
   -p "rm -f $work/cp_to/BIG.DAT && sync $work/cp_to" -n standard "cp $m/BIG.DAT $work/cp_to/"
 check_same "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of the fuzz corpora (corpus/<harness>/seed-*).
 
-Inputs that a long run found and that replay a fixed fault are kept beside them
-as corpus/<harness>/regression-*; this script leaves those alone.
+Beside them lie inputs that long runs found (corpus/<harness>/found-*, merged in
+with -merge=1 -use_counters=0 so that each adds code the seeds do not reach);
+this script leaves those alone.
 Usage: fuzz/seeds.py
 """
 import os

@@ -18,8 +18,7 @@ BufferedReader::BufferedReader(File& file, std::size_t buffer_size)
       begin_(buffer_.get()),
       end_(buffer_.get()) {}
 
-bool BufferedReader::Fill() {
-  if (begin_ != end_) return true;
+bool BufferedReader::Refill() {
   consumed_before_ += static_cast<std::uint64_t>(end_ - buffer_.get());
   std::size_t n = file_.Read(buffer_.get(), size_);
   begin_ = buffer_.get();

@@ -21,7 +21,7 @@ class BufferedReader {
   explicit BufferedReader(File& file, std::size_t buffer_size = kStreamBufferSize);
 
   /// Makes sure bytes are available; false at the end of the file.
-  bool Fill();
+  bool Fill() { return begin_ != end_ || Refill(); }
   const char* data() const { return begin_; }
   std::size_t available() const { return static_cast<std::size_t>(end_ - begin_); }
   void Consume(std::size_t n) { begin_ += n; }
@@ -29,6 +29,9 @@ class BufferedReader {
   std::uint64_t position() const { return consumed_before_ + static_cast<std::uint64_t>(begin_ - buffer_.get()); }
 
  private:
+  // Reads the next bufferful once everything before it was consumed.
+  bool Refill();
+
   File& file_;
   std::size_t size_;
   std::unique_ptr<char[]> buffer_;

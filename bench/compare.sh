@@ -9,9 +9,10 @@
 #
 # The page cache is warm: every read command has warm-up runs, and every command
 # that changes its input gets a fresh copy from --prepare, written and flushed
-# before the timing starts, for both sides alike. The flushes to disk of delete
-# and move are part of their time; their share is measured once more with the
-# flushes turned into no-ops (an LD_PRELOAD shim built here, for measuring only).
+# before the timing starts, for both sides alike. The flushes to disk of delete,
+# move and copy are part of their time; their share is measured once more with
+# the flushes turned into no-ops (an LD_PRELOAD shim built here, for measuring
+# only), and strace shows where one copy spends its time.
 #
 # Then the memory check: the peak resident size of show and delete on a 1 GB list
 # holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list.
@@ -21,12 +22,13 @@
 #
 # Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10)
 # The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
-# removed at the end. Installs hyperfine, GNU time and gcc when they are missing.
+# removed at the end. Installs hyperfine, GNU time, gcc and strace when they are
+# missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-build=${DORVENTA_BENCH_BUILD:-$repo/build/bench}
+build=${DORVENTA_BENCH_BUILD:-$repo/build/compare}
 runs=${RUNS:-10}
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
@@ -36,6 +38,7 @@ need_packages=()
 command -v hyperfine >/dev/null || need_packages+=(hyperfine)
 [ -x /usr/bin/time ] || need_packages+=(time)
 command -v gcc >/dev/null || need_packages+=(gcc)
+command -v strace >/dev/null || need_packages+=(strace)
 for p in cmake ninja-build g++ libbenchmark-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_packages+=("$p")
 done
@@ -49,7 +52,7 @@ fi
 
 echo "Building dorventa-cli (Release) in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=OFF \
-  -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
+  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
 ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data >/dev/null
 cli="$build/src/dorventa-cli"
 gen="$build/bench/dorventa-bench-data"
@@ -165,11 +168,19 @@ add_row "show, 4,000,000-record FILES.RDC" 2.0 "$work/counter.csv"
 
 echo "4/5 copy of a 1 GiB file"
 copy_runs=$((runs < 5 ? runs : 5))
+prep_copy="rm -f $work/copy_to/BIG.DAT && sync $work/copy_to"
+prep_cp="rm -f $work/cp_to/BIG.DAT && sync $work/cp_to"
 hf -N --warmup 1 --runs "$copy_runs" --export-csv "$work/copy.csv" \
-  -p "rm -f $work/copy_to/BIG.DAT && sync $work/copy_to" -n dorventa "$dv copy BIG.DAT $m $work/copy_to" \
-  -p "rm -f $work/cp_to/BIG.DAT && sync $work/cp_to" -n standard "cp $m/BIG.DAT $work/cp_to/"
+  -p "sh -c '$prep_copy'" -n dorventa "$dv copy BIG.DAT $m $work/copy_to" \
+  -p "sh -c '$prep_copy'" -n no-flush "$no_flush $dv copy BIG.DAT $m $work/copy_to" \
+  -p "sh -c '$prep_cp'" -n standard "cp $m/BIG.DAT $work/cp_to/"
 check_same "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
 add_row "copy, 1 GiB file ($fs_type)" 1.1 "$work/copy.csv"
+add_flush_row "copy, 1 GiB file ($fs_type)" "$work/copy.csv"
+# Where a copy's time goes: the kernel copy against the flush to the disk.
+eval "$prep_copy"
+copy_profile=$(strace -f -w -c -e trace=copy_file_range,sync_file_range,fsync \
+  $dv copy BIG.DAT "$m" "$work/copy_to" 2>&1 >/dev/null | grep -E 'syscall|----|copy_file_range|sync_file_range|fsync|total')
 rm -f "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
 
 echo "5/5 move of a file with its entry"
@@ -228,9 +239,12 @@ echo "dorventa-cli against the standard tools ($runs runs each, medians; copy: $
 printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"
 for r in "${rows[@]}"; do echo "$r"; done
 echo
-echo "flushes to disk (fsync) of the rewrites"
+echo "flushes to disk (fsync); the copy's is that of the copied file"
 printf '%-46s %14s %14s %8s\n' "row" "with" "without" "share"
 for r in "${flush_rows[@]}"; do echo "$r"; done
+echo
+echo "system calls of one dorventa-cli copy, wall-clock time (strace -w -c)"
+echo "$copy_profile"
 echo
 echo "peak resident size (GNU time -v), within 1 MB"
 printf '%-46s %14s %14s %10s\n' "command" "1 GB list" "1 MB list" "growth"

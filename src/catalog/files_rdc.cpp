@@ -37,8 +37,10 @@ std::size_t FindRecord(std::string_view run, const Key& key) {
   constexpr std::size_t kGroup = 4 * kRecordSize;
   std::size_t i = 0;
   for (; i + kGroup <= run.size(); i += kGroup) {
-    if ((front_of(i) == front) | (front_of(i + kRecordSize) == front) |
-        (front_of(i + 2 * kRecordSize) == front) | (front_of(i + 3 * kRecordSize) == front)) {
+    const unsigned hits = unsigned{front_of(i) == front} | unsigned{front_of(i + kRecordSize) == front} |
+                          unsigned{front_of(i + 2 * kRecordSize) == front} |
+                          unsigned{front_of(i + 3 * kRecordSize) == front};
+    if (hits != 0) {
       for (std::size_t j = i; j < i + kGroup; j += kRecordSize) {
         if (matches(j)) return j;
       }

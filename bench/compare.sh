@@ -82,7 +82,9 @@ name=$("$gen" bbs "$m/FILES.BBS" 700000 100000000)
 counter_name=$("$gen" rdc "$m/FILES.RDC" 4000000)
 "$gen" bbs "$m/TARGET.BBS" 2000 300000 >/dev/null  # the target area's own list
 head -c 1M /dev/urandom >"$m/moved"
-head -c 1G /dev/urandom >"$m/BIG.DAT"
+# The big file has an area of its own, without catalogues: its row measures the copy.
+mkdir -p "$work/big"
+head -c 1G /dev/urandom >"$work/big/BIG.DAT"
 name_re=${name//./\\.}
 # What the list is to look like without the entry: its entry line and the
 # continuation lines behind it gone, every other byte unchanged.
@@ -134,6 +136,19 @@ add_flush_row() {
 # shell, whose start hyperfine takes off again.
 hf() { hyperfine --style basic "$@" >/dev/null; }
 
+# hf_rounds CSV ROUNDS ARGS...: runs hyperfine ROUNDS times and keeps, for each
+# command, the median of the rounds' medians: a burst of load from elsewhere
+# then moves one round, not the result. For the short commands.
+hf_rounds() {
+  local csv=$1 rounds=$2 r
+  shift 2
+  for ((r = 1; r <= rounds; r++)); do hf "$@" --export-csv "$csv.$r"; done
+  awk -F, 'FNR > 1 { m[$1] = m[$1] " " $4 }
+    END { for (n in m) { k = split(substr(m[n], 2), v, " ");
+      for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      printf "%s,,,%s\n", n, v[int((k + 1) / 2)] } }' "$csv".* >"$csv"
+}
+
 check_same() {
   if ! cmp -s "$1" "$2"; then
     echo "compare.sh: $1 is not as expected ($2)" >&2
@@ -143,7 +158,7 @@ check_same() {
 
 echo "1/5 show (description lookup)"
 grep -q "nicht in FILES.BBS" <($dv show "$work/show" "$name") && { echo "compare.sh: $name not found" >&2; exit 2; }
-hf -N --warmup 3 --runs "$runs" --export-csv "$work/show.csv" \
+hf_rounds "$work/show.csv" 3 -N --warmup 3 --runs "$runs" \
   -n dorventa "$dv show $work/show $name" \
   -n standard "grep -a -i -c '^$name_re ' $work/show/FILES.BBS"
 add_row "show, 100 MB FILES.BBS" 1.2 "$work/show.csv"
@@ -161,7 +176,7 @@ add_flush_row "delete, 100 MB FILES.BBS" "$work/delete.csv"
 
 echo "3/5 show (counter lookup)"
 grep -q "ReqDLCnt: [-0-9]" <($dv show "$work/counter" "$counter_name") || { echo "compare.sh: $counter_name not found" >&2; exit 2; }
-hf -N --warmup 3 --runs "$runs" --export-csv "$work/counter.csv" \
+hf_rounds "$work/counter.csv" 3 -N --warmup 3 --runs "$runs" \
   -n dorventa "$dv show $work/counter $counter_name" \
   -n standard "cat $work/counter/FILES.RDC"
 add_row "show, 4,000,000-record FILES.RDC" 2.0 "$work/counter.csv"
@@ -171,16 +186,16 @@ copy_runs=$((runs < 5 ? runs : 5))
 prep_copy="rm -f $work/copy_to/BIG.DAT && sync $work/copy_to"
 prep_cp="rm -f $work/cp_to/BIG.DAT && sync $work/cp_to"
 hf -N --warmup 1 --runs "$copy_runs" --export-csv "$work/copy.csv" \
-  -p "sh -c '$prep_copy'" -n dorventa "$dv copy BIG.DAT $m $work/copy_to" \
-  -p "sh -c '$prep_copy'" -n no-flush "$no_flush $dv copy BIG.DAT $m $work/copy_to" \
-  -p "sh -c '$prep_cp'" -n standard "cp $m/BIG.DAT $work/cp_to/"
+  -p "sh -c '$prep_copy'" -n dorventa "$dv copy BIG.DAT $work/big $work/copy_to" \
+  -p "sh -c '$prep_copy'" -n no-flush "$no_flush $dv copy BIG.DAT $work/big $work/copy_to" \
+  -p "sh -c '$prep_cp'" -n standard "cp $work/big/BIG.DAT $work/cp_to/"
 check_same "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
 add_row "copy, 1 GiB file ($fs_type)" 1.1 "$work/copy.csv"
 add_flush_row "copy, 1 GiB file ($fs_type)" "$work/copy.csv"
 # Where a copy's time goes: the kernel copy against the flush to the disk.
 eval "$prep_copy"
 copy_profile=$(strace -f -w -c -e trace=copy_file_range,sync_file_range,fsync \
-  $dv copy BIG.DAT "$m" "$work/copy_to" 2>&1 >/dev/null | grep -E 'syscall|----|copy_file_range|sync_file_range|fsync|total')
+  $dv copy BIG.DAT "$work/big" "$work/copy_to" 2>&1 >/dev/null | grep -E 'syscall|----|copy_file_range|sync_file_range|fsync|total')
 rm -f "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
 
 echo "5/5 move of a file with its entry"
@@ -195,7 +210,7 @@ check_same "$work/mv_to/$name" "$work/std_to/$name"
 add_row "move, 1 MiB file, 100 MB FILES.BBS" 1.0 "$work/move.csv"
 add_flush_row "move, 1 MiB file, 100 MB FILES.BBS" "$work/move.csv"
 
-rm -rf "$work/master" "$work/show" "$work/counter" "$work/del" "$work/sed" \
+rm -rf "$work/master" "$work/big" "$work/show" "$work/counter" "$work/del" "$work/sed" \
   "$work/mv_from" "$work/mv_to" "$work/std_from" "$work/std_to" "$work/copy_to" "$work/cp_to"
 
 # --- memory ------------------------------------------------------------------
@@ -235,7 +250,7 @@ fi
 # --- report ------------------------------------------------------------------
 
 echo
-echo "dorventa-cli against the standard tools ($runs runs each, medians; copy: $copy_runs runs)"
+echo "dorventa-cli against the standard tools (medians of $runs runs, of 3 x $runs for the shows; copy: $copy_runs runs)"
 printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"
 for r in "${rows[@]}"; do echo "$r"; done
 echo

@@ -21,5 +21,5 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 # short run of mutated inputs (fuzz/CMakeLists.txt).
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDORVENTA_BUILD_FUZZERS=ON \
   -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_GUI=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs"
+cmake --build build/fuzz -j "$jobs" --target fuzzers
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs"

@@ -143,7 +143,6 @@ void BM_FindLineBreak(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
   }
   SetBytes(state, text.size());
-  state.counters["breaks"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_FindLineBreak)->Unit(benchmark::kMillisecond);
 
@@ -160,7 +159,7 @@ void BM_BbsReader(benchmark::State& state) {
     }
   }
   SetBytes(state, lists.bbs_size);
-  state.counters["lines"] = static_cast<double>(lines);
+  benchmark::DoNotOptimize(lines);
 }
 BENCHMARK(BM_BbsReader)->Unit(benchmark::kMillisecond);
 
@@ -175,7 +174,7 @@ void BM_LookupFBBSDesc(benchmark::State& state) {
     if (status != catalog::LookupStatus::kFound) state.SkipWithError("the entry was not found");
   }
   SetBytes(state, lists.bbs_size);
-  state.counters["shown_bytes"] = static_cast<double>(shown);
+  benchmark::DoNotOptimize(shown);
 }
 BENCHMARK(BM_LookupFBBSDesc)->Unit(benchmark::kMillisecond);
 

@@ -126,7 +126,10 @@ TEST(BbsReaderBuffer, RandomListsReadAsTheRulesSay) {
       for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(' ' + random() % 95);
       bytes += kEnds[random() % 3];
     }
-    if (with_ctrl_z) bytes.insert(bytes.size() - random() % (bytes.size() / 2), "\x1A");
+    if (with_ctrl_z) {
+      const std::size_t at = bytes.size() - random() % (bytes.size() / 2);
+      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), '\x1A');
+    }
     if (random() % 2 == 0) bytes.pop_back();  // a last line without its full line end
     const Reading expected = Reference(bytes);
     const Reading got = Read(area, bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -262,6 +263,30 @@ TEST_F(TForm1Test, CopyLeavesTheSource) {
             RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
   EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
   EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
+}
+
+TEST_F(TForm1Test, OnlyAMoveFlushesTheCopiedFileBeforeGoingOn) {
+  MakeUpperArea();
+  std::vector<std::string> synced;
+  area.fs.SetFaultHook([&synced](platform::FsOp op, const std::string& path) {
+    if (op == platform::FsOp::Sync) synced.push_back(path);
+    return 0;
+  });
+  auto flushed = [&synced](const std::string& path) {
+    return std::count(synced.begin(), synced.end(), path);
+  };
+  Click(upper, "OTHER.ZIP");
+  form.DownCopyOnLMouseClick();
+  ASSERT_TRUE(area.Exists(down_dir, "OTHER.ZIP"));
+  EXPECT_EQ(flushed(down_dir + "/OTHER.ZIP"), 0);
+  // The catalogue lines it carried are flushed all the same.
+  EXPECT_EQ(flushed(down_dir + "/FILES.BBS"), 1);
+
+  Click(upper, "FILE.ZIP");
+  form.DownMoveOnLMouseClick();
+  ASSERT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+  EXPECT_EQ(flushed(down_dir + "/FILE.ZIP"), 1);
+  EXPECT_GE(flushed(down_dir), 1);
 }
 
 TEST_F(TForm1Test, UpMoveGoesFromLowerToUpper) {

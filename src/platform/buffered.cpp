@@ -67,9 +67,10 @@ void CopyRest(File& source, BufferedWriter& target) {
   }
 }
 
-void CopyContents(FileSystem& fs, File& source, File& target) {
+void CopyContents(FileSystem& fs, File& source, File& target, bool flushing) {
   constexpr std::size_t kChunk = 8 * 1024 * 1024;
-  off_t handed_on = ::lseek(target.fd(), 0, SEEK_CUR);  // where the next chunk lands
+  // Where the next chunk lands; negative when no chunk is handed to the disk early.
+  off_t handed_on = flushing ? ::lseek(target.fd(), 0, SEEK_CUR) : -1;
   for (;;) {
     fs.CheckOrThrow(FsOp::Read, "read", source.path());
     fs.CheckOrThrow(FsOp::Write, "write", target.path());

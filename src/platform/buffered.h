@@ -67,6 +67,8 @@ void CopyRest(File& source, BufferedWriter& target);
 /// move them where it can (copy_file_range), else through a buffer. What the
 /// kernel copied is already on its way to the disk when this returns, so that a
 /// Sync() of the target behind it is quicker.
-void CopyContents(FileSystem& fs, File& source, File& target);
+/// With `flushing`, each chunk is handed to the disk as soon as it is copied, so
+/// that the flush that follows has less left to wait for.
+void CopyContents(FileSystem& fs, File& source, File& target, bool flushing = true);
 
 }  // namespace dorventa::platform

@@ -21,8 +21,10 @@ TransferOutcome TransferCatalogued(const catalog::Context& context, const Transf
     context.lists.AppendBoth(messages::kTargetExists);
     return TransferOutcome::kTargetExists;
   }
-  if (CopyFDatei(context, request.name, request.source_dir, request.name, request.target_dir) !=
-      catalog::kDone) {
+  // Only a move needs the copy on the disk first: it removes the source next.
+  const Durability durability = request.move ? Durability::kFlushed : Durability::kCached;
+  if (CopyFDatei(context, request.name, request.source_dir, request.name, request.target_dir,
+                 durability) != catalog::kDone) {
     return TransferOutcome::kCopyFailed;
   }
   if (request.move) {

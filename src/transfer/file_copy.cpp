@@ -15,7 +15,7 @@ namespace messages = catalog::messages;
 
 catalog::Result CopyFDatei(const catalog::Context& context, std::string_view source_name,
                            std::string_view source_dir, std::string_view target_name,
-                           std::string_view target_dir) {
+                           std::string_view target_dir, Durability durability) {
   platform::FileSystem& fs = context.fs;
   const std::string source_path = platform::JoinPath(source_dir, source_name);
   const std::string target_path = platform::JoinPath(target_dir, target_name);
@@ -32,10 +32,11 @@ catalog::Result CopyFDatei(const catalog::Context& context, std::string_view sou
     return catalog::kFailed;
   }
   try {
-    platform::CopyContents(fs, source.file, target.file);
-    target.file.Sync();
+    const bool flushed = durability == Durability::kFlushed;
+    platform::CopyContents(fs, source.file, target.file, flushed);
+    if (flushed) target.file.Sync();
     target.file.Close();
-    fs.SyncDirectory(std::string(target_dir));
+    if (flushed) fs.SyncDirectory(std::string(target_dir));
   } catch (...) {
     // No file of the wrong length stays under the real name.
     target.file = platform::File();

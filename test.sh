@@ -10,15 +10,10 @@ cmake --build build/release -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer: the
-# first report ends the test that made it, with its stack. clang compiles the
-# instrumented code several times faster than g++; a build/asan made with another
-# compiler starts afresh (CMake would drop the options when it switches).
+# first report ends the test that made it, with its stack.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_stacktrace=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-if [ -f build/asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build/asan/CMakeCache.txt; then
-  rm -rf build/asan
-fi
-cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF >/dev/null
+cmake -S . -B build/asan -G Ninja -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 

@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "ui/vf_un1.h"
+#include "ui/qt/vf_un1.h"
 
 namespace dorventa::app {
 
@@ -96,7 +96,7 @@ QString UsageText() {
 
 int RunMainWindow(Application& app, const settings::SettingsLocation& location) {
   settings::SettingsFile settings(platform::DefaultFileSystem(), location);
-  ui::qt::TForm1 window(platform::DefaultFileSystem(), settings);
+  ui::qt::MainWindow window(platform::DefaultFileSystem(), settings);
   try {
     // The set-up runs here, before the window is first shown.
     window.show();

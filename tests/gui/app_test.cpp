@@ -11,7 +11,7 @@
 
 #include "gui_support.h"
 #include "platform/file_system.h"
-#include "ui/widgets/directory_list_box.h"
+#include "ui/qt/widgets/directory_list_box.h"
 
 using dorventa::app::Application;
 using dorventa::app::Arguments;

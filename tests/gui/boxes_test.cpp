@@ -9,10 +9,10 @@
 
 #include "gui_support.h"
 #include "settings/settings_dialog.h"
-#include "ui/config.h"
-#include "ui/info.h"
-#include "ui/qt_boxes.h"
-#include "ui/vf_un2.h"
+#include "ui/qt/config.h"
+#include "ui/qt/info.h"
+#include "ui/qt/qt_boxes.h"
+#include "ui/qt/vf_un2.h"
 
 using dorventa::guitest::Click;
 using dorventa::guitest::Find;

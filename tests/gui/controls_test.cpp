@@ -12,12 +12,12 @@
 
 #include "gui_support.h"
 #include "platform/volumes.h"
-#include "ui/widgets/counter_field.h"
-#include "ui/widgets/description_list_box.h"
-#include "ui/widgets/directory_list_box.h"
-#include "ui/widgets/drive_combo.h"
-#include "ui/widgets/file_list_box.h"
-#include "ui/widgets/glyphs.h"
+#include "ui/qt/widgets/counter_field.h"
+#include "ui/qt/widgets/description_list_box.h"
+#include "ui/qt/widgets/directory_list_box.h"
+#include "ui/qt/widgets/drive_combo.h"
+#include "ui/qt/widgets/file_list_box.h"
+#include "ui/qt/widgets/glyphs.h"
 
 using dorventa::guitest::Area;
 using dorventa::guitest::ClickRow;

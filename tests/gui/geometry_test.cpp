@@ -9,11 +9,11 @@
 #include <QtTest>
 
 #include "gui_support.h"
-#include "ui/config.h"
-#include "ui/info.h"
-#include "ui/vf_un1.h"
-#include "ui/vf_un2.h"
-#include "ui/widgets/glyph_button.h"
+#include "ui/qt/config.h"
+#include "ui/qt/info.h"
+#include "ui/qt/vf_un1.h"
+#include "ui/qt/vf_un2.h"
+#include "ui/qt/widgets/glyph_button.h"
 
 using dorventa::guitest::Area;
 using namespace dorventa::ui::qt;
@@ -47,7 +47,7 @@ class TestGeometry : public QObject {
  private slots:
   void initTestCase() {
     area_ = std::make_unique<Area>();
-    form_ = std::make_unique<TForm1>(area_->fs, area_->settings);
+    form_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     message_ = std::make_unique<TMsgBox>(nullptr);
     infos_ = std::make_unique<Tinfos>(nullptr);
     config_ = std::make_unique<Tconfigform>(nullptr);
@@ -401,7 +401,7 @@ class TestGeometry : public QObject {
 
  private:
   std::unique_ptr<Area> area_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
   std::unique_ptr<TMsgBox> message_;
   std::unique_ptr<Tinfos> infos_;
   std::unique_ptr<Tconfigform> config_;

@@ -13,12 +13,12 @@
 
 #include "gui_support.h"
 #include "platform/volumes.h"
-#include "ui/vf_un1.h"
-#include "ui/widgets/counter_field.h"
-#include "ui/widgets/description_list_box.h"
-#include "ui/widgets/directory_list_box.h"
-#include "ui/widgets/drive_combo.h"
-#include "ui/widgets/file_list_box.h"
+#include "ui/qt/vf_un1.h"
+#include "ui/qt/widgets/counter_field.h"
+#include "ui/qt/widgets/description_list_box.h"
+#include "ui/qt/widgets/directory_list_box.h"
+#include "ui/qt/widgets/drive_combo.h"
+#include "ui/qt/widgets/file_list_box.h"
 
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
@@ -121,7 +121,7 @@ class TestMainWindow : public QObject {
   std::string Lower(const char* name) const { return area_->lower() + "/" + name; }
 
   std::unique_ptr<Area> area_;
-  std::unique_ptr<TForm1> window_;
+  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -133,7 +133,7 @@ class TestMainWindow : public QObject {
     WriteBytes(Lower("FILES.BBS"), kLowerBbs);
     WriteBytes(Lower("FILES.RDC"), kLowerRdc);
     area_->StoreSettings();
-    window_ = std::make_unique<TForm1>(area_->fs, area_->settings);
+    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/modal_box.h"
+#include "ui/qt/widgets/modal_box.h"
 
 namespace dorventa::ui::qt {
 

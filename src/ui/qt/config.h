@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ui/components.h"
-#include "ui/widgets/modal_box.h"
+#include "ui/qt/widgets/modal_box.h"
 
 class QLineEdit;
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/qt_boxes.h"
+#include "ui/qt/qt_boxes.h"
 #include "ui/tform1.h"
 
 class QGroupBox;
@@ -31,12 +31,12 @@ class GlyphButton;
 ///
 /// Before the window is first shown, its set-up runs Form1OnSetupShow (which may
 /// run the settings dialog and the information box). "Ende" closes the window.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent = nullptr);
-  ~TForm1() override;
+  MainWindow(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   /// Runs the set-up before the window is shown for the first time. An error
   /// that the set-up raises leaves the window hidden and goes to the caller.

@@ -1,10 +1,10 @@
-#include "ui/vf_un2.h"
+#include "ui/qt/vf_un2.h"
 
 #include <QGroupBox>
 #include <QLabel>
 
-#include "ui/widgets/glyph_button.h"
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/glyph_button.h"
+#include "ui/qt/widgets/look.h"
 
 namespace dorventa::ui::qt {
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/drive_combo.h"
+#include "ui/qt/widgets/drive_combo.h"
 
 #include <QAbstractItemView>
 #include <QSignalBlocker>

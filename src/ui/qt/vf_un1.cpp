@@ -1,16 +1,16 @@
-#include "ui/vf_un1.h"
+#include "ui/qt/vf_un1.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <algorithm>
 
-#include "ui/widgets/counter_field.h"
-#include "ui/widgets/description_list_box.h"
-#include "ui/widgets/directory_list_box.h"
-#include "ui/widgets/drive_combo.h"
-#include "ui/widgets/file_list_box.h"
-#include "ui/widgets/glyph_button.h"
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/counter_field.h"
+#include "ui/qt/widgets/description_list_box.h"
+#include "ui/qt/widgets/directory_list_box.h"
+#include "ui/qt/widgets/drive_combo.h"
+#include "ui/qt/widgets/file_list_box.h"
+#include "ui/qt/widgets/glyph_button.h"
+#include "ui/qt/widgets/look.h"
 #include "version.h"
 
 namespace dorventa::ui::qt {
@@ -52,7 +52,7 @@ void PlaceDriveCombo(DriveCombo& combo, int x, int y, int width, int height) {
 
 }  // namespace
 
-TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent)
+MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent)
     : QWidget(parent), boxes_(this) {
   SetUpForm(*this, "Form1",
             QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size())),
@@ -77,9 +77,9 @@ TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, QWidg
   move(CentredScreenPosition(kOuterSize));
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::BuildPane(bool upper) {
+void MainWindow::BuildPane(bool upper) {
   const PaneLayout& at = upper ? kUpperPane : kLowerPane;
   auto* group = new QGroupBox(this);
   group->setObjectName(upper ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2"));
@@ -132,7 +132,7 @@ void TForm1::BuildPane(bool upper) {
   }
 }
 
-void TForm1::BuildButtonRow() {
+void MainWindow::BuildButtonRow() {
   constexpr int kRowY = 212;
   constexpr int kRowHeight = 29;
   auto button = [this](const char* name, const char* text, Glyph glyph, int x, int width) {
@@ -152,7 +152,7 @@ void TForm1::BuildButtonRow() {
   for (GlyphButton* b : {UpMove, DownMove, UpCopy, DownCopy}) b->setEnabled(false);
 }
 
-void TForm1::Wire() {
+void MainWindow::Wire() {
   ui::TForm1& h = *handlers_;
   connect(FileListBox1, &FileListBox::leftClicked, this, [&h] { h.FileListBox1OnLMouseClick(); });
   connect(FileListBox2, &FileListBox::leftClicked, this, [&h] { h.FileListBox2OnLMouseClick(); });
@@ -174,7 +174,7 @@ void TForm1::Wire() {
   connect(BitButton1, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm1::setVisible(bool visible) {
+void MainWindow::setVisible(bool visible) {
   if (visible && !set_up_) {
     set_up_ = true;
     handlers_->Form1OnSetupShow();

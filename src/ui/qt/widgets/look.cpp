@@ -1,4 +1,4 @@
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/look.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

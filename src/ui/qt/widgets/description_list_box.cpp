@@ -1,9 +1,9 @@
-#include "ui/widgets/description_list_box.h"
+#include "ui/qt/widgets/description_list_box.h"
 
 #include <QPalette>
 
 #include "platform/codepage.h"
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/look.h"
 
 namespace dorventa::ui::qt {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/components.h"
-#include "ui/widgets/modal_box.h"
+#include "ui/qt/widgets/modal_box.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/counter_field.h"
+#include "ui/qt/widgets/counter_field.h"
 
 #include <QPalette>
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/glyph_button.h"
+#include "ui/qt/widgets/glyph_button.h"
 
 #include <QIcon>
 

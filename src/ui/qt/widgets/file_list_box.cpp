@@ -1,4 +1,4 @@
-#include "ui/widgets/file_list_box.h"
+#include "ui/qt/widgets/file_list_box.h"
 
 #include <QMouseEvent>
 

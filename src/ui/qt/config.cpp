@@ -1,12 +1,12 @@
-#include "ui/config.h"
+#include "ui/qt/config.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 #include "platform/codepage.h"
 #include "settings/settings_dialog.h"
-#include "ui/widgets/glyph_button.h"
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/glyph_button.h"
+#include "ui/qt/widgets/look.h"
 
 namespace dorventa::ui::qt {
 

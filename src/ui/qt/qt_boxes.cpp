@@ -1,12 +1,12 @@
-#include "ui/qt_boxes.h"
+#include "ui/qt/qt_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include "platform/codepage.h"
-#include "ui/config.h"
-#include "ui/info.h"
-#include "ui/vf_un2.h"
+#include "ui/qt/config.h"
+#include "ui/qt/info.h"
+#include "ui/qt/vf_un2.h"
 
 namespace dorventa::ui::qt {
 

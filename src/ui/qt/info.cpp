@@ -1,10 +1,10 @@
-#include "ui/info.h"
+#include "ui/qt/info.h"
 
 #include <QGroupBox>
 #include <QLabel>
 
-#include "ui/widgets/glyph_button.h"
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/glyph_button.h"
+#include "ui/qt/widgets/look.h"
 #include "version.h"
 
 namespace dorventa::ui::qt {

@@ -1,4 +1,4 @@
-#include "ui/widgets/directory_list_box.h"
+#include "ui/qt/widgets/directory_list_box.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "ui/widgets/modal_box.h"
+#include "ui/qt/widgets/modal_box.h"
 
-#include "ui/widgets/look.h"
+#include "ui/qt/widgets/look.h"
 
 namespace dorventa::ui::qt {
 

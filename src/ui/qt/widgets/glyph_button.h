@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "ui/components.h"
-#include "ui/widgets/glyphs.h"
+#include "ui/qt/widgets/glyphs.h"
 
 namespace dorventa::ui::qt {
 

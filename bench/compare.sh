@@ -14,13 +14,20 @@
 # the flushes turned into no-ops (an LD_PRELOAD shim built here, for measuring
 # only), and strace shows where one copy spends its time.
 #
+# Then the area rows: show, copy, move and delete in an area of 100,000 files
+# against the same command in an area of 10 files, with the same 10 MB FILES.BBS
+# and FILES.RDC (a command's cost must not grow with the directory), and the
+# window started offscreen on a pane of 100,000 files against one of 10, with
+# the number of stat calls it makes (strace).
+#
 # Then the memory check: the peak resident size of show and delete on a 1 GB list
 # holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list.
 #
 # Prints one table with both medians and the ratio, and exits 1 when a ratio
 # misses its target or the memory check fails.
 #
-# Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10)
+# Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10;
+#                                     ONLY=area runs only the area rows, ONLY=catalogues all but them)
 # The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
 # removed at the end. Installs hyperfine, GNU time, gcc and strace when they are
 # missing.
@@ -30,6 +37,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 build=${DORVENTA_BENCH_BUILD:-$repo/build/compare}
 runs=${RUNS:-10}
+only=${ONLY:-all}
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
 # --- tools -------------------------------------------------------------------
@@ -51,16 +59,16 @@ if [ ${#need_packages[@]} -gt 0 ]; then
 fi
 
 echo "Building dorventa-cli (Release) in $build"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=OFF \
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=ON \
   -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data >/dev/null
+ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start >/dev/null
 cli="$build/src/dorventa-cli"
 gen="$build/bench/dorventa-bench-data"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorventa-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
+if [ "$only" != area ] && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
   echo "compare.sh: needs 6 GB free in $work" >&2
   exit 2
 fi
@@ -72,34 +80,6 @@ no_flush="env LD_PRELOAD=$work/no_flush.so"
 settings="$work/KALDURIN.INI"
 "$cli" --settings "$settings" config set --longdesc '|' --spaces 31 --dir1 "$work" --dir2 "$work" >/dev/null
 dv="$cli --settings $settings"
-
-# --- data --------------------------------------------------------------------
-
-echo "Writing the data in $work ($fs_type)"
-m="$work/master"
-mkdir -p "$m"
-name=$("$gen" bbs "$m/FILES.BBS" 700000 100000000)
-counter_name=$("$gen" rdc "$m/FILES.RDC" 4000000)
-"$gen" bbs "$m/TARGET.BBS" 2000 300000 >/dev/null  # the target area's own list
-head -c 1M /dev/urandom >"$m/moved"
-# The big file has an area of its own, without catalogues: its row measures the copy.
-mkdir -p "$work/big"
-head -c 1G /dev/urandom >"$work/big/BIG.DAT"
-name_re=${name//./\\.}
-# What the list is to look like without the entry: its entry line and the
-# continuation lines behind it gone, every other byte unchanged.
-awk -v entry="$name " -v prefix="$(printf '%31s|' '')" '
-  dropping && index($0, prefix) == 1 { next }
-  { dropping = 0 }
-  index($0, entry) == 1 { dropping = 1; next }
-  { print }' "$m/FILES.BBS" >"$m/EXPECTED.BBS"
-
-for d in show counter del sed mv_from mv_to std_from std_to copy_to cp_to; do mkdir -p "$work/$d"; done
-cp "$m/FILES.BBS" "$work/show/"
-: >"$work/show/$name"
-cp "$m/FILES.RDC" "$work/counter/"
-: >"$work/counter/$counter_name"
-sync
 
 # --- timing ------------------------------------------------------------------
 
@@ -155,6 +135,118 @@ check_same() {
     exit 2
   fi
 }
+
+
+# --- area rows -----------------------------------------------------------------
+
+area_rows=()
+# add_area_row LABEL TARGET CSV: the big area ("big") against the small ("small").
+add_area_row() {
+  local label=$1 target=$2 csv=$3 b s ratio verdict
+  b=$(median big "$csv")
+  s=$(median small "$csv")
+  ratio=$(awk -v b="$b" -v s="$s" 'BEGIN { printf "%.2f", b / s }')
+  if awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r <= t) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  area_rows+=("$(printf '%-46s %11.1f ms %11.1f ms %7s %8s  %s' "$label" \
+    "$(awk -v x="$b" 'BEGIN { print x * 1000 }')" "$(awk -v x="$s" 'BEGIN { print x * 1000 }')" \
+    "$ratio" "<= $target" "$verdict")")
+}
+
+if [ "$only" != catalogues ]; then
+  echo "area rows: 100,000 files against 10, with a 10 MB FILES.BBS and FILES.RDC"
+  a="$work/area"
+  mkdir -p "$a/master"
+  aname=$("$gen" bbs "$a/master/FILES.BBS" 70000 10000000)
+  "$gen" rdc "$a/master/FILES.RDC" 200000 >/dev/null
+  # The named file gets a record too, at the end of the list.
+  printf '%s' "$aname" | head -c 12 >"$a/record"
+  truncate -s 12 "$a/record"
+  printf '\x07\x00\x00\x00' >>"$a/record"
+  cat "$a/record" >>"$a/master/FILES.RDC"
+  head -c 64K /dev/urandom >"$a/master/file"
+  for size in big small; do
+    count=99999
+    [ "$size" = small ] && count=9
+    for side in src dst; do
+      d="$a/$size-$side"
+      mkdir -p "$d"
+      (cd "$d" && seq -f "other-$side-%06g.dat" 1 "$count" | xargs touch)
+      cp "$a/master/FILES.BBS" "$a/master/FILES.RDC" "$d/"
+    done
+    cp "$a/master/file" "$a/$size-src/$aname"
+  done
+  sync
+  # restore SIZE: both areas of SIZE as they were before a command.
+  restore() {
+    echo "cp $a/master/FILES.BBS $a/master/FILES.RDC $a/$1-src/ && cp $a/master/FILES.BBS $a/master/FILES.RDC $a/$1-dst/ && cp $a/master/file $a/$1-src/$aname && rm -f $a/$1-dst/$aname && sync $a/$1-src $a/$1-dst"
+  }
+  grep -q "ReqDLCnt: 7" <($dv show "$a/big-src" "$aname") || { echo "compare.sh: $aname has no record" >&2; exit 2; }
+
+  hf_rounds "$work/area-show.csv" 3 -N --warmup 3 --runs "$runs" \
+    -n big "$dv show $a/big-src $aname" \
+    -n small "$dv show $a/small-src $aname"
+  add_area_row "show" 1.2 "$work/area-show.csv"
+  for command in copy move; do
+    hf --warmup 1 --runs "$runs" --export-csv "$work/area-$command.csv" \
+      -p "$(restore big)" -n big "$dv $command $aname $a/big-src $a/big-dst" \
+      -p "$(restore small)" -n small "$dv $command $aname $a/small-src $a/small-dst"
+    add_area_row "$command" 1.5 "$work/area-$command.csv"
+  done
+  hf --warmup 1 --runs "$runs" --export-csv "$work/area-delete.csv" \
+    -p "$(restore big)" -n big "$dv delete $a/big-src $aname --yes" \
+    -p "$(restore small)" -n small "$dv delete $a/small-src $aname --yes"
+  add_area_row "delete" 1.5 "$work/area-delete.csv"
+
+  # The window on a pane of the big area against one of the small.
+  ws="$build/bench/dorventa-window-start"
+  for size in big small; do
+    "$cli" --settings "$a/$size.ini" config set --longdesc '|' --spaces 31 \
+      --dir1 "$a/$size-src" --dir2 "$a/$size-dst" >/dev/null
+  done
+  hf_rounds "$work/area-window.csv" 3 -N --warmup 2 --runs "$runs" \
+    -n big "env QT_QPA_PLATFORM=offscreen $ws $a/big.ini" \
+    -n small "env QT_QPA_PLATFORM=offscreen $ws $a/small.ini"
+  add_area_row "window start, offscreen" 1.5 "$work/area-window.csv"
+  window_stats=$(QT_QPA_PLATFORM=offscreen strace -f -c -e trace=stat,lstat,newfstatat,statx \
+    "$ws" "$a/big.ini" 2>&1 >/dev/null | awk '$NF ~ /^(stat|lstat|newfstatat|statx)$/ { n += $4 } END { print n + 0 }')
+  if [ "$window_stats" -ge 10000 ]; then
+    area_rows+=("window start: $window_stats stat calls on 2 x 100,000 files  MISSED (a stat per file)")
+    failed=1
+  else
+    area_rows+=("window start: $window_stats stat calls on 2 x 100,000 files  ok (no stat per file)")
+  fi
+  rm -rf "$a"
+fi
+
+if [ "$only" != area ]; then
+
+# --- data --------------------------------------------------------------------
+
+echo "Writing the data in $work ($fs_type)"
+m="$work/master"
+mkdir -p "$m"
+name=$("$gen" bbs "$m/FILES.BBS" 700000 100000000)
+counter_name=$("$gen" rdc "$m/FILES.RDC" 4000000)
+"$gen" bbs "$m/TARGET.BBS" 2000 300000 >/dev/null  # the target area's own list
+head -c 1M /dev/urandom >"$m/moved"
+# The big file has an area of its own, without catalogues: its row measures the copy.
+mkdir -p "$work/big"
+head -c 1G /dev/urandom >"$work/big/BIG.DAT"
+name_re=${name//./\\.}
+# What the list is to look like without the entry: its entry line and the
+# continuation lines behind it gone, every other byte unchanged.
+awk -v entry="$name " -v prefix="$(printf '%31s|' '')" '
+  dropping && index($0, prefix) == 1 { next }
+  { dropping = 0 }
+  index($0, entry) == 1 { dropping = 1; next }
+  { print }' "$m/FILES.BBS" >"$m/EXPECTED.BBS"
+
+for d in show counter del sed mv_from mv_to std_from std_to copy_to cp_to; do mkdir -p "$work/$d"; done
+cp "$m/FILES.BBS" "$work/show/"
+: >"$work/show/$name"
+cp "$m/FILES.RDC" "$work/counter/"
+: >"$work/counter/$counter_name"
+sync
 
 echo "1/5 show (description lookup)"
 grep -q "nicht in FILES.BBS" <($dv show "$work/show" "$name") && { echo "compare.sh: $name not found" >&2; exit 2; }
@@ -247,8 +339,22 @@ if [ -e "$work/mem_big/$big_name" ] || [ -e "$work/mem_small/$small_name" ]; the
   exit 2
 fi
 
+fi
+
 # --- report ------------------------------------------------------------------
 
+if [ ${#area_rows[@]} -gt 0 ]; then
+  echo
+  echo "the same command in an area of 100,000 files and of 10 files (medians of $runs runs, of 3 x $runs for show and the window)"
+  printf '%-46s %14s %14s %7s %8s\n' "row" "100,000 files" "10 files" "ratio" "target"
+  for r in "${area_rows[@]}"; do echo "$r"; done
+fi
+if [ ${#rows[@]} -eq 0 ]; then
+  echo
+  [ "$failed" -ne 0 ] && { echo "compare.sh: a target was missed"; exit 1; }
+  echo "compare.sh: every target holds"
+  exit 0
+fi
 echo
 echo "dorventa-cli against the standard tools (medians of $runs runs, of 3 x $runs for the shows; copy: $copy_runs runs)"
 printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
+#include "platform/file_system.h"
 #include "settings/settings_file.h"
 #include "test_area.h"
 
@@ -204,18 +208,29 @@ TEST_F(CliTest, DeleteWithoutTerminalOrYesDeletesNothing) {
   Outcome o = Cli({"delete", up, "FILE.ZIP"});
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find("not deleted"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
 }
 
-TEST_F(CliTest, DeleteAsksOnTheTerminal) {
+TEST_F(CliTest, DeleteAsksOnTheTerminalNamingFileAndDirectory) {
   std::vector<std::string> args{"--settings", area.settings_path(), "delete", up, "FILE.ZIP"};
-  Outcome o = RunOnTerminal(args, "n");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("Sind Sie sich sicher ? [j/N] "), std::string::npos) << o.err;
-  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
-  o = RunOnTerminal(args, "j");
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  for (const char* no : {"n", "", "nein", "jj", "yess"}) {
+    Outcome o = RunOnTerminal(args, no);
+    EXPECT_EQ(o.status, 1) << no;
+    EXPECT_NE(o.err.find("Datei FILE.ZIP in " + up + " löschen? [j/N] "), std::string::npos)
+        << o.err;
+    EXPECT_TRUE(area.Exists(up, "FILE.ZIP")) << no;
+  }
+  std::vector<std::string> yeses{"j", "JA", "y", "Yes", "jA"};
+  area.WriteFiles(up, {"A", "B", "C", "D"});
+  std::vector<std::string> names{"FILE.ZIP", "A", "B", "C", "D"};
+  for (std::size_t i = 0; i < yeses.size(); ++i) {
+    args[4] = names[i];
+    Outcome o = RunOnTerminal(args, yeses[i]);
+    EXPECT_EQ(o.status, 0) << yeses[i] << ": " << o.err;
+    EXPECT_FALSE(area.Exists(up, names[i])) << yeses[i];
+  }
 }
 
 TEST_F(CliTest, DeleteWithStaleTemporaryListShowsTheErrorBoxText) {
@@ -231,8 +246,8 @@ TEST_F(CliTest, RaisedErrorExitsWithThreeAndNamesThePath) {
   testing::MakeReadOnly(up + "/FILE.ZIP");
   Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
   EXPECT_EQ(o.status, 3);
-  EXPECT_NE(o.err.find(up + "/FILE.ZIP"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILE.ZIP: Permission denied"), std::string::npos)
+      << o.err;
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -242,9 +257,54 @@ TEST_F(CliTest, UsageErrors) {
         {"config", "set", "--colour", "red"}}) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0];
-    EXPECT_NE(o.err.find("Usage:"), std::string::npos);
+    EXPECT_NE(o.err.find("Try 'dorventa-cli --help'."), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Usage:"), std::string::npos) << o.err;
   }
   EXPECT_EQ(RunCli({}).status, 2);
+}
+
+// A NAME that is not a file of DIR: one line naming it, nothing done.
+TEST_F(CliTest, NameThatIsNoFileOfTheDirectoryIsAUsageError) {
+  ::mkdir((up + "/SUB").c_str(), 0777);
+  area.WriteFiles(down, {"ELSEWHERE.ZIP"});
+  const auto before = area.Read(up, "FILES.BBS");
+  for (const std::vector<std::string>& args : {
+           std::vector<std::string>{"show", up, "MISSING.ZIP"},
+           {"show", up, "SUB"},
+           {"show", up, ""},
+           {"show", up, "."},
+           {"move", "../down/ELSEWHERE.ZIP", up, down},
+           {"copy", "SUB", up, down},
+           {"delete", up, "MISSING.ZIP", "--yes"},
+       }) {
+    Outcome o = Cli(args);
+    EXPECT_EQ(o.status, 2) << args[0] << " " << args[2];
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "dorventa-cli: no such file in " + (args[0] == "move" || args[0] == "copy"
+                                                            ? up + ": " + args[1]
+                                                            : up + ": " + args[2]) +
+                         "\nTry 'dorventa-cli --help'.\n");
+  }
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), before);
+  EXPECT_TRUE(area.Exists(down, "ELSEWHERE.ZIP"));
+}
+
+// Each failure also names its path and cause on standard error; standard
+// output keeps the message lines.
+TEST_F(CliTest, ReportedFailuresNameThePathAndCause) {
+  Outcome o = Cli({"copy", "OTHER.ZIP", up, down});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  o = Cli({"copy", "OTHER.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: File exists\n");
+
+  area.Write(up, "FILESNEW.BBS", "left over");
+  o = Cli({"move", "FILE.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Problem bei Dateizugriff an Stelle DFB-2 !\n");
+  EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILESNEW.BBS: "), std::string::npos) << o.err;
 }
 
 TEST(CliProgramTest, HelpAndVersion) {
@@ -315,6 +375,57 @@ TEST_F(CliTest, ConfigSetRefusesInvalidEntriesAndStoresNothing) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(testing::ReadBytes(area.settings_path()), before) << c.says;
   }
+}
+
+// The commands in this process, on a file layer whose faults the test chooses:
+// what a directory that cannot be read, or that goes away, does whoever runs it.
+class CliFaultTest : public CliTest {
+ protected:
+  Outcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--settings", area.settings_path()});
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Terminal terminal{in, out, err, false};
+    Outcome o;
+    o.status = cli::RunCommandLine(args, terminal, area.fs);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+  void FailOn(platform::FsOp op, const std::string& path, int error) {
+    area.fs.SetFaultHook([=](platform::FsOp seen, const std::string& p) {
+      return seen == op && p == path ? error : 0;
+    });
+  }
+};
+
+TEST_F(CliFaultTest, DirectoryThatCannotBeReadIsAnInputOutputError) {
+  FailOn(platform::FsOp::Stat, up, EACCES);
+  Outcome o = Run({"show", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: " + up + ": Permission denied (stat)\n");
+
+  FailOn(platform::FsOp::Stat, up + "/FILE.ZIP", EACCES);
+  o = Run({"move", "FILE.ZIP", up, down});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: Permission denied (stat)\n");
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
+}
+
+TEST_F(CliFaultTest, FileThatVanishesDuringTheCommandIsAnInputOutputError) {
+  FailOn(platform::FsOp::Remove, up + "/FILE.ZIP", ENOENT);
+  Outcome o = Run({"delete", up, "FILE.ZIP", "--yes"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: No such file or directory (remove)\n");
+}
+
+TEST_F(CliFaultTest, DoneCommandsExitWithZeroOnTheInjectedLayerToo) {
+  Outcome o = Run({"show", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Große Datei für Sie\nmehr\nReqDLCnt: 42\n");
 }
 
 }  // namespace

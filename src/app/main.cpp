@@ -1,9 +1,24 @@
 #include <cstdio>
+#include <string_view>
 
 #include "app/application.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
+  // Help and version are answered before the application object exists: it
+  // needs a display, and these need none.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--settings") {
+      ++i;  // its value is a file name, whatever it reads
+    } else if (argument == "--help" || argument == "-h") {
+      std::printf("%s", dorventa::app::UsageText().toLocal8Bit().constData());
+      return 0;
+    } else if (argument == "--version") {
+      std::printf("%.*s\n", static_cast<int>(dorventa::kCaption.size()), dorventa::kCaption.data());
+      return 0;
+    }
+  }
   dorventa::app::Application app(argc, argv);
   // Qt has taken its own arguments (such as -platform) out of argv by now.
   const dorventa::app::Arguments arguments =

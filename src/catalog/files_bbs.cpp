@@ -160,6 +160,7 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
   if (!source.ok()) {
     target.file.Close();
     context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFB1));
+    context.Note(source_path.path, source.error);
     return kFailed;
   }
 
@@ -210,16 +211,20 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
 }
 
 RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
-                               std::string_view name, std::string_view prefix) {
+                               std::string_view name, std::string_view prefix, Problem* problem) {
   const std::string folded = FoldedCatalogueName(name);
   platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
   platform::OpenResult list = fs.OpenExisting(list_path.path);
-  if (!list.ok()) return RemovalOutcome::kNoList;
+  if (!list.ok()) {
+    if (problem != nullptr) *problem = {list_path.path, list.error};
+    return RemovalOutcome::kNoList;
+  }
 
   std::string temporary_path = platform::FindCatalogue(fs, dir, kFilesNewBbs).path;
   platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
   if (!temporary.ok()) {
     list.file.Close();
+    if (problem != nullptr) *problem = {temporary_path, temporary.error};
     return RemovalOutcome::kNoTemporaryList;
   }
 
@@ -254,14 +259,17 @@ RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
 
 Result DelFBBSDesc(const Context& context, std::string_view name, std::string_view dir) {
   const std::string prefix = context.settings.GetContinuationPrefix();
-  switch (RemoveFBBSEntry(context.fs, dir, name, prefix)) {
+  Problem problem;
+  switch (RemoveFBBSEntry(context.fs, dir, name, prefix, &problem)) {
     case RemovalOutcome::kRemoved:
       return kDone;
     case RemovalOutcome::kNoList:
       context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DFB1));
+      context.Note(problem.path, problem.error);
       return kFailed;
     case RemovalOutcome::kNoTemporaryList:
       context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DFB2));
+      context.Note(problem.path, problem.error);
       return kFailed;
   }
   return kFailed;

@@ -45,7 +45,9 @@ enum class RemovalOutcome { kRemoved, kNoList, kNoTemporaryList };
 /// through FILESNEW.BBS without the first run of the file's entry lines and their
 /// continuation lines. The callers differ in how they report the outcome and in
 /// when they read the prefix.
+/// When it does not remove, `problem` (when given) gets the path and the cause.
 RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
-                               std::string_view name, std::string_view prefix);
+                               std::string_view name, std::string_view prefix,
+                               Problem* problem = nullptr);
 
 }  // namespace dorventa::catalog

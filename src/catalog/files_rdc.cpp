@@ -154,6 +154,7 @@ Result CopyRDC(const Context& context, std::string_view name, std::string_view s
   platform::OpenResult source = fs.OpenExisting(source_path.path);
   if (!source.ok()) {
     context.lists.upper.Append(messages::FileAccessProblem(messages::Location::CRDC1));
+    context.Note(source_path.path, source.error);
     return kFailed;
   }
   std::optional<Key> key = RecordKey(name);
@@ -220,6 +221,7 @@ Result DelRDC(const Context& context, std::string_view name, std::string_view di
   platform::OpenResult list = fs.OpenExisting(list_path.path);
   if (!list.ok()) {
     context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DRDC1));
+    context.Note(list_path.path, list.error);
     return kFailed;
   }
   std::string temporary_path = platform::FindCatalogue(fs, dir, kFilesNewRdc).path;
@@ -227,6 +229,7 @@ Result DelRDC(const Context& context, std::string_view name, std::string_view di
   if (!temporary.ok()) {
     list.file.Close();
     context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DRDC2));
+    context.Note(temporary_path, temporary.error);
     return kFailed;
   }
   RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,

@@ -1,19 +1,19 @@
 #include "cli/cli.h"
 
-#include <sys/stat.h>
-
+#include <cctype>
+#include <cerrno>
 #include <iostream>
 #include <optional>
 #include <string_view>
 
-#include "catalog/messages.h"
+#include "catalog/context.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/paths.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
-#include "ui/plain_controls.h"
-#include "ui/tform1.h"
+#include "transfer/operations.h"
 #include "version.h"
 
 namespace dorventa::cli {
@@ -43,96 +43,51 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The boxes of the command line: the confirmation is a question on the
-// terminal; the error box's text goes to standard error.
-class TerminalBoxes : public ui::Boxes {
- public:
-  TerminalBoxes(Terminal& terminal, bool assume_yes) : terminal_(terminal), assume_yes_(assume_yes) {}
+// Whether `error` says that nothing is there (as opposed to something that
+// could not be looked at).
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-  ui::ModalResult RunConfirmation() override {
-    ui::ModalResult answer = Ask();
-    confirmed_ = answer == ui::ModalResult::kOk;
-    return answer;
+// A directory operand: one that does not exist is a usage error; one that
+// exists but cannot be looked at is an input/output error.
+void RequireDirectory(platform::FileSystem& fs, const std::string& dir) {
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.Stat(dir, &error);
+  if (!status) {
+    if (IsMissing(error)) throw UsageError("not a directory: " + dir);
+    throw platform::IoError("stat", dir, error);
   }
-  ui::ModalResult Ask() {
-    if (assume_yes_) return ui::ModalResult::kOk;
-    if (!terminal_.in_is_terminal) return ui::ModalResult::kCancel;
-    terminal_.err << "Sind Sie sich sicher ? [j/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(terminal_.in, answer)) return ui::ModalResult::kCancel;
-    return (answer == "j" || answer == "J" || answer == "y" || answer == "Y")
-               ? ui::ModalResult::kOk
-               : ui::ModalResult::kCancel;
-  }
-  ui::ModalResult RunInfo() override { return ui::ModalResult::kOk; }
-  void ShowError(std::string_view text) override {
-    error_shown_ = true;
-    terminal_.err << platform::Cp850ToUtf8(text) << '\n';
-  }
-  std::unique_ptr<ui::SettingsDialog> CreateSettingsDialog() override {
-    throw std::logic_error("the command line has no settings dialog");
-  }
-  bool error_shown() const { return error_shown_; }
-  bool confirmed() const { return confirmed_; }
-
- private:
-  Terminal& terminal_;
-  bool assume_yes_;
-  bool error_shown_ = false;
-  bool confirmed_ = false;
-};
-
-// One pane of plain controls.
-struct PlainPane {
-  ui::PlainDriveSelector drive;
-  ui::PlainDirectoryList directories;
-  ui::PlainFileList files;
-  ui::PlainDescriptionList descriptions;
-  ui::PlainCounterField counter;
-  ui::PlainButton del;
-
-  ui::PaneControls controls() { return {drive, directories, files, descriptions, counter, del}; }
-  void Show(const std::string& dir) {
-    drive.SelectVolumeOf(dir);
-    directories.SetDirectory(dir);
-    files.SetDirectory(directories.Directory());
-  }
-};
-
-// The main window without a window, as the command line drives it.
-struct Window {
-  PlainPane upper;
-  PlainPane lower;
-  ui::PlainButton up_move, down_move, up_copy, down_copy;
-  TerminalBoxes boxes;
-  ui::TForm1 form;
-
-  Window(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal, bool yes)
-      : boxes(terminal, yes),
-        form(fs, settings,
-             {upper.controls(), lower.controls(), up_move, down_move, up_copy, down_copy}, boxes) {}
-};
-
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!status->is_directory) throw UsageError("not a directory: " + dir);
 }
 
-void RequireDirectory(const std::string& dir) {
-  if (!IsDirectory(dir)) throw UsageError("not a directory: " + dir);
-}
-
-void PrintLines(const ui::PlainDescriptionList& list, std::ostream& out) {
-  for (const std::string& line : list.lines()) out << platform::Cp850ToUtf8(line) << '\n';
-}
-
-bool ReportsFailure(const ui::PlainDescriptionList& list) {
-  const std::string problem = "Problem bei Dateizugriff an Stelle ";
-  for (const std::string& line : list.lines()) {
-    if (line.compare(0, problem.size(), problem) == 0) return true;
-    if (line == catalog::messages::kTargetExists) return true;
+// A NAME operand must be a file of DIR as its file list would show it: an
+// entry that is not a directory (a link to a file, or a dangling one, counts).
+void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::string& name) {
+  const std::string not_a_file = "no such file in " + dir + ": " + name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    throw UsageError(not_a_file);
   }
-  return false;
+  const std::string path = platform::JoinPath(dir, name);
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.Stat(path, &error);
+  if (!status && error == ENOENT) status = fs.LinkStatus(path, &error);
+  if (!status) {
+    if (IsMissing(error)) throw UsageError(not_a_file);
+    throw platform::IoError("stat", path, error);
+  }
+  if (status->is_directory) throw UsageError(not_a_file);
+}
+
+void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
+  for (const std::string& line : lines) out << platform::Cp850ToUtf8(line) << '\n';
+}
+
+// One line on standard error for each failure a message line reported.
+void PrintProblems(const std::vector<catalog::Problem>& problems, std::ostream& err) {
+  for (const catalog::Problem& problem : problems) {
+    err << "dorventa-cli: " << problem.path;
+    if (problem.error != 0) err << ": " << platform::ErrorText(problem.error);
+    err << '\n';
+  }
 }
 
 void RequireValidSettings(settings::SettingsFile& settings) {
@@ -143,63 +98,74 @@ void RequireValidSettings(settings::SettingsFile& settings) {
       "--dir2 /path/two\n(or start dorventa, which asks for the settings on its first start)");
 }
 
-// Clicks a file in the upper pane; the name must be a file of the directory.
-void ClickUpper(Window& window, const std::string& name) {
-  if (!window.upper.files.Select(name)) {
-    throw UsageError("no such file in " + window.upper.directories.Directory() + ": " + name);
-  }
-  window.form.FileListBox1OnLMouseClick();
-}
-
 int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
          const std::string& dir, const std::string& name) {
-  RequireDirectory(dir);
+  RequireDirectory(fs, dir);
   RequireValidSettings(settings);
-  Window window(fs, settings, terminal, false);
-  window.upper.Show(dir);
-  window.lower.Show(dir);
-  ClickUpper(window, name);
-  PrintLines(window.upper.descriptions, terminal.out);
-  terminal.out << "ReqDLCnt: " << window.upper.counter.text() << '\n';
+  RequireFile(fs, dir, name);
+  const transfer::ShowResult shown =
+      transfer::ShowFile(fs, {dir, name, settings.GetContinuationPrefix()});
+  PrintLines(shown.lines, terminal.out);
+  terminal.out << "ReqDLCnt: " << shown.counter << '\n';
   return kExitDone;
 }
 
 int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
              const std::string& name, const std::string& from, const std::string& to, bool move) {
-  RequireDirectory(from);
-  RequireDirectory(to);
+  RequireDirectory(fs, from);
+  RequireDirectory(fs, to);
   RequireValidSettings(settings);
-  Window window(fs, settings, terminal, false);
-  window.upper.Show(from);
-  window.lower.Show(to);
-  ClickUpper(window, name);
-  if (move) {
-    window.form.DownMoveOnLMouseClick();
-  } else {
-    window.form.DownCopyOnLMouseClick();
+  RequireFile(fs, from, name);
+  transfer::TransferRequest request;
+  request.name = name;
+  request.source_dir = from;
+  request.target_dir = to;
+  request.move = move;
+  const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
+  PrintLines(result.upper.lines, terminal.out);
+  PrintProblems(result.problems, terminal.err);
+  return result.ok() ? kExitDone : kExitReported;
+}
+
+bool IsYes(std::string answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  while (!answer.empty() && answer.front() == ' ') answer.erase(answer.begin());
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
+}
+
+// The confirmation: --yes, or a yes on the terminal. Without a terminal there
+// is nobody to ask.
+bool Confirmed(Terminal& terminal, const std::string& dir, const std::string& name, bool yes) {
+  if (yes) return true;
+  if (!terminal.in_is_terminal) {
+    terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
+    return false;
   }
-  PrintLines(window.upper.descriptions, terminal.out);
-  return ReportsFailure(window.upper.descriptions) || ReportsFailure(window.lower.descriptions)
-             ? kExitReported
-             : kExitDone;
+  terminal.err << "Datei " << name << " in " << dir << " l\xC3\xB6schen? [j/N] " << std::flush;
+  std::string answer;
+  if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
+  terminal.err << "dorventa-cli: not deleted\n";
+  return false;
 }
 
 int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
            const std::string& dir, const std::string& name, bool yes) {
-  RequireDirectory(dir);
+  RequireDirectory(fs, dir);
   RequireValidSettings(settings);
-  Window window(fs, settings, terminal, yes);
-  window.upper.Show(dir);
-  window.lower.Show(dir);
-  ClickUpper(window, name);
-  window.form.DelButtonOnLMouseClick();
-  PrintLines(window.upper.descriptions, terminal.out);
-  if (!window.boxes.confirmed()) {
-    terminal.err << "dorventa-cli: not deleted\n";
-    return kExitReported;
+  RequireFile(fs, dir, name);
+  transfer::DeleteRequest request;
+  request.name = name;
+  request.dir = dir;
+  request.prefix = settings.GetContinuationPrefix();
+  if (!Confirmed(terminal, dir, name, yes)) return kExitReported;
+  const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
+  PrintLines(result.pane.lines, terminal.out);
+  if (!result.error_box.empty()) {
+    terminal.err << platform::Cp850ToUtf8(result.error_box) << '\n';
   }
-  return window.boxes.error_shown() || ReportsFailure(window.upper.descriptions) ? kExitReported
-                                                                                 : kExitDone;
+  PrintProblems(result.problems, terminal.err);
+  return result.ok() ? kExitDone : kExitReported;
 }
 
 void PrintConfig(const settings::Settings& s, std::ostream& out) {
@@ -266,8 +232,7 @@ std::size_t Expect(const std::vector<std::string>& args, std::size_t count, std:
   return count;
 }
 
-int Dispatch(std::vector<std::string> args, Terminal& terminal) {
-  platform::FileSystem& fs = platform::DefaultFileSystem();
+int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSystem& fs) {
   std::optional<settings::SettingsLocation> location;
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     terminal.out << kUsage;
@@ -322,17 +287,22 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal) {
+  return RunCommandLine(args, terminal, platform::DefaultFileSystem());
+}
+
+int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
+                   platform::FileSystem& fs) {
   try {
-    return Dispatch(args, terminal);
+    return Dispatch(args, terminal, fs);
   } catch (const UsageError& e) {
-    terminal.err << "dorventa-cli: " << e.what() << "\n\n" << kUsage;
+    terminal.err << "dorventa-cli: " << e.what() << "\nTry 'dorventa-cli --help'.\n";
     return kExitUsage;
   } catch (const LimitError& e) {
     terminal.err << "dorventa-cli: invalid settings, nothing stored: " << e.what() << '\n';
     return kExitReported;
   } catch (const platform::IoError& e) {
-    terminal.err << "dorventa-cli: input/output error: " << e.operation() << " '" << e.path()
-                 << "': " << e.cause() << '\n';
+    terminal.err << "dorventa-cli: " << e.path() << ": " << e.cause() << " (" << e.operation()
+                 << ")\n";
     return kExitIoError;
   } catch (const std::runtime_error& e) {
     terminal.err << "dorventa-cli: " << e.what() << '\n';

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace dorventa::platform {
+class FileSystem;
+}
+
 namespace dorventa::cli {
 
 /// Exit statuses of dorventa-cli.
@@ -22,5 +26,8 @@ struct Terminal {
 
 /// Runs one command line (without the program name) and returns the exit status.
 int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal);
+/// The same on a given file layer (the tests' fault hooks reach the commands).
+int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
+                   platform::FileSystem& fs);
 
 }  // namespace dorventa::cli

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -20,7 +21,44 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
+// The names of one directory that could be a catalogue in some case, and why
+// the directory could not be read (0 when it was).
+struct DirectoryScan {
+  std::vector<std::string> names;
+  int error = 0;
+};
+
+// Catalogue names are 9 (FILES.BBS) and 12 (FILESNEW.BBS) bytes long; only
+// names of such a length are kept, so a scope holds little even in a directory
+// of 100,000 files.
+constexpr std::size_t kLongestCatalogueName = 12;
+
+struct ScopeState {
+  int depth = 0;
+  std::map<std::string, DirectoryScan, std::less<>> scans;
+};
+
+ScopeState& Scope() {
+  thread_local ScopeState state;
+  return state;
+}
+
+DirectoryScan ScanDirectory(FileSystem& fs, std::string_view dir) {
+  DirectoryScan scan;
+  for (std::string& name : fs.ListNames(std::string(dir), &scan.error)) {
+    if (name.size() <= kLongestCatalogueName) scan.names.push_back(std::move(name));
+  }
+  return scan;
+}
+
 }  // namespace
+
+CatalogueScope::CatalogueScope() { ++Scope().depth; }
+
+CatalogueScope::~CatalogueScope() {
+  ScopeState& state = Scope();
+  if (--state.depth == 0) state.scans.clear();
+}
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
   std::string path(dir);
@@ -34,10 +72,20 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name) {
   std::string exact = JoinPath(dir, canonical_name);
   if (fs.Exists(exact)) return {exact, true};
-  int search_error = 0;
-  std::vector<std::string> names = fs.ListNames(std::string(dir), &search_error);
+  DirectoryScan unscoped;
+  const DirectoryScan* scan = &unscoped;
+  ScopeState& state = Scope();
+  if (state.depth > 0) {
+    auto it = state.scans.find(dir);
+    if (it == state.scans.end()) it = state.scans.emplace(std::string(dir), ScanDirectory(fs, dir)).first;
+    scan = &it->second;
+  } else {
+    unscoped = ScanDirectory(fs, dir);
+  }
+  const int search_error = scan->error;
   const std::string* best = nullptr;
-  for (const std::string& name : names) {
+  for (const std::string& name : scan->names) {
+    if (name == canonical_name) continue;  // tested above; it may be gone since the scan
     if (!EqualIgnoringAsciiCase(name, canonical_name)) continue;
     if (best == nullptr || name < *best) best = &name;
   }

@@ -22,6 +22,22 @@ struct CataloguePath {
 };
 CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
 
+/// One command's view of its directories' names. While a scope lives on this
+/// thread, FindCatalogue reads each directory's names at most once, however many
+/// catalogues a command looks for: a catalogue under its exact name costs one
+/// `stat` and no listing; one in another case (or a leftover list that may be
+/// there) costs that one pass, shared by every later search in the directory.
+/// The files a command creates itself get the exact names, which are tested
+/// anew each time, so the kept names never hide them. Scopes nest: an inner one
+/// shares the outer one's view.
+class CatalogueScope {
+ public:
+  CatalogueScope();
+  ~CatalogueScope();
+  CatalogueScope(const CatalogueScope&) = delete;
+  CatalogueScope& operator=(const CatalogueScope&) = delete;
+};
+
 /// The full path of the running program, empty when it cannot be told.
 std::string ExecutablePath();
 

@@ -23,12 +23,14 @@ catalog::Result CopyFDatei(const catalog::Context& context, std::string_view sou
   platform::OpenResult source = fs.OpenExisting(source_path);
   if (!source.ok()) {
     context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD1));
+    context.Note(source_path, source.error);
     return catalog::kFailed;
   }
   platform::OpenResult target = fs.CreateExclusive(target_path);
   if (!target.ok()) {
     source.file.Close();
     context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD2));
+    context.Note(target_path, target.error);
     return catalog::kFailed;
   }
   try {

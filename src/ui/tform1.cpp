@@ -5,7 +5,7 @@
 #include "platform/file_system.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
-#include "transfer/commands.h"
+#include "transfer/operations.h"
 #include "transfer/file_copy.h"
 
 namespace dorventa::ui {
@@ -19,10 +19,6 @@ constexpr const char* kFallbackStartDir = "/";
 TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
                Boxes& boxes)
     : fs_(fs), settings_(settings), controls_(controls), boxes_(boxes) {}
-
-catalog::Context TForm1::context() {
-  return {fs_, settings_, {controls_.upper.descriptions, controls_.lower.descriptions}};
-}
 
 void TForm1::SetSourcePair(Pane pane, bool enabled) {
   if (pane == Pane::kUpper) {
@@ -95,11 +91,15 @@ void TForm1::FileListOnLMouseClick(Pane pane) {
   controls_.UpCopy.SetEnabled(pane == Pane::kLower);
   controls_.DownCopy.SetEnabled(pane == Pane::kUpper);
 
-  const std::string prefix = settings_.GetContinuationPrefix();
-  const std::string dir = c.directories.Directory();
-  catalog::FileDescription found = catalog::ShowFileDescription(fs_, dir, *name, prefix, c.descriptions);
-  c.counter.SetText(found.counter.text);
-  lookup_[Index(pane)] = {*name, true, found.FBBSDescFound, found.counter.found};
+  transfer::ShowRequest request;
+  request.prefix = settings_.GetContinuationPrefix();
+  request.dir = c.directories.Directory();
+  request.name = *name;
+  const transfer::ShowResult shown = transfer::ShowFile(fs_, request);
+  c.descriptions.Clear();
+  for (const std::string& line : shown.lines) c.descriptions.Append(line);
+  c.counter.SetText(shown.counter);
+  lookup_[Index(pane)] = {*name, true, shown.found.FBBSDescFound, shown.found.RDCFound};
   c.del.SetEnabled(true);
 }
 
@@ -147,18 +147,19 @@ void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
   request.source_dir = from.directories.Directory();
   request.target_dir = to.directories.Directory();
   request.move = mode == TransferMode::kMove;
+  request.found = transfer::CatalogueFlags{};
   if (!request.name.empty()) {
     const PaneLookup flags = LookupFor(source, request.name);
-    request.RDCFound = flags.RDCFound;
-    request.FBBSDescFound = flags.FBBSDescFound;
+    request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
   }
 
-  if (transfer::TransferCatalogued(context(), request) != transfer::TransferOutcome::kDone) return;
-
-  controls_.upper.files.SetDirectory(controls_.upper.directories.Directory());
-  controls_.lower.files.SetDirectory(controls_.lower.directories.Directory());
-  context().lists.AppendBoth(request.move ? catalog::messages::kMoved
-                                          : catalog::messages::kCopied);
+  const transfer::TransferResult result = transfer::TransferFile(fs_, settings_, request);
+  if (result.outcome == transfer::TransferOutcome::kDone) {
+    controls_.upper.files.SetDirectory(controls_.upper.directories.Directory());
+    controls_.lower.files.SetDirectory(controls_.lower.directories.Directory());
+  }
+  transfer::Render(result.upper, controls_.upper.descriptions);
+  transfer::Render(result.lower, controls_.lower.descriptions);
 }
 
 void TForm1::DeleteFile(Pane pane) {
@@ -176,8 +177,7 @@ void TForm1::DeleteFile(Pane pane) {
   request.dir = c.directories.Directory();
   request.prefix = settings_.GetContinuationPrefix();
   const PaneLookup flags = LookupFor(pane, request.name, request.prefix);
-  request.RDCFound = flags.RDCFound;
-  request.FBBSDescFound = flags.FBBSDescFound;
+  request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
 
   if (boxes_.RunConfirmation() != ModalResult::kOk) {
     c.descriptions.Clear();
@@ -186,9 +186,12 @@ void TForm1::DeleteFile(Pane pane) {
   }
   c.descriptions.Clear();
 
-  if (transfer::DeleteCatalogued(context(), request, c.descriptions,
-                                 [this](std::string_view text) { boxes_.ShowError(text); }) !=
-      transfer::DeleteOutcome::kDone) {
+  const transfer::DeleteResult result = transfer::DeleteFile(fs_, settings_, request);
+  PaneControls& other = controls(pane == Pane::kUpper ? Pane::kLower : Pane::kUpper);
+  transfer::Render(result.pane, c.descriptions);
+  transfer::Render(result.other, other.descriptions);
+  if (result.outcome != transfer::DeleteOutcome::kDone) {
+    boxes_.ShowError(result.error_box);
     return;
   }
   c.files.SetDirectory(c.directories.Directory());

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/context.h"
+#include "catalog/description_list.h"
+
+namespace dorventa::platform {
+class FileSystem;
+}
+namespace dorventa::settings {
+class SettingsFile;
+}
+
+// The three commands as both front ends use them: a request in, the outcome and
+// the message lines out, as values. The window renders the lines into its
+// description lists; the command line prints them and takes its exit status
+// from the outcome. Failures that end a command raise platform::IoError.
+namespace dorventa::transfer {
+
+/// What a command left in one description list: when `cleared`, the list was
+/// emptied first (at the last clearing); `lines` were appended after that.
+struct ListText {
+  bool cleared = false;
+  std::vector<std::string> lines;
+};
+
+/// A description list that keeps what the operations do to it as a ListText.
+class RecordingList : public catalog::DescriptionList {
+ public:
+  void Clear() override;
+  void Append(std::string_view line) override;
+  const ListText& text() const { return text_; }
+
+ private:
+  ListText text_;
+};
+
+/// Applies what a command left to a list of the window.
+void Render(const ListText& text, catalog::DescriptionList& list);
+
+/// What a lookup found for a file: a FILES.BBS entry, a FILES.RDC record.
+struct CatalogueFlags {
+  bool FBBSDescFound = false;
+  bool RDCFound = false;
+};
+
+// ---------------------------------------------------------------------------
+
+struct ShowRequest {
+  std::string dir;
+  std::string name;
+  std::string prefix;  ///< the continuation prefix
+};
+
+struct ShowResult {
+  std::vector<std::string> lines;  ///< the description, or the line that says why there is none
+  std::string counter;             ///< the counter text: the number, "n/a" or "n/f"
+  CatalogueFlags found;
+};
+
+/// A file's description lines and counter, as a click in a file list shows them.
+ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request);
+
+// ---------------------------------------------------------------------------
+
+enum class TransferOutcome {
+  kTargetExists,       ///< nothing changed; the existence line is shown
+  kCopyFailed,         ///< nothing changed; the copy's message is shown
+  kDescriptionFailed,  ///< the file went over; a description step reported a failure
+  kDone,               ///< the file and its entries went over, as far as they could
+};
+
+struct TransferRequest {
+  std::string name;        ///< the file's name as the file system gives it
+  std::string source_dir;  ///< the source pane's directory
+  std::string target_dir;  ///< the target pane's directory
+  bool move = false;
+  /// What the click found for the file; looked up anew when not given.
+  std::optional<CatalogueFlags> found;
+};
+
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::kDone;
+  /// A counter step reported a failure (CRDC-1, DRDC-1, DRDC-2); the rest went on.
+  bool counter_failed = false;
+  /// Both description lists as the command leaves them (both are cleared at
+  /// its start); with kDone they end in the success line.
+  ListText upper;
+  ListText lower;
+  /// The path and cause of each failure a message line reports.
+  std::vector<catalog::Problem> problems;
+
+  bool ok() const { return outcome == TransferOutcome::kDone && !counter_failed; }
+};
+
+/// Moves or copies a file into the target directory with its FILES.RDC record
+/// and FILES.BBS entry. The file lists are the caller's to re-read on kDone.
+TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                            const TransferRequest& request);
+
+// ---------------------------------------------------------------------------
+
+enum class DeleteOutcome {
+  kDone,               ///< the file is gone; the result line is in the pane's list
+  kFilesBbsUntouched,  ///< the file is gone; the temporary list could not be created
+};
+
+struct DeleteRequest {
+  std::string name;
+  std::string dir;
+  std::string prefix;  ///< the continuation prefix, read before the confirmation
+  /// What the click found for the file; looked up anew when not given.
+  std::optional<CatalogueFlags> found;
+};
+
+struct DeleteResult {
+  DeleteOutcome outcome = DeleteOutcome::kDone;
+  bool bbs_removed = false;
+  bool rdc_removed = false;
+  bool counter_failed = false;  ///< DelRDC reported a failure
+  std::string error_box;        ///< the error box's text, empty when none is shown
+  /// The deleting pane's description list (cleared, then its lines) and the
+  /// other pane's (touched only by a counter failure, which shows in both).
+  ListText pane;
+  ListText other;
+  std::vector<catalog::Problem> problems;
+
+  bool ok() const { return outcome == DeleteOutcome::kDone && !counter_failed; }
+};
+
+/// Deletes a confirmed file with its FILES.BBS entry and FILES.RDC record.
+DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const DeleteRequest& request);
+
+}  // namespace dorventa::transfer

@@ -1,0 +1,209 @@
+// The commands as values: what ShowFile, TransferFile and DeleteFile return, and
+// what they cost in a directory's names.
+
+#include "transfer/operations.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/messages.h"
+#include "test_area.h"
+
+namespace dorventa {
+namespace {
+
+using testing::CrLf;
+using testing::RdcRecord;
+using testing::TestArea;
+namespace messages = catalog::messages;
+
+class OperationsTest : public ::testing::Test {
+ protected:
+  OperationsTest() : from(area.Dir("from")), to(area.Dir("to")) {
+    area.WriteFiles(from, {"FILE.ZIP", "OTHER.ZIP", "BARE.ZIP"});
+    area.WriteFilesBbs(from, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+    area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5)});
+  }
+
+  transfer::TransferResult Transfer(const std::string& name, bool move) {
+    transfer::TransferRequest request;
+    request.name = name;
+    request.source_dir = from;
+    request.target_dir = to;
+    request.move = move;
+    return transfer::TransferFile(area.fs, area.settings, request);
+  }
+
+  transfer::DeleteResult Delete(const std::string& name) {
+    transfer::DeleteRequest request;
+    request.name = name;
+    request.dir = from;
+    request.prefix = area.settings.GetContinuationPrefix();
+    return transfer::DeleteFile(area.fs, area.settings, request);
+  }
+
+  // Counts the directory listings on each path from now on.
+  std::shared_ptr<std::vector<std::string>> CountListings() {
+    auto listed = std::make_shared<std::vector<std::string>>();
+    area.fs.SetFaultHook([listed](platform::FsOp op, const std::string& path) {
+      if (op == platform::FsOp::List) listed->push_back(path);
+      return 0;
+    });
+    return listed;
+  }
+
+  TestArea area;
+  std::string from;
+  std::string to;
+};
+
+TEST_F(OperationsTest, ShowReturnsTheLinesTheCounterAndTheFlags) {
+  transfer::ShowResult shown = transfer::ShowFile(area.fs, {from, "FILE.ZIP", "   +"});
+  EXPECT_EQ(shown.lines, (std::vector<std::string>{"the file", "second line"}));
+  EXPECT_EQ(shown.counter, "42");
+  EXPECT_TRUE(shown.found.FBBSDescFound);
+  EXPECT_TRUE(shown.found.RDCFound);
+
+  shown = transfer::ShowFile(area.fs, {from, "BARE.ZIP", "   +"});
+  EXPECT_EQ(shown.lines, std::vector<std::string>{std::string(messages::kNoDescription)});
+  EXPECT_EQ(shown.counter, "n/f");
+  EXPECT_FALSE(shown.found.FBBSDescFound);
+  EXPECT_FALSE(shown.found.RDCFound);
+
+  shown = transfer::ShowFile(area.fs, {to, "FILE.ZIP", "   +"});
+  EXPECT_EQ(shown.lines, std::vector<std::string>{std::string(messages::kNoFilesBbs)});
+  EXPECT_EQ(shown.counter, "n/a");
+}
+
+TEST_F(OperationsTest, MoveLooksTheFileUpWhenNoClickDidAndReturnsBothLists) {
+  transfer::TransferResult result = Transfer("FILE.ZIP", true);
+  EXPECT_EQ(result.outcome, transfer::TransferOutcome::kDone);
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.problems.empty());
+  const std::vector<std::string> success{std::string(messages::kMoved)};
+  EXPECT_TRUE(result.upper.cleared);
+  EXPECT_TRUE(result.lower.cleared);
+  EXPECT_EQ(result.upper.lines, success);
+  EXPECT_EQ(result.lower.lines, success);
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"FILE.ZIP     the file", "   +second line"}));
+  EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("FILE.ZIP", 42));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), CrLf({"OTHER.ZIP    other"}));
+  EXPECT_FALSE(area.Exists(from, "FILE.ZIP"));
+}
+
+TEST_F(OperationsTest, GivenFlagsAreTrustedAsTheClickFoundThem) {
+  transfer::TransferRequest request;
+  request.name = "FILE.ZIP";
+  request.source_dir = from;
+  request.target_dir = to;
+  request.found = transfer::CatalogueFlags{false, false};
+  transfer::TransferResult result = transfer::TransferFile(area.fs, area.settings, request);
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(area.Exists(to, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(to, "FILES.BBS"));
+  EXPECT_FALSE(area.Exists(to, "FILES.RDC"));
+}
+
+TEST_F(OperationsTest, FailuresComeBackWithTheirPathAndCause) {
+  ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
+  transfer::TransferResult again = Transfer("OTHER.ZIP", false);
+  EXPECT_EQ(again.outcome, transfer::TransferOutcome::kTargetExists);
+  EXPECT_FALSE(again.ok());
+  ASSERT_EQ(again.problems.size(), 1u);
+  EXPECT_EQ(again.problems[0].path, to + "/OTHER.ZIP");
+  EXPECT_EQ(again.problems[0].error, EEXIST);
+
+  // The counter list of the source cannot be opened: CRDC-1 in the upper list
+  // only, the rest goes on; the result is not ok.
+  area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    return op == platform::FsOp::Open && path == from + "/FILES.RDC" ? EIO : 0;
+  });
+  transfer::TransferResult partly = Transfer("FILE.ZIP", false);
+  EXPECT_EQ(partly.outcome, transfer::TransferOutcome::kDone);
+  EXPECT_TRUE(partly.counter_failed);
+  EXPECT_FALSE(partly.ok());
+  EXPECT_EQ(partly.upper.lines,
+            (std::vector<std::string>{messages::FileAccessProblem(messages::Location::CRDC1),
+                                      std::string(messages::kCopied)}));
+  EXPECT_EQ(partly.lower.lines, std::vector<std::string>{std::string(messages::kCopied)});
+  ASSERT_EQ(partly.problems.size(), 1u);
+  EXPECT_EQ(partly.problems[0].path, from + "/FILES.RDC");
+  EXPECT_EQ(partly.problems[0].error, EIO);
+}
+
+TEST_F(OperationsTest, DeleteReturnsThePanesLinesAndTouchesTheOtherOnlyOnACounterFailure) {
+  transfer::DeleteResult result = Delete("FILE.ZIP");
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.bbs_removed);
+  EXPECT_TRUE(result.rdc_removed);
+  EXPECT_TRUE(result.pane.cleared);
+  EXPECT_EQ(result.pane.lines, std::vector<std::string>{std::string(messages::kDeletedBoth)});
+  EXPECT_FALSE(result.other.cleared);
+  EXPECT_TRUE(result.other.lines.empty());
+  EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("OTHER.ZIP", 5));
+
+  const auto rdc_before = area.Read(from, "FILES.RDC");
+  area.Write(from, "FILESNEW.RDC", "left over");
+  result = Delete("OTHER.ZIP");
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(result.counter_failed);
+  const std::string drdc2 = messages::FileAccessProblem(messages::Location::DRDC2);
+  EXPECT_EQ(result.pane.lines, (std::vector<std::string>{drdc2, std::string(messages::kDeletedBbs)}));
+  EXPECT_TRUE(result.other.cleared);
+  EXPECT_EQ(result.other.lines, std::vector<std::string>{drdc2});
+  EXPECT_EQ(area.Read(from, "FILES.RDC"), rdc_before);
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].path, from + "/FILESNEW.RDC");
+}
+
+TEST_F(OperationsTest, DeleteWithAStaleTemporaryListReturnsTheErrorBoxText) {
+  area.Write(from, "FILESNEW.BBS", "left over");
+  transfer::DeleteResult result = Delete("FILE.ZIP");
+  EXPECT_EQ(result.outcome, transfer::DeleteOutcome::kFilesBbsUntouched);
+  EXPECT_EQ(result.error_box, messages::kFilesBbsUnchanged);
+  EXPECT_TRUE(result.pane.lines.empty());
+  EXPECT_EQ(area.Read(from, "FILESNEW.BBS"), "left over");
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].path, from + "/FILESNEW.BBS");
+}
+
+// A command reads a directory's names at most once, and not at all where it
+// needs no name in another case and looks for no leftover list.
+TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
+  auto listed = CountListings();
+  transfer::ShowFile(area.fs, {from, "FILE.ZIP", "   +"});
+  EXPECT_TRUE(listed->empty());
+
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
+  area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
+  listed->clear();
+  ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
+  // The source is searched once for its leftover lists; the target not at all.
+  EXPECT_EQ(*listed, std::vector<std::string>{from});
+
+  listed->clear();
+  ASSERT_TRUE(Delete("OTHER.ZIP").ok());
+  EXPECT_EQ(*listed, std::vector<std::string>{from});
+}
+
+TEST_F(OperationsTest, CataloguesInOtherCaseCostOnePassPerDirectory) {
+  ::rename((from + "/FILES.BBS").c_str(), (from + "/files.bbs").c_str());
+  ::rename((from + "/FILES.RDC").c_str(), (from + "/Files.Rdc").c_str());
+  auto listed = CountListings();
+  transfer::ShowResult shown = transfer::ShowFile(area.fs, {from, "FILE.ZIP", "   +"});
+  EXPECT_EQ(shown.counter, "42");
+  EXPECT_EQ(*listed, std::vector<std::string>{from});
+
+  listed->clear();
+  ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
+  EXPECT_EQ(*listed, (std::vector<std::string>{from, to}));
+  EXPECT_EQ(area.Read(from, "files.bbs"), CrLf({"OTHER.ZIP    other"}));
+  EXPECT_EQ(area.Read(from, "Files.Rdc"), RdcRecord("OTHER.ZIP", 5));
+}
+
+}  // namespace
+}  // namespace dorventa

@@ -117,12 +117,17 @@ TEST_F(OperationsTest, FailuresComeBackWithTheirPathAndCause) {
   EXPECT_EQ(again.problems[0].path, to + "/OTHER.ZIP");
   EXPECT_EQ(again.problems[0].error, EEXIST);
 
-  // The counter list of the source cannot be opened: CRDC-1 in the upper list
-  // only, the rest goes on; the result is not ok.
+  // The counter list of the source cannot be opened since the click found the
+  // record: CRDC-1 in the upper list only, the rest goes on; the result is not ok.
   area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
     return op == platform::FsOp::Open && path == from + "/FILES.RDC" ? EIO : 0;
   });
-  transfer::TransferResult partly = Transfer("FILE.ZIP", false);
+  transfer::TransferRequest request;
+  request.name = "FILE.ZIP";
+  request.source_dir = from;
+  request.target_dir = to;
+  request.found = transfer::CatalogueFlags{true, true};
+  transfer::TransferResult partly = transfer::TransferFile(area.fs, area.settings, request);
   EXPECT_EQ(partly.outcome, transfer::TransferOutcome::kDone);
   EXPECT_TRUE(partly.counter_failed);
   EXPECT_FALSE(partly.ok());

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::catalog {
 namespace {
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Ctrl-Z as the only byte", "\x1A", {}, true, "\x1A"},
         LineCase{"Ctrl-Z behind a CR", "A\r\x1A", {"A"}, true, "\x1A"},
         LineCase{"only the first Ctrl-Z counts", "A\x1A\x1A" "B", {"A"}, true, "\x1A\x1A" "B"}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&LineCase::what));
 
 TEST(BbsReader, KeepsTheHeadOfALongLineAndStreamsTheRest) {
   TestArea area;

@@ -8,6 +8,7 @@
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "support/list_text.h"
 #include "test_area.h"
 #include "test_names.h"
 
@@ -75,6 +76,16 @@ TEST_P(LineGrammar, ReadsLinesByTheTextRules) {
   EXPECT_EQ(pass.whole, whole);
   EXPECT_EQ(pass.ended_at_ctrl_z, c.ctrl_z);
   EXPECT_EQ(pass.tail, c.tail);
+}
+
+// The plain reading that the buffer tests and the fuzz harnesses compare the
+// reader with follows the same rules.
+TEST_P(LineGrammar, ReferenceReadingAgrees) {
+  const LineCase& c = GetParam();
+  const testing::ListText text = testing::ReadListText(c.bytes);
+  EXPECT_EQ(text.lines, c.lines);
+  EXPECT_EQ(text.ends_at_ctrl_z, c.ctrl_z);
+  EXPECT_EQ(c.bytes.substr(text.end), c.tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,27 +12,14 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "support/printable.h"
 
 namespace dorventa::fuzz {
 
 namespace {
 
-std::string Printable(std::string_view bytes) {
-  static constexpr std::size_t kShown = 600;
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  if (bytes.size() > kShown) out += "... (" + std::to_string(bytes.size()) + " bytes)";
-  return out;
-}
+// The bytes of a failed comparison, as much as a reader can take in.
+constexpr std::size_t kShownBytes = 600;
 
 }  // namespace
 
@@ -52,7 +39,8 @@ void CheckBytes(std::string_view expected, std::string_view actual, std::string_
                "\n*** %.*s differs at byte %zu (%zu bytes expected, %zu there), from byte %zu:\n"
                "  expected: %s\n  actual:   %s\n",
                static_cast<int>(what.size()), what.data(), at, expected.size(), actual.size(), from,
-               Printable(expected.substr(from)).c_str(), Printable(actual.substr(from)).c_str());
+               testing::Printable(expected.substr(from), kShownBytes).c_str(),
+               testing::Printable(actual.substr(from), kShownBytes).c_str());
   std::abort();
 }
 
@@ -176,26 +164,6 @@ std::string Fold(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return folded;
-}
-
-Text ReadText(std::string_view bytes) {
-  Text text;
-  std::size_t z = bytes.find('\x1A');
-  text.ends_at_ctrl_z = z != std::string_view::npos;
-  text.end = text.ends_at_ctrl_z ? z : bytes.size();
-  if (bytes.empty()) {
-    text.lines.emplace_back();
-    return text;
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.end; ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    text.lines.emplace_back(bytes.substr(start, i - start));
-    if (bytes[i] == '\r' && i + 1 < text.end && bytes[i + 1] == '\n') ++i;  // CR LF is one line end
-    start = i + 1;
-  }
-  if (start < text.end) text.lines.emplace_back(bytes.substr(start, text.end - start));  // no line end
-  return text;
 }
 
 bool IsEntry(std::string_view line, std::string_view folded_name) {

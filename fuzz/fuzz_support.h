@@ -17,6 +17,7 @@
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+#include "support/list_text.h"
 
 namespace dorventa::fuzz {
 
@@ -132,17 +133,9 @@ inline constexpr unsigned kSpellingWithDecoy = 3;
 /// A to z folded to capitals, every other byte as it is.
 std::string Fold(std::string_view text);
 
-/// A description list as its readers see it.
-struct Text {
-  /// The lines in front of the first Ctrl-Z, whole, without their line ends. A
-  /// line ends at CR LF, at LF and at CR; a file of zero bytes is one empty line.
-  /// A Ctrl-Z that stands first on its line ends the text without a line.
-  std::vector<std::string> lines;
-  /// Where the text ends: the first Ctrl-Z, else the file's size.
-  std::size_t end = 0;
-  bool ends_at_ctrl_z = false;
-};
-Text ReadText(std::string_view bytes);
+/// A description list as its readers see it (shared with the tests).
+using testing::ListText;
+using testing::ReadListText;
 
 /// The entry-line test on a whole line: the first N bytes folded equal the
 /// folded name, and a blank, a tab or the end of the line follows. The empty

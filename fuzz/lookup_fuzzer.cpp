@@ -34,7 +34,7 @@ struct Expected {
   std::vector<std::string> lines;
 };
 
-Expected Reference(const Text& text, const std::string& folded_name, const std::string& prefix) {
+Expected Reference(const ListText& text, const std::string& folded_name, const std::string& prefix) {
   Expected expected;
   bool in_entry = false;
   for (const std::string& line : text.lines) {
@@ -76,7 +76,7 @@ void Run(const Input& input) {
 
   Expected expected;
   if (has_list) {
-    expected = Reference(ReadText(list), FoldedListName(name), prefix);
+    expected = Reference(ReadListText(list), FoldedListName(name), prefix);
   } else {
     expected.status = catalog::LookupStatus::kNoList;
   }

@@ -47,7 +47,7 @@ Stale StaleKind(unsigned bits) {
 
 // The lines a copy appends: every entry line of the name, the name part in
 // capitals, and the continuation lines behind it, each whole and ending in CR LF.
-std::string CopiedLines(const Text& source, const std::string& folded_name, const std::string& prefix) {
+std::string CopiedLines(const ListText& source, const std::string& folded_name, const std::string& prefix) {
   std::string copied;
   bool in_entry = false;
   for (const std::string& line : source.lines) {
@@ -67,7 +67,7 @@ std::string CopiedLines(const Text& source, const std::string& folded_name, cons
 
 // The target after lines were appended: in front of a text-ending Ctrl-Z, on a
 // line of their own.
-std::string Appended(std::string_view target, const Text& text, const std::string& copied) {
+std::string Appended(std::string_view target, const ListText& text, const std::string& copied) {
   if (copied.empty()) return std::string(target);
   std::string_view front = target.substr(0, text.end);
   bool open = !front.empty() && front.back() != '\r' && front.back() != '\n';
@@ -82,7 +82,7 @@ std::string Appended(std::string_view target, const Text& text, const std::strin
 // continuation lines behind it; only the prefix counts while lines are dropped.
 // Every other line is written as read with CR LF; a text-ending Ctrl-Z and what
 // follows it stay; a list left without anything holds one empty line.
-std::string Removed(std::string_view list, const Text& text, const std::string& folded_name,
+std::string Removed(std::string_view list, const ListText& text, const std::string& folded_name,
                     const std::string& prefix) {
   std::string result;
   bool keeping = true;
@@ -107,9 +107,9 @@ std::string Removed(std::string_view list, const Text& text, const std::string& 
 // No line lost: every line that is neither an entry line of the name nor one
 // that starts with the prefix is still there, in order, and the bytes from the
 // text-ending Ctrl-Z on follow the text unchanged.
-void CheckNothingLost(std::string_view before, const Text& old_text, std::string_view after,
+void CheckNothingLost(std::string_view before, const ListText& old_text, std::string_view after,
                       const std::string& folded_name, const std::string& prefix) {
-  Text new_text = ReadText(after);
+  ListText new_text = ReadListText(after);
   std::size_t at = 0;
   for (const std::string& line : old_text.lines) {
     if (IsEntry(line, folded_name) || IsContinuation(line, prefix)) continue;
@@ -134,7 +134,7 @@ struct Side {
   bool has_list = false;
   Stale stale = Stale::kNone;
   std::string list;
-  Text text;  // the list as its readers see it
+  ListText text;  // the list as its readers see it
   std::string stale_content;
   std::string decoy;  // a second list in small letters, when not empty
 
@@ -271,7 +271,7 @@ void Run(const Input& input) {
     if (filler) side.list = Filler(filler_size, one_line);
     side.list += list;
     if (!has_list) side.list.clear();
-    side.text = ReadText(side.list);
+    side.text = ReadListText(side.list);
     if (side.stale == Stale::kContent) side.stale_content = std::string(input.Field(4));
     // An empty stale list is taken over; content decides only when there is some.
     if (side.stale == Stale::kContent && side.stale_content.empty()) side.stale_content = "x";

@@ -15,6 +15,7 @@
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "support/list_text.h"
 #include "test_area.h"
 
 namespace dorventa::catalog {
@@ -36,26 +37,15 @@ bool operator==(const Reading& a, const Reading& b) {
 
 // The text rules read plainly off the whole text.
 Reading Reference(std::string_view bytes) {
+  const testing::ListText text = testing::ReadListText(bytes);
   Reading r;
-  if (bytes.empty()) {
-    r.heads.emplace_back();
-    r.whole = "\r\n";
-    return r;
+  for (const std::string& line : text.lines) {
+    r.heads.push_back(line.substr(0, kHeadSize));
+    r.whole += line + "\r\n";
   }
-  const std::size_t text_end = std::min(bytes.find('\x1A'), bytes.size());
-  std::size_t i = 0;
-  while (i < text_end) {
-    std::size_t j = i;
-    while (j < text_end && bytes[j] != '\r' && bytes[j] != '\n') ++j;
-    const std::string_view line = bytes.substr(i, j - i);
-    r.heads.emplace_back(line.substr(0, kHeadSize));
-    r.whole += std::string(line) + "\r\n";
-    if (j == text_end) break;
-    i = (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') ? j + 2 : j + 1;
-  }
-  if (text_end < bytes.size()) {
+  if (text.ends_at_ctrl_z) {
     r.ended_at_ctrl_z = true;
-    r.tail = std::string(bytes.substr(text_end));
+    r.tail = std::string(bytes.substr(text.end));
   }
   return r;
 }

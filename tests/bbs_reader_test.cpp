@@ -8,7 +8,9 @@
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "support/list_text.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::catalog {
 namespace {
@@ -76,6 +78,16 @@ TEST_P(LineGrammar, ReadsLinesByTheTextRules) {
   EXPECT_EQ(pass.tail, c.tail);
 }
 
+// The plain reading that the buffer tests and the fuzz harnesses compare the
+// reader with follows the same rules.
+TEST_P(LineGrammar, ReferenceReadingAgrees) {
+  const LineCase& c = GetParam();
+  const testing::ListText text = testing::ReadListText(c.bytes);
+  EXPECT_EQ(text.lines, c.lines);
+  EXPECT_EQ(text.ends_at_ctrl_z, c.ctrl_z);
+  EXPECT_EQ(c.bytes.substr(text.end), c.tail);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineGrammar,
     ::testing::Values(
@@ -96,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Ctrl-Z as the only byte", "\x1A", {}, true, "\x1A"},
         LineCase{"Ctrl-Z behind a CR", "A\r\x1A", {"A"}, true, "\x1A"},
         LineCase{"only the first Ctrl-Z counts", "A\x1A\x1A" "B", {"A"}, true, "\x1A\x1A" "B"}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&LineCase::what));
 
 TEST(BbsReader, KeepsTheHeadOfALongLineAndStreamsTheRest) {
   TestArea area;

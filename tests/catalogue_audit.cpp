@@ -1,21 +1,12 @@
 #include "catalogue_audit.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
-#include <thread>
+#include <utility>
 
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "platform/paths.h"
+#include "support/list_text.h"
 #include "test_area.h"
 
 namespace dorventa::testing {
@@ -51,21 +42,10 @@ ListFiles ReadRdcLists(const std::string& dir) {
 }
 
 std::vector<std::string> BbsUnits(std::string_view bytes) {
-  std::vector<std::string> units;
-  std::size_t text_end = bytes.find(kCtrlZ);
-  std::string_view text = bytes.substr(0, text_end);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      units.emplace_back(text.substr(pos));
-      break;
-    }
-    units.emplace_back(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  if (text_end != std::string_view::npos) units.emplace_back(bytes.substr(text_end));
+  if (bytes.empty()) return {};  // nothing to keep, not one empty line
+  ListText text = ReadListText(bytes);
+  std::vector<std::string> units = std::move(text.lines);
+  if (text.ends_at_ctrl_z) units.emplace_back(bytes.substr(text.end));
   return units;
 }
 
@@ -122,22 +102,6 @@ bool KeepsEverything(std::string_view before, std::string_view after, const List
   return now.temporary && *now.temporary == after;
 }
 
-std::string Printable(std::string_view bytes, std::size_t limit) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      text += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      text += escaped;
-    }
-  }
-  if (bytes.size() > limit) text += "...(" + std::to_string(bytes.size()) + " bytes)";
-  return text;
-}
-
 std::unique_ptr<ui::SettingsDialog> ScriptedBoxes::CreateSettingsDialog() {
   throw std::logic_error("these tests open no settings dialog");
 }
@@ -159,49 +123,6 @@ bool PlainWindow::ShowAndClick(const std::string& upper_dir, const std::string& 
   if (!upper.files.Select(name)) return false;
   form.FileListBox1OnLMouseClick();
   return true;
-}
-
-ProgramRun RunProgram(const std::vector<std::string>& args, int limit_seconds) {
-  std::string out_path = (std::filesystem::temp_directory_path() / "dorventa-run-XXXXXX").string();
-  std::string err_path = out_path;
-  int out = ::mkstemp(out_path.data());
-  int err = ::mkstemp(err_path.data());
-  if (out < 0 || err < 0) throw std::runtime_error("mkstemp failed");
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-  for (;;) {
-    pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) break;
-    if (ended < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ::close(out);
-  ::close(err);
-  ProgramRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadBytes(out_path).value_or("");
-  run.err = ReadBytes(err_path).value_or("");
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  return run;
 }
 
 const char* CommandName(Command command) {

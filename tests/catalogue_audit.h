@@ -15,6 +15,8 @@
 
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+#include "support/printable.h"
+#include "support/process.h"
 #include "ui/components.h"
 #include "ui/plain_controls.h"
 #include "ui/tform1.h"
@@ -61,9 +63,6 @@ Loss TakeOut(Units& available, const std::vector<std::string>& required, bool bb
 /// while the temporary list holds all of `after`. An absent list counts as empty.
 bool KeepsEverything(std::string_view before, std::string_view after, const ListFiles& now);
 
-/// A readable form of bytes for messages: printable ASCII as is, the rest as \xNN.
-std::string Printable(std::string_view bytes, std::size_t limit = 80);
-
 /// The modal boxes, answered by the test: the confirmation returns `confirmation`,
 /// the error box records its text.
 class ScriptedBoxes : public ui::Boxes {
@@ -107,19 +106,6 @@ struct PlainWindow {
   bool ShowAndClick(const std::string& upper_dir, const std::string& lower_dir,
                     const std::string& name);
 };
-
-/// What a run of a program left: its exit status (-1 when a signal ended it)
-/// and its output.
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-/// Runs a program with the arguments (the first is its path); standard input is
-/// empty and no terminal. A program that has not ended after `limit_seconds` is
-/// killed and reported with status -1, so that a program that hangs fails the
-/// test instead of stopping it.
-ProgramRun RunProgram(const std::vector<std::string>& args, int limit_seconds = 120);
 
 /// The commands the reliability tests drive, all from the upper pane.
 enum class Command { kMove, kCopy, kDelete };

@@ -1,6 +1,5 @@
 // dorventa-cli end to end: the real program on real directories.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,6 +16,7 @@
 #include "cli/cli.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+#include "support/process.h"
 #include "test_area.h"
 
 namespace dorventa {
@@ -26,11 +26,7 @@ using testing::CrLf;
 using testing::RdcRecord;
 using testing::TestArea;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramRun;
 
 // Reads everything from the descriptors until both are closed.
 void Drain(int out_fd, int err_fd, Outcome& outcome) {
@@ -64,28 +60,7 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 // Runs dorventa-cli with the arguments; standard input is empty and no terminal.
 Outcome RunCli(std::vector<std::string> args) {
   args.insert(args.begin(), DORVENTA_CLI);
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    std::vector<char*> argv = Argv(args);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  Outcome outcome;
-  Drain(out[0], err[0], outcome);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return testing::RunProgram(args);
 }
 
 // Runs dorventa-cli with a terminal as standard input and types `answer` at the

@@ -21,6 +21,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::testing {
 namespace {
@@ -248,8 +249,8 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.layout->name << " " << CommandName(c.command);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return std::string(info.param.layout->name) + "_" + CommandName(info.param.command);
+std::string Describe(const Case& c) {
+  return std::string(c.layout->name) + " " + CommandName(c.command);
 }
 
 std::vector<Case> AllCases() {
@@ -375,7 +376,7 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
   EXPECT_EQ(totals.bytes_lost, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCommands, FaultInjection, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(AllCommands, FaultInjection, ::testing::ValuesIn(AllCases()), NamedBy(Describe));
 
 // Prints the totals over every case that ran in this process.
 class TotalsPrinter : public ::testing::Environment {

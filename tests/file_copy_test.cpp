@@ -12,6 +12,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::transfer {
 namespace {
@@ -58,7 +59,8 @@ TEST_P(CopySizeTest, CopiesEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          ::testing::Values(0u, 1u, 4095u, 4096u, 4097u, 8192u, 3u * 4096u,
-                                           (1u << 20) + 123u, 5u * (1u << 20)));
+                                           (1u << 20) + 123u, 5u * (1u << 20)),
+                         testing::NamedBy([](std::size_t size) { return std::to_string(size) + " bytes"; }));
 
 TEST(CopyFDatei, TargetNameMayDifferAndNeedsNoRegardToCase) {
   TestArea area;

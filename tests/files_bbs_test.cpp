@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "settings/settings_file.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::catalog {
 namespace {
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    LookupStatus::kNotFound, {}},
         LookupCase{"name that is not UTF-8 is taken as its bytes", CrLf({"\xFF.ZIP        t"}), "\xFF.zip",
                    "   +", LookupStatus::kFound, {"t"}}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&LookupCase::what));
 
 TEST(LookupFBBSDesc, NoListWhenItCannotBeOpened) {
   TestArea area;
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"no entry creates an empty list", kSource, std::nullopt, "NONE.ZIP", ""},
         CopyCase{"no entry leaves a Ctrl-Z target as it is", kSource, "A\x1A" "B", "NONE.ZIP", "A\x1A" "B"},
         CopyCase{"the empty name copies nothing", kSource, "A\r\n", "", "A\r\n"}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&CopyCase::what));
 
 TEST(CopyFBBSDesc, CreatesTheTargetUnderTheUpperCaseName) {
   TestArea area;
@@ -555,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xE2\x82\xAC.zip", CrLf({"\xE2\x82\xAC.ZIP      a", "X"})},
         RemoveCase{"code page 850 name", CrLf({"\x84.zip        a", "   +b", "X"}), "\xC3\xA4.ZIP",
                    CrLf({"X"})}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&RemoveCase::what));
 
 TEST(DelFBBSDesc, ReportsDfb1WhenTheListCannotBeOpened) {
   TestArea area;

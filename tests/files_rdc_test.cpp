@@ -14,6 +14,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::catalog {
 namespace {
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  RdcRecord("OTHER.ZIP", 4) + std::string("FILE.ZIP\0\0\0\0\x05", 13), "FILE.ZIP", "n/f", false},
         FindCase{"records are read from their 16-byte boundaries",
                  std::string(8, 'x') + RdcRecord("FILE.ZIP", 4), "FILE.ZIP", "n/f", false}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&FindCase::what));
 
 TEST(FindRDC, NotAvailableWhenTheListCannotBeOpened) {
   TestArea area;
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"12 characters", RdcRecord("FILENAME.EXT", 12), std::nullopt, "filename.ext",
                  RdcRecord("FILENAME.EXT", 12)},
         CopyCase{"empty source list", "", std::nullopt, "FILE.ZIP", std::nullopt}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&CopyCase::what));
 
 TEST(CopyRDC, ReportsCrdc1InTheUpperListOnly) {
   for (bool read_only : {false, true}) {
@@ -331,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                 RdcRecord("FILE.ZIP", 1) + RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11), "FILE.ZIP",
                 RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11)},
         DelCase{"a fragment alone stays", "abc", "FILE.ZIP", "abc"}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testing::NamedBy(&DelCase::what));
 
 TEST(DelRDC, KeepsEveryOtherRecordOfALargeList) {
   TestArea area;

@@ -22,6 +22,7 @@
 #include "catalogue_audit.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::testing {
 namespace {
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Removals, FullDiskRemoval,
                          ::testing::Values(RemovalCase{"delete_big_bbs", "delete", true},
                                            RemovalCase{"delete_big_rdc", "delete", false},
                                            RemovalCase{"move_big_bbs", "move", true}),
-                         [](const ::testing::TestParamInfo<RemovalCase>& param) { return param.param.what; });
+                         NamedBy(&RemovalCase::what));
 
 // Appending to a catalogue on a full disk: the counter list keeps every byte,
 // also the fragment behind its last whole record, which the new record is
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // page boundary: the record fits in front of the boundary, the
                       // fragment's new place behind it does not.
                       AppendCase{"rdc_fragment", 8192 - 7}),
-    [](const ::testing::TestParamInfo<AppendCase>& param) { return param.param.what; });
+    NamedBy(&AppendCase::what));
 
 }  // namespace
 }  // namespace dorventa::testing

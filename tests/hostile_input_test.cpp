@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "settings/settings_file.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::testing {
 namespace {
@@ -144,7 +145,7 @@ TEST_P(HostileName, MovesAndDeletesWithItsOwnEntryOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileName, ::testing::ValuesIn(NameCases()),
-                         [](const ::testing::TestParamInfo<NameCase>& param) { return param.param.what; });
+                         NamedBy(&NameCase::what));
 
 // Where FILES.BBS cannot tell a name from its description. An entry line is the
 // name, then a blank (or tab, or the end of the line), then the description; a
@@ -199,7 +200,7 @@ TEST_P(AmbiguousName, DeleteTakesTheFirstLineThatReadsAsItsEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AmbiguousName, ::testing::ValuesIn(AmbiguousCases()),
-                         [](const ::testing::TestParamInfo<AmbiguousCase>& param) { return param.param.what; });
+                         NamedBy(&AmbiguousCase::what));
 
 // ---------------------------------------------------------------------------
 // Links where the temporary lists or the copy target go
@@ -304,7 +305,7 @@ TEST_P(LinkInTheWay, IsNeverWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkInTheWay, ::testing::ValuesIn(LinkCases()),
-                         [](const ::testing::TestParamInfo<LinkCase>& param) { return param.param.what; });
+                         NamedBy(&LinkCase::what));
 
 // ---------------------------------------------------------------------------
 // A FILES.BBS that is no ordinary list
@@ -398,7 +399,7 @@ TEST_P(OddFilesBbs, HasAClearOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, OddFilesBbs, ::testing::ValuesIn(OddListCases()),
-                         [](const ::testing::TestParamInfo<OddListCase>& param) { return param.param.what; });
+                         NamedBy(&OddListCase::what));
 
 // A binary FILES.BBS: NUL bytes, lone CR and LF, bytes above 127 and a Ctrl-Z
 // with more binary behind it. The removal writes the text in front of the Ctrl-Z
@@ -608,7 +609,7 @@ TEST_P(OddSettings, ReadAsTheyStandAndKeepTheirCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, OddSettings, ::testing::ValuesIn(SettingsCases()),
-                         [](const ::testing::TestParamInfo<SettingsCase>& param) { return param.param.what; });
+                         NamedBy(&SettingsCase::what));
 
 // ---------------------------------------------------------------------------
 // Directories that vanish between the click and the command
@@ -693,7 +694,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VanishCase{"delete_dir_gone", Vanish::kSource, Command::kDelete, messages::Location::CFD1, true},
                       VanishCase{"delete_dir_replaced", Vanish::kSourceReplaced, Command::kDelete,
                                  messages::Location::CFD1, true}),
-    [](const ::testing::TestParamInfo<VanishCase>& param) { return param.param.what; });
+    NamedBy(&VanishCase::what));
 
 }  // namespace
 }  // namespace dorventa::testing

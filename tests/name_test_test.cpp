@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_names.h"
+
 namespace dorventa::catalog {
 namespace {
 
@@ -25,6 +27,7 @@ TEST(FoldName, FoldsOnlyTheAsciiLetters) {
 }
 
 struct EntryCase {
+  const char* what;
   std::string line;
   std::string name;  // as listed; folded by the test
   bool entry;
@@ -41,27 +44,27 @@ TEST_P(EntryLineTest, MatchesTheWholeName) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntryLineTest,
     ::testing::Values(
-        EntryCase{"FILE.ZIP     Sample text", "FILE.ZIP", true},
-        EntryCase{"file.zip     Sample text", "FILE.ZIP", true},
-        EntryCase{"FILE.ZIP     Sample text", "file.zip", true},
-        EntryCase{"fIlE.zIp Sample", "File.Zip", true},
-        EntryCase{"FILE.ZIP\tSample", "FILE.ZIP", true},   // a tab behind the name
-        EntryCase{"FILE.ZIP", "FILE.ZIP", true},           // the end of the line behind it
-        EntryCase{"README.TXT   text", "README", false},   // a longer name is another file
-        EntryCase{"README.DOC", "README", false},
-        EntryCase{"README text", "README", true},
-        EntryCase{"FILE.ZIP,text", "FILE.ZIP", false},
-        EntryCase{"FILE.ZIPX", "FILE.ZIP", false},
-        EntryCase{"FILE.ZI", "FILE.ZIP", false},           // shorter than the name
-        EntryCase{" FILE.ZIP text", "FILE.ZIP", false},    // the name starts the line
-        EntryCase{"", "FILE.ZIP", false},
-        EntryCase{"anything", "", false},                  // the empty name matches nothing
-        EntryCase{"", "", false},
-        EntryCase{" text", "", false},
-        EntryCase{"\x84" "BC.ZIP text", "\x84" "bc.zip", true},   // a to z folded, 0x84 as is
-        EntryCase{"\x8E" "BC.ZIP text", "\x84" "BC.ZIP", false},  // Ä is not ä folded
-        EntryCase{"FILE.ZIP\r", "FILE.ZIP", false}),              // heads carry no line end
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+        EntryCase{"same case", "FILE.ZIP     Sample text", "FILE.ZIP", true},
+        EntryCase{"line in small letters", "file.zip     Sample text", "FILE.ZIP", true},
+        EntryCase{"name in small letters", "FILE.ZIP     Sample text", "file.zip", true},
+        EntryCase{"mixed case on both sides", "fIlE.zIp Sample", "File.Zip", true},
+        EntryCase{"tab behind the name", "FILE.ZIP\tSample", "FILE.ZIP", true},
+        EntryCase{"line end behind the name", "FILE.ZIP", "FILE.ZIP", true},
+        EntryCase{"longer name with extension", "README.TXT   text", "README", false},   // a longer name is another file
+        EntryCase{"longer name alone on its line", "README.DOC", "README", false},
+        EntryCase{"name without extension", "README text", "README", true},
+        EntryCase{"comma behind the name", "FILE.ZIP,text", "FILE.ZIP", false},
+        EntryCase{"letter behind the name", "FILE.ZIPX", "FILE.ZIP", false},
+        EntryCase{"line shorter than the name", "FILE.ZI", "FILE.ZIP", false},
+        EntryCase{"blank in front of the name", " FILE.ZIP text", "FILE.ZIP", false},    // the name starts the line
+        EntryCase{"empty line", "", "FILE.ZIP", false},
+        EntryCase{"empty name", "anything", "", false},                  // the empty name matches nothing
+        EntryCase{"empty name on empty line", "", "", false},
+        EntryCase{"empty name on line starting with blank", " text", "", false},
+        EntryCase{"byte above 127 as is", "\x84" "BC.ZIP text", "\x84" "bc.zip", true},   // a to z folded, 0x84 as is
+        EntryCase{"capital umlaut is not the small one", "\x8E" "BC.ZIP text", "\x84" "BC.ZIP", false},  // Ä is not ä folded
+        EntryCase{"CR behind the name", "FILE.ZIP\r", "FILE.ZIP", false}),              // heads carry no line end
+    testing::NamedBy(&EntryCase::what));
 
 TEST(IsEntryLine, NameAsLongAsTheHead) {
   const std::string name(255, 'N');

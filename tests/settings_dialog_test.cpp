@@ -4,10 +4,13 @@
 
 #include <optional>
 
+#include "test_names.h"
+
 namespace dorventa::settings {
 namespace {
 
 struct SpacesCase {
+  const char* what;
   const char* text;
   bool ok;
   int value;
@@ -24,22 +27,37 @@ TEST_P(ConvertSpacesTest, ConvertsAsAWholeNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertSpacesTest,
-    ::testing::Values(SpacesCase{"", true, 0}, SpacesCase{"0", true, 0}, SpacesCase{"7", true, 7},
-                      SpacesCase{"99", true, 99}, SpacesCase{"-9", true, -9},
-                      SpacesCase{"-3", true, -3}, SpacesCase{" 5", true, 5},
-                      SpacesCase{"5 ", true, 5}, SpacesCase{"$A", true, 10},
-                      SpacesCase{"$f", true, 15}, SpacesCase{"$1F", true, 31},
-                      SpacesCase{"-32768", true, -32768}, SpacesCase{"32767", true, 32767},
+    ::testing::Values(SpacesCase{"empty text is zero", "", true, 0},
+                      SpacesCase{"zero", "0", true, 0},
+                      SpacesCase{"one digit", "7", true, 7},
+                      SpacesCase{"two digits", "99", true, 99},
+                      SpacesCase{"negative nine", "-9", true, -9},
+                      SpacesCase{"negative three", "-3", true, -3},
+                      SpacesCase{"blank in front", " 5", true, 5},
+                      SpacesCase{"blank behind", "5 ", true, 5},
+                      SpacesCase{"hexadecimal capital", "$A", true, 10},
+                      SpacesCase{"hexadecimal small letter", "$f", true, 15},
+                      SpacesCase{"hexadecimal two digits", "$1F", true, 31},
+                      SpacesCase{"smallest 16 bit number", "-32768", true, -32768},
+                      SpacesCase{"largest 16 bit number", "32767", true, 32767},
                       // Failures convert to 0.
-                      SpacesCase{" ", false, 0}, SpacesCase{"  ", false, 0},
-                      SpacesCase{"+5", false, 0}, SpacesCase{"-", false, 0},
-                      SpacesCase{"$", false, 0}, SpacesCase{"1a", false, 0},
-                      SpacesCase{"a1", false, 0}, SpacesCase{"$G", false, 0},
-                      SpacesCase{"1 2", false, 0}, SpacesCase{"- 1", false, 0},
-                      SpacesCase{"32768", false, 0}, SpacesCase{"-32769", false, 0},
-                      SpacesCase{"\t1", false, 0}));
+                      SpacesCase{"one blank fails", " ", false, 0},
+                      SpacesCase{"two blanks fail", "  ", false, 0},
+                      SpacesCase{"plus sign fails", "+5", false, 0},
+                      SpacesCase{"minus alone fails", "-", false, 0},
+                      SpacesCase{"dollar alone fails", "$", false, 0},
+                      SpacesCase{"letter behind digit fails", "1a", false, 0},
+                      SpacesCase{"letter in front of digit fails", "a1", false, 0},
+                      SpacesCase{"no hexadecimal digit fails", "$G", false, 0},
+                      SpacesCase{"blank between digits fails", "1 2", false, 0},
+                      SpacesCase{"blank behind minus fails", "- 1", false, 0},
+                      SpacesCase{"above 16 bits fails", "32768", false, 0},
+                      SpacesCase{"below 16 bits fails", "-32769", false, 0},
+                      SpacesCase{"tab in front fails", "\t1", false, 0}),
+    testing::NamedBy(&SpacesCase::what));
 
 struct RuleCase {
+  const char* what;
   SettingsEntries entries;
   std::optional<EntryRule> failed;
 };
@@ -57,20 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EntryRulesTest,
     ::testing::Values(
         // OK without typing anything: no prefix.
-        RuleCase{{"", "", "/", "/"}, EntryRule::kPrefixNotEmpty},
-        RuleCase{{"", "-3", "/", "/"}, EntryRule::kPrefixNotEmpty},
-        RuleCase{{"", "0", "/", "/"}, EntryRule::kPrefixNotEmpty},
-        RuleCase{{"", "x", "/", "/"}, EntryRule::kPrefixNotEmpty},
-        RuleCase{{"", "$A", "/", "/"}, std::nullopt},
-        RuleCase{{"|", "", "/", "/"}, std::nullopt},
-        RuleCase{{"|", "31", "/srv/bbs", "/srv/arc"}, std::nullopt},
-        RuleCase{{"|", "", "", "/"}, EntryRule::kPathsNotEmpty},
-        RuleCase{{"|", "", "/", ""}, EntryRule::kPathsNotEmpty},
-        RuleCase{{"|", "3a", "/", "/"}, EntryRule::kSpacesNumber},
-        RuleCase{{"|", " ", "/", "/"}, EntryRule::kSpacesNumber},
-        RuleCase{{"|", "", "srv", "/"}, EntryRule::kPath1Absolute},
-        RuleCase{{"|", "", "C:\\", "/"}, EntryRule::kPath1Absolute},
-        RuleCase{{"|", "", "/", "1/x"}, EntryRule::kPath2Absolute}));
+        RuleCase{"nothing typed", {"", "", "/", "/"}, EntryRule::kPrefixNotEmpty},
+        RuleCase{"no character, negative spaces", {"", "-3", "/", "/"}, EntryRule::kPrefixNotEmpty},
+        RuleCase{"no character, zero spaces", {"", "0", "/", "/"}, EntryRule::kPrefixNotEmpty},
+        RuleCase{"no character, spaces no number", {"", "x", "/", "/"}, EntryRule::kPrefixNotEmpty},
+        RuleCase{"no character, ten spaces", {"", "$A", "/", "/"}, std::nullopt},
+        RuleCase{"character without spaces", {"|", "", "/", "/"}, std::nullopt},
+        RuleCase{"all entries typed", {"|", "31", "/srv/bbs", "/srv/arc"}, std::nullopt},
+        RuleCase{"first path empty", {"|", "", "", "/"}, EntryRule::kPathsNotEmpty},
+        RuleCase{"second path empty", {"|", "", "/", ""}, EntryRule::kPathsNotEmpty},
+        RuleCase{"spaces with letter", {"|", "3a", "/", "/"}, EntryRule::kSpacesNumber},
+        RuleCase{"spaces a blank", {"|", " ", "/", "/"}, EntryRule::kSpacesNumber},
+        RuleCase{"first path relative", {"|", "", "srv", "/"}, EntryRule::kPath1Absolute},
+        RuleCase{"first path with drive letter", {"|", "", "C:\\", "/"}, EntryRule::kPath1Absolute},
+        RuleCase{"second path relative", {"|", "", "/", "1/x"}, EntryRule::kPath2Absolute}),
+    testing::NamedBy(&RuleCase::what));
 
 TEST(SettingsEntriesTest, InitialTextsAreEmptyEmptyRootRoot) {
   EXPECT_EQ(InitialEntries(), (SettingsEntries{"", "", "/", "/"}));

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "settings/settings_dialog.h"
 #include "test_area.h"
 
 namespace dorventa::settings {
@@ -246,7 +248,7 @@ TEST(SettingsFile, StoreWritesTheWholeRecordAndEveryCallReadsItAnew) {
   EXPECT_EQ(area.settings.GetStartDir1(), "/srv/bbs");
 }
 
-TEST(SettingsFile, DriveBytesAreNeverReadBack) {
+TEST(SettingsFile, DriveBytesThatDisagreeWithThePathsAreStoredAsGiven) {
   TestArea area;
   Settings settings = Example("/a", "/b");
   settings.Drive1 = 'X';
@@ -256,6 +258,36 @@ TEST(SettingsFile, DriveBytesAreNeverReadBack) {
   EXPECT_EQ(area.settings.GetContinuationPrefix(), "   +");
   EXPECT_EQ(area.settings.GetStartDir1(), "/a");
   EXPECT_EQ(area.settings.GetStartDir2(), "/b");
+  const std::optional<std::string> bytes = testing::ReadBytes(area.settings_path());
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), kRecordSize);
+  EXPECT_EQ(At(*bytes, 4, 2), std::string("X\0", 2));
+}
+
+// Two files that differ only in the drive bytes: one whose bytes agree with the
+// start directories' first characters, one whose bytes do not (and one where they
+// are zero). Everything read from them is the same, and a record stored again
+// from what the settings dialog shows takes its drive bytes from the paths.
+TEST(SettingsFile, DriveBytesAreNeverReadBack) {
+  const std::string agreeing = Bytes(EncodeSettings(Example("/srv/bbs", "/home/arc")));
+  ASSERT_EQ(At(agreeing, 4, 2), "/" "/");
+  for (const std::string& drives : {std::string("XY"), std::string("\0\0", 2), std::string("\xFF:", 2)}) {
+    std::string disagreeing = agreeing;
+    disagreeing.replace(4, 2, drives);
+    TestArea area;
+    const std::string dir = area.Dir("a");
+    const std::string dir_b = area.Dir("b");
+    SettingsFile first(area.fs, SettingsLocation{area.Write(dir, "KALDURIN.INI", agreeing), false});
+    SettingsFile second(area.fs, SettingsLocation{area.Write(dir_b, "KALDURIN.INI", disagreeing), false});
+    EXPECT_EQ(second.SettingsFileValid(), first.SettingsFileValid());
+    EXPECT_EQ(second.GetContinuationPrefix(), first.GetContinuationPrefix());
+    EXPECT_EQ(second.GetStartDir1(), "/srv/bbs");
+    EXPECT_EQ(second.GetStartDir2(), "/home/arc");
+    const SettingsEntries entries = EntriesFromSettings(second.LoadSettings());
+    EXPECT_EQ(entries, EntriesFromSettings(first.LoadSettings()));
+    second.StoreSettings(SettingsFromEntries(entries));
+    EXPECT_EQ(testing::ReadBytes(second.path()), agreeing) << "the drive bytes come from the paths again";
+  }
 }
 
 TEST(SettingsFilePathFor, BesideTheExecutableWhenTheFileLiesThere) {

@@ -11,6 +11,7 @@
 #include "platform/io_error.h"
 #include "settings/settings_dialog.h"
 #include "test_area.h"
+#include "test_names.h"
 #include "ui/plain_controls.h"
 
 namespace dorventa::ui {
@@ -364,13 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.BBS").c_str()); },
                      {messages::FileAccessProblem(messages::Location::CFB1)},
                      {messages::FileAccessProblem(messages::Location::CFB1)}, false}),
-    [](const ::testing::TestParamInfo<TransferCase>& param_info) {
-      std::string name = param_info.param.label;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    testing::NamedBy(&TransferCase::label));
 
 TEST_F(TForm1Test, CounterRemovalFailureLeavesTheRecordInBothLists) {
   MakeUpperArea();
@@ -409,6 +404,7 @@ TEST_F(TForm1Test, TransferWithoutSelectionReportsTheSourceProblem) {
 // Delete
 
 struct DeleteCase {
+  const char* what;
   bool bbs;          // the file has a FILES.BBS entry
   bool rdc;          // the file has a FILES.RDC record
   bool rdc_fails;    // the counter removal fails (a stale temporary list)
@@ -425,6 +421,7 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
   area.WriteFilesRdc(up_dir, c.rdc ? std::initializer_list<std::string>{RdcRecord("FILE.ZIP", 1),
                                                                         RdcRecord("OTHER.ZIP", 2)}
                                    : std::initializer_list<std::string>{RdcRecord("OTHER.ZIP", 2)});
+  const std::optional<std::string> rdc_before = area.Read(up_dir, "FILES.RDC");
   upper.files.SetDirectory(up_dir);
   Click(upper, "FILE.ZIP");
   if (c.rdc_fails) area.Write(up_dir, "FILESNEW.RDC", "left over");
@@ -440,6 +437,13 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
   if (c.rdc && !c.rdc_fails) {
     EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 2));
   }
+  if (!c.rdc || c.rdc_fails) {
+    // Nothing to remove, or the removal failed: the counters stay byte for byte.
+    EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc_before);
+  }
+  if (c.rdc_fails) {
+    EXPECT_EQ(area.Read(up_dir, "FILESNEW.RDC"), "left over") << "the stale list is never replaced";
+  }
   Lines listed{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"};
   if (c.rdc_fails) listed.insert(listed.begin() + 2, "FILESNEW.RDC");
   EXPECT_EQ(upper.files.names(), listed);
@@ -449,12 +453,15 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeleteResultTest,
-                         ::testing::Values(DeleteCase{false, false, false, messages::kDeleted},
-                                           DeleteCase{false, true, false, messages::kDeletedRdc},
-                                           DeleteCase{false, true, true, messages::kDeleted},
-                                           DeleteCase{true, false, false, messages::kDeletedBbs},
-                                           DeleteCase{true, true, false, messages::kDeletedBoth},
-                                           DeleteCase{true, true, true, messages::kDeletedBbs}));
+                         ::testing::Values(
+                             DeleteCase{"neither entry nor record", false, false, false, messages::kDeleted},
+                             DeleteCase{"record only", false, true, false, messages::kDeletedRdc},
+                             DeleteCase{"record only, its removal fails", false, true, true, messages::kDeleted},
+                             DeleteCase{"entry only", true, false, false, messages::kDeletedBbs},
+                             DeleteCase{"entry and record", true, true, false, messages::kDeletedBoth},
+                             DeleteCase{"entry and record, record removal fails", true, true, true,
+                                        messages::kDeletedBbs}),
+                         testing::NamedBy(&DeleteCase::what));
 
 TEST_F(TForm1Test, DeleteAnsweredNoChangesNothing) {
   MakeUpperArea();

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,34 +217,25 @@ struct Child {
   pid_t pid = -1;
 };
 
+// Starts the program with standard output and standard error in the log.
 Child Start(const std::vector<std::string>& args, const std::string& log) {
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out >= 0) {
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-    }
-    if (in >= 0) ::dup2(in, STDIN_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
+  const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot write " + log);
+  Child child;
+  try {
+    child.pid = dorventa::testing::StartProgram(args, out, out);
+  } catch (...) {
+    ::close(out);
+    throw;
   }
-  return {pid};
+  ::close(out);
+  return child;
 }
 
 // Waits for the child; the exit status, or -signal when a signal ended it.
 int Wait(Child child) {
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  if (WIFSIGNALED(status)) return -WTERMSIG(status);
-  return WEXITSTATUS(status);
+  const dorventa::testing::ProgramEnd end = dorventa::testing::WaitProgram(child.pid);
+  return end.exited ? end.status : -end.status;
 }
 
 int Run(const std::vector<std::string>& args, const std::string& log) { return Wait(Start(args, log)); }

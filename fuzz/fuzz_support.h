@@ -105,7 +105,7 @@ struct Area {
 
   catalog::Context context() { return {fs, settings, {upper, lower}}; }
 
-  platform::FileSystem fs;
+  platform::RealFileSystem fs;
   settings::SettingsFile settings;
   std::vector<std::string> log;
   LoggingList upper{"upper", log};

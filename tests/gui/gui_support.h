@@ -62,7 +62,7 @@ class Area {
   void StoreSettings(const std::string& dir1, const std::string& dir2);
   void StoreSettings() { StoreSettings(upper(), lower()); }
 
-  platform::FileSystem fs;
+  platform::RealFileSystem fs;
   settings::SettingsFile settings;
 };
 

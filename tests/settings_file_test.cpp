@@ -224,13 +224,18 @@ TEST(SettingsFile, ReadOnlyFileCannotBeReadOrStored) {
   const std::string before = *testing::ReadBytes(area.settings_path());
   MakeReadOnly(area.settings_path());
   EXPECT_THROW(area.settings.GetContinuationPrefix(), IoError);
-  EXPECT_THROW(area.settings.StoreSettings(Example("/", "/")), IoError);
+  try {
+    area.settings.StoreSettings(Example("/", "/"));
+    ADD_FAILURE() << "a read-only settings file was written";
+  } catch (const StoreRefused& refused) {
+    EXPECT_EQ(refused.reason(), StoreRefusal::kReadOnly);
+  }
   EXPECT_EQ(*testing::ReadBytes(area.settings_path()), before);
 }
 
 TEST(SettingsFile, StoreWritesTheWholeRecordAndEveryCallReadsItAnew) {
   TestArea area;
-  testing::WriteBytes(area.settings_path(), std::string(1000, 'x'));  // longer than a record
+  testing::WriteBytes(area.settings_path(), std::string(kRecordSize, 'x'));  // a record of other bytes
   const Settings first = Example("/", "/FILES");
   area.settings.StoreSettings(first);
   EXPECT_EQ(*testing::ReadBytes(area.settings_path()), Bytes(EncodeSettings(first)));

@@ -42,6 +42,13 @@ FileListBox::FileListBox(const char* object_name, QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Every row is one line of one font: the view need not measure each name.
   setUniformItemSizes(true);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FileListBox::OnSelectionChanged);
+}
+
+void FileListBox::OnSelectionChanged() {
+  if (mouse_selecting_ || rereading_) return;
+  emit selectionMoved();
 }
 
 std::optional<std::string> FileListBox::SelectedName() const {
@@ -53,7 +60,9 @@ std::optional<std::string> FileListBox::SelectedName() const {
 void FileListBox::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
   // Resetting the model leaves no item selected and no current item.
+  rereading_ = true;
   model_.SetNames(ListFiles(dir_));
+  rereading_ = false;
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {
@@ -63,12 +72,16 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  mouse_selecting_ = true;
   QListView::mousePressEvent(event);
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton) emit leftClicked();
+  if (event->button() == Qt::LeftButton) {
+    mouse_selecting_ = false;
+    emit leftClicked();
+  }
 }
 
 }  // namespace dorventa::ui::qt

@@ -248,7 +248,8 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     created = fs_.CreateExclusive(temporary);
     if (created.error != EEXIST) break;
   }
-  if (!created.ok()) throw platform::IoError("create", temporary, created.error);
+  // Failures name the settings file: the hidden name is no concern of the operator's.
+  if (!created.ok()) throw platform::IoError("create", path, created.error);
   try {
     platform::File& file = created.file;
     file.Write(record.data(), record.size());
@@ -260,6 +261,9 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     file.Sync();
     file.Close();
     fs_.Rename(temporary, path);
+  } catch (const platform::IoError& failed) {
+    fs_.TryRemove(temporary);
+    throw platform::IoError(failed.operation(), path, failed.error_number());
   } catch (...) {
     fs_.TryRemove(temporary);
     throw;

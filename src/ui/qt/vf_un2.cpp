@@ -47,7 +47,7 @@ TMsgBox::TMsgBox(QWidget* owner, const std::string& name, const std::string& dir
   StaticText2 = new QLabel(this);
   StaticText2->setObjectName(QStringLiteral("StaticText2"));
   StaticText2->setAlignment(Qt::AlignCenter);
-  PlaceControl(*StaticText2, kClientHeight, 20, 57, 341, 16);
+  PlaceControl(*StaticText2, kClientHeight, 20, 55, 341, 16);
   StaticText2->setText(
       StaticText2->fontMetrics().elidedText(file, Qt::ElideMiddle, StaticText2->width()));
   StaticText2->setToolTip(file);

@@ -73,13 +73,19 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
     return;
   }
   mouse_selecting_ = true;
+  selected_at_press_ = selectionModel()->hasSelection();
   QListView::mousePressEvent(event);
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton) {
-    mouse_selecting_ = false;
+  if (event->button() != Qt::LeftButton) return;
+  const bool deselected = mouse_selecting_ && selected_at_press_ && !selectionModel()->hasSelection();
+  mouse_selecting_ = false;
+  // Ctrl and a click take the selection away: that is no click on a file.
+  if (deselected) {
+    emit selectionMoved();
+  } else {
     emit leftClicked();
   }
 }

@@ -42,7 +42,8 @@ class FileNameModel : public QAbstractListModel {
 /// other way (the cursor keys, typing a name's first letters, Ctrl+Space): the
 /// window then shows the newly selected file, so that what it shows is always
 /// what a command acts on. A mouse selection raises only `leftClicked` (once,
-/// at the release), and SetDirectory raises neither.
+/// at the release), a Ctrl+click that takes the selection away only
+/// `selectionMoved`, and SetDirectory raises neither.
 class FileListBox : public QListView, public ui::FileList {
   Q_OBJECT
 
@@ -69,6 +70,7 @@ class FileListBox : public QListView, public ui::FileList {
   FileNameModel model_;
   std::string dir_;
   bool mouse_selecting_ = false;  // between a left press on a name and its release
+  bool selected_at_press_ = false;
   bool rereading_ = false;        // inside SetDirectory
 };
 

@@ -37,13 +37,7 @@ std::string_view ShownPart(std::string_view head, std::size_t from) {
   return head.substr(from, kShownColumns - from);
 }
 
-// Where the text of a list ends and how: the offset of its first Ctrl-Z (or its
-// size) and whether the text's last line is open (has no line end).
-struct TextEnd {
-  std::uint64_t offset = 0;
-  bool at_ctrl_z = false;
-  bool last_line_open = false;
-};
+}  // namespace
 
 TextEnd FindTextEnd(File& list) {
   TextEnd end;
@@ -67,6 +61,8 @@ TextEnd FindTextEnd(File& list) {
   end.last_line_open = last != '\n' && last != '\r';
   return end;
 }
+
+namespace {
 
 // Copies `size` bytes from the start of `source` to `out`.
 void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& out) {
@@ -210,6 +206,41 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
   return kDone;
 }
 
+bool WriteEntryLines(File& source, std::string_view name, std::string_view prefix,
+                     BufferedWriter& out, const std::function<void()>& before_first) {
+  const std::string folded = FoldedCatalogueName(name);
+  if (folded.empty()) return false;
+  BbsReader reader(source);
+  return CopyEntryLines(reader, folded, prefix, out, before_first);
+}
+
+void WriteWithoutEntry(File& list, std::string_view name, std::string_view prefix,
+                       BufferedWriter& out) {
+  const std::string folded = FoldedCatalogueName(name);
+  BbsReader reader(list);
+  bool keeping = true;
+  while (reader.NextLine()) {
+    std::string_view head = reader.head();
+    if (keeping) {
+      if (IsEntryLine(head, folded)) {
+        keeping = false;
+        continue;
+      }
+    } else {
+      // Only the prefix decides while the entry is dropped.
+      if (HasContinuationPrefix(head, prefix)) continue;
+      keeping = true;
+    }
+    out.Write(head);
+    reader.CopyRestOfLine(out);
+    out.Write(kLineEnd);
+  }
+  reader.CopyTail(out);
+  // Reading back an empty list yields one empty line, so a list that loses its
+  // last entry keeps one line end.
+  if (out.written() == 0) out.Write(kLineEnd);
+}
+
 RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
                                std::string_view name, std::string_view prefix, Problem* problem) {
   const std::string folded = FoldedCatalogueName(name);
@@ -230,28 +261,7 @@ RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
 
   RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
                           [&](BufferedWriter& out) {
-                            BbsReader reader(list.file);
-                            bool keeping = true;
-                            while (reader.NextLine()) {
-                              std::string_view head = reader.head();
-                              if (keeping) {
-                                if (IsEntryLine(head, folded)) {
-                                  keeping = false;
-                                  continue;
-                                }
-                              } else {
-                                // Only the prefix decides while the entry is dropped.
-                                if (HasContinuationPrefix(head, prefix)) continue;
-                                keeping = true;
-                              }
-                              out.Write(head);
-                              reader.CopyRestOfLine(out);
-                              out.Write(kLineEnd);
-                            }
-                            reader.CopyTail(out);
-                            // Reading back an empty list yields one empty line, so a list
-                            // that loses its last entry keeps one line end.
-                            if (out.written() == 0) out.Write(kLineEnd);
+                            WriteWithoutEntry(list.file, name, prefix, out);
                             return true;  // the list is rewritten even when nothing went
                           });
   return RemovalOutcome::kRemoved;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,8 @@
 #include "catalog/context.h"
 
 namespace dorventa::platform {
+class BufferedWriter;
+class File;
 class FileSystem;
 }
 
@@ -37,6 +40,27 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
 /// Removes the entry of `name` from the directory's FILES.BBS. Reports DFB-1 when
 /// the list cannot be opened and DFB-2 when the temporary list cannot be created.
 Result DelFBBSDesc(const Context& context, std::string_view name, std::string_view dir);
+
+/// Where the text of a list ends and how: the offset of its first Ctrl-Z (or its
+/// size) and whether the text's last line is open (has no line end).
+struct TextEnd {
+  std::uint64_t offset = 0;
+  bool at_ctrl_z = false;
+  bool last_line_open = false;
+};
+TextEnd FindTextEnd(platform::File& list);
+
+/// Writes the entry lines of `name` (and their continuation lines) from an open
+/// list, read from where it stands, as CopyFBBSDesc carries them: entry lines
+/// with the name in capitals, every line ending in CR LF. `before_first` runs
+/// once before the first line. Returns whether a line was written.
+bool WriteEntryLines(platform::File& source, std::string_view name, std::string_view prefix,
+                     platform::BufferedWriter& out, const std::function<void()>& before_first);
+
+/// Writes an open list, read from its start, without the first run of entry
+/// lines of `name` and their continuation lines: the content a removal leaves.
+void WriteWithoutEntry(platform::File& list, std::string_view name, std::string_view prefix,
+                       platform::BufferedWriter& out);
 
 /// How a removal from FILES.BBS ended when it did not raise.
 enum class RemovalOutcome { kRemoved, kNoList, kNoTemporaryList };

@@ -136,6 +136,27 @@ std::optional<Key> RecordKey(std::string_view name) {
   return key;
 }
 
+std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view name) {
+  std::optional<Key> key = RecordKey(name);
+  return key ? FindFirst(list, *key) : std::nullopt;
+}
+
+void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out) {
+  std::optional<Key> key = RecordKey(name);
+  RecordReader reader(list);
+  for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
+    // The records between two matches go out in one piece.
+    while (key) {
+      std::size_t at = FindRecord(run, *key);
+      if (at == run.size()) break;
+      out.Write(run.substr(0, at));
+      run.remove_prefix(at + kRecordSize);
+    }
+    out.Write(run);
+  }
+  out.Write(reader.fragment());
+}
+
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
   platform::CataloguePath path = platform::FindCatalogue(fs, dir, kFilesRdc);
   platform::OpenResult list = fs.OpenExisting(path.path);
@@ -216,7 +237,6 @@ Result CopyRDC(const Context& context, std::string_view name, std::string_view s
 
 Result DelRDC(const Context& context, std::string_view name, std::string_view dir) {
   platform::FileSystem& fs = context.fs;
-  std::optional<Key> key = RecordKey(name);
   platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesRdc);
   platform::OpenResult list = fs.OpenExisting(list_path.path);
   if (!list.ok()) {
@@ -234,19 +254,7 @@ Result DelRDC(const Context& context, std::string_view name, std::string_view di
   }
   RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
                           [&](platform::BufferedWriter& out) {
-                            RecordReader reader(list.file);
-                            for (std::string_view run = reader.NextRun(); !run.empty();
-                                 run = reader.NextRun()) {
-                              // The records between two matches go out in one piece.
-                              while (key) {
-                                std::size_t at = FindRecord(run, *key);
-                                if (at == run.size()) break;
-                                out.Write(run.substr(0, at));
-                                run.remove_prefix(at + kRecordSize);
-                              }
-                              out.Write(run);
-                            }
-                            out.Write(reader.fragment());
+                            WriteWithoutRecords(list.file, name, out);
                             return true;
                           });
   return kDone;

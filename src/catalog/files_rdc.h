@@ -9,6 +9,8 @@
 #include "catalog/context.h"
 
 namespace dorventa::platform {
+class BufferedWriter;
+class File;
 class FileSystem;
 }
 
@@ -40,6 +42,13 @@ struct CounterLookup {
   std::string text;  ///< "n/a", "n/f" or the counter in decimal
   bool found = false;
 };
+
+/// The first record of `name` in an open list, read from its start.
+std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view name);
+
+/// Writes an open list, read from its start, without any record of `name`: the
+/// content a removal leaves, fragment included.
+void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out);
 
 /// Looks up the counter of `name` in the directory's FILES.RDC: the first
 /// matching record counts. Reports nothing.

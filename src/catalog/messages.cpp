@@ -27,4 +27,20 @@ std::string FileAccessProblem(Location where) {
   return text;
 }
 
+std::string ListReadOnly(std::string_view list) {
+  return std::string(list) + " ist schreibgesch\x81tzt, nichts ver\x84ndert !";
+}
+
+std::string ListNotAFile(std::string_view list) {
+  return std::string(list) + " ist keine Datei, nichts ver\x84ndert !";
+}
+
+std::string ListCannotBeOpened(std::string_view list) {
+  return std::string(list) + " l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !";
+}
+
+std::string LeftoverList(std::string_view list) {
+  return std::string(list) + " liegt noch im Verzeichnis, nichts ver\x84ndert !";
+}
+
 }  // namespace dorventa::catalog::messages

@@ -21,6 +21,21 @@ inline constexpr std::string_view kDeletedBoth =
 inline constexpr std::string_view kFilesBbsUnchanged =
     "Fehler aufgetreten, FILES.BBS nicht ver\x84ndert !";
 
+// Why a command changed nothing: the checks before its first change.
+inline constexpr std::string_view kOwnList =
+    "Die Listen des Verzeichnisses werden nicht verschoben, kopiert oder gel\x94scht !";
+inline constexpr std::string_view kFileReadOnly = "Datei ist schreibgesch\x81tzt, nichts ver\x84ndert !";
+inline constexpr std::string_view kTargetNotWritable =
+    "Zielverzeichnis nimmt keine neue Datei auf, nichts ver\x84ndert !";
+/// "<list> ist schreibgeschützt, nichts verändert !"
+std::string ListReadOnly(std::string_view list);
+/// "<list> ist keine Datei, nichts verändert !"
+std::string ListNotAFile(std::string_view list);
+/// "<list> läßt sich nicht öffnen, nichts verändert !"
+std::string ListCannotBeOpened(std::string_view list);
+/// "<list> liegt noch im Verzeichnis, nichts verändert !": a leftover temporary list.
+std::string LeftoverList(std::string_view list);
+
 /// Counter texts.
 inline constexpr std::string_view kCounterNoList = "n/a";
 inline constexpr std::string_view kCounterNotFound = "n/f";

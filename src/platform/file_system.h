@@ -40,6 +40,10 @@ class FileHandle {
   virtual int Sync() = 0;
   /// Releases the file; called once at most, and never again after.
   virtual int Close() = 0;
+  /// Sets the permission bits.
+  virtual int SetMode(std::uint32_t mode) = 0;
+  /// Sets owner and group.
+  virtual int SetOwner(std::uint32_t uid, std::uint32_t gid) = 0;
   /// The system's descriptor for kernel-side copies; -1 where there is none.
   virtual int fd() const { return -1; }
 };
@@ -77,6 +81,10 @@ class File {
   /// Flushes the file's data to the disk (fsync).
   void Sync();
   void Close();
+  /// Sets the permission bits (chmod), as a copy that takes a file's place keeps them.
+  void SetMode(std::uint32_t mode);
+  /// Sets owner and group (chown); only the superuser may give a file away.
+  void SetOwner(std::uint32_t uid, std::uint32_t gid);
 
  private:
   std::size_t ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset);
@@ -148,6 +156,9 @@ class FileSystem {
   virtual OpenResult CreateTemporary(const std::string& path) = 0;
   /// Creates a new file; fails when anything, a link included, exists under the path.
   virtual OpenResult CreateExclusive(const std::string& path) = 0;
+  /// Opens an existing file only to read it: a read-only file opens too. Fails
+  /// for a directory (EISDIR), a pipe or device (EINVAL) and anything missing.
+  virtual OpenResult OpenForReading(const std::string& path) = 0;
 
   // Raising operations.
 
@@ -215,6 +226,7 @@ class RealFileSystem : public FileSystem {
   OpenResult OpenExisting(const std::string& path) override;
   OpenResult CreateTemporary(const std::string& path) override;
   OpenResult CreateExclusive(const std::string& path) override;
+  OpenResult OpenForReading(const std::string& path) override;
   File CreateOrTruncate(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

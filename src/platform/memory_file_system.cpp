@@ -110,6 +110,12 @@ class MemoryHandle : public FileHandle {
     return fs_->Resize(*node_, size) ? 0 : ENOSPC;
   }
   int Sync() override { return closed_ ? EBADF : 0; }
+  int SetMode(std::uint32_t mode) override {
+    if (closed_) return EBADF;
+    node_->mode = mode & 07777;
+    return 0;
+  }
+  int SetOwner(std::uint32_t, std::uint32_t) override { return closed_ ? EBADF : 0; }
   int Close() override {
     closed_ = true;
     return 0;
@@ -225,6 +231,30 @@ OpenResult MemoryFileSystem::OpenExisting(const std::string& path) {
   std::shared_ptr<Node> node;
   if ((result.error = OpenFile(path, false, false, false, node)) != 0) return result;
   result.file = Wrap(std::move(node), path);
+  return result;
+}
+
+OpenResult MemoryFileSystem::OpenForReading(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  Lookup found = Find(path, true);
+  if (found.error != 0) {
+    result.error = found.error;
+    return result;
+  }
+  if (!found.node) {
+    result.error = ENOENT;
+    return result;
+  }
+  if (found.node->is_directory()) {
+    result.error = EISDIR;
+    return result;
+  }
+  if (found.node->is_link()) {
+    result.error = ELOOP;
+    return result;
+  }
+  result.file = Wrap(found.node, path);
   return result;
 }
 

@@ -29,6 +29,7 @@ class MemoryFileSystem : public FileSystem {
   OpenResult OpenExisting(const std::string& path) override;
   OpenResult CreateTemporary(const std::string& path) override;
   OpenResult CreateExclusive(const std::string& path) override;
+  OpenResult OpenForReading(const std::string& path) override;
   File CreateOrTruncate(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

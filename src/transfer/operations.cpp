@@ -1,6 +1,9 @@
 #include "transfer/operations.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 
 #include "catalog/file_selection.h"
 #include "catalog/files_bbs.h"
@@ -10,6 +13,10 @@
 #include "platform/paths.h"
 #include "settings/settings_file.h"
 #include "transfer/file_copy.h"
+#include "transfer/transaction.h"
+#include "catalog/name_test.h"
+#include "platform/buffered.h"
+#include "platform/io_error.h"
 
 namespace dorventa::transfer {
 
@@ -40,14 +47,110 @@ std::string_view ResultLine(bool bbs_removed, bool rdc_removed) {
   return rdc_removed ? messages::kDeletedRdc : messages::kDeleted;
 }
 
-// The steps of a move or copy. Each copy is on the disk before the source loses
-// anything, so a crash never leaves a file or an entry in neither directory.
+// A command that was refused before its first change: the line that says why,
+// and the path and cause for the command line.
+struct Refusal {
+  std::string line;
+  std::string path;
+  int error = 0;
+};
+
+bool IsOwnList(std::string_view name) {
+  const std::string folded = catalog::FoldName(name);
+  return folded == catalog::kFilesBbs || folded == catalog::kFilesRdc ||
+         folded == catalog::kFilesNewBbs || folded == catalog::kFilesNewRdc;
+}
+
+// A catalogue as a command finds it before it changes anything.
+struct ListState {
+  std::string path;
+  bool exists = false;
+  platform::File file;  ///< open when it exists: for writing where it will change
+};
+
+// Looks at a catalogue the command reads (`change` false) or changes. A list
+// that will change must be a writable regular file; one that is missing is
+// created when `may_create`, else it is a refusal like any other.
+std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
+                                 std::string_view canonical, bool change, bool may_create,
+                                 ListState& state) {
+  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  state.path = found.path;
+  const std::string name(canonical);
+  if (!found.found) {
+    if (found.search_error != 0) {
+      return Refusal{messages::ListCannotBeOpened(name), dir, found.search_error};
+    }
+    if (may_create) return std::nullopt;
+    return Refusal{messages::ListCannotBeOpened(name), found.path, ENOENT};
+  }
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.Stat(found.path, &error);
+  if (!status) return Refusal{messages::ListCannotBeOpened(name), found.path, error};
+  if (!status->is_regular) {
+    return Refusal{messages::ListNotAFile(name), found.path, status->is_directory ? EISDIR : EINVAL};
+  }
+  if (change && status->read_only) return Refusal{messages::ListReadOnly(name), found.path, EACCES};
+  platform::OpenResult opened = change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
+  if (!opened.ok()) return Refusal{messages::ListCannotBeOpened(name), found.path, opened.error};
+  state.exists = true;
+  state.file = std::move(opened.file);
+  return std::nullopt;
+}
+
+// A leftover temporary list beside a catalogue that will change may be the only
+// whole copy of a list another program was rewriting: a non-empty one refuses
+// the command. An empty one is removed. One that cannot be told (not a regular
+// file, read-only) refuses a command that rewrites the catalogue.
+std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
+                                     std::string_view canonical, bool rewrites) {
+  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  if (!found.found) return std::nullopt;
+  const std::string name(canonical);
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.LinkStatus(found.path, &error);
+  if (!status) return std::nullopt;  // gone meanwhile
+  if (status->is_regular && !status->is_link && status->size > 0) {
+    return Refusal{messages::LeftoverList(name), found.path, platform::kErrorStaleTemporary};
+  }
+  if (!status->is_regular || status->is_link || status->read_only) {
+    if (!rewrites) return std::nullopt;
+    return Refusal{messages::LeftoverList(name), found.path, status->read_only ? EACCES : EINVAL};
+  }
+  if (status->links == 1) fs.Remove(found.path);
+  return std::nullopt;
+}
+
+// Adds the cause of an undo that failed to an error, so that the message says
+// what stands where.
+[[noreturn]] void RethrowAfterUndo(Transaction& transaction) {
+  const std::string left = transaction.Rollback();
+  if (left.empty()) throw;
+  try {
+    throw;
+  } catch (const platform::IoError& e) {
+    throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
+  }
+}
+
+// A move or copy: first every check, then the steps, which are undone when one
+// of them fails.
 TransferOutcome Transfer(const catalog::Context& context, const TransferRequest& request,
-                         const CatalogueFlags& found, bool& counter_failed) {
+                         const CatalogueFlags& found) {
   platform::FileSystem& fs = context.fs;
-  // The existence test opens the target as an existing file; a read-only file or
-  // a directory there is left to the exclusive create, which refuses it.
-  const std::string target_path = platform::JoinPath(request.target_dir, request.name);
+  const std::string& name = request.name;
+  const std::string& from = request.source_dir;
+  const std::string& to = request.target_dir;
+  const std::string source_path = platform::JoinPath(from, name);
+  const std::string target_path = platform::JoinPath(to, name);
+  auto refuse = [&context](const Refusal& refusal) {
+    context.lists.ReplaceBoth(refusal.line);
+    context.Note(refusal.path, refusal.error);
+    return TransferOutcome::kRefused;
+  };
+
+  // A writable file of that name in the target keeps its line whatever else
+  // would fail; anything else of that name there is the copy's CFD-2.
   platform::OpenResult existing = fs.OpenExisting(target_path);
   if (existing.ok()) {
     existing.file.Close();
@@ -55,34 +158,192 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     context.Note(target_path, EEXIST);
     return TransferOutcome::kTargetExists;
   }
-  // Only a move needs the copy on the disk first: it removes the source next.
-  const Durability durability = request.move ? Durability::kFlushed : Durability::kCached;
-  if (CopyFDatei(context, request.name, request.source_dir, request.name, request.target_dir,
-                 durability) != catalog::kDone) {
+  if (fs.LinkStatus(target_path)) {
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD2));
+    context.Note(target_path, EEXIST);
     return TransferOutcome::kCopyFailed;
   }
-  if (request.move) {
-    fs.Remove(platform::JoinPath(request.source_dir, request.name));
-    fs.SyncDirectory(request.source_dir);
+  if (IsOwnList(name)) return refuse({std::string(messages::kOwnList), source_path, EINVAL});
+  platform::OpenResult source = fs.OpenForReading(source_path);
+  if (!source.ok()) {
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD1));
+    context.Note(source_path, source.error);
+    return TransferOutcome::kCopyFailed;
   }
+  int error = 0;
+  std::optional<platform::FileStatus> source_status = fs.Stat(source_path, &error);
+  if (!source_status) throw platform::IoError("stat", source_path, error);
+  std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path, &error);
+  if (request.move && link_status && !link_status->is_link && source_status->read_only) {
+    return refuse({std::string(messages::kFileReadOnly), source_path, EACCES});
+  }
+  std::optional<platform::FileStatus> target_dir = fs.Stat(to, &error);
+  if (!target_dir) throw platform::IoError("stat", to, error);
+
+  // The catalogues: the source's are read (a copy) or changed (a move), the
+  // target's are appended to or created.
+  ListState source_rdc, target_rdc, source_bbs, target_bbs;
   if (found.RDCFound) {
-    if (catalog::CopyRDC(context, request.name, request.source_dir, request.target_dir) ==
-        catalog::kDone) {
-      if (request.move &&
-          catalog::DelRDC(context, request.name, request.source_dir) != catalog::kDone) {
-        counter_failed = true;
-      }
-    } else {
-      counter_failed = true;
+    if (auto refusal = CheckList(fs, from, catalog::kFilesRdc, request.move, false, source_rdc)) {
+      if (!request.move) refusal->line = messages::FileAccessProblem(messages::Location::CRDC1);
+      return refuse(*refusal);
+    }
+    if (auto refusal = CheckList(fs, to, catalog::kFilesRdc, true, true, target_rdc)) return refuse(*refusal);
+  }
+  if (found.FBBSDescFound) {
+    if (auto refusal = CheckList(fs, from, catalog::kFilesBbs, request.move, false, source_bbs)) {
+      if (!request.move) refusal->line = messages::FileAccessProblem(messages::Location::CFB1);
+      return refuse(*refusal);
+    }
+    if (auto refusal = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) return refuse(*refusal);
+  }
+  const std::string prefix = context.settings.GetContinuationPrefix();
+
+  // What the target lists get, and whether they are appended to or rewritten.
+  std::optional<catalog::RDCRecord> record;
+  bool rdc_rewrites = false;
+  if (found.RDCFound) {
+    record = catalog::FindFirstRecord(source_rdc.file, name);
+    if (record && target_rdc.exists) rdc_rewrites = target_rdc.file.Size() % catalog::kRecordSize != 0;
+  }
+  catalog::TextEnd bbs_end;
+  if (found.FBBSDescFound && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
+  if (found.RDCFound && record) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) return refuse(*r);
+    if (request.move) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) return refuse(*r);
     }
   }
   if (found.FBBSDescFound) {
-    catalog::Result result =
-        catalog::CopyFBBSDesc(context, request.name, request.source_dir, request.target_dir);
-    if (result == catalog::kDone && request.move) {
-      result = catalog::DelFBBSDesc(context, request.name, request.source_dir);
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) return refuse(*r);
+    if (request.move) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) return refuse(*r);
     }
-    if (result != catalog::kDone) return TransferOutcome::kDescriptionFailed;
+  }
+
+  // Everything that will be written, in hidden files of our own first.
+  Transaction transaction(fs);
+  const bool same_volume = source_status->device == target_dir->device;
+  std::string placed_copy;
+  std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
+  try {
+    if (request.move && same_volume) {
+      // Proof that the target directory takes a new file, before anything changes.
+      transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
+    } else {
+      placed_copy = transaction.PrepareCopy(to, "copy", source.file, request.move);
+    }
+  } catch (const platform::IoError& e) {
+    // Only the creation of our copy tells about the directory; a failing read or
+    // write of the copy ends the command like any other.
+    if (e.operation() != "create") throw;
+    return refuse({std::string(messages::kTargetNotWritable), e.path(), e.error_number()});
+  }
+  if (record) {
+    const std::array<char, catalog::kRecordSize> bytes = record->Encode();
+    const std::string_view record_bytes(bytes.data(), bytes.size());
+    if (rdc_rewrites) {
+      rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        // The record goes behind the last whole record; the fragment follows it.
+        const std::uint64_t size = target_rdc.file.Size();
+        const std::uint64_t whole = size - size % catalog::kRecordSize;
+        target_rdc.file.SeekTo(0);
+        std::string chunk(64 * 1024, '\0');
+        std::uint64_t left = whole;
+        while (left > 0) {
+          const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+          const std::size_t n = target_rdc.file.Read(chunk.data(), want);
+          if (n == 0) throw platform::IoError("read", target_rdc.path, EIO);
+          out.Write({chunk.data(), n});
+          left -= n;
+        }
+        out.Write(record_bytes);
+        platform::CopyRest(target_rdc.file, out);
+      });
+    } else {
+      rdc_for_target = transaction.Prepare(
+          to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) { out.Write(record_bytes); });
+    }
+    if (request.move) {
+      rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        source_rdc.file.SeekTo(0);
+        catalog::WriteWithoutRecords(source_rdc.file, name, out);
+      });
+    }
+  }
+  bool entry_found = false;
+  if (found.FBBSDescFound) {
+    const std::string_view line_end = "\r\n";
+    bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+      const bool open = target_bbs.exists && bbs_end.last_line_open;
+      auto before_first = [&out, open, line_end] {
+        if (open) out.Write(line_end);
+      };
+      source_bbs.file.SeekTo(0);
+      if (!bbs_end.at_ctrl_z) {
+        entry_found = catalog::WriteEntryLines(source_bbs.file, name, prefix, out, before_first);
+        return;
+      }
+      // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
+      std::string chunk(64 * 1024, '\0');
+      target_bbs.file.SeekTo(0);
+      std::uint64_t left = bbs_end.offset;
+      while (left > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        const std::size_t n = target_bbs.file.Read(chunk.data(), want);
+        if (n == 0) throw platform::IoError("read", target_bbs.path, EIO);
+        out.Write({chunk.data(), n});
+        left -= n;
+      }
+      entry_found = catalog::WriteEntryLines(source_bbs.file, name, prefix, out, before_first);
+      target_bbs.file.SeekTo(bbs_end.offset);
+      platform::CopyRest(target_bbs.file, out);
+    });
+    if (entry_found && request.move) {
+      bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        source_bbs.file.SeekTo(0);
+        catalog::WriteWithoutEntry(source_bbs.file, name, prefix, out);
+      });
+    }
+  }
+  source.file.Close();
+  for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
+    if (list->file.is_open()) list->file.Close();
+  }
+
+  // The steps: the target gets the file and its entries first, the source loses
+  // them last.
+  try {
+    bool placed = false;
+    if (request.move && same_volume) placed = transaction.PlaceByRename(source_path, target_path);
+    if (!placed) {
+      if (placed_copy.empty()) {
+        platform::OpenResult again = fs.OpenForReading(source_path);
+        if (!again.ok()) throw platform::IoError("open", source_path, again.error);
+        placed_copy = transaction.PrepareCopy(to, "copy", again.file, request.move);
+      }
+      transaction.PlaceCopy(placed_copy, target_path);
+    }
+    if (record) {
+      if (rdc_rewrites) {
+        transaction.Replace(to, target_rdc.path, rdc_for_target, catalog::kFilesNewRdc);
+      } else {
+        transaction.Append(to, target_rdc.path, target_rdc.exists, rdc_for_target);
+      }
+      if (request.move) transaction.Replace(from, source_rdc.path, rdc_for_source, catalog::kFilesNewRdc);
+    }
+    if (entry_found) {
+      if (bbs_end.at_ctrl_z) {
+        transaction.Replace(to, target_bbs.path, bbs_for_target, catalog::kFilesNewBbs);
+      } else {
+        transaction.Append(to, target_bbs.path, target_bbs.exists, bbs_for_target);
+      }
+      if (request.move) transaction.Replace(from, source_bbs.path, bbs_for_source, catalog::kFilesNewBbs);
+    }
+    if (request.move && !placed) transaction.RemoveLast(from, source_path);
+    transaction.Commit();
+  } catch (const platform::IoError&) {
+    RethrowAfterUndo(transaction);
   }
   return TransferOutcome::kDone;
 }
@@ -114,7 +375,7 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
   const CatalogueFlags found =
       request.found ? *request.found
                     : LookUp(fs, request.source_dir, request.name, settings.GetContinuationPrefix());
-  result.outcome = Transfer(context, request, found, result.counter_failed);
+  result.outcome = Transfer(context, request, found);
   if (result.outcome == TransferOutcome::kDone) {
     context.lists.AppendBoth(request.move ? messages::kMoved : messages::kCopied);
   }
@@ -133,37 +394,72 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   catalog::Context context(fs, settings, {pane, other}, &result.problems);
   const CatalogueFlags found =
       request.found ? *request.found : LookUp(fs, request.dir, request.name, request.prefix);
+  const std::string& dir = request.dir;
+  const std::string path = platform::JoinPath(dir, request.name);
+  auto finish = [&] {
+    result.pane = pane.text();
+    result.other = other.text();
+    return result;
+  };
+  auto refuse = [&](const Refusal& refusal) {
+    result.outcome = DeleteOutcome::kRefused;
+    pane.Append(refusal.line);
+    context.Note(refusal.path, refusal.error);
+    return finish();
+  };
 
-  fs.Remove(platform::JoinPath(request.dir, request.name));
-  fs.SyncDirectory(request.dir);
-
+  if (IsOwnList(request.name)) return refuse({std::string(messages::kOwnList), path, EINVAL});
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.LinkStatus(path, &error);
+  if (!status) throw platform::IoError("stat", path, error);
+  if (status->is_directory) throw platform::IoError("remove", path, EISDIR);
+  if (!status->is_link && status->read_only) {
+    return refuse({std::string(messages::kFileReadOnly), path, EACCES});
+  }
+  ListState bbs, rdc;
   if (found.FBBSDescFound) {
-    catalog::Problem problem;
-    switch (catalog::RemoveFBBSEntry(fs, request.dir, request.name, request.prefix, &problem)) {
-      case catalog::RemovalOutcome::kRemoved:
-        result.bbs_removed = true;
-        break;
-      case catalog::RemovalOutcome::kNoList:
-        // The list vanished or became read-only since the click: the counter
-        // record is still removed, so that it is not left behind without its file.
-        break;
-      case catalog::RemovalOutcome::kNoTemporaryList:
-        result.outcome = DeleteOutcome::kFilesBbsUntouched;
-        result.error_box = messages::kFilesBbsUnchanged;
-        context.Note(problem.path, problem.error);
-        result.pane = pane.text();
-        result.other = other.text();
-        return result;
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) return refuse(*refusal);
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) {
+      // As the removal always said: the list is not changed, and now nothing else is.
+      result.outcome = DeleteOutcome::kFilesBbsUntouched;
+      result.error_box = messages::kFilesBbsUnchanged;
+      context.Note(refusal->path, refusal->error);
+      return finish();
     }
   }
   if (found.RDCFound) {
-    result.rdc_removed = catalog::DelRDC(context, request.name, request.dir) == catalog::kDone;
-    result.counter_failed = !result.rdc_removed;
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return refuse(*refusal);
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
   }
+
+  Transaction transaction(fs);
+  std::string new_bbs, new_rdc;
+  if (found.FBBSDescFound) {
+    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+      catalog::WriteWithoutEntry(bbs.file, request.name, request.prefix, out);
+    });
+    bbs.file.Close();
+  }
+  if (found.RDCFound) {
+    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+      catalog::WriteWithoutRecords(rdc.file, request.name, out);
+    });
+    rdc.file.Close();
+  }
+  // The entries go first and the file last: a failure on the way leaves the
+  // file with its entries.
+  try {
+    if (found.FBBSDescFound) transaction.Replace(dir, bbs.path, new_bbs, catalog::kFilesNewBbs);
+    if (found.RDCFound) transaction.Replace(dir, rdc.path, new_rdc, catalog::kFilesNewRdc);
+    transaction.RemoveLast(dir, path);
+    transaction.Commit();
+  } catch (const platform::IoError&) {
+    RethrowAfterUndo(transaction);
+  }
+  result.bbs_removed = found.FBBSDescFound;
+  result.rdc_removed = found.RDCFound;
   pane.Append(ResultLine(result.bbs_removed, result.rdc_removed));
-  result.pane = pane.text();
-  result.other = other.text();
-  return result;
+  return finish();
 }
 
 }  // namespace dorventa::transfer

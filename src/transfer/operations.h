@@ -68,8 +68,8 @@ ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request);
 
 enum class TransferOutcome {
   kTargetExists,       ///< nothing changed; the existence line is shown
+  kRefused,            ///< nothing changed; a check before the first change failed
   kCopyFailed,         ///< nothing changed; the copy's message is shown
-  kDescriptionFailed,  ///< the file went over; a description step reported a failure
   kDone,               ///< the file and its entries went over, as far as they could
 };
 
@@ -105,7 +105,8 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
 
 enum class DeleteOutcome {
   kDone,               ///< the file is gone; the result line is in the pane's list
-  kFilesBbsUntouched,  ///< the file is gone; the temporary list could not be created
+  kRefused,            ///< nothing changed; a check before the first change failed
+  kFilesBbsUntouched,  ///< nothing changed; a leftover FILESNEW.BBS, shown in the error box
 };
 
 struct DeleteRequest {

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace dorventa::platform {
+class BufferedWriter;
+}
+
+namespace dorventa::transfer {
+
+/// The changes of one command to its areas, made so that they can be taken back.
+///
+/// A command prepares everything it will write in hidden files of its own
+/// (`Prepare`), which no one else sees, and only then changes the areas step by
+/// step: each step is recorded with what undoes it. When a step fails, Rollback
+/// takes the steps back, newest first, and the areas are as they were; Commit
+/// makes them final and removes the hidden files. A transaction that is
+/// destroyed without either rolls back.
+///
+/// Every catalogue is at every moment its whole old or its whole new content:
+/// appends are one write of whole lines or records behind the old end, and a
+/// list that changes anywhere else is replaced by a rename.
+class Transaction {
+ public:
+  explicit Transaction(platform::FileSystem& fs) : fs_(fs) {}
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  /// A new hidden file of ours in `dir` (".dorventa-<what>.XXXXXX") that `fill`
+  /// writes; it is flushed and closed, and removed again at the end whatever
+  /// happens. Returns its path. Raises platform::IoError.
+  std::string Prepare(const std::string& dir, std::string_view what,
+                      const std::function<void(platform::BufferedWriter&)>& fill);
+  /// The same for a file whose content is copied from `source`, read from its
+  /// start; flushed only when `flush` (a move, which removes the source next).
+  std::string PrepareCopy(const std::string& dir, std::string_view what, platform::File& source,
+                          bool flush);
+
+  // The steps. Each raises platform::IoError when it fails, having changed nothing.
+
+  /// Moves a file into place without replacing anything that appeared there
+  /// meanwhile. False, with nothing changed, where the file system cannot rename
+  /// without replacing; the caller then copies.
+  bool PlaceByRename(const std::string& from, const std::string& to);
+  /// Puts a prepared copy in place under its real name without replacing
+  /// anything (a rename, or a link where the file system cannot rename so).
+  void PlaceCopy(const std::string& prepared, const std::string& to);
+  /// Appends a prepared file's content to a list, creating the list when
+  /// `exists` is false.
+  void Append(const std::string& dir, const std::string& list, bool exists,
+              const std::string& prepared);
+  /// Replaces a list with a prepared file's content: by a rename, or in place
+  /// through `in_place_temporary` (FILESNEW.BBS, FILESNEW.RDC) where a rename
+  /// would change what the area relies on (a symbolic link, more hard links, an
+  /// owner that cannot be kept). The prepared file must lie in the list's directory.
+  void Replace(const std::string& dir, const std::string& list, const std::string& prepared,
+               std::string_view in_place_temporary);
+  /// Removes a file; only as a command's last step, since it cannot be undone.
+  void RemoveLast(const std::string& dir, const std::string& path);
+
+  /// Makes the changes final.
+  void Commit();
+  /// Takes back every step done, newest first. Empty when everything was taken
+  /// back; otherwise what could not be, for the message.
+  std::string Rollback() noexcept;
+
+ private:
+  struct Step {
+    std::string description;      ///< what stands where when this cannot be undone
+    std::function<void()> undo;
+  };
+
+  platform::FileSystem& fs_;
+  std::vector<Step> steps_;
+  std::vector<std::string> hidden_;  ///< our files, removed at the end
+  std::vector<std::string> dirs_;    ///< directories to flush at the end
+  bool finished_ = false;
+
+  void Touch(const std::string& dir);
+  void SyncDirectories();
+  void RemoveHidden() noexcept;
+};
+
+}  // namespace dorventa::transfer

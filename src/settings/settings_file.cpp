@@ -1,6 +1,5 @@
 #include "settings/settings_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,8 +222,10 @@ void SettingsFile::StoreSettings(const Settings& settings) {
       if (ByteAt(ReadBytes(1), 0) != kMarker) throw StoreRefused(StoreRefusal::kForeignContent, path);
     }
     // Renaming over the file would turn a link into a file, part the hard links,
-    // or give the file to this user: such a file keeps its inode.
-    if (entry->is_link || existing->links > 1 || existing->uid != ::geteuid()) {
+    // or give the file to this user where only the superuser may give it back:
+    // such a file keeps its inode.
+    const bool foreign = existing->uid != ::geteuid() || existing->gid != ::getegid();
+    if (entry->is_link || existing->links > 1 || (foreign && ::geteuid() != 0)) {
       way = WriteWay::kInPlace;
     }
   }
@@ -253,10 +254,12 @@ void SettingsFile::StoreSettings(const Settings& settings) {
   try {
     platform::File& file = created.file;
     file.Write(record.data(), record.size());
-    // The new file keeps the old one's permissions (where the layer has descriptors).
-    if (existing && file.fd() >= 0 &&
-        ::fchmod(file.fd(), static_cast<mode_t>(existing->mode & 07777)) != 0) {
-      throw platform::IoError("chmod", temporary, errno);
+    // The new file keeps the old one's permissions and owner.
+    if (existing) {
+      file.SetMode(existing->mode & 07777);
+      if (existing->uid != ::geteuid() || existing->gid != ::getegid()) {
+        file.SetOwner(existing->uid, existing->gid);
+      }
     }
     file.Sync();
     file.Close();

@@ -110,9 +110,11 @@ class SettingsFile {
   /// Writes the whole record, replacing the file at once: the record goes to a
   /// hidden new file beside it, which is flushed and then renamed over the file,
   /// and the directory is flushed. At every moment the file is either the old or
-  /// the new record. A symbolic link, a file with several hard links or one that
-  /// belongs to another user is written in place instead, so that the link, the
-  /// other names and the owner stay as they are.
+  /// the new record. The new file gets the old one's permissions (and owner, where
+  /// that may be given). A symbolic link, a file with several hard links, or one
+  /// that belongs to another user who could not be given the new file, is
+  /// written in place instead, so that the link, the other names and the owner
+  /// stay as they are.
   ///
   /// Only a missing file, an empty one, one of exactly 518 bytes, or a record cut
   /// short (the marker first, fewer than 518 bytes) is written: anything else may

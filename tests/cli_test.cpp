@@ -219,12 +219,15 @@ TEST_F(CliTest, DeleteWithStaleTemporaryListShowsTheErrorBoxText) {
   EXPECT_EQ(area.Read(up, "FILESNEW.BBS"), "left over");
 }
 
-TEST_F(CliTest, RaisedErrorExitsWithThreeAndNamesThePath) {
+TEST_F(CliTest, ReadOnlyFileIsNotDeletedAndTheReasonNamed) {
   testing::MakeReadOnly(up + "/FILE.ZIP");
+  const auto bbs = area.Read(up, "FILES.BBS");
   Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
-  EXPECT_EQ(o.status, 3);
-  EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILE.ZIP: Permission denied"), std::string::npos)
-      << o.err;
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Datei ist schreibgeschützt, nichts verändert !\n");
+  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: Permission denied\n");
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -280,8 +283,10 @@ TEST_F(CliTest, ReportedFailuresNameThePathAndCause) {
   area.Write(up, "FILESNEW.BBS", "left over");
   o = Cli({"move", "FILE.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Problem bei Dateizugriff an Stelle DFB-2 !\n");
+  EXPECT_EQ(o.out, "FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
   EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILESNEW.BBS: "), std::string::npos) << o.err;
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
 }
 
 TEST(CliProgramTest, HelpAndVersion) {
@@ -436,10 +441,13 @@ TEST_F(CliFaultTest, DirectoryThatCannotBeReadIsAnInputOutputError) {
 }
 
 TEST_F(CliFaultTest, FileThatVanishesDuringTheCommandIsAnInputOutputError) {
+  const auto bbs = area.Read(up, "FILES.BBS");
   FailOn(platform::FsOp::Remove, up + "/FILE.ZIP", ENOENT);
   Outcome o = Run({"delete", up, "FILE.ZIP", "--yes"});
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: No such file or directory (remove)\n");
+  // The entry came back when the file could not go.
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
 }
 
 TEST_F(CliFaultTest, ConfigSetThatFailsMidwayLeavesTheOldSettings) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <ostream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,21 +185,20 @@ TEST_P(FullDiskRemoval, FailsBeforeTheListIsTouched) {
   const DirLists after = ReadDir(dir);
   EXPECT_FALSE(after.bbs.temporary) << "a partial FILESNEW.BBS was left";
   EXPECT_FALSE(after.rdc.temporary) << "a partial FILESNEW.RDC was left";
-  if (c.big_bbs) {
-    // The removal from FILES.BBS failed: it is as it was. A delete ends there; a
-    // move had already moved the record.
-    EXPECT_EQ(after.bbs.catalogue, entry + rest);
-    EXPECT_EQ(after.rdc.catalogue, move ? records : record + records);
-  } else {
-    // FILES.BBS (small) lost the entry as asked; the removal from FILES.RDC failed.
-    EXPECT_EQ(after.bbs.catalogue, rest);
-    EXPECT_EQ(after.rdc.catalogue, record + records);
+  // The new lists did not fit: the command changed nothing, in either area.
+  EXPECT_EQ(after.bbs.catalogue, entry + rest);
+  EXPECT_EQ(after.rdc.catalogue, record + records);
+  EXPECT_EQ(area_.Read(dir, "GONE.ZIP"), "a small file\n");
+  for (const std::string& place : {dir, elsewhere}) {
+    for (const auto& item : std::filesystem::directory_iterator(place)) {
+      EXPECT_NE(item.path().filename().string().rfind(".dorventa-", 0), 0u)
+          << item.path() << " stayed behind";
+    }
   }
   if (move) {
-    // The file, its entry and its record are in the other area.
-    EXPECT_EQ(area_.Read(elsewhere, "GONE.ZIP"), "a small file\n");
-    EXPECT_EQ(area_.Read(elsewhere, "FILES.BBS"), entry);
-    EXPECT_EQ(area_.Read(elsewhere, "FILES.RDC"), record);
+    EXPECT_FALSE(area_.Exists(elsewhere, "GONE.ZIP"));
+    EXPECT_FALSE(area_.Exists(elsewhere, "FILES.BBS"));
+    EXPECT_FALSE(area_.Exists(elsewhere, "FILES.RDC"));
   }
 }
 

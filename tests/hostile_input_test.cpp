@@ -217,9 +217,12 @@ struct LinkCase {
 };
 
 std::vector<LinkCase> LinkCases() {
-  static const std::string kDfb2 = messages::FileAccessProblem(messages::Location::DFB2);
-  static const std::string kDrdc2 = messages::FileAccessProblem(messages::Location::DRDC2);
+  // The refusal's line up to its first letter outside ASCII (the output is UTF-8).
+  static const std::string kLeftoverBbs = "FILESNEW.BBS liegt noch im Verzeichnis, nichts ver";
+  static const std::string kLeftoverRdc = "FILESNEW.RDC liegt noch im Verzeichnis, nichts ver";
   static const std::string kCfd2 = messages::FileAccessProblem(messages::Location::CFD2);
+  // A link in the place of a temporary list is a leftover nobody can tell: a
+  // command that would rewrite the list beside it changes nothing.
   return {
       {"delete_filesnew_bbs_symlink", "delete", "source", "FILESNEW.BBS", "symlink", false, kExitReported,
        "FILES.BBS nicht ver"},
@@ -228,14 +231,14 @@ std::vector<LinkCase> LinkCases() {
       {"delete_filesnew_bbs_hardlink", "delete", "source", "FILESNEW.BBS", "hardlink", false, kExitReported,
        "FILES.BBS nicht ver"},
       {"move_filesnew_bbs_symlink", "move", "source", "FILESNEW.BBS", "symlink", false, kExitReported,
-       kDfb2.c_str()},
+       kLeftoverBbs.c_str()},
       {"move_filesnew_rdc_symlink", "move", "source", "FILESNEW.RDC", "symlink", false, kExitReported,
-       kDrdc2.c_str()},
+       kLeftoverRdc.c_str()},
       {"delete_filesnew_rdc_hardlink", "delete", "source", "FILESNEW.RDC", "hardlink", false, kExitReported,
-       kDrdc2.c_str()},
-      // The append in front of the target's Ctrl-Z goes through FILESNEW.BBS too.
+       kLeftoverRdc.c_str()},
+      // The insertion in front of the target's Ctrl-Z rewrites the target's list.
       {"copy_into_ctrl_z_list_filesnew_bbs_symlink", "copy", "target", "FILESNEW.BBS", "symlink", true,
-       kExitIoError, "FILESNEW.BBS"},
+       kExitReported, kLeftoverBbs.c_str()},
       {"copy_target_symlink", "copy", "target", "FILE.ZIP", "symlink", false, kExitReported,
        "Datei existiert im Zielverzeichnis bereits"},
       {"copy_target_dangling", "copy", "target", "FILE.ZIP", "dangling", false, kExitReported, kCfd2.c_str()},
@@ -342,13 +345,13 @@ std::vector<OddListCase> OddListCases() {
          MakeSymlink(Join(elsewhere, "FILES.BBS"), Join(dir, "FILES.BBS"));
        }, false, kExitDone, true},
       // As the target: no list is created in place of a directory or through a
-      // dangling link. The file has gone over already; the entry stays in the source.
+      // dangling link, and the move is refused before anything changes.
       {"directory_as_target", [](TestArea&, const std::string& dir, const std::string&) {
          std::filesystem::create_directory(Join(dir, "FILES.BBS"));
-       }, true, kExitIoError, false},
+       }, true, kExitReported, false},
       {"dangling_link_as_target", [](TestArea&, const std::string& dir, const std::string& elsewhere) {
          MakeSymlink(Join(elsewhere, "FILES.BBS"), Join(dir, "FILES.BBS"));
-       }, true, kExitIoError, false},
+       }, true, kExitReported, false},
   };
 }
 
@@ -378,8 +381,9 @@ TEST_P(OddFilesBbs, HasAClearOutcome) {
   const ProgramRun move = Cli(area, {"move", "FILE.ZIP", source, target});
 
   EXPECT_EQ(move.status, c.move_status) << move.out << move.err;
-  EXPECT_EQ(area.Read(target, "FILE.ZIP"), "the file\n");
-  EXPECT_FALSE(area.Exists(source, "FILE.ZIP"));
+  const bool refused = c.move_status == kExitReported;
+  EXPECT_EQ(area.Read(refused ? source : target, "FILE.ZIP"), "the file\n");
+  EXPECT_FALSE(area.Exists(refused ? target : source, "FILE.ZIP"));
   const std::string entry = CrLf({"FILE.ZIP  the file", "   + continued"});
   if (c.entry_moved) {
     EXPECT_EQ(area.Read(target, "FILES.BBS"), entry);

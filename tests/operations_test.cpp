@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -117,8 +118,8 @@ TEST_F(OperationsTest, FailuresComeBackWithTheirPathAndCause) {
   EXPECT_EQ(again.problems[0].path, to + "/OTHER.ZIP");
   EXPECT_EQ(again.problems[0].error, EEXIST);
 
-  // The counter list of the source cannot be opened since the click found the
-  // record: CRDC-1 in the upper list only, the rest goes on; the result is not ok.
+  // The counter list of the source cannot be read although the click found the
+  // record: a copy is refused with CRDC-1 in both lists before anything changes.
   area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
     return op == platform::FsOp::Open && path == from + "/FILES.RDC" ? EIO : 0;
   });
@@ -127,20 +128,19 @@ TEST_F(OperationsTest, FailuresComeBackWithTheirPathAndCause) {
   request.source_dir = from;
   request.target_dir = to;
   request.found = transfer::CatalogueFlags{true, true};
-  transfer::TransferResult partly = transfer::TransferFile(area.fs, area.settings, request);
-  EXPECT_EQ(partly.outcome, transfer::TransferOutcome::kDone);
-  EXPECT_TRUE(partly.counter_failed);
-  EXPECT_FALSE(partly.ok());
-  EXPECT_EQ(partly.upper.lines,
-            (std::vector<std::string>{messages::FileAccessProblem(messages::Location::CRDC1),
-                                      std::string(messages::kCopied)}));
-  EXPECT_EQ(partly.lower.lines, std::vector<std::string>{std::string(messages::kCopied)});
-  ASSERT_EQ(partly.problems.size(), 1u);
-  EXPECT_EQ(partly.problems[0].path, from + "/FILES.RDC");
-  EXPECT_EQ(partly.problems[0].error, EIO);
+  transfer::TransferResult refused = transfer::TransferFile(area.fs, area.settings, request);
+  EXPECT_EQ(refused.outcome, transfer::TransferOutcome::kRefused);
+  EXPECT_FALSE(refused.ok());
+  const std::vector<std::string> crdc1{messages::FileAccessProblem(messages::Location::CRDC1)};
+  EXPECT_EQ(refused.upper.lines, crdc1);
+  EXPECT_EQ(refused.lower.lines, crdc1);
+  ASSERT_EQ(refused.problems.size(), 1u);
+  EXPECT_EQ(refused.problems[0].path, from + "/FILES.RDC");
+  EXPECT_EQ(refused.problems[0].error, EIO);
+  EXPECT_FALSE(area.Exists(to, "FILE.ZIP"));
 }
 
-TEST_F(OperationsTest, DeleteReturnsThePanesLinesAndTouchesTheOtherOnlyOnACounterFailure) {
+TEST_F(OperationsTest, DeleteReturnsThePanesLinesAndLeavesTheOtherPaneAlone) {
   transfer::DeleteResult result = Delete("FILE.ZIP");
   EXPECT_TRUE(result.ok());
   EXPECT_TRUE(result.bbs_removed);
@@ -151,16 +151,19 @@ TEST_F(OperationsTest, DeleteReturnsThePanesLinesAndTouchesTheOtherOnlyOnACounte
   EXPECT_TRUE(result.other.lines.empty());
   EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("OTHER.ZIP", 5));
 
+  // A leftover FILESNEW.RDC beside the counter list: nothing is deleted, the
+  // pane says why, the other pane is not touched.
   const auto rdc_before = area.Read(from, "FILES.RDC");
+  const auto bbs_before = area.Read(from, "FILES.BBS");
   area.Write(from, "FILESNEW.RDC", "left over");
   result = Delete("OTHER.ZIP");
-  EXPECT_FALSE(result.ok());
-  EXPECT_TRUE(result.counter_failed);
-  const std::string drdc2 = messages::FileAccessProblem(messages::Location::DRDC2);
-  EXPECT_EQ(result.pane.lines, (std::vector<std::string>{drdc2, std::string(messages::kDeletedBbs)}));
-  EXPECT_TRUE(result.other.cleared);
-  EXPECT_EQ(result.other.lines, std::vector<std::string>{drdc2});
+  EXPECT_EQ(result.outcome, transfer::DeleteOutcome::kRefused);
+  EXPECT_EQ(result.pane.lines, std::vector<std::string>{messages::LeftoverList("FILESNEW.RDC")});
+  EXPECT_FALSE(result.other.cleared);
+  EXPECT_TRUE(result.other.lines.empty());
   EXPECT_EQ(area.Read(from, "FILES.RDC"), rdc_before);
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), bbs_before);
+  EXPECT_TRUE(area.Exists(from, "OTHER.ZIP"));
   ASSERT_EQ(result.problems.size(), 1u);
   EXPECT_EQ(result.problems[0].path, from + "/FILESNEW.RDC");
 }
@@ -187,8 +190,9 @@ TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
   listed->clear();
   ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
-  // The source is searched once for its leftover lists; the target not at all.
-  EXPECT_EQ(*listed, std::vector<std::string>{from});
+  // Each area is searched once, for leftover lists beside the lists that change.
+  std::sort(listed->begin(), listed->end());
+  EXPECT_EQ(*listed, (std::vector<std::string>{from, to}));
 
   listed->clear();
   ASSERT_TRUE(Delete("OTHER.ZIP").ok());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -281,7 +283,7 @@ TEST_F(TForm1Test, CopyLeavesTheSource) {
   EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
 }
 
-TEST_F(TForm1Test, OnlyAMoveFlushesTheCopiedFileBeforeGoingOn) {
+TEST_F(TForm1Test, ACopyLeavesFlushingToTheSystemAndAMoveRenames) {
   MakeUpperArea();
   std::vector<std::string> synced;
   area.fs.SetFaultHook([&synced](platform::FsOp op, const std::string& path) {
@@ -298,11 +300,18 @@ TEST_F(TForm1Test, OnlyAMoveFlushesTheCopiedFileBeforeGoingOn) {
   // The catalogue lines it carried are flushed all the same.
   EXPECT_EQ(flushed(down_dir + "/FILES.BBS"), 1);
 
+  // A move inside one file system renames the file: nothing is copied, both
+  // directories are flushed.
+  struct stat before {};
+  ASSERT_EQ(::stat((up_dir + "/FILE.ZIP").c_str(), &before), 0);
   Click(upper, "FILE.ZIP");
   form.DownMoveOnLMouseClick();
   ASSERT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
-  EXPECT_EQ(flushed(down_dir + "/FILE.ZIP"), 1);
+  struct stat after {};
+  ASSERT_EQ(::stat((down_dir + "/FILE.ZIP").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_GE(flushed(down_dir), 1);
+  EXPECT_GE(flushed(up_dir), 1);
 }
 
 TEST_F(TForm1Test, UpMoveGoesFromLowerToUpper) {
@@ -366,29 +375,34 @@ INSTANTIATE_TEST_SUITE_P(
                      {messages::FileAccessProblem(messages::Location::CFD2)}, false},
         TransferCase{"source counter list vanished",
                      [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.RDC").c_str()); },
-                     {messages::FileAccessProblem(messages::Location::CRDC1), kMoved},
-                     {kMoved}, true},
-        TransferCase{"counter removal fails",
+                     {messages::ListCannotBeOpened("FILES.RDC")},
+                     {messages::ListCannotBeOpened("FILES.RDC")}, false},
+        TransferCase{"leftover counter list beside the source",
                      [](TForm1Test& fx) { fx.area.Write(fx.up_dir, "FILESNEW.RDC", "left over"); },
-                     {messages::FileAccessProblem(messages::Location::DRDC2), kMoved},
-                     {messages::FileAccessProblem(messages::Location::DRDC2), kMoved}, true},
-        TransferCase{"description removal fails",
+                     {messages::LeftoverList("FILESNEW.RDC")},
+                     {messages::LeftoverList("FILESNEW.RDC")}, false},
+        TransferCase{"leftover description list beside the source",
                      [](TForm1Test& fx) { fx.area.Write(fx.up_dir, "FILESNEW.BBS", "left over"); },
-                     {messages::FileAccessProblem(messages::Location::DFB2)},
-                     {messages::FileAccessProblem(messages::Location::DFB2)}, false},
+                     {messages::LeftoverList("FILESNEW.BBS")},
+                     {messages::LeftoverList("FILESNEW.BBS")}, false},
         TransferCase{"source description list vanished",
                      [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.BBS").c_str()); },
-                     {messages::FileAccessProblem(messages::Location::CFB1)},
-                     {messages::FileAccessProblem(messages::Location::CFB1)}, false}),
+                     {messages::ListCannotBeOpened("FILES.BBS")},
+                     {messages::ListCannotBeOpened("FILES.BBS")}, false}),
     testing::NamedBy(&TransferCase::label));
 
-TEST_F(TForm1Test, CounterRemovalFailureLeavesTheRecordInBothLists) {
+TEST_F(TForm1Test, LeftoverCounterListRefusesTheMoveAndChangesNothing) {
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
   area.Write(up_dir, "FILESNEW.RDC", "left over");
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
   form.DownMoveOnLMouseClick();
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(down_dir, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
-  EXPECT_EQ(area.Read(down_dir, "FILES.RDC"), RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_FALSE(area.Exists(down_dir, "FILES.RDC"));
+  EXPECT_FALSE(area.Exists(down_dir, "FILES.BBS"));
   EXPECT_EQ(area.Read(up_dir, "FILESNEW.RDC"), "left over");
 }
 
@@ -509,7 +523,7 @@ struct DeleteCase {
   const char* what;
   bool bbs;          // the file has a FILES.BBS entry
   bool rdc;          // the file has a FILES.RDC record
-  bool rdc_fails;    // the counter removal fails (a stale temporary list)
+  bool rdc_fails;    // a leftover temporary list lies beside FILES.RDC
   std::string_view line;
 };
 
@@ -528,14 +542,15 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
   Click(upper, "FILE.ZIP");
   if (c.rdc_fails) area.Write(up_dir, "FILESNEW.RDC", "left over");
 
+  const std::optional<std::string> bbs_before = area.Read(up_dir, "FILES.BBS");
   form.DelButtonOnLMouseClick();
 
-  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OTHER.ZIP    o"}));
-  Lines expected;
-  if (c.rdc_fails) expected.push_back(messages::FileAccessProblem(messages::Location::DRDC2));
-  expected.emplace_back(c.line);
-  EXPECT_EQ(upper.descriptions.lines(), expected);
+  // A leftover counter list refuses the whole delete; otherwise the file goes
+  // with its entries.
+  EXPECT_EQ(area.Exists(up_dir, "FILE.ZIP"), c.rdc_fails);
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), c.rdc_fails ? bbs_before : CrLf({"OTHER.ZIP    o"}));
+  EXPECT_EQ(upper.descriptions.lines(),
+            Lines{c.rdc_fails ? messages::LeftoverList("FILESNEW.RDC") : std::string(c.line)});
   if (c.rdc && !c.rdc_fails) {
     EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 2));
   }
@@ -546,10 +561,14 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
   if (c.rdc_fails) {
     EXPECT_EQ(area.Read(up_dir, "FILESNEW.RDC"), "left over") << "the stale list is never replaced";
   }
-  Lines listed{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"};
-  if (c.rdc_fails) listed.insert(listed.begin() + 2, "FILESNEW.RDC");
-  EXPECT_EQ(upper.files.names(), listed);
-  EXPECT_FALSE(upper.files.SelectedName().has_value());
+  if (c.rdc_fails) {
+    // Refused: the list is not re-read and the file stays selected.
+    EXPECT_EQ(upper.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+    EXPECT_EQ(upper.files.SelectedName(), "FILE.ZIP");
+  } else {
+    EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+    EXPECT_FALSE(upper.files.SelectedName().has_value());
+  }
   EXPECT_TRUE(upper.del.IsEnabled());
   EXPECT_EQ(boxes.confirmations, 1);
 }
@@ -558,11 +577,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DeleteResultTest,
                          ::testing::Values(
                              DeleteCase{"neither entry nor record", false, false, false, messages::kDeleted},
                              DeleteCase{"record only", false, true, false, messages::kDeletedRdc},
-                             DeleteCase{"record only, its removal fails", false, true, true, messages::kDeleted},
+                             DeleteCase{"record only, a leftover counter list", false, true, true, {}},
                              DeleteCase{"entry only", true, false, false, messages::kDeletedBbs},
                              DeleteCase{"entry and record", true, true, false, messages::kDeletedBoth},
-                             DeleteCase{"entry and record, record removal fails", true, true, true,
-                                        messages::kDeletedBbs}),
+                             DeleteCase{"entry and record, a leftover counter list", true, true, true, {}}),
                          testing::NamedBy(&DeleteCase::what));
 
 TEST_F(TForm1Test, DeleteAnsweredNoChangesNothing) {
@@ -632,14 +650,15 @@ TEST_F(TForm1Test, DeleteWithoutSelectionDoesNothing) {
   EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
 }
 
-TEST_F(TForm1Test, DeleteWhenTheListVanishedStillRemovesTheRecord) {
+TEST_F(TForm1Test, DeleteWhenTheListVanishedChangesNothing) {
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
   ::unlink((up_dir + "/FILES.BBS").c_str());
+  const auto rdc = area.Read(up_dir, "FILES.RDC");
   form.DelButtonOnLMouseClick();
-  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3));
-  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kDeletedRdc)}));
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{messages::ListCannotBeOpened("FILES.BBS")}));
 }
 
 TEST_F(TForm1Test, DeleteWithStaleTemporaryListShowsTheErrorBox) {
@@ -673,14 +692,37 @@ TEST_F(TForm1Test, DeleteInTheOtherPaneUsesThatPanesOwnLookup) {
   EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
 }
 
-TEST_F(TForm1Test, DeleteFailureRaisesAndLeavesTheCatalogues) {
+TEST_F(TForm1Test, DeleteOfAReadOnlyFileIsRefusedAndChangesNothing) {
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
   testing::MakeReadOnly(up_dir + "/FILE.ZIP");
   const auto bbs = area.Read(up_dir, "FILES.BBS");
-  EXPECT_THROW(form.DelButtonOnLMouseClick(), platform::IoError);
+  const auto rdc = area.Read(up_dir, "FILES.RDC");
+  form.DelButtonOnLMouseClick();
   EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kFileReadOnly)}));
+}
+
+// The file cannot be removed after its entries went: they come back, and the
+// failure ends the command.
+TEST_F(TForm1Test, DeleteFailureRaisesAndPutsTheEntriesBack) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
+  const auto rdc = area.Read(up_dir, "FILES.RDC");
+  area.fs.SetFaultHook([this](platform::FsOp op, const std::string& path) {
+    return op == platform::FsOp::Remove && path == up_dir + "/FILE.ZIP" ? EIO : 0;
+  });
+  EXPECT_THROW(form.DelButtonOnLMouseClick(), platform::IoError);
+  area.fs.SetFaultHook(nullptr);
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+  for (const std::string& name : upper.files.names()) {
+    EXPECT_NE(name.rfind(".dorventa-", 0), 0u) << name << " stayed behind";
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -85,7 +85,6 @@ CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_vi
   const int search_error = scan->error;
   const std::string* best = nullptr;
   for (const std::string& name : scan->names) {
-    if (name == canonical_name) continue;  // tested above; it may be gone since the scan
     if (!EqualIgnoringAsciiCase(name, canonical_name)) continue;
     if (best == nullptr || name < *best) best = &name;
   }

@@ -113,11 +113,12 @@ std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string
   if (status->is_regular && !status->is_link && status->size > 0) {
     return Refusal{messages::LeftoverList(name), found.path, platform::kErrorStaleTemporary};
   }
-  if (!status->is_regular || status->is_link || status->read_only) {
+  if (!status->is_regular || status->is_link || status->read_only || status->links > 1) {
     if (!rewrites) return std::nullopt;
-    return Refusal{messages::LeftoverList(name), found.path, status->read_only ? EACCES : EINVAL};
+    return Refusal{messages::LeftoverList(name), found.path,
+                   status->read_only ? EACCES : (status->links > 1 ? EMLINK : EINVAL)};
   }
-  if (status->links == 1) fs.Remove(found.path);
+  fs.Remove(found.path);
   return std::nullopt;
 }
 
@@ -149,6 +150,12 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     return TransferOutcome::kRefused;
   };
 
+  // No name is no file: the source cannot be opened.
+  if (name.empty()) {
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD1));
+    context.Note(source_path, EISDIR);
+    return TransferOutcome::kCopyFailed;
+  }
   // A writable file of that name in the target keeps its line whatever else
   // would fail; anything else of that name there is the copy's CFD-2.
   platform::OpenResult existing = fs.OpenExisting(target_path);
@@ -178,7 +185,12 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     return refuse({std::string(messages::kFileReadOnly), source_path, EACCES});
   }
   std::optional<platform::FileStatus> target_dir = fs.Stat(to, &error);
-  if (!target_dir) throw platform::IoError("stat", to, error);
+  if (!target_dir) {
+    // The target directory is gone: the copy could not be created there.
+    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD2));
+    context.Note(to, error);
+    return TransferOutcome::kCopyFailed;
+  }
 
   // The catalogues: the source's are read (a copy) or changed (a move), the
   // target's are appended to or created.

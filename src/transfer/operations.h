@@ -84,8 +84,6 @@ struct TransferRequest {
 
 struct TransferResult {
   TransferOutcome outcome = TransferOutcome::kDone;
-  /// A counter step reported a failure (CRDC-1, DRDC-1, DRDC-2); the rest went on.
-  bool counter_failed = false;
   /// Both description lists as the command leaves them (both are cleared at
   /// its start); with kDone they end in the success line.
   ListText upper;
@@ -93,7 +91,7 @@ struct TransferResult {
   /// The path and cause of each failure a message line reports.
   std::vector<catalog::Problem> problems;
 
-  bool ok() const { return outcome == TransferOutcome::kDone && !counter_failed; }
+  bool ok() const { return outcome == TransferOutcome::kDone; }
 };
 
 /// Moves or copies a file into the target directory with its FILES.RDC record
@@ -121,15 +119,14 @@ struct DeleteResult {
   DeleteOutcome outcome = DeleteOutcome::kDone;
   bool bbs_removed = false;
   bool rdc_removed = false;
-  bool counter_failed = false;  ///< DelRDC reported a failure
   std::string error_box;        ///< the error box's text, empty when none is shown
-  /// The deleting pane's description list (cleared, then its lines) and the
-  /// other pane's (touched only by a counter failure, which shows in both).
+  /// The deleting pane's description list (cleared, then its line) and the
+  /// other pane's, which a delete leaves alone.
   ListText pane;
   ListText other;
   std::vector<catalog::Problem> problems;
 
-  bool ok() const { return outcome == DeleteOutcome::kDone && !counter_failed; }
+  bool ok() const { return outcome == DeleteOutcome::kDone; }
 };
 
 /// Deletes a confirmed file with its FILES.BBS entry and FILES.RDC record.

@@ -565,6 +565,8 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
     // Refused: the list is not re-read and the file stays selected.
     EXPECT_EQ(upper.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
     EXPECT_EQ(upper.files.SelectedName(), "FILE.ZIP");
+    EXPECT_EQ(upper.counter.text(), "1") << "the file still selected keeps its counter";
+    EXPECT_TRUE(boxes.errors.empty()) << "the refusal is said in the list, not in an empty box";
   } else {
     EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
     EXPECT_FALSE(upper.files.SelectedName().has_value());

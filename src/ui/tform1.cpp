@@ -237,7 +237,8 @@ void TForm1::DeleteFile(Pane pane) {
   transfer::Render(result.pane, c.descriptions);
   transfer::Render(result.other, other.descriptions);
   if (result.outcome != transfer::DeleteOutcome::kDone) {
-    boxes_.ShowError(result.error_box);
+    // Nothing changed: the file stays listed and selected.
+    if (!result.error_box.empty()) boxes_.ShowError(result.error_box);
     return;
   }
   Reread(pane);

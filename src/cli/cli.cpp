@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalog/messages.h"
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -67,7 +68,7 @@ class TerminalBoxes : public ui::Boxes {
   ui::ModalResult RunInfo() override { return ui::ModalResult::kOk; }
   void ShowError(std::string_view text) override {
     error_shown_ = true;
-    terminal_.err << platform::Cp850ToUtf8(text) << '\n';
+    terminal_.err << platform::Cp850ToUtf8(l10n::Localize(text)) << '\n';
   }
   std::unique_ptr<ui::SettingsDialog> CreateSettingsDialog() override {
     throw std::logic_error("the command line has no settings dialog");
@@ -123,7 +124,7 @@ void RequireDirectory(const std::string& dir) {
 }
 
 void PrintLines(const ui::PlainDescriptionList& list, std::ostream& out) {
-  for (const std::string& line : list.lines()) out << platform::Cp850ToUtf8(line) << '\n';
+  for (const std::string& line : list.lines()) out << platform::Cp850ToUtf8(l10n::Localize(line)) << '\n';
 }
 
 bool ReportsFailure(const ui::PlainDescriptionList& list) {

@@ -293,7 +293,7 @@ TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
       return RunCli(std::move(args), env);
     };
 
-    Outcome o = run({"--version"});
+    Outcome o = RunCli({"--version"}, env);
     EXPECT_EQ(o.out, "Dorventa v1.3 (7.11.96)\n");
     // A description line that quotes a message is printed as it is.
     o = run({"show", from, "FILE.ZIP"});

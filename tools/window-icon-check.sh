@@ -18,7 +18,7 @@ trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
 # the window tree is searched).
 window=
 for _ in $(seq 1 150); do
-  window=$(xwininfo -root -tree 2>/dev/null | grep -F '"Dorventa v' | awk '{print $1}' | head -n 1)
+  window=$(xwininfo -root -tree 2>/dev/null | grep -F '"Dorventa v' | awk '{print $1}' | head -n 1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done

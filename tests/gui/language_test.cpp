@@ -50,14 +50,20 @@ void SetLocale(const QString& lc_all, const QString& lc_messages, const QString&
   UseLanguage(dorventa::l10n::CurrentLanguage());
 }
 
-// Every text a form shows (caption, labels, buttons, tool tips), by object name.
+// The texts of a form (caption, labels, buttons and their tool tips), by object name.
 std::map<QString, QString> Texts(QWidget& form) {
   std::map<QString, QString> texts{{QStringLiteral("caption"), form.windowTitle()},
                                    {QStringLiteral("tip"), form.toolTip()}};
   for (QWidget* child : form.findChildren<QWidget*>()) {
     const QString name = child->objectName();
-    if (auto* label = qobject_cast<QLabel*>(child)) texts[name] = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(child)) texts[name] = button->text();
+    // The lists and the drive selector show paths and data, not texts of the form.
+    if (auto* label = qobject_cast<QLabel*>(child)) {
+      texts[name] = label->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+      texts[name] = button->text();
+    } else {
+      continue;
+    }
     if (!child->toolTip().isEmpty()) texts[name + QStringLiteral(" tip")] = child->toolTip();
   }
   return texts;

@@ -43,7 +43,8 @@ step show "$sample/neu" PACKER2.ZIP
 step copy PACKER2.ZIP "$sample/neu" "$sample/archiv"
 step move SCHACH.ZIP "$sample/neu" "$sample/archiv"
 step show "$sample/archiv" SCHACH.ZIP
-if "${cli[@]}" --help | grep -q 'check DIR'; then
+# The area check, where this version of dorventa-cli has it.
+if grep -q 'check DIR' <<<"$("${cli[0]}" --help)"; then
   step check "$sample/neu" "$sample/archiv"
 fi
 cat <<TEXT

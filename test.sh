@@ -25,7 +25,8 @@ cp -R sample/areas "$scratch/areas"
 "$cli" --settings "$scratch/settings.ini" config set --longdesc '|' --spaces 31 \
   --dir1 "$scratch/areas/neu" --dir2 "$scratch/areas/archiv" >/dev/null
 LC_ALL=C "$cli" --settings "$scratch/settings.ini" show "$scratch/areas/neu" PACKER2.ZIP
-LANG=en_US.UTF-8 "$cli" --settings "$scratch/settings.ini" show "$scratch/areas/neu" README.1ST
+LANG=en_US.UTF-8 "$cli" --settings "$scratch/settings.ini" copy PACKER2.ZIP "$scratch/areas/neu" \
+  "$scratch/areas/archiv"
 lintian --fail-on error --info "$deb"
 desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml

@@ -106,8 +106,8 @@ void Tconfigform::SetEntries(const SettingsEntries& entries) {
   // A stored count outside -9 to 99 (written by other means) is shown whole
   // rather than cut to two characters.
   const QString spaces = FromBytes(entries.Spaces);
-  Spaces->setMaxLength(
-      std::max(static_cast<int>(settings::kSpacesLimit), static_cast<int>(spaces.size())));
+  Spaces->setMaxLength(std::max(static_cast<int>(settings::kSpacesLimit),
+                                static_cast<int>(spaces.size())));
   Spaces->setText(spaces);
 }
 
@@ -122,8 +122,6 @@ std::string Tconfigform::PathOf(const QLineEdit& field, const std::string& shown
   return field.text().toStdString();
 }
 
-void Tconfigform::SetCancelEnabled(bool enabled) {
-  BitButton2->setEnabled(enabled);
-}
+void Tconfigform::SetCancelEnabled(bool enabled) { BitButton2->setEnabled(enabled); }
 
 }  // namespace dorventa::ui::qt

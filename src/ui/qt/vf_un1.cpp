@@ -72,10 +72,7 @@ MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& setting
       ui::WindowControls{
           {*DriveCombo1, *DirectoryListBox1, *FileListBox1, *ListBox1, *EntryField1, *DelButton},
           {*DriveCombo2, *DirectoryListBox2, *FileListBox2, *ListBox2, *EntryField2, *DelButton2},
-          *UpMove,
-          *DownMove,
-          *UpCopy,
-          *DownCopy},
+          *UpMove, *DownMove, *UpCopy, *DownCopy},
       boxes_);
   Wire();
   move(CentredScreenPosition(kOuterSize));
@@ -100,8 +97,9 @@ void MainWindow::BuildPane(bool upper) {
                               Glyph::kScissors, this);
   Place(*del, 72, at.del_y, 125, 30);
   del->setEnabled(false);
-  if (upper)
+  if (upper) {
     del->setToolTip(QCoreApplication::translate("MainWindow", "löscht die Datei physikalisch"));
+  }
 
   auto* files = new FileListBox(upper ? "FileListBox1" : "FileListBox2", this);
   Place(*files, 200, at.list_y, 117, at.file_height);

@@ -162,7 +162,7 @@ TEST(FindRDC, FindsRecordsFarIntoALargeList) {
   TestArea area;
   const std::string dir = area.Dir("area");
   std::string list;
-  for (int i = 0; i < 200000; ++i) list += RdcRecord("F" + std::to_string(i), i);
+  for (int i = 0; i < 200000; ++i) list += RdcRecord(std::string("F").append(std::to_string(i)), i);
   list += RdcRecord("LAST.ZIP", 77);
   area.Write(dir, "FILES.RDC", list);
   EXPECT_EQ(FindRDC(area.fs, "last.zip", dir).text, "77");
@@ -339,7 +339,7 @@ TEST(DelRDC, KeepsEveryOtherRecordOfALargeList) {
   const std::string dir = area.Dir("area");
   std::string list, expected;
   for (int i = 0; i < 100000; ++i) {
-    std::string record = RdcRecord(i % 3 == 0 ? "GONE.ZIP" : "F" + std::to_string(i), i);
+    std::string record = RdcRecord(i % 3 == 0 ? "GONE.ZIP" : std::string("F").append(std::to_string(i)), i);
     list += record;
     if (i % 3 != 0) expected += record;
   }

@@ -60,7 +60,7 @@ std::string BigList(std::size_t size, const std::vector<std::string>& names) {
 std::string Records(const std::vector<std::string>& names, std::size_t extra = 0) {
   std::string records;
   for (const std::string& name : names) records += RdcRecord(name, 11);
-  for (std::size_t i = 0; i < extra; ++i) records += RdcRecord("R" + std::to_string(i) + ".ZIP", static_cast<int>(i));
+  for (std::size_t i = 0; i < extra; ++i) records += RdcRecord(std::string("R").append(std::to_string(i)).append(".ZIP"), static_cast<int>(i));
   return records;
 }
 

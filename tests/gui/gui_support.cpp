@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include "settings/settings_dialog.h"
 
 namespace dorventa::guitest {
+
+void UseGermanLocale() { ::setenv("LC_ALL", "C.UTF-8", 1); }
 
 std::string CrLf(std::initializer_list<std::string_view> lines) {
   std::string text;

@@ -123,12 +123,18 @@ class ModalDriver {
   bool last_box_hidden_ = true;
 };
 
+/// The tests compare the window's texts in German, the source language: sets
+/// LC_ALL=C.UTF-8 so that a developer's English locale does not change their
+/// verdict. Called before the application object reads the locale.
+void UseGermanLocale();
+
 }  // namespace dorventa::guitest
 
 /// A test program's main: the window program's application object, then the
 /// test class.
 #define DORVENTA_GUI_TEST_MAIN(TestClass)                    \
   int main(int argc, char** argv) {                          \
+    dorventa::guitest::UseGermanLocale();                    \
     dorventa::app::Application app(argc, argv);              \
     TestClass test;                                          \
     return QTest::qExec(&test, argc, argv);                  \

@@ -103,12 +103,10 @@ platform::MemoryFileSystem& Memory() {
 
 }  // namespace
 
-platform::FileSystem& Disk() {
+platform::FileSystem& FileLayer() {
   if (OnDisk()) return platform::DefaultFileSystem();
   return Memory();
 }
-
-bool RunsOnDisk() { return OnDisk(); }
 
 Scratch& Scratch::Get() {
   // Never destroyed: the removal at exit still needs it.

@@ -111,7 +111,7 @@ LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std:
                             std::string_view prefix, const LineSink& sink) {
   const std::string folded = FoldedCatalogueName(name);
   platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
-  platform::OpenResult opened = fs.OpenExisting(list_path.path);
+  platform::OpenResult opened = fs.OpenForReading(list_path.path);
   if (!opened.ok()) return LookupStatus::kNoList;
 
   BbsReader reader(opened.file);

@@ -159,7 +159,7 @@ void WriteWithoutRecords(platform::File& list, std::string_view name, platform::
 
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
   platform::CataloguePath path = platform::FindCatalogue(fs, dir, kFilesRdc);
-  platform::OpenResult list = fs.OpenExisting(path.path);
+  platform::OpenResult list = fs.OpenForReading(path.path);
   if (!list.ok()) return {std::string(messages::kCounterNoList), false};
   std::optional<Key> key = RecordKey(name);
   std::optional<RDCRecord> record = key ? FindFirst(list.file, *key) : std::nullopt;

@@ -159,6 +159,9 @@ TEST(LookupFBBSDesc, NoListWhenItCannotBeOpened) {
   Looked looked = Lookup(area, read_only, "FILE.ZIP", "   +");
   EXPECT_EQ(looked.status, LookupStatus::kFound);
   EXPECT_EQ(looked.lines, std::vector<std::string>{"a"});
+  // A list that is there but cannot be opened is an error, not "no list".
+  area.fs.SetFaultHook(testing::FailNth(1, EIO, platform::FsOp::Open));
+  EXPECT_THROW(Lookup(area, read_only, "FILE.ZIP", "   +"), platform::IoError);
 }
 
 TEST(LookupFBBSDesc, FindsTheListWithoutRegardToCase) {

@@ -90,7 +90,9 @@ class ScriptedBoxes : public ui::Boxes {
   ui::ModalResult confirmation = ui::ModalResult::kOk;
   std::vector<std::string> errors;
 
-  ui::ModalResult RunConfirmation() override { return confirmation; }
+  ui::ModalResult RunConfirmation(const std::string&, const std::string&) override {
+    return confirmation;
+  }
   ui::ModalResult RunInfo() override { return ui::ModalResult::kOk; }
   void ShowError(std::string_view text) override { errors.emplace_back(text); }
   std::unique_ptr<ui::SettingsDialog> CreateSettingsDialog() override;

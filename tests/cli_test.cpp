@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -443,6 +444,49 @@ TEST_F(CliTest, ConfigSetRefusesInvalidEntriesAndStoresNothing) {
   }
 }
 
+TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> prepare;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"a text file", [](const std::string& path) { testing::WriteBytes(path, "some.txt\nnot settings\n"); },
+       "is not a settings file"},
+      {"a record and more",
+       [](const std::string& path) { testing::WriteBytes(path, "\x02" + std::string(600, '\0')); },
+       "is not a settings file"},
+      {"a directory",
+       [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, "is a directory"},
+      {"a read-only record",
+       [](const std::string& path) {
+         testing::WriteBytes(path, "\x02" + std::string(517, '\0'));
+         testing::MakeReadOnly(path);
+       },
+       "is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = area.root() + "/" + c.what;
+    c.prepare(path);
+    const std::optional<std::string> before = testing::ReadBytes(path);
+    Outcome o = RunCli({"--settings", path, "config", "set", "--longdesc", "|", "--dir1", "/", "--dir2", "/"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + path + " " + c.says +
+                         (std::string(c.says) == "is not a settings file"
+                              ? " (one record of 518 bytes that begins with the byte 2)\n"
+                              : "\n"));
+    EXPECT_EQ(testing::ReadBytes(path), before);
+  }
+  // A file that is only a settings record cut short is written whole.
+  const std::string cut = area.root() + "/cut.ini";
+  testing::WriteBytes(cut, "\x02|");
+  Outcome o = RunCli({"--settings", cut, "config", "set", "--dir1", "/", "--dir2", "/"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(testing::ReadBytes(cut)->size(), settings::kRecordSize);
+}
+
 // The commands in this process, on a file layer whose faults the test chooses:
 // what a directory that cannot be read, or that goes away, does whoever runs it.
 class CliFaultTest : public CliTest {
@@ -489,6 +533,24 @@ TEST_F(CliFaultTest, FileThatVanishesDuringTheCommandIsAnInputOutputError) {
   EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: No such file or directory (remove)\n");
   // The entry came back when the file could not go.
   EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
+}
+
+TEST_F(CliFaultTest, ConfigSetThatFailsMidwayLeavesTheOldSettings) {
+  const std::optional<std::string> before = testing::ReadBytes(area.settings_path());
+  for (platform::FsOp op : {platform::FsOp::Create, platform::FsOp::Write, platform::FsOp::Sync,
+                            platform::FsOp::Close, platform::FsOp::Rename}) {
+    SCOPED_TRACE(platform::FsOpName(op));
+    // Each step on the new record's file, the rename included, fails in turn.
+    area.fs.SetFaultHook([op](platform::FsOp seen, const std::string& path) {
+      return seen == op && path.find("/.dorventa-KALDURIN.INI.") != std::string::npos ? ENOSPC : 0;
+    });
+    Outcome o = Run({"config", "set", "--dir1", "/elsewhere"});
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;
+    EXPECT_EQ(testing::ReadBytes(area.settings_path()), before);
+    EXPECT_EQ(area.fs.ListNames(area.root()).size(), 3u) << "KALDURIN.INI, up and down only";
+  }
 }
 
 TEST_F(CliFaultTest, DoneCommandsExitWithZeroOnTheInjectedLayerToo) {

@@ -603,6 +603,11 @@ TEST_P(OddSettings, ReadAsTheyStandAndKeepTheirCount) {
       EXPECT_EQ(ReadBytes(settings)->size(), settings::kRecordSize);
       EXPECT_EQ(file.LoadSettings().SpaceCount, settings::DecodeSettings(c.bytes).SpaceCount);
       EXPECT_EQ(file.LoadSettings().StartDir1, "/elsewhere");
+    } else if (std::string(c.what) == "519_bytes") {
+      // Longer than a record: some other file, which is never written over.
+      EXPECT_NE(set.err.find("is not a settings file"), std::string::npos) << set.err;
+      EXPECT_EQ(set.status, kExitReported);
+      EXPECT_EQ(ReadBytes(settings), c.bytes);
     } else {
       // Only the record without a prefix fails the dialog's first rule.
       EXPECT_EQ(std::string(c.what), "1_byte") << set.err;

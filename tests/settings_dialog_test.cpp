@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "test_names.h"
 
@@ -140,6 +141,36 @@ TEST(SettingsEntriesTest, CountOutsideTheTypingLimitShowsWholeAndStoresBack) {
     EXPECT_EQ(e.Spaces, std::to_string(count));
     EXPECT_EQ(FirstFailedRule(e), std::nullopt);
     EXPECT_EQ(SettingsFromEntries(e).SpaceCount, count);
+  }
+}
+
+
+TEST(SettingsEntriesTest, ARefusalNamesTheEntryToPutRight) {
+  struct Case {
+    SettingsEntries entries;
+    EntryRule rule;
+    EntryField field;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{"", "", "/", "/"}, EntryRule::kPrefixNotEmpty, EntryField::kLongDesc,
+       "LongDesc-Char: a LongDesc character or a number of spaces above 0 is needed"},
+      {{"|", "", "", ""}, EntryRule::kPathsNotEmpty, EntryField::kPfad1,
+       "Startverzeichnis 1: both start directories must be given"},
+      {{"|", "", "/", ""}, EntryRule::kPathsNotEmpty, EntryField::kPfad2,
+       "Startverzeichnis 2: both start directories must be given"},
+      {{"|", " ", "/", "/"}, EntryRule::kSpacesNumber, EntryField::kSpaces,
+       "Spaces vorweg: the number of spaces must be a whole number (decimal, or $ and hex digits)"},
+      {{"|", "", "C:", "/"}, EntryRule::kPath1Absolute, EntryField::kPfad1,
+       "Startverzeichnis 1: start directory 1 must begin with '/'"},
+      {{"|", "", "/", "x/"}, EntryRule::kPath2Absolute, EntryField::kPfad2,
+       "Startverzeichnis 2: start directory 2 must begin with '/'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(FirstFailedRule(c.entries), c.rule);
+    EXPECT_EQ(FieldOf(c.rule, c.entries), c.field);
+    EXPECT_EQ(RejectionText(c.rule, c.entries), c.text);
   }
 }
 

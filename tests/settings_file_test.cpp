@@ -1,10 +1,13 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/paths.h"
 #include "settings/settings_dialog.h"
 #include "test_area.h"
+#include "test_names.h"
 
 namespace dorventa::settings {
 namespace {
@@ -224,13 +228,18 @@ TEST(SettingsFile, ReadOnlyFileCannotBeReadOrStored) {
   const std::string before = *testing::ReadBytes(area.settings_path());
   MakeReadOnly(area.settings_path());
   EXPECT_THROW(area.settings.GetContinuationPrefix(), IoError);
-  EXPECT_THROW(area.settings.StoreSettings(Example("/", "/")), IoError);
+  try {
+    area.settings.StoreSettings(Example("/", "/"));
+    ADD_FAILURE() << "a read-only settings file was written";
+  } catch (const StoreRefused& refused) {
+    EXPECT_EQ(refused.reason(), StoreRefusal::kReadOnly);
+  }
   EXPECT_EQ(*testing::ReadBytes(area.settings_path()), before);
 }
 
 TEST(SettingsFile, StoreWritesTheWholeRecordAndEveryCallReadsItAnew) {
   TestArea area;
-  testing::WriteBytes(area.settings_path(), std::string(1000, 'x'));  // longer than a record
+  testing::WriteBytes(area.settings_path(), std::string(kRecordSize, 'x'));  // a record of other bytes
   const Settings first = Example("/", "/FILES");
   area.settings.StoreSettings(first);
   EXPECT_EQ(*testing::ReadBytes(area.settings_path()), Bytes(EncodeSettings(first)));
@@ -350,6 +359,223 @@ TEST(SettingsFile, StoreBesideTheExecutableCreatesNoDirectory) {
   SettingsFile file(area.fs, {path, false});
   EXPECT_THROW(file.StoreSettings(Example("/", "/")), IoError);
   EXPECT_FALSE(testing::EntryExists(area.root() + "/missing"));
+}
+
+
+// ---------------------------------------------------------------------------
+// What StoreSettings may write over
+
+// The names in the settings file's directory other than the file itself and
+// the directory "real" that the link tests use: a leftover temporary file shows here.
+std::vector<std::string> Strays(TestArea& area) {
+  std::vector<std::string> strays;
+  for (const std::string& name : area.fs.ListNames(area.root())) {
+    if (name != "KALDURIN.INI" && name != "real") strays.push_back(name);
+  }
+  return strays;
+}
+
+struct TargetCase {
+  const char* what;
+  std::function<void(TestArea&)> prepare;  // what lies under the settings file's name
+  std::optional<StoreRefusal> refused;     // nothing: the record is written
+};
+
+class StoreTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(StoreTargetTest, WritesOnlyOverASettingsRecord) {
+  const TargetCase& c = GetParam();
+  TestArea area;
+  ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+  c.prepare(area);
+  const std::optional<std::string> before = testing::ReadBytes(area.settings_path());
+  const Settings stored = Example("/srv/a", "/srv/b");
+  if (c.refused) {
+    try {
+      area.settings.StoreSettings(stored);
+      ADD_FAILURE() << "written";
+    } catch (const StoreRefused& refused) {
+      EXPECT_EQ(refused.reason(), *c.refused);
+      EXPECT_EQ(refused.path(), area.settings_path());
+      EXPECT_NE(std::string(refused.what()).find(area.settings_path()), std::string::npos);
+    }
+    EXPECT_EQ(testing::ReadBytes(area.settings_path()), before) << "unchanged";
+  } else {
+    area.settings.StoreSettings(stored);
+    EXPECT_EQ(testing::ReadBytes(area.settings_path()), Bytes(EncodeSettings(stored)));
+    EXPECT_EQ(area.settings.LoadSettings(), stored);
+  }
+  EXPECT_TRUE(Strays(area).empty()) << Strays(area).front();
+}
+
+std::string RecordWithMarker(char marker) {
+  std::string bytes = Bytes(EncodeSettings(Example("/", "/FILES")));
+  bytes[0] = marker;
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreTargetTest,
+    ::testing::Values(
+        TargetCase{"missing", [](TestArea&) {}, std::nullopt},
+        TargetCase{"empty", [](TestArea& a) { testing::WriteBytes(a.settings_path(), ""); }, std::nullopt},
+        TargetCase{"a record", [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02')); },
+                   std::nullopt},
+        TargetCase{"518 bytes with another marker",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x03')); },
+                   std::nullopt},
+        TargetCase{"the marker alone", [](TestArea& a) { testing::WriteBytes(a.settings_path(), "\x02"); },
+                   std::nullopt},
+        TargetCase{"a record cut short",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02').substr(0, 517)); },
+                   std::nullopt},
+        TargetCase{"one byte too many",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02') + "x"); },
+                   StoreRefusal::kForeignContent},
+        TargetCase{"a text file",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), std::string(1000, 'x')); },
+                   StoreRefusal::kForeignContent},
+        TargetCase{"short without the marker",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x03').substr(0, 100)); },
+                   StoreRefusal::kForeignContent},
+        TargetCase{"one byte, not the marker", [](TestArea& a) { testing::WriteBytes(a.settings_path(), "#"); },
+                   StoreRefusal::kForeignContent},
+        TargetCase{"a read-only record",
+                   [](TestArea& a) {
+                     testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02'));
+                     MakeReadOnly(a.settings_path());
+                   },
+                   StoreRefusal::kReadOnly},
+        TargetCase{"a directory", [](TestArea& a) { a.Dir("KALDURIN.INI"); }, StoreRefusal::kDirectory},
+        TargetCase{"a named pipe",
+                   [](TestArea& a) { ASSERT_EQ(::mkfifo(a.settings_path().c_str(), 0644), 0); },
+                   StoreRefusal::kNotRegular},
+        TargetCase{"a link to nothing",
+                   [](TestArea& a) { ASSERT_EQ(::symlink("gone.ini", a.settings_path().c_str()), 0); },
+                   StoreRefusal::kDanglingLink}),
+    testing::NamedBy(&TargetCase::what));
+
+TEST(SettingsFile, StoreReplacesTheFileAndKeepsItsPermissions) {
+  TestArea area;
+  ASSERT_EQ(::chmod(area.settings_path().c_str(), 0600), 0);
+  struct stat old_stat {};
+  ASSERT_EQ(::stat(area.settings_path().c_str(), &old_stat), 0);
+  std::vector<std::pair<platform::FsOp, std::string>> seen;
+  area.fs.SetFaultHook([&seen](platform::FsOp op, const std::string& path) {
+    seen.emplace_back(op, path);
+    return 0;
+  });
+  area.settings.StoreSettings(Example("/x", "/y"));
+  area.fs.SetFaultHook(nullptr);
+  struct stat new_stat {};
+  ASSERT_EQ(::stat(area.settings_path().c_str(), &new_stat), 0);
+  EXPECT_NE(new_stat.st_ino, old_stat.st_ino) << "a new file took the name";
+  EXPECT_EQ(new_stat.st_mode & 07777, 0600u);
+  EXPECT_EQ(area.settings.GetStartDir1(), "/x");
+
+  // The record went to a hidden file beside it, flushed before the rename, and
+  // the directory was flushed after it.
+  auto find = [&seen](platform::FsOp op, std::string_view path_part) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].first == op && seen[i].second.find(path_part) != std::string::npos) return i;
+    }
+    return seen.size();
+  };
+  const std::string hidden = area.root() + "/.dorventa-KALDURIN.INI.";
+  const std::size_t create = find(platform::FsOp::Create, hidden);
+  const std::size_t write = find(platform::FsOp::Write, hidden);
+  const std::size_t sync = find(platform::FsOp::Sync, hidden);
+  const std::size_t rename = find(platform::FsOp::Rename, hidden);
+  ASSERT_LT(rename, seen.size());
+  EXPECT_LT(create, write);
+  EXPECT_LT(write, sync);
+  EXPECT_LT(sync, rename);
+  EXPECT_EQ(seen[create].second.size(), hidden.size() + 6);
+  EXPECT_EQ(seen.back(), std::make_pair(platform::FsOp::Sync, area.root()));
+  EXPECT_EQ(rename, seen.size() - 2) << "the directory is flushed right after the rename";
+  EXPECT_EQ(find(platform::FsOp::Create, area.settings_path()), seen.size())
+      << "the settings file itself is never emptied";
+}
+
+// Where renaming would change what the name stands for, the record is written
+// into the file that is there: a link stays a link, hard links stay together.
+TEST(SettingsFile, StoreThroughALinkOrIntoAHardLinkedFileKeepsTheLinks) {
+  for (bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    TestArea area;
+    const std::string real = area.Write(area.Dir("real"), "settings.bin", RecordWithMarker('\x02'));
+    ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+    ASSERT_EQ(symbolic ? ::symlink(real.c_str(), area.settings_path().c_str())
+                       : ::link(real.c_str(), area.settings_path().c_str()),
+              0);
+    const Settings stored = Example("/linked", "/b");
+    area.settings.StoreSettings(stored);
+    EXPECT_EQ(testing::ReadBytes(real), Bytes(EncodeSettings(stored)));
+    struct stat st {};
+    ASSERT_EQ(::lstat(area.settings_path().c_str(), &st), 0);
+    if (symbolic) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    } else {
+      EXPECT_EQ(st.st_nlink, 2u);
+    }
+    EXPECT_TRUE(Strays(area).empty());
+  }
+}
+
+// Every step of the file layer fails in turn: the settings file is afterwards
+// the whole old record or the whole new one (the new one only when the error
+// came after the rename, or not at all), and no temporary file is left behind.
+TEST(SettingsFile, AFailingStepLeavesTheOldRecordWhole) {
+  const Settings stored = Example("/new", "/new");
+  const std::string new_bytes = Bytes(EncodeSettings(stored));
+  for (bool linked : {false, true}) {
+    // The file the record goes into: the settings file, or the file its link names.
+    auto prepare = [linked](TestArea& area) {
+      if (!linked) return area.settings_path();
+      const std::string real =
+          area.Write(area.Dir("real"), "settings.bin", *testing::ReadBytes(area.settings_path()));
+      EXPECT_EQ(::unlink(area.settings_path().c_str()), 0);
+      EXPECT_EQ(::symlink(real.c_str(), area.settings_path().c_str()), 0);
+      return real;
+    };
+    int steps = 0;
+    {
+      TestArea area;
+      prepare(area);
+      auto count = std::make_shared<int>(0);
+      area.fs.SetFaultHook(testing::CountOperations(count));
+      area.settings.StoreSettings(stored);
+      steps = *count;
+    }
+    ASSERT_GT(steps, 4);
+    for (int error : {EIO, ENOSPC}) {
+      for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(std::string(linked ? "in place, " : "replaced, ") + "step " + std::to_string(k) +
+                     ", " + std::strerror(error));
+        TestArea area;
+        const std::string path = prepare(area);
+        const std::string old_bytes = *testing::ReadBytes(path);
+        ASSERT_NE(old_bytes, new_bytes);
+        area.fs.SetFaultHook(testing::FailNth(k, error));
+        bool failed = false;
+        try {
+          area.settings.StoreSettings(stored);
+        } catch (const IoError& e) {
+          failed = true;
+          EXPECT_EQ(e.error_number(), error);
+        }
+        area.fs.SetFaultHook(nullptr);
+        EXPECT_TRUE(failed) << "every step counts";
+        const std::optional<std::string> now = testing::ReadBytes(path);
+        ASSERT_TRUE(now.has_value());
+        EXPECT_TRUE(*now == old_bytes || *now == new_bytes) << now->size() << " bytes";
+        if (!linked && k < steps) {
+          EXPECT_EQ(*now, old_bytes) << "only the last step follows the rename";
+        }
+        EXPECT_TRUE(Strays(area).empty()) << Strays(area).front();
+      }
+    }
+  }
 }
 
 }  // namespace

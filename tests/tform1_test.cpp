@@ -33,12 +33,20 @@ struct DialogStep {
 
 class ScriptedDialog : public SettingsDialog {
  public:
+  struct Rejection {
+    settings::EntryField field;
+    std::string text;
+    bool operator==(const Rejection&) const = default;
+  };
   ScriptedDialog(std::deque<DialogStep>& script, std::vector<SettingsEntries>& shown,
-                 bool& cancel_enabled)
-      : script_(script), shown_(shown), cancel_enabled_(cancel_enabled) {}
+                 bool& cancel_enabled, std::vector<Rejection>& rejections)
+      : script_(script), shown_(shown), cancel_enabled_(cancel_enabled), rejections_(rejections) {}
   SettingsEntries Entries() const override { return entries_; }
   void SetEntries(const SettingsEntries& entries) override { entries_ = entries; }
   void SetCancelEnabled(bool enabled) override { cancel_enabled_ = enabled; }
+  void ShowRejection(settings::EntryField field, std::string_view text) override {
+    rejections_.push_back({field, std::string(text)});
+  }
   ModalResult Run() override {
     shown_.push_back(entries_);
     if (script_.empty()) throw std::logic_error("the dialog was shown more often than scripted");
@@ -52,13 +60,15 @@ class ScriptedDialog : public SettingsDialog {
   std::deque<DialogStep>& script_;
   std::vector<SettingsEntries>& shown_;
   bool& cancel_enabled_;
+  std::vector<Rejection>& rejections_;
   SettingsEntries entries_ = settings::InitialEntries();
 };
 
 class FakeBoxes : public Boxes {
  public:
-  ModalResult RunConfirmation() override {
+  ModalResult RunConfirmation(const std::string& name, const std::string& dir) override {
     ++confirmations;
+    asked.push_back({name, dir});
     return confirm;
   }
   ModalResult RunInfo() override {
@@ -68,11 +78,13 @@ class FakeBoxes : public Boxes {
   void ShowError(std::string_view text) override { errors.emplace_back(text); }
   std::unique_ptr<SettingsDialog> CreateSettingsDialog() override {
     events.push_back("settings dialog");
-    return std::make_unique<ScriptedDialog>(script, shown, cancel_enabled);
+    return std::make_unique<ScriptedDialog>(script, shown, cancel_enabled, rejections);
   }
 
   ModalResult confirm = ModalResult::kOk;
   int confirmations = 0;
+  std::vector<std::pair<std::string, std::string>> asked;  // name and directory of each question
+  std::vector<ScriptedDialog::Rejection> rejections;      // what the dialog said, in order
   std::vector<std::string> errors;
   std::vector<std::string> events;
   std::deque<DialogStep> script;
@@ -251,8 +263,11 @@ TEST_F(TForm1Test, MoveCarriesFileEntryAndRecord) {
   EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kMoved)}));
   EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
   EXPECT_EQ(lower.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC"}));
-  // Both delete buttons go off; the pair stays; the flags stay.
-  EXPECT_EQ(ButtonStates(), (std::vector<bool>{true, true, false, false, false, false}));
+  // Both lists were re-read and nothing is selected: every button goes off and
+  // neither counter shows the moved file any more. The flags stay.
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+  EXPECT_EQ(upper.counter.text(), kCounterStartText);
+  EXPECT_EQ(lower.counter.text(), kCounterStartText);
   EXPECT_TRUE(form.lookup(Pane::kUpper).FBBSDescFound);
 }
 
@@ -404,14 +419,101 @@ TEST_F(TForm1Test, TransferOfAKeyboardSelectionUsesThatFilesCatalogues) {
   EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OTHER.ZIP    other"}));
 }
 
-TEST_F(TForm1Test, TransferWithoutSelectionReportsTheSourceProblem) {
+TEST_F(TForm1Test, TransferWithoutSelectionDoesNothing) {
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
   upper.files.ClearSelection();
-  form.DownCopyOnLMouseClick();
-  EXPECT_EQ(upper.descriptions.lines(),
-            (Lines{messages::FileAccessProblem(messages::Location::CFD1)}));
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
+  const auto states = ButtonStates();
+  for (void (TForm1::*press)() : {&TForm1::DownCopyOnLMouseClick, &TForm1::DownMoveOnLMouseClick,
+                                  &TForm1::UpCopyOnLMouseClick, &TForm1::UpMoveOnLMouseClick}) {
+    (form.*press)();
+  }
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
+  EXPECT_TRUE(lower.descriptions.lines().empty());
+  EXPECT_EQ(ButtonStates(), states);
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_FALSE(area.Exists(down_dir, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(down_dir, "FILES.BBS"));
+}
+
+TEST_F(TForm1Test, AfterACopyNothingActsOnAFileThatIsNoLongerSelected) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  form.DownCopyOnLMouseClick();
+  ASSERT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+  EXPECT_EQ(upper.counter.text(), kCounterStartText);
+  EXPECT_FALSE(upper.files.SelectedName().has_value());
+  // A press that still reached the handler changes nothing and reports nothing.
+  form.DownCopyOnLMouseClick();
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
+}
+
+TEST_F(TForm1Test, AFailedTransferKeepsTheSelectionAndWhatItShows) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  area.WriteFiles(down_dir, {"FILE.ZIP"});
+  form.DownMoveOnLMouseClick();
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{kExists}));
+  EXPECT_EQ(upper.files.SelectedName(), "FILE.ZIP");
+  EXPECT_EQ(upper.counter.text(), "7");
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{true, true, false, false, false, false}));
+}
+
+// ---------------------------------------------------------------------------
+// The selection moved by the keyboard
+
+TEST_F(TForm1Test, KeyboardSelectionShowsWhatAClickShows) {
+  MakeUpperArea();
+  struct Step {
+    std::optional<std::string> select;  // nothing: the selection is cleared
+    Lines lines;
+    std::string counter;
+    std::vector<bool> buttons;
+  };
+  const std::vector<Step> steps = {
+      {"FILE.ZIP", {"Sample text", "more"}, "7", {true, true, false, false, true, false}},
+      {"OTHER.ZIP", {"other"}, "3", {true, true, false, false, true, false}},
+      {"FILES.RDC", {std::string(messages::kNoDescription)}, "n/f",
+       {true, true, false, false, true, false}},
+      {std::nullopt, {}, std::string(kCounterStartText), std::vector<bool>(6, false)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.select.value_or("(none)"));
+    if (step.select) {
+      ASSERT_TRUE(upper.files.Select(*step.select));
+    } else {
+      upper.files.ClearSelection();
+    }
+    form.FileListBox1OnSelectionChanged();
+    EXPECT_EQ(upper.descriptions.lines(), step.lines);
+    EXPECT_EQ(upper.counter.text(), step.counter);
+    EXPECT_EQ(ButtonStates(), step.buttons);
+    if (step.select) {
+      EXPECT_EQ(form.lookup(Pane::kUpper).name, *step.select);
+    }
+  }
+}
+
+TEST_F(TForm1Test, KeyboardSelectionInTheLowerPaneLeavesTheUpperPane) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  area.WriteFiles(down_dir, {"B.TXT"});
+  lower.files.SetDirectory(down_dir);
+  ASSERT_TRUE(lower.files.Select("B.TXT"));
+  form.FileListBox2OnSelectionChanged();
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kNoFilesBbs)}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
+  EXPECT_EQ(upper.counter.text(), "7");
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, true, true, true, true}));
+  // Nothing selected below: only the lower pane's buttons go off.
+  lower.files.ClearSelection();
+  form.FileListBox2OnSelectionChanged();
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, false, false, true, false}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -495,6 +597,47 @@ TEST_F(TForm1Test, DeleteAnsweredNoChangesNothing) {
   EXPECT_TRUE(upper.descriptions.lines().empty());
   EXPECT_EQ(upper.files.reads(), reads + 1);
   EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, false, false, true, false}));
+}
+
+TEST_F(TForm1Test, DeleteAsksAboutTheHighlightedFileAndDeletesIt) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  ASSERT_TRUE(upper.files.Select("OTHER.ZIP"));  // the keyboard moves on
+  form.FileListBox1OnSelectionChanged();
+  form.DelButtonOnLMouseClick();
+  using Asked = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(boxes.asked, (Asked{{"OTHER.ZIP", up_dir}}));
+  EXPECT_FALSE(area.Exists(up_dir, "OTHER.ZIP"));
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("FILE.ZIP", 7));
+  // The deleted file's counter is not shown any more.
+  EXPECT_EQ(upper.counter.text(), kCounterStartText);
+}
+
+TEST_F(TForm1Test, DeleteRereadsTheOtherPaneWhenItShowsTheSameDirectory) {
+  MakeUpperArea();
+  Show(lower, up_dir);
+  Click(lower, "FILE.ZIP");
+  Click(upper, "FILE.ZIP");
+  form.DelButtonOnLMouseClick();
+  ASSERT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  for (PlainPane* pane : {&upper, &lower}) {
+    EXPECT_EQ(pane->files.names(), (Lines{"FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+    EXPECT_FALSE(pane->files.SelectedName().has_value());
+    EXPECT_EQ(pane->counter.text(), kCounterStartText);
+  }
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, false, false, true, true}));
+}
+
+TEST_F(TForm1Test, DeleteAnsweredNoShowsNoFileAnyMore) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  boxes.confirm = ModalResult::kCancel;
+  form.DelButtonOnLMouseClick();
+  EXPECT_FALSE(upper.files.SelectedName().has_value());
+  EXPECT_EQ(upper.counter.text(), kCounterStartText);
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
 }
 
 TEST_F(TForm1Test, DeleteWithoutSelectionDoesNothing) {
@@ -630,6 +773,99 @@ TEST_F(TForm1Test, SettingsButtonFillsAndStoresOnlyValidEntries) {
   form.BitButton2OnLMouseClick();
   EXPECT_EQ(area.settings.GetContinuationPrefix(), std::string(31, ' ') + "|");
   EXPECT_EQ(area.settings.GetStartDir1(), "/a");
+}
+
+// One row per rule: entries that break it, the field the dialog points at and
+// the rule's text it shows. Then Abbruch: nothing is stored.
+struct RejectionCase {
+  const char* what;
+  SettingsEntries entries;
+  settings::EntryField field;
+  settings::EntryRule rule;
+};
+
+class SettingsRejectionTest : public TForm1Test,
+                              public ::testing::WithParamInterface<RejectionCase> {};
+
+TEST_P(SettingsRejectionTest, TheDialogSaysWhichEntryIsWrongAndWhy) {
+  const RejectionCase& c = GetParam();
+  const auto before = testing::ReadBytes(area.settings_path());
+  boxes.script = {{c.entries, ModalResult::kOk}, {std::nullopt, ModalResult::kCancel}};
+  form.BitButton2OnLMouseClick();
+  ASSERT_EQ(boxes.rejections.size(), 1u);
+  EXPECT_EQ(boxes.rejections[0].field, c.field);
+  EXPECT_NE(boxes.rejections[0].text.find(settings::RuleDescription(c.rule)), std::string::npos)
+      << boxes.rejections[0].text;
+  EXPECT_NE(boxes.rejections[0].text.find(settings::FieldLabel(c.field)), std::string::npos)
+      << boxes.rejections[0].text;
+  EXPECT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1], c.entries) << "shown again as the operator left it";
+  EXPECT_EQ(testing::ReadBytes(area.settings_path()), before);
+  EXPECT_TRUE(boxes.errors.empty());
+}
+
+using settings::EntryField;
+using settings::EntryRule;
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsRejectionTest,
+    ::testing::Values(
+        RejectionCase{"no prefix", {"", "-3", "/a", "/b"}, EntryField::kLongDesc, EntryRule::kPrefixNotEmpty},
+        RejectionCase{"no first path", {"|", "", "", "/b"}, EntryField::kPfad1, EntryRule::kPathsNotEmpty},
+        RejectionCase{"no second path", {"|", "", "/a", ""}, EntryField::kPfad2, EntryRule::kPathsNotEmpty},
+        RejectionCase{"spaces not a number", {"|", "1x", "/a", "/b"}, EntryField::kSpaces,
+                      EntryRule::kSpacesNumber},
+        RejectionCase{"first path relative", {"|", "", "a", "/b"}, EntryField::kPfad1,
+                      EntryRule::kPath1Absolute},
+        RejectionCase{"second path relative", {"|", "", "/a", "C:\\"}, EntryField::kPfad2,
+                      EntryRule::kPath2Absolute}),
+    testing::NamedBy(&RejectionCase::what));
+
+TEST_F(TForm1Test, FirstStartNamesEachRefusedEntryInTheDialog) {
+  ::unlink(area.settings_path().c_str());
+  boxes.script = {
+      {std::nullopt, ModalResult::kOk},
+      {SettingsEntries{"|", "", "/", "x"}, ModalResult::kOk},
+      {SettingsEntries{"|", "", "/", "/"}, ModalResult::kOk},
+  };
+  form.Form1OnSetupShow();
+  using Rejection = ScriptedDialog::Rejection;
+  EXPECT_EQ(boxes.rejections,
+            (std::vector<Rejection>{
+                {EntryField::kLongDesc, settings::RejectionText(EntryRule::kPrefixNotEmpty, {})},
+                {EntryField::kPfad2, "Startverzeichnis 2: " +
+                                         std::string(settings::RuleDescription(EntryRule::kPath2Absolute))}}));
+  EXPECT_TRUE(area.settings.SettingsFileValid());
+}
+
+TEST_F(TForm1Test, SettingsFileThatMayNotBeWrittenIsNamedInTheErrorBox) {
+  // Begins like a record but is longer: some other file, named by mistake.
+  std::string bytes = *testing::ReadBytes(area.settings_path());
+  bytes += "and more";
+  testing::WriteBytes(area.settings_path(), bytes);
+  boxes.script = {{SettingsEntries{"|", "", "/a", "/b"}, ModalResult::kOk},
+                  {std::nullopt, ModalResult::kCancel}};
+  form.BitButton2OnLMouseClick();
+  ASSERT_EQ(boxes.errors.size(), 1u);
+  EXPECT_NE(boxes.errors[0].find(area.settings_path()), std::string::npos) << boxes.errors[0];
+  EXPECT_NE(boxes.errors[0].find("not a settings file"), std::string::npos) << boxes.errors[0];
+  EXPECT_EQ(boxes.shown.size(), 2u) << "the dialog comes back with the entries";
+  EXPECT_EQ(boxes.shown[1], (SettingsEntries{"|", "", "/a", "/b"}));
+  EXPECT_EQ(testing::ReadBytes(area.settings_path()), bytes);
+}
+
+TEST_F(TForm1Test, FirstStartWithASettingsFileThatMayNotBeWrittenEndsWithItsReason) {
+  ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
+  area.Dir("KALDURIN.INI");  // the settings file's name is taken by a directory
+  boxes.script = {{SettingsEntries{"|", "", "/", "/"}, ModalResult::kOk}};
+  try {
+    form.Form1OnSetupShow();
+    ADD_FAILURE() << "the first start went on";
+  } catch (const settings::StoreRefused& refused) {
+    EXPECT_EQ(refused.reason(), settings::StoreRefusal::kDirectory);
+    EXPECT_EQ(refused.path(), area.settings_path());
+  }
+  EXPECT_TRUE(testing::EntryExists(area.settings_path() + "/."));
+  EXPECT_EQ(boxes.events, (Lines{"settings dialog"})) << "no information box";
 }
 
 TEST_F(TForm1Test, InfoButtonChangesNothingElse) {

@@ -69,6 +69,43 @@ std::string_view RuleDescription(EntryRule rule) {
   return "";
 }
 
+EntryField FieldOf(EntryRule rule, const SettingsEntries& entries) {
+  switch (rule) {
+    case EntryRule::kPrefixNotEmpty:
+      return EntryField::kLongDesc;
+    case EntryRule::kPathsNotEmpty:
+      return entries.Pfad1.empty() ? EntryField::kPfad1 : EntryField::kPfad2;
+    case EntryRule::kSpacesNumber:
+      return EntryField::kSpaces;
+    case EntryRule::kPath1Absolute:
+      return EntryField::kPfad1;
+    case EntryRule::kPath2Absolute:
+      return EntryField::kPfad2;
+  }
+  return EntryField::kLongDesc;
+}
+
+std::string_view FieldLabel(EntryField field) {
+  switch (field) {
+    case EntryField::kLongDesc:
+      return "LongDesc-Char";
+    case EntryField::kSpaces:
+      return "Spaces vorweg";
+    case EntryField::kPfad1:
+      return "Startverzeichnis 1";
+    case EntryField::kPfad2:
+      return "Startverzeichnis 2";
+  }
+  return "";
+}
+
+std::string RejectionText(EntryRule rule, const SettingsEntries& entries) {
+  std::string text(FieldLabel(FieldOf(rule, entries)));
+  text += ": ";
+  text += RuleDescription(rule);
+  return text;
+}
+
 SettingsEntries EntriesFromSettings(const Settings& settings) {
   SettingsEntries entries;
   entries.Pfad1 = settings.StartDir1;

@@ -52,6 +52,17 @@ std::optional<EntryRule> FirstFailedRule(const SettingsEntries& entries);
 /// A sentence that tells the operator what the rule asks for.
 std::string_view RuleDescription(EntryRule rule);
 
+/// The dialog's entry fields.
+enum class EntryField { kLongDesc, kSpaces, kPfad1, kPfad2 };
+/// The field to put right when `rule` fails for `entries`: for the prefix rule
+/// the LongDesc character, for the paths rule the first empty path.
+EntryField FieldOf(EntryRule rule, const SettingsEntries& entries);
+/// The field's label in the dialog, without the colon ("Startverzeichnis 1").
+std::string_view FieldLabel(EntryField field);
+/// What the dialog says when it refuses the entries: the field's label and the
+/// rule's description, as "Spaces vorweg: the number of spaces must be ...".
+std::string RejectionText(EntryRule rule, const SettingsEntries& entries);
+
 /// The entries that show a stored record.
 SettingsEntries EntriesFromSettings(const Settings& settings);
 /// The record that stores valid entries.

@@ -1,8 +1,13 @@
 #include "settings/settings_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <random>
 
 #include "platform/file_system.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 
 namespace dorventa::settings {
@@ -133,18 +138,140 @@ std::string SettingsFile::GetStartDir2() { return LoadSettings().StartDir2; }
 
 Settings SettingsFile::LoadSettings() { return DecodeSettings(ReadBytes(kRecordSize)); }
 
+namespace {
+
+// The directory part and the name part of a path; the directory of a bare name
+// is the current one.
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside the settings file that no other program uses:
+// ".dorventa-KALDURIN.INI." and six random letters or digits.
+std::string TemporaryNameFor(const std::string& path) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  std::string name = ".dorventa-" + NameOf(path) + ".";
+  for (int i = 0; i < 6; ++i) name += kAlphabet[pick(random)];
+  return platform::JoinPath(DirectoryOf(path), name);
+}
+
+// How a settings file that may be written is to be written.
+enum class WriteWay { kReplace, kInPlace };
+
+}  // namespace
+
+std::string RefusalText(StoreRefusal reason, const std::string& path) {
+  switch (reason) {
+    case StoreRefusal::kDirectory:
+      return path + " is a directory";
+    case StoreRefusal::kNotRegular:
+      return path + " is not a regular file";
+    case StoreRefusal::kDanglingLink:
+      return path + " is a symbolic link to a file that does not exist";
+    case StoreRefusal::kReadOnly:
+      return path + " is read-only";
+    case StoreRefusal::kForeignContent:
+      return path + " is not a settings file (one record of 518 bytes that begins with the byte 2)";
+  }
+  return path;
+}
+
+StoreRefused::StoreRefused(StoreRefusal reason, const std::string& path)
+    : std::runtime_error("settings not stored: " + RefusalText(reason, path)),
+      reason_(reason),
+      path_(path) {}
+
 void SettingsFile::StoreSettings(const Settings& settings) {
+  const std::string& path = location_.path;
   if (location_.create_directory) {
-    auto slash = location_.path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-      fs_.MakeDirectories(location_.path.substr(0, slash));
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) fs_.MakeDirectories(path.substr(0, slash));
+  }
+
+  // What lies under the name decides whether and how it is written.
+  std::optional<platform::FileStatus> existing;
+  WriteWay way = WriteWay::kReplace;
+  int error = 0;
+  const std::optional<platform::FileStatus> entry = fs_.LinkStatus(path, &error);
+  if (!entry && error != ENOENT) throw platform::IoError("stat", path, error);
+  if (entry) {
+    existing = entry;
+    if (entry->is_link) {
+      existing = fs_.Stat(path, &error);
+      if (!existing) {
+        if (error == ENOENT) throw StoreRefused(StoreRefusal::kDanglingLink, path);
+        throw platform::IoError("stat", path, error);
+      }
+    }
+    if (existing->is_directory) throw StoreRefused(StoreRefusal::kDirectory, path);
+    if (!existing->is_regular) throw StoreRefused(StoreRefusal::kNotRegular, path);
+    if (existing->read_only) throw StoreRefused(StoreRefusal::kReadOnly, path);
+    if (existing->size > kRecordSize) throw StoreRefused(StoreRefusal::kForeignContent, path);
+    if (existing->size > 0 && existing->size < kRecordSize) {
+      // A record cut short begins with the marker like a whole one.
+      if (ByteAt(ReadBytes(1), 0) != kMarker) throw StoreRefused(StoreRefusal::kForeignContent, path);
+    }
+    // Renaming over the file would turn a link into a file, part the hard links,
+    // or give the file to this user where only the superuser may give it back:
+    // such a file keeps its inode.
+    const bool foreign = existing->uid != ::geteuid() || existing->gid != ::getegid();
+    if (entry->is_link || existing->links > 1 || (foreign && ::geteuid() != 0)) {
+      way = WriteWay::kInPlace;
     }
   }
-  Record record = EncodeSettings(settings);
-  platform::File file = fs_.CreateOrTruncate(location_.path);
-  file.Write(record.data(), record.size());
-  file.Sync();
-  file.Close();
+
+  const Record record = EncodeSettings(settings);
+  if (way == WriteWay::kInPlace) {
+    // Written over the old bytes without emptying the file first: a write cut
+    // short leaves a record cut short, never an empty file.
+    platform::File file = fs_.OpenExistingOrThrow(path);
+    file.WriteAt(record.data(), record.size(), 0);
+    file.Truncate(kRecordSize);
+    file.Sync();
+    file.Close();
+    return;
+  }
+
+  platform::OpenResult created;
+  std::string temporary;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = TemporaryNameFor(path);
+    created = fs_.CreateExclusive(temporary);
+    if (created.error != EEXIST) break;
+  }
+  // Failures name the settings file: the hidden name is no concern of the operator's.
+  if (!created.ok()) throw platform::IoError("create", path, created.error);
+  try {
+    platform::File& file = created.file;
+    file.Write(record.data(), record.size());
+    // The new file keeps the old one's permissions and owner.
+    if (existing) {
+      file.SetMode(existing->mode & 07777);
+      if (existing->uid != ::geteuid() || existing->gid != ::getegid()) {
+        file.SetOwner(existing->uid, existing->gid);
+      }
+    }
+    file.Sync();
+    file.Close();
+    fs_.Rename(temporary, path);
+  } catch (const platform::IoError& failed) {
+    fs_.TryRemove(temporary);
+    throw platform::IoError(failed.operation(), path, failed.error_number());
+  } catch (...) {
+    fs_.TryRemove(temporary);
+    throw;
+  }
+  fs_.SyncDirectory(DirectoryOf(path));
 }
 
 }  // namespace dorventa::settings

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,31 @@ SettingsLocation SettingsFilePath();
 SettingsLocation SettingsFilePathFor(platform::FileSystem& fs, std::string_view executable_path,
                                      std::string_view config_dir);
 
+/// Why a settings file is not written: what lies under its name is not a settings
+/// record that the program may replace. Nothing was changed.
+enum class StoreRefusal {
+  kDirectory,       ///< a directory
+  kNotRegular,      ///< a pipe, a device or another special file
+  kDanglingLink,    ///< a symbolic link to nothing
+  kReadOnly,        ///< the owner-write bit is clear
+  kForeignContent,  ///< neither empty, nor 518 bytes, nor a record cut short
+};
+
+/// The sentence that says why, as "PATH is a directory".
+std::string RefusalText(StoreRefusal reason, const std::string& path);
+
+/// Raised by StoreSettings when it refuses the file; the file is unchanged.
+class StoreRefused : public std::runtime_error {
+ public:
+  StoreRefused(StoreRefusal reason, const std::string& path);
+  StoreRefusal reason() const { return reason_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  StoreRefusal reason_;
+  std::string path_;
+};
+
 /// The settings file. Every call opens the file, reads or writes what it needs and
 /// closes it again: nothing is held between calls, so a stored change applies to
 /// the next call. Failures raise platform::IoError, except in SettingsFileValid.
@@ -81,7 +107,20 @@ class SettingsFile {
   std::string GetStartDir1();
   std::string GetStartDir2();
   Settings LoadSettings();
-  /// Creates or empties the file and writes the whole record in one block.
+  /// Writes the whole record, replacing the file at once: the record goes to a
+  /// hidden new file beside it, which is flushed and then renamed over the file,
+  /// and the directory is flushed. At every moment the file is either the old or
+  /// the new record. The new file gets the old one's permissions (and owner, where
+  /// that may be given). A symbolic link, a file with several hard links, or one
+  /// that belongs to another user who could not be given the new file, is
+  /// written in place instead, so that the link, the other names and the owner
+  /// stay as they are.
+  ///
+  /// Only a missing file, an empty one, one of exactly 518 bytes, or a record cut
+  /// short (the marker first, fewer than 518 bytes) is written: anything else may
+  /// be another program's file named by mistake. A read-only file, a directory and
+  /// every other file raise StoreRefused and stay as they are; failures of the
+  /// file layer raise platform::IoError, also leaving the file as it was.
   void StoreSettings(const Settings& settings);
 
  private:

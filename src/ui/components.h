@@ -22,6 +22,10 @@ class Button {
   virtual bool IsEnabled() const = 0;
 };
 
+/// The counter field's text while it shows no file: at start, and after the
+/// file it showed is no longer selected.
+inline constexpr std::string_view kCounterStartText = "n/a";
+
 /// The read-only counter field beside "ReqDLCnt:".
 class CounterField {
  public:
@@ -30,6 +34,8 @@ class CounterField {
 };
 
 /// A pane's file list: the files of its directory, no item selected after a re-read.
+/// The window reports each change of the selection, by mouse or keyboard, to the
+/// pane's selection handler; a re-read that the handlers ask for reports nothing.
 class FileList {
  public:
   virtual ~FileList() = default;
@@ -64,6 +70,7 @@ class DriveSelector {
 /// Cancel when it was closed by its frame.
 enum class ModalResult { kOk = 0x8032, kCancel = 0x8033 };
 
+using settings::EntryField;
 using settings::SettingsEntries;
 
 /// One showing of the settings dialog. Created with the initial texts (empty,
@@ -75,6 +82,10 @@ class SettingsDialog {
   virtual void SetEntries(const SettingsEntries& entries) = 0;
   /// Enables or disables "Abbruch".
   virtual void SetCancelEnabled(bool enabled) = 0;
+  /// Says in the dialog why its entries were refused (`text`, ASCII) and puts
+  /// the operator into the entry to put right; it stays said until the next
+  /// refusal or the end of the dialog.
+  virtual void ShowRejection(EntryField field, std::string_view text) = 0;
   virtual ModalResult Run() = 0;
 };
 
@@ -83,8 +94,9 @@ class SettingsDialog {
 class Boxes {
  public:
   virtual ~Boxes() = default;
-  /// The confirmation box ("Sind Sie sich sicher ?").
-  virtual ModalResult RunConfirmation() = 0;
+  /// The confirmation box ("Sind Sie sich sicher ?") for deleting the file
+  /// `name` of the directory `dir` (both the file system's bytes), which it names.
+  virtual ModalResult RunConfirmation(const std::string& name, const std::string& dir) = 0;
   /// The information box.
   virtual ModalResult RunInfo() = 0;
   /// The platform's error box with a warning beep; `text` is code page 850.

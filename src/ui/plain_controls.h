@@ -30,7 +30,7 @@ class PlainCounterField : public CounterField {
   const std::string& text() const { return text_; }
 
  private:
-  std::string text_ = "n/a";
+  std::string text_{kCounterStartText};
 };
 
 class PlainDescriptionList : public DescriptionList {

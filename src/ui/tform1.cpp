@@ -2,6 +2,7 @@
 
 #include "catalog/file_selection.h"
 #include "catalog/messages.h"
+#include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
@@ -13,6 +14,15 @@ namespace dorventa::ui {
 namespace {
 
 constexpr const char* kFallbackStartDir = "/";
+
+// The error box takes code page 850; a path may hold characters that the code
+// page lacks, which then show as '?'.
+std::string ForErrorBox(std::string_view utf8) {
+  if (std::optional<std::string> cp850 = platform::Utf8ToCp850(utf8)) return *cp850;
+  std::string text;
+  for (char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  return text;
+}
 
 }  // namespace
 
@@ -38,13 +48,7 @@ void TForm1::Form1OnSetupShow() {
     std::unique_ptr<SettingsDialog> dialog = boxes_.CreateSettingsDialog();
     dialog->SetCancelEnabled(false);
     // Only valid settings end the first start: every other end shows the dialog again.
-    for (;;) {
-      if (dialog->Run() == ModalResult::kOk &&
-          !settings::FirstFailedRule(dialog->Entries()).has_value()) {
-        settings_.StoreSettings(settings::SettingsFromEntries(dialog->Entries()));
-        break;
-      }
-    }
+    EditSettings(*dialog, false);
     dialog.reset();
     boxes_.RunInfo();
   }
@@ -52,6 +56,35 @@ void TForm1::Form1OnSetupShow() {
   const std::string dir2 = settings_.GetStartDir2();
   StartIn(Pane::kUpper, dir1);
   StartIn(Pane::kLower, dir2);
+}
+
+void TForm1::EditSettings(SettingsDialog& dialog, bool cancel_ends) {
+  for (;;) {
+    if (dialog.Run() != ModalResult::kOk) {
+      if (cancel_ends) return;
+      continue;
+    }
+    const SettingsEntries entries = dialog.Entries();
+    if (const std::optional<settings::EntryRule> failed = settings::FirstFailedRule(entries)) {
+      dialog.ShowRejection(settings::FieldOf(*failed, entries),
+                           settings::RejectionText(*failed, entries));
+      continue;
+    }
+    if (!cancel_ends) {
+      // At the first start there is no window to go back to: a settings file
+      // that may not be written ends the program with its reason.
+      settings_.StoreSettings(settings::SettingsFromEntries(entries));
+      return;
+    }
+    try {
+      settings_.StoreSettings(settings::SettingsFromEntries(entries));
+      return;
+    } catch (const settings::StoreRefused& refused) {
+      // The entries stay in the dialog: the operator may set the file right and
+      // try again, or give up with "Abbruch".
+      boxes_.ShowError(ForErrorBox(refused.what()));
+    }
+  }
 }
 
 void TForm1::StartIn(Pane pane, const std::string& dir) {
@@ -66,14 +99,7 @@ void TForm1::StartIn(Pane pane, const std::string& dir) {
 void TForm1::BitButton2OnLMouseClick() {
   std::unique_ptr<SettingsDialog> dialog = boxes_.CreateSettingsDialog();
   dialog->SetEntries(settings::EntriesFromSettings(settings_.LoadSettings()));
-  for (;;) {
-    if (dialog->Run() != ModalResult::kOk) return;
-    const SettingsEntries entries = dialog->Entries();
-    if (!settings::FirstFailedRule(entries).has_value()) {
-      settings_.StoreSettings(settings::SettingsFromEntries(entries));
-      return;
-    }
-  }
+  EditSettings(*dialog, true);
 }
 
 void TForm1::BitButton8OnLMouseClick() { boxes_.RunInfo(); }
@@ -101,6 +127,25 @@ void TForm1::FileListOnLMouseClick(Pane pane) {
   c.counter.SetText(shown.counter);
   lookup_[Index(pane)] = {*name, true, shown.found.FBBSDescFound, shown.found.RDCFound};
   c.del.SetEnabled(true);
+}
+
+void TForm1::FileListOnSelectionChanged(Pane pane) {
+  if (controls(pane).files.SelectedName()) {
+    FileListOnLMouseClick(pane);
+    return;
+  }
+  PaneControls& c = controls(pane);
+  SetSourcePair(pane, false);
+  c.descriptions.Clear();
+  c.counter.SetText(kCounterStartText);
+  c.del.SetEnabled(false);
+}
+
+void TForm1::Reread(Pane pane) {
+  PaneControls& c = controls(pane);
+  c.files.SetDirectory(c.directories.Directory());
+  c.counter.SetText(kCounterStartText);
+  SetSourcePair(pane, false);
 }
 
 void TForm1::DirectoryListOnItemSelected(Pane pane) {
@@ -137,26 +182,26 @@ PaneLookup TForm1::LookupFor(Pane pane, const std::string& name,
 void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
   PaneControls& from = controls(source);
   PaneControls& to = controls(target);
+  const std::optional<std::string> name = from.files.SelectedName();
+  if (!name) return;  // nothing highlighted: nothing to move or copy
+
   controls_.upper.del.SetEnabled(false);
   controls_.lower.del.SetEnabled(false);
   controls_.upper.descriptions.Clear();
   controls_.lower.descriptions.Clear();
 
   transfer::TransferRequest request;
-  request.name = from.files.SelectedName().value_or(std::string());
+  request.name = *name;
   request.source_dir = from.directories.Directory();
   request.target_dir = to.directories.Directory();
   request.move = mode == TransferMode::kMove;
-  request.found = transfer::CatalogueFlags{};
-  if (!request.name.empty()) {
-    const PaneLookup flags = LookupFor(source, request.name);
-    request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
-  }
+  const PaneLookup flags = LookupFor(source, request.name);
+  request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
 
   const transfer::TransferResult result = transfer::TransferFile(fs_, settings_, request);
   if (result.outcome == transfer::TransferOutcome::kDone) {
-    controls_.upper.files.SetDirectory(controls_.upper.directories.Directory());
-    controls_.lower.files.SetDirectory(controls_.lower.directories.Directory());
+    Reread(Pane::kUpper);
+    Reread(Pane::kLower);
   }
   transfer::Render(result.upper, controls_.upper.descriptions);
   transfer::Render(result.lower, controls_.lower.descriptions);
@@ -179,22 +224,25 @@ void TForm1::DeleteFile(Pane pane) {
   const PaneLookup flags = LookupFor(pane, request.name, request.prefix);
   request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
 
-  if (boxes_.RunConfirmation() != ModalResult::kOk) {
+  if (boxes_.RunConfirmation(request.name, request.dir) != ModalResult::kOk) {
     c.descriptions.Clear();
-    c.files.SetDirectory(c.directories.Directory());
+    Reread(pane);
     return;
   }
   c.descriptions.Clear();
 
   const transfer::DeleteResult result = transfer::DeleteFile(fs_, settings_, request);
-  PaneControls& other = controls(pane == Pane::kUpper ? Pane::kLower : Pane::kUpper);
+  const Pane other_pane = pane == Pane::kUpper ? Pane::kLower : Pane::kUpper;
+  PaneControls& other = controls(other_pane);
   transfer::Render(result.pane, c.descriptions);
   transfer::Render(result.other, other.descriptions);
   if (result.outcome != transfer::DeleteOutcome::kDone) {
     boxes_.ShowError(result.error_box);
     return;
   }
-  c.files.SetDirectory(c.directories.Directory());
+  Reread(pane);
+  // The other pane may list the same directory, and with it the deleted file.
+  if (other.directories.Directory() == request.dir) Reread(other_pane);
 }
 
 }  // namespace dorventa::ui

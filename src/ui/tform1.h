@@ -64,6 +64,8 @@ class TForm1 {
 
   void FileListBox1OnLMouseClick() { FileListOnLMouseClick(Pane::kUpper); }
   void FileListBox2OnLMouseClick() { FileListOnLMouseClick(Pane::kLower); }
+  void FileListBox1OnSelectionChanged() { FileListOnSelectionChanged(Pane::kUpper); }
+  void FileListBox2OnSelectionChanged() { FileListOnSelectionChanged(Pane::kLower); }
   void DirectoryListBox1OnItemSelected() { DirectoryListOnItemSelected(Pane::kUpper); }
   void DirectoryListBox2OnItemSelected() { DirectoryListOnItemSelected(Pane::kLower); }
   void DriveCombo1OnSelectListItem() { DriveComboOnSelectListItem(Pane::kUpper); }
@@ -81,6 +83,11 @@ class TForm1 {
 
   /// The file-selection handler of either pane.
   void FileListOnLMouseClick(Pane pane);
+  /// The selection of a file list moved without a click (by the keyboard): a
+  /// selected file is shown as a click shows it; with nothing selected the pane
+  /// shows no file and its buttons go off, so that nothing acts on a file that
+  /// is not highlighted.
+  void FileListOnSelectionChanged(Pane pane);
   void DirectoryListOnItemSelected(Pane pane);
   void DriveComboOnSelectListItem(Pane pane);
   /// The four move and copy commands.
@@ -103,6 +110,15 @@ class TForm1 {
                        const std::optional<std::string>& prefix = std::nullopt);
   /// Sets a pane's drive, directory list and file list to a start directory.
   void StartIn(Pane pane, const std::string& dir);
+  /// Re-reads a pane's file list after a command changed its directory: no file
+  /// is selected afterwards, so the counter goes back to its start text and the
+  /// move and copy pair whose source is this pane goes off.
+  void Reread(Pane pane);
+  /// Runs the settings dialog until it ends with valid entries (stored) or, when
+  /// `cancel_ends` is set, with anything but OK. A refused entry is named in the
+  /// dialog; a refused settings file in the error box when `cancel_ends` is set,
+  /// otherwise it ends the handler with settings::StoreRefused.
+  void EditSettings(SettingsDialog& dialog, bool cancel_ends);
 
   platform::FileSystem& fs_;
   settings::SettingsFile& settings_;

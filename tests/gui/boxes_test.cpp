@@ -2,6 +2,7 @@
 // presses a button or closes them by the frame, the settings dialog's fields,
 // and the seam that answers boxes without showing them.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,7 +80,7 @@ class TestBoxes : public QObject {
 
     ModalResult result = ModalResult::kOk;
     if (box == "MsgBox") {
-      result = boxes.RunConfirmation();
+      result = boxes.RunConfirmation("FILE.ZIP", "/srv/files");
     } else if (box == "infos") {
       result = boxes.RunInfo();
     } else {
@@ -132,11 +133,83 @@ class TestBoxes : public QObject {
       Click(Find<QPushButton>(&shown, "BitButton1"));
     });
     driver.Start();
-    QCOMPARE(boxes.RunConfirmation(), ModalResult::kCancel);
-    QCOMPARE(boxes.RunConfirmation(), ModalResult::kOk);
+    QCOMPARE(boxes.RunConfirmation("FILE.ZIP", "/srv/files"), ModalResult::kCancel);
+    QCOMPARE(boxes.RunConfirmation("FILE.ZIP", "/srv/files"), ModalResult::kOk);
     QVERIFY(driver.done());
     QVERIFY(second.isNull());
     QVERIFY(owner.findChildren<QDialog*>().isEmpty());
+  }
+
+  void confirmationNamesTheFileAndItsDirectory_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("dir");
+    QTest::addRow("short") << "ALPHA.ZIP" << "/srv/bbs/files";
+    QTest::addRow("umlauts") << QString::fromUtf8("M\u00dcLL.ZIP") << QString::fromUtf8("/srv/\u00e4rger");
+    QTest::addRow("too long for one line") << "A_VERY_LONG_FILE_NAME_OF_A_DOWNLOAD.ZIP"
+                                          << "/srv/bbs/files/area-with-a-long-name/and/deeper/still";
+  }
+  void confirmationNamesTheFileAndItsDirectory() {
+    QFETCH(QString, name);
+    QFETCH(QString, dir);
+    TMsgBox box(nullptr, name.toStdString(), dir.toStdString());
+    box.show();
+    QCOMPARE(box.size(), QSize(382, 131));
+    auto* question = Find<QLabel>(&box, "StaticText1");
+    auto* file = Find<QLabel>(&box, "StaticText2");
+    QVERIFY(question != nullptr && file != nullptr);
+    QCOMPARE(question->text(), QString("Sind Sie sich sicher ?"));
+    const QString whole = "Datei " + name + " in " + dir;
+    QCOMPARE(file->toolTip(), whole);
+    // The line fits its label: whole when it can, else shortened in the middle
+    // so that the start of the name and the end of the directory still show.
+    QVERIFY(file->fontMetrics().horizontalAdvance(file->text()) <= file->width());
+    if (file->fontMetrics().horizontalAdvance(whole) <= file->width()) {
+      QCOMPARE(file->text(), whole);
+    } else {
+      QVERIFY(file->text().startsWith("Datei A_"));
+      QVERIFY(file->text().endsWith("still"));
+      QVERIFY(file->text().contains(QChar(0x2026)));
+    }
+    // Between the question and the buttons, inside the frame, overlapping neither.
+    const QRect band = file->geometry();
+    QVERIFY(box.rect().contains(band));
+    QVERIFY(!band.intersects(question->geometry()));
+    for (const char* button : {"BitButton1", "BitButton2"}) {
+      QVERIFY(!band.intersects(Find<QPushButton>(&box, button)->geometry()));
+    }
+    QVERIFY(!band.intersects(Find<QLabel>(&box, "Picture1")->geometry()));
+  }
+
+  void settingsDialogSaysWhyItRefusedTheEntries() {
+    Tconfigform dialog(nullptr);
+    dialog.show();
+    const QSize before = dialog.size();
+    std::vector<QRect> places;
+    for (const char* name : {"LongDesc", "Spaces", "Pfad1", "Pfad2", "BitButton1", "BitButton2"}) {
+      places.push_back(Find<QWidget>(&dialog, name)->geometry());
+    }
+    auto* why = Find<QLabel>(&dialog, "StaticText5");
+    QVERIFY(why != nullptr);
+    QVERIFY(!why->isVisible());
+
+    const std::string text = "Spaces vorweg: the number of spaces must be a whole number (decimal, or $ and hex digits)";
+    dialog.ShowRejection(dorventa::settings::EntryField::kSpaces, text);
+    QVERIFY(why->isVisible());
+    QCOMPARE(why->text(), QString::fromStdString(text));
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(Field(dialog, "Spaces")));
+    // The form grows below; nothing in it moves, and the line lies inside it.
+    QCOMPARE(dialog.width(), before.width());
+    QVERIFY(dialog.height() > before.height());
+    QVERIFY(dialog.rect().contains(why->geometry()));
+    QVERIFY(why->geometry().top() >= before.height());
+    std::size_t i = 0;
+    for (const char* name : {"LongDesc", "Spaces", "Pfad1", "Pfad2", "BitButton1", "BitButton2"}) {
+      QCOMPARE(Find<QWidget>(&dialog, name)->geometry(), places[i++]);
+    }
+    // A second refusal replaces the first.
+    dialog.ShowRejection(dorventa::settings::EntryField::kPfad2, "Startverzeichnis 2: both");
+    QCOMPARE(why->text(), QString("Startverzeichnis 2: both"));
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(Field(dialog, "Pfad2")));
   }
 
   void queuedAnswersStandInForTheOperatorWithoutShowingTheBox_data() {
@@ -163,7 +236,7 @@ class TestBoxes : public QObject {
     });
     ModalResult result = answer == ModalResult::kOk ? ModalResult::kCancel : ModalResult::kOk;
     if (box == "MsgBox") {
-      result = boxes.RunConfirmation();
+      result = boxes.RunConfirmation("FILE.ZIP", "/srv/files");
     } else if (box == "infos") {
       result = boxes.RunInfo();
     } else {

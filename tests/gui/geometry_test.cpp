@@ -48,7 +48,7 @@ class TestGeometry : public QObject {
   void initTestCase() {
     area_ = std::make_unique<Area>();
     form_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
-    message_ = std::make_unique<TMsgBox>(nullptr);
+    message_ = std::make_unique<TMsgBox>(nullptr, "FILE.ZIP", "/srv/files");
     infos_ = std::make_unique<Tinfos>(nullptr);
     config_ = std::make_unique<Tconfigform>(nullptr);
   }
@@ -103,6 +103,7 @@ class TestGeometry : public QObject {
         {"MsgBox", "BitButton1", 20, 24, 149, 30},
         {"MsgBox", "BitButton2", 212, 24, 149, 30},
         {"MsgBox", "StaticText1", 88, 76, 253, 33},
+        {"MsgBox", "StaticText2", 20, 55, 341, 16},
         {"MsgBox", "Picture1", 36, 72, 33, 35},
         {"MsgBox", "GroupBox1", 8, 8, 365, 120},
         {"infos", "StaticText1", 56, 192, 215, 16},

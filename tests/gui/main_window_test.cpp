@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -204,13 +205,74 @@ class TestMainWindow : public QObject {
     QCOMPARE(Lines(true)->lines(), (std::vector<std::string>{"Erste Zeile", "zweite Zeile mit \x84"}));
   }
 
-  void keyboardMovesInTheFileListShowNothing() {
+  void keyboardMovesInTheFileListShowTheSelectedFile() {
+    QSignalSpy clicks(Files(true), &FileListBox::leftClicked);
+    QSignalSpy moves(Files(true), &FileListBox::selectionMoved);
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(moves.count(), 0);  // a click is shown once
     Files(true)->setFocus();
     QTest::keyClick(Files(true), Qt::Key_Down);
     QCOMPARE(Files(true)->SelectedName().value_or(""), std::string("BETA.ZIP"));
-    QCOMPARE(Rows(Lines(true)).front(), QString("Erste Zeile"));
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(Rows(Lines(true)), QStringList({"Beta"}));
+    QCOMPARE(Counter(true)->text(), QString("n/f"));
+    QCOMPARE(Current(), (States{true, false, true, false}));
+    QTest::keyClick(Files(true), Qt::Key_Down);
+    QCOMPARE(Files(true)->SelectedName().value_or(""), std::string("DELTA.ZIP"));
+    QCOMPARE(Rows(Lines(true)), QStringList({"Dateibeschreibung nicht in FILES.BBS vorhanden !"}));
+    // Typing a name's first letter goes there as well.
+    QTest::keyClicks(Files(true), "G");
+    QCOMPARE(Files(true)->SelectedName().value_or(""), std::string("GAMMA.ZIP"));
+    QCOMPARE(Counter(true)->text(), QString("5"));
+    QCOMPARE(clicks.count(), 1);
+
+    // Ctrl+Space takes the selection away: the pane shows no file and its
+    // buttons go off.
+    QTest::keyClick(Files(true), Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(!Files(true)->SelectedName().has_value());
+    QCOMPARE(Lines(true)->count(), 0);
+    QCOMPARE(Counter(true)->text(), QString("n/a"));
+    QCOMPARE(Current(), (States{false, false, false, false}));
+    // So does a Ctrl+click on the selected file.
+    QVERIFY(ClickFile(true, "ALPHA.ZIP"));
+    const int row = RowOf(*Files(true), "ALPHA.ZIP");
+    const QRect rect = Files(true)->visualRect(Files(true)->model()->index(row, 0));
+    QTest::mouseClick(Files(true)->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    QVERIFY(!Files(true)->SelectedName().has_value());
+    QCOMPARE(Counter(true)->text(), QString("n/a"));
+    QCOMPARE(Current(), (States{false, false, false, false}));
+  }
+
+  void deleteAsksAboutAndDeletesTheFileTheKeyboardHighlighted() {
+    QVERIFY(ClickFile(true, "ALPHA.ZIP"));
+    Files(true)->setFocus();
+    QTest::keyClick(Files(true), Qt::Key_Down);  // BETA.ZIP
+    QString named;
+    window_->boxes().answers().Push([&](QDialog& box) {
+      named = Find<QLabel>(&box, "StaticText2")->toolTip();
+      return ModalResult::kOk;
+    });
+    Click(Button("DelButton"));
+    QCOMPARE(named, QString::fromStdString("Datei BETA.ZIP in " + area_->upper()));
+    QVERIFY(!Exists(Upper("BETA.ZIP")));
+    QVERIFY(Exists(Upper("ALPHA.ZIP")));
+    QVERIFY(ReadBytes(Upper("FILES.BBS"))->find("ALPHA.ZIP") != std::string::npos);
+    QCOMPARE(Counter(true)->text(), QString("n/a"));
+  }
+
+  void afterACommandTheArrowsAndCountersShowNoFileThatIsGone() {
+    QVERIFY(ClickFile(false, "OTHER.ZIP"));
+    QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QCOMPARE(Counter(true)->text(), QString("17"));
+    Click(Button("DownMove"));
+    QVERIFY(Exists(Lower("ALPHA.ZIP")));
+    QCOMPARE(Counter(true)->text(), QString("n/a"));
+    QCOMPARE(Counter(false)->text(), QString("n/a"));
+    QCOMPARE(Current(), (States{false, false, false, false}));
+    // A press that still reached the window does nothing.
+    window_->handlers().DownCopyOnLMouseClick();
+    QCOMPARE(Rows(Lines(true)), QStringList({"Datei erfolgreich verschoben !"}));
   }
 
   void buttonStatesFollowTheEvents() {
@@ -228,7 +290,7 @@ class TestMainWindow : public QObject {
         {"copy down", [&] {
            Click(Button("DownCopy"));
            return Exists(Lower("BETA.ZIP"));
-         }, {true, false, false, false}},
+         }, {false, false, false, false}},
         {"file clicked below", [&] { return ClickFile(false, "BETA.ZIP"); }, {false, true, false, true}},
         {"delete below, answered no", [&] {
            window_->boxes().answers().Push(ModalResult::kCancel);
@@ -545,6 +607,50 @@ class TestMainWindow : public QObject {
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QCOMPARE(Rows(Lines(true)), QStringList({"Erste Zeile", "mit neuem Vorspann"}));
     QCOMPARE(Dirs(true)->Directory(), area_->upper());
+  }
+
+  void konfigurationSaysWhyItRefusesTheEntries() {
+    const std::string before = *ReadBytes(area_->settings_path());
+    QString said;
+    bool focused = false;
+    window_->boxes().answers().Push([&](QDialog& box) {
+      box.show();
+      auto* count = box.findChild<QLineEdit*>("Spaces");
+      count->clear();
+      TypeText(count, "1x");
+      box.hide();
+      return ModalResult::kOk;
+    });
+    window_->boxes().answers().Push([&](QDialog& box) {
+      auto* why = box.findChild<QLabel*>("StaticText5");
+      said = why != nullptr && !why->isHidden() ? why->text() : QString();
+      focused = box.focusWidget() == box.findChild<QLineEdit*>("Spaces");
+      return ModalResult::kCancel;
+    });
+    Click(Button("BitButton2"));
+    QVERIFY(window_->boxes().answers().empty());
+    QCOMPARE(said, QString("Spaces vorweg: the number of spaces must be a whole number "
+                           "(decimal, or $ and hex digits)"));
+    QVERIFY(focused);
+    QCOMPARE(*ReadBytes(area_->settings_path()), before);
+  }
+
+  void konfigurationNamesASettingsFileItMayNotWrite() {
+    // Longer than a record: some other file, named by mistake.
+    const std::string before = *ReadBytes(area_->settings_path()) + "more";
+    WriteBytes(area_->settings_path(), before);
+    QString error;
+    window_->boxes().answers().Push(ModalResult::kOk);
+    window_->boxes().answers().Push([&](QDialog& box) {
+      error = static_cast<QMessageBox&>(box).text();
+      return ModalResult::kOk;
+    });
+    window_->boxes().answers().Push(ModalResult::kCancel);  // the dialog again: Abbruch
+    Click(Button("BitButton2"));
+    QVERIFY(window_->boxes().answers().empty());
+    QVERIFY2(error.contains(QString::fromStdString(area_->settings_path())), qPrintable(error));
+    QVERIFY2(error.contains("not a settings file"), qPrintable(error));
+    QCOMPARE(*ReadBytes(area_->settings_path()), before);
   }
 
   void aNameThatIsNotUtf8IsHandledUnderItsOwnBytes() {

@@ -84,8 +84,39 @@ Tconfigform::Tconfigform(QWidget* owner)
   setTabOrder(Pfad2, BitButton1);
   setTabOrder(BitButton1, BitButton2);
 
+  // Why the entries were refused: below the form, shown only after a refusal.
+  StaticText5 = new QLabel(this);
+  StaticText5->setObjectName(QStringLiteral("StaticText5"));
+  StaticText5->setWordWrap(true);
+  QPalette red = StaticText5->palette();
+  red.setColor(QPalette::WindowText, kQuestionRed);
+  StaticText5->setPalette(red);
+  StaticText5->hide();
+
   SetEntries(settings::InitialEntries());
   LongDesc->setFocus();
+}
+
+void Tconfigform::ShowRejection(EntryField field, std::string_view text) {
+  constexpr int kMargin = 16;
+  const int width = this->width() - 2 * kMargin;
+  StaticText5->setText(
+      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  const int height = StaticText5->heightForWidth(width);
+  StaticText5->setGeometry(kMargin, kClientHeight, width, height);
+  StaticText5->show();
+  // The form keeps its place and size; the line is added below it.
+  setFixedSize(this->width(), kClientHeight + height + 8);
+
+  QLineEdit* entry = LongDesc;
+  switch (field) {
+    case EntryField::kLongDesc: entry = LongDesc; break;
+    case EntryField::kSpaces: entry = Spaces; break;
+    case EntryField::kPfad1: entry = Pfad1; break;
+    case EntryField::kPfad2: entry = Pfad2; break;
+  }
+  entry->setFocus();
+  entry->selectAll();
 }
 
 SettingsEntries Tconfigform::Entries() const {

@@ -6,6 +6,7 @@
 #include "ui/components.h"
 #include "ui/qt/widgets/modal_box.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace dorventa::ui::qt {
@@ -38,7 +39,8 @@ class ByteLimitValidator : public QValidator {
 
 /// The settings dialog "Konfiguration": four entry fields and "OK" / "Abbruch".
 /// It checks nothing itself: "OK" always ends the run with the OK command; the
-/// caller decides whether the entries are valid.
+/// caller decides whether the entries are valid, and when it refuses them the
+/// dialog grows by a red line below its fields that says why (StaticText5).
 class Tconfigform : public ModalBox, public ui::SettingsDialog {
   Q_OBJECT
 
@@ -48,6 +50,7 @@ class Tconfigform : public ModalBox, public ui::SettingsDialog {
   SettingsEntries Entries() const override;
   void SetEntries(const SettingsEntries& entries) override;
   void SetCancelEnabled(bool enabled) override;
+  void ShowRejection(EntryField field, std::string_view text) override;
   ModalResult Run() override { return RunModal(); }
 
  private:
@@ -60,6 +63,7 @@ class Tconfigform : public ModalBox, public ui::SettingsDialog {
   QLineEdit* Pfad2;
   GlyphButton* BitButton1;
   GlyphButton* BitButton2;
+  QLabel* StaticText5;
   // The paths as set, in their own bytes: a path that is not valid UTF-8 is
   // given back unchanged as long as its field was not edited.
   std::string shown_path1_;

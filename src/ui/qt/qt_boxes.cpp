@@ -12,8 +12,8 @@
 
 namespace dorventa::ui::qt {
 
-ModalResult QtBoxes::RunConfirmation() {
-  TMsgBox box(owner_);
+ModalResult QtBoxes::RunConfirmation(const std::string& name, const std::string& dir) {
+  TMsgBox box(owner_, name, dir);
   box.SetAnswers(&answers_);
   return box.RunModal();
 }

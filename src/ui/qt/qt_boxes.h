@@ -14,8 +14,8 @@ class QtBoxes : public ui::Boxes {
  public:
   explicit QtBoxes(QWidget* owner) : owner_(owner) {}
 
-  /// The confirmation box TMsgBox.
-  ModalResult RunConfirmation() override;
+  /// The confirmation box TMsgBox, naming the file and its directory.
+  ModalResult RunConfirmation(const std::string& name, const std::string& dir) override;
   /// The information box Tinfos.
   ModalResult RunInfo() override;
   /// The platform's warning box, with a beep; `text` is code page 850.

@@ -168,6 +168,10 @@ void MainWindow::Wire() {
   ui::TForm1& h = *handlers_;
   connect(FileListBox1, &FileListBox::leftClicked, this, [&h] { h.FileListBox1OnLMouseClick(); });
   connect(FileListBox2, &FileListBox::leftClicked, this, [&h] { h.FileListBox2OnLMouseClick(); });
+  connect(FileListBox1, &FileListBox::selectionMoved, this,
+          [&h] { h.FileListBox1OnSelectionChanged(); });
+  connect(FileListBox2, &FileListBox::selectionMoved, this,
+          [&h] { h.FileListBox2OnSelectionChanged(); });
   connect(DirectoryListBox1, &DirectoryListBox::itemOpened, this,
           [&h] { h.DirectoryListBox1OnItemSelected(); });
   connect(DirectoryListBox2, &DirectoryListBox::itemOpened, this,

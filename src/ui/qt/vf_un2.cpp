@@ -15,7 +15,7 @@ constexpr int kClientHeight = 131;
 
 }  // namespace
 
-TMsgBox::TMsgBox(QWidget* owner)
+TMsgBox::TMsgBox(QWidget* owner, const std::string& name, const std::string& dir)
     : ModalBox(owner, "MsgBox", QCoreApplication::translate("TMsgBox", "Frage"),
                QSize(382, kClientHeight), QSize(390, 163), QPoint(148, 267)) {
   auto* frame = new QGroupBox(this);
@@ -42,6 +42,18 @@ TMsgBox::TMsgBox(QWidget* owner)
   StaticText1->setToolTip(QCoreApplication::translate("TMsgBox", "Frage"));
   PlaceControl(*StaticText1, kClientHeight, 88, 76, 253, 33);
   FitTextToWidth(*StaticText1);
+
+  // The file in question, in the free band between the question and the buttons.
+  const QString file = QCoreApplication::translate("TMsgBox", "Datei %1 in %2").arg(
+      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+      QString::fromUtf8(dir.data(), static_cast<qsizetype>(dir.size())));
+  StaticText2 = new QLabel(this);
+  StaticText2->setObjectName(QStringLiteral("StaticText2"));
+  StaticText2->setAlignment(Qt::AlignCenter);
+  PlaceControl(*StaticText2, kClientHeight, 20, 55, 341, 16);
+  StaticText2->setText(
+      StaticText2->fontMetrics().elidedText(file, Qt::ElideMiddle, StaticText2->width()));
+  StaticText2->setToolTip(file);
 
   Picture1 = new QLabel(this);
   Picture1->setObjectName(QStringLiteral("Picture1"));

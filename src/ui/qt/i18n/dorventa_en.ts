@@ -92,6 +92,10 @@
         <source>Sind Sie sich sicher ?</source>
         <translation>Are you sure ?</translation>
     </message>
+    <message>
+        <source>Datei %1 in %2</source>
+        <translation>File %1 in %2</translation>
+    </message>
 </context>
 <context>
     <name>Tconfigform</name>

@@ -42,6 +42,13 @@ FileListBox::FileListBox(const char* object_name, QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Every row is one line of one font: the view need not measure each name.
   setUniformItemSizes(true);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FileListBox::OnSelectionChanged);
+}
+
+void FileListBox::OnSelectionChanged() {
+  if (mouse_selecting_ || rereading_) return;
+  emit selectionMoved();
 }
 
 std::optional<std::string> FileListBox::SelectedName() const {
@@ -53,7 +60,9 @@ std::optional<std::string> FileListBox::SelectedName() const {
 void FileListBox::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
   // Resetting the model leaves no item selected and no current item.
+  rereading_ = true;
   model_.SetNames(ListFiles(dir_));
+  rereading_ = false;
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {
@@ -63,12 +72,22 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  mouse_selecting_ = true;
+  selected_at_press_ = selectionModel()->hasSelection();
   QListView::mousePressEvent(event);
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton) emit leftClicked();
+  if (event->button() != Qt::LeftButton) return;
+  const bool deselected = mouse_selecting_ && selected_at_press_ && !selectionModel()->hasSelection();
+  mouse_selecting_ = false;
+  // Ctrl and a click take the selection away: that is no click on a file.
+  if (deselected) {
+    emit selectionMoved();
+  } else {
+    emit leftClicked();
+  }
 }
 
 }  // namespace dorventa::ui::qt

@@ -38,7 +38,12 @@ class FileNameModel : public QAbstractListModel {
 ///
 /// `leftClicked` is the left-mouse-click event: raised after a left click has
 /// updated the selection. A click beside the names keeps the selection, as a
-/// list box does. Moving the selection with the keyboard raises nothing.
+/// list box does. `selectionMoved` is raised when the selection changes in any
+/// other way (the cursor keys, typing a name's first letters, Ctrl+Space): the
+/// window then shows the newly selected file, so that what it shows is always
+/// what a command acts on. A mouse selection raises only `leftClicked` (once,
+/// at the release), a Ctrl+click that takes the selection away only
+/// `selectionMoved`, and SetDirectory raises neither.
 class FileListBox : public QListView, public ui::FileList {
   Q_OBJECT
 
@@ -53,14 +58,20 @@ class FileListBox : public QListView, public ui::FileList {
 
  signals:
   void leftClicked();
+  void selectionMoved();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void OnSelectionChanged();
+
   FileNameModel model_;
   std::string dir_;
+  bool mouse_selecting_ = false;  // between a left press on a name and its release
+  bool selected_at_press_ = false;
+  bool rereading_ = false;        // inside SetDirectory
 };
 
 }  // namespace dorventa::ui::qt

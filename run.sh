@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Dorventa and starts the window program on a fresh copy of the sample
 # file areas in /tmp/dorventa-sample, so that trying it changes nothing here.
+# Without a display it takes a short tour of the copy with dorventa-cli instead.
 # Installs what it needs on Debian 12.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -22,12 +23,34 @@ Start the programs yourself with:
   build/release/src/dorventa --settings $sample/KALDURIN.INI
   build/release/src/dorventa-cli --settings $sample/KALDURIN.INI show $sample/neu PACKER2.ZIP
 Without --settings both use KALDURIN.INI beside the program or in ~/.config/dorventa.
+With LANG=en_US.UTF-8 both speak English.
 
 TEXT
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)."
-  echo "On a machine without one: xvfb-run build/release/src/dorventa --settings $sample/KALDURIN.INI"
-  exit 1
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+  exec build/release/src/dorventa --settings "$sample/KALDURIN.INI"
 fi
-exec build/release/src/dorventa --settings "$sample/KALDURIN.INI"
+
+echo "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)."
+echo "A short tour of the sample copy with dorventa-cli instead:"
+cli=(build/release/src/dorventa-cli --settings "$sample/KALDURIN.INI")
+step() {
+  echo
+  echo "\$ dorventa-cli $*"
+  "${cli[@]}" "$@" || echo "(exit status $?)"
+}
+step show "$sample/neu" PACKER2.ZIP
+step copy PACKER2.ZIP "$sample/neu" "$sample/archiv"
+step move SCHACH.ZIP "$sample/neu" "$sample/archiv"
+step show "$sample/archiv" SCHACH.ZIP
+# The area check, where this version of dorventa-cli has it.
+if grep -q 'check DIR' <<<"$("${cli[0]}" --help)"; then
+  step check "$sample/neu" "$sample/archiv"
+fi
+cat <<TEXT
+
+To open the window without a display, run it under a virtual one:
+  xvfb-run -a build/release/src/dorventa --settings $sample/KALDURIN.INI
+(Debian package xvfb), or start it on a machine with a display.
+TEXT
+exit 0

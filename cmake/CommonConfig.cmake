@@ -5,8 +5,13 @@ target_compile_features(dorventa_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(dorventa_common INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-  -Werror)
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+# Warnings stop the build where the code is checked (the test command turns
+# this on); a user's build with another compiler version is not stopped by a
+# warning that version adds.
+if(DORVENTA_WERROR)
+  target_compile_options(dorventa_common INTERFACE -Werror)
+endif()
 target_compile_definitions(dorventa_common INTERFACE _FILE_OFFSET_BITS=64)
 if(DORVENTA_SANITIZE)
   target_compile_options(dorventa_common INTERFACE
@@ -22,4 +27,21 @@ if(DORVENTA_BUILD_FUZZERS)
   target_compile_options(dorventa_common INTERFACE
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(dorventa_common INTERFACE -fsanitize=address,undefined)
+  # Small stream buffers: the same code, many more buffer ends per input, and no
+  # large allocation per run, which the address sanitizer makes slow.
+  set(DORVENTA_FUZZ_STREAM_BUFFER 8192 CACHE STRING "Stream buffer size of the fuzz build (at least 8192)")
+  target_compile_definitions(dorventa_common INTERFACE
+    DORVENTA_STREAM_BUFFER_SIZE=${DORVENTA_FUZZ_STREAM_BUFFER})
+endif()
+# Hardened programs, as Debian builds its packages: position-independent
+# executables, relocations read-only and bound at start, a stack protector and
+# the checked variants of the buffer functions (they need the optimizer).
+if(NOT DORVENTA_SANITIZE AND NOT DORVENTA_BUILD_FUZZERS)
+  include(CheckPIESupported)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(dorventa_common INTERFACE -fstack-protector-strong)
+  target_compile_definitions(dorventa_common INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(dorventa_common INTERFACE -Wl,-z,relro -Wl,-z,now)
 endif()

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared pieces of the fuzz harnesses: how an input is cut into fields, a
-// scratch file area on the disk, description lists that record what the
+// scratch file area (in memory, or on the disk), description lists that record what the
 // operations report, and the reading rules of a description list written out
 // the plain way, as the reference the harnesses compare the operations with.
 
@@ -62,8 +62,14 @@ inline std::size_t FillerSize(std::uint16_t back) { return kStreamBuffer - back 
 // ---------------------------------------------------------------------------
 // Files
 
-/// A scratch directory, made once per process in /dev/shm (or the temporary
-/// directory) and removed at exit. Each run empties it and builds its area anew.
+/// The file layer the runs work on: in memory, so that a run costs no disk
+/// access and no flush, or the real disk when DORVENTA_FUZZ_ON_DISK is set (the
+/// smoke runs do both). The helpers below work on the same one.
+platform::FileSystem& FileLayer();
+
+/// A scratch directory: on the disk made once per process in /dev/shm (or the
+/// temporary directory) and removed at exit; in memory "/scratch". Each run
+/// empties it and builds its area anew.
 class Scratch {
  public:
   static Scratch& Get();
@@ -105,7 +111,7 @@ struct Area {
 
   catalog::Context context() { return {fs, settings, {upper, lower}}; }
 
-  platform::RealFileSystem fs;
+  platform::FileSystem& fs = FileLayer();
   settings::SettingsFile settings;
   std::vector<std::string> log;
   LoggingList upper{"upper", log};

@@ -146,7 +146,7 @@ TEST(BbsReader, CtrlZBeyondTheHeadEndsTheText) {
   EXPECT_EQ(pass.heads, (std::vector<std::string>{std::string(kHeadSize, 'a')}));
   EXPECT_EQ(pass.whole, std::string(280, 'a') + "\r\n");
   EXPECT_TRUE(pass.ended_at_ctrl_z);
-  EXPECT_EQ(pass.tail, "\x1A" + std::string(19, 'b') + "\r\nLATER\r\n");
+  EXPECT_EQ(pass.tail, std::string(1, '\x1A').append(19, 'b').append("\r\nLATER\r\n"));
 }
 
 TEST(BbsReader, LineEndSplitAcrossTheBufferBoundary) {

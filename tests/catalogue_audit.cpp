@@ -1,10 +1,14 @@
 #include "catalogue_audit.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
+#include "catalog/name_test.h"
 #include "platform/paths.h"
 #include "support/list_text.h"
 #include "test_area.h"
@@ -100,6 +104,60 @@ bool KeepsEverything(std::string_view before, std::string_view after, const List
   if (!after.starts_with(catalogue)) return false;
   if (catalogue.starts_with(before)) return true;  // appended to in part
   return now.temporary && *now.temporary == after;
+}
+
+DirSnapshot Snapshot(const std::string& dir) {
+  DirSnapshot snapshot;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string path = entry.path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
+    std::string what = "mode " + std::to_string(st.st_mode & 07777) + " links " + std::to_string(st.st_nlink);
+    if (S_ISDIR(st.st_mode)) {
+      what = "directory " + what;
+    } else if (S_ISLNK(st.st_mode)) {
+      what = "link to " + std::filesystem::read_symlink(path).string();
+    } else if (S_ISREG(st.st_mode)) {
+      what += ": " + ReadBytes(path).value_or("<unreadable>");
+    } else {
+      what = "special " + what;
+    }
+    snapshot.entries[entry.path().filename().string()] = what;
+  }
+  return snapshot;
+}
+
+std::string Differences(const DirSnapshot& expected, const DirSnapshot& actual) {
+  std::string text;
+  auto describe = [](const DirSnapshot& s, const std::string& name) {
+    auto it = s.entries.find(name);
+    return it == s.entries.end() ? std::string("<absent>") : it->second;
+  };
+  std::map<std::string, bool> names;
+  for (const auto& [name, what] : expected.entries) names[name] = true;
+  for (const auto& [name, what] : actual.entries) names[name] = true;
+  for (const auto& [name, unused] : names) {
+    const std::string was = describe(expected, name);
+    const std::string is = describe(actual, name);
+    if (was == is) continue;
+    text += "\n  " + name + ": expected " + Printable(was, 400) + "\n  " + std::string(name.size(), ' ') +
+            "  found    " + Printable(is, 400);
+  }
+  return text;
+}
+
+bool IsWorkFile(std::string_view name) {
+  if (name.starts_with(".dorventa-")) return true;
+  const std::string folded = catalog::FoldName(name);
+  return folded == catalog::kFilesNewBbs || folded == catalog::kFilesNewRdc;
+}
+
+std::vector<std::string> WorkFiles(const DirSnapshot& snapshot) {
+  std::vector<std::string> found;
+  for (const auto& [name, what] : snapshot.entries) {
+    if (IsWorkFile(name)) found.push_back(name);
+  }
+  return found;
 }
 
 std::unique_ptr<ui::SettingsDialog> ScriptedBoxes::CreateSettingsDialog() {

@@ -63,6 +63,26 @@ Loss TakeOut(Units& available, const std::vector<std::string>& required, bool bb
 /// while the temporary list holds all of `after`. An absent list counts as empty.
 bool KeepsEverything(std::string_view before, std::string_view after, const ListFiles& now);
 
+/// Everything a directory holds, as the all-or-nothing checks compare it: each
+/// entry by name with its kind, permission bits, hard-link count and bytes (a
+/// symbolic link with its target). Compared with ==; Differences says how two
+/// differ.
+struct DirSnapshot {
+  std::map<std::string, std::string> entries;
+
+  bool operator==(const DirSnapshot&) const = default;
+};
+DirSnapshot Snapshot(const std::string& dir);
+/// The names that differ between two snapshots, each with what it was and is,
+/// readable; empty when they are equal.
+std::string Differences(const DirSnapshot& expected, const DirSnapshot& actual);
+/// True for a name that only the program's own work in progress leaves: a
+/// hidden file of its own (".dorventa-...") or a temporary list (FILESNEW.BBS,
+/// FILESNEW.RDC in any letter case).
+bool IsWorkFile(std::string_view name);
+/// The work files a directory holds.
+std::vector<std::string> WorkFiles(const DirSnapshot& snapshot);
+
 /// The modal boxes, answered by the test: the confirmation returns `confirmation`,
 /// the error box records its text.
 class ScriptedBoxes : public ui::Boxes {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,26 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
   return argv;
 }
 
+// Environment variables for one run: a value, or nullopt to remove the variable.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // Runs dorventa-cli with the arguments; standard input is empty and no terminal.
-Outcome RunCli(std::vector<std::string> args) {
+Outcome RunCli(std::vector<std::string> args, const Environment& environment = {}) {
   args.insert(args.begin(), DORVENTA_CLI);
-  return testing::RunProgram(args);
+  if (!environment.empty()) {
+    // env(1) sets and removes the variables for the one run.
+    std::vector<std::string> with{"/usr/bin/env"};
+    for (const auto& [name, value] : environment) {
+      if (value) {
+        with.push_back(name + "=" + *value);
+      } else {
+        with.insert(with.begin() + 1, {"-u", name});
+      }
+    }
+    args.insert(args.begin(), with.begin(), with.end());
+  }
+  testing::ProgramRun run = testing::RunProgram(args);
+  return {run.status, run.out, run.err};
 }
 
 // Runs dorventa-cli with a terminal as standard input and types `answer` at the
@@ -113,9 +130,9 @@ class CliTest : public ::testing::Test {
     area.WriteFilesRdc(up, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", -5)});
   }
 
-  Outcome Cli(std::vector<std::string> args) {
+  Outcome Cli(std::vector<std::string> args, const Environment& environment = {}) {
     args.insert(args.begin(), {"--settings", area.settings_path()});
-    return RunCli(std::move(args));
+    return RunCli(std::move(args), environment);
   }
 
   TestArea area;
@@ -287,6 +304,74 @@ TEST_F(CliTest, ReportedFailuresNameThePathAndCause) {
   EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILESNEW.BBS: "), std::string::npos) << o.err;
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
+}
+
+// The language of the messages follows the locale as setlocale() resolves it;
+// the files written are the same bytes in every language.
+TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
+  const std::optional<std::string> unset;
+  struct Case {
+    std::optional<std::string> lc_all, lc_messages, lang;
+    bool english;
+  };
+  const std::vector<Case> cases = {
+      {unset, unset, "de_DE.UTF-8", false},
+      {unset, unset, "en_US.UTF-8", true},
+      {unset, unset, "C", false},
+      {unset, unset, unset, false},
+      {"C", "en_GB.UTF-8", "en_US.UTF-8", false},
+      {unset, "en_GB.UTF-8", "de_DE.UTF-8", true},
+      {"en_US.UTF-8", "de_DE.UTF-8", "C", true},
+      {"", "", "en_US.UTF-8", true},
+  };
+  std::optional<std::string> first_bbs, first_rdc, first_source_bbs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lc_all.value_or("-") + " " + c.lc_messages.value_or("-") + " " +
+                 c.lang.value_or("-"));
+    TestArea fresh;
+    const std::string from = fresh.Dir("from");
+    const std::string to = fresh.Dir("to");
+    fresh.WriteFiles(from, {"FILE.ZIP", "BARE.ZIP"});
+    fresh.WriteFilesBbs(from, CrLf({"FILE.ZIP     Gro\xE1" "e Datei", "   +Datei erfolgreich kopiert ! (v2)"}));
+    fresh.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 7)});
+    const Environment env = {{"LC_ALL", c.lc_all}, {"LC_MESSAGES", c.lc_messages}, {"LANG", c.lang}};
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--settings", fresh.settings_path()});
+      return RunCli(std::move(args), env);
+    };
+
+    Outcome o = RunCli({"--version"}, env);
+    EXPECT_EQ(o.out, "Dorventa v1.3 (7.11.96)\n");
+    // A description line that quotes a message is printed as it is.
+    o = run({"show", from, "FILE.ZIP"});
+    EXPECT_EQ(o.out, "Große Datei\nDatei erfolgreich kopiert ! (v2)\nReqDLCnt: 7\n");
+    o = run({"show", from, "BARE.ZIP"});
+    EXPECT_EQ(o.out, c.english ? "File description not found in FILES.BBS !\nReqDLCnt: n/f\n"
+                               : "Dateibeschreibung nicht in FILES.BBS vorhanden !\nReqDLCnt: n/f\n");
+    o = run({"copy", "FILE.ZIP", from, to});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.english ? "File copied successfully !\n" : "Datei erfolgreich kopiert !\n");
+    o = run({"copy", "FILE.ZIP", from, to});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.english ? "File already exists in the target directory !\n"
+                               : "Datei existiert im Zielverzeichnis bereits !\n");
+    o = run({"move", "FILE.ZIP", from, fresh.Dir("third")});
+    EXPECT_EQ(o.status, 0) << o.err;
+
+    const std::optional<std::string> bbs = fresh.Read(to, "FILES.BBS");
+    const std::optional<std::string> rdc = fresh.Read(to, "FILES.RDC");
+    const std::optional<std::string> source_bbs = fresh.Read(from, "FILES.BBS");
+    ASSERT_TRUE(bbs && rdc && source_bbs);
+    if (!first_bbs) {
+      first_bbs = bbs;
+      first_rdc = rdc;
+      first_source_bbs = source_bbs;
+    }
+    EXPECT_EQ(bbs, first_bbs);
+    EXPECT_EQ(rdc, first_rdc);
+    EXPECT_EQ(source_bbs, first_source_bbs);
+  }
+  EXPECT_EQ(first_bbs, CrLf({"FILE.ZIP     Gro\xE1" "e Datei", "   +Datei erfolgreich kopiert ! (v2)"}));
 }
 
 TEST(CliProgramTest, HelpAndVersion) {

@@ -1,22 +1,33 @@
 // Fails the k-th operation of the file layer, for every k across a move, a copy
-// and a delete, and checks afterwards that nothing was lost: every line of both
-// FILES.BBS and every record of both FILES.RDC that the command was not asked to
-// remove is in its catalogue or complete in the leftover temporary list, each
-// list is in a state that keeps everything, and the file itself is whole in one
-// directory at least. A leftover temporary list must then stop the next command.
+// and a delete, and checks that every command is all or nothing: afterwards
+// both directories are byte for byte as before the command (every file, every
+// catalogue, no hidden file of the program's own, no temporary list) or as
+// after it completed, and what the command said tells which: a failure or a
+// refusal means before, success means after.
+//
+// The window's handlers run the native route. The command line (in this
+// process) also runs the other routes of a move and a copy: a move whose
+// rename crosses file systems (EXDEV), a move to a directory of another volume,
+// and a file system that will not rename without replacing (EINVAL), where the
+// file is placed by a link; each gives the same result as the native route.
+// The lists are also checked unit by unit: nothing a command was not asked to
+// remove is lost, and the file is whole in one directory at least.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalog/messages.h"
 #include "catalogue_audit.h"
+#include "cli/cli.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -48,6 +59,7 @@ struct Layout {
   std::string source_fragment;  // behind the last whole record
   std::string target_fragment;
   bool target_lists = true;  // the target directory has both catalogues
+  bool linked = false;       // every catalogue has a second hard link elsewhere
 };
 
 const Layout kLayouts[] = {
@@ -56,6 +68,8 @@ const Layout kLayouts[] = {
     {"lower_case", "files.bbs", "files.rdc", "", "", "", "", true},
     {"fragment", "FILES.BBS", "FILES.RDC", "", "", "\x01\x02\x03", "FRAGMENT!", true},
     {"new_target", "FILES.BBS", "FILES.RDC", "", "", "", "", false},
+    // Rewritten in place, as a rename would cut the catalogues off their links.
+    {"linked", "FILES.BBS", "FILES.RDC", "", "\x1A", "", "FRAGMENT!", true, true},
 };
 
 const std::string kOtherRecord = RdcRecord("OTHER.ZIP", 5);
@@ -112,7 +126,62 @@ Dirs Build(TestArea& area, const Layout& layout) {
     area.Write(dirs.target, layout.bbs_name, lists.target_bbs);
     area.Write(dirs.target, layout.rdc_name, lists.target_rdc);
   }
+  if (layout.linked) {
+    const std::string elsewhere = area.Dir("elsewhere");
+    for (const std::string* dir : {&dirs.source, &dirs.target}) {
+      const std::string prefix = *dir == dirs.source ? "source-" : "target-";
+      for (const char* name : {layout.bbs_name, layout.rdc_name}) {
+        const std::string path = platform::JoinPath(*dir, name);
+        if (!EntryExists(path)) continue;
+        std::filesystem::create_hard_link(path, platform::JoinPath(elsewhere, prefix + name));
+      }
+    }
+  }
   return dirs;
+}
+
+// Both directories in full.
+struct Picture {
+  DirSnapshot source, target;
+  bool operator==(const Picture&) const = default;
+};
+
+Picture Take(const Dirs& dirs) { return {Snapshot(dirs.source), Snapshot(dirs.target)}; }
+
+std::string Differences(const Picture& expected, const Picture& actual) {
+  std::string text;
+  const std::string source = Differences(expected.source, actual.source);
+  const std::string target = Differences(expected.target, actual.target);
+  if (!source.empty()) text += "\n source:" + source;
+  if (!target.empty()) text += "\n target:" + target;
+  return text;
+}
+
+// An entry of a snapshot with other bytes, its kind, mode and links as they were.
+std::string WithBytes(const std::string& entry, const std::string& bytes) {
+  return entry.substr(0, entry.find(": ") + 2) + bytes;
+}
+
+// What a completed command leaves, from the picture before it: the lists of
+// After(), the file moved, copied or gone. New lists and a copy of the file are
+// new files as the file was (same mode, one link).
+Picture Completed(const Picture& before, const Layout& layout, Command command) {
+  const Lists lists = After(layout, command);
+  Picture after = before;
+  const std::string file = before.source.entries.at(kFileName);
+  after.source.entries[layout.bbs_name] = WithBytes(before.source.entries.at(layout.bbs_name), lists.source_bbs);
+  after.source.entries[layout.rdc_name] = WithBytes(before.source.entries.at(layout.rdc_name), lists.source_rdc);
+  if (command != Command::kDelete) {
+    auto target_list = [&](const char* name, const std::string& bytes) {
+      auto it = before.target.entries.find(name);
+      after.target.entries[name] = WithBytes(it == before.target.entries.end() ? file : it->second, bytes);
+    };
+    target_list(layout.bbs_name, lists.target_bbs);
+    target_list(layout.rdc_name, lists.target_rdc);
+    after.target.entries[kFileName] = file;
+  }
+  if (command != Command::kCopy) after.source.entries.erase(kFileName);
+  return after;
 }
 
 // Everything a run left behind.
@@ -229,9 +298,27 @@ void CheckNextCommandKeeps(TestArea& area, const std::string& dir, const std::st
   }
 }
 
+// A hidden file of our own never blocks the next command: after a run that
+// left one, the next command in each directory deletes another of its files.
+void CheckNextCommandWorks(TestArea& area, const Dirs& dirs, Command command, const std::string& where) {
+  for (const auto& [dir, name] : {std::pair{dirs.source, std::string("NEXT.ZIP")},
+                                  std::pair{dirs.target, std::string("DST.ZIP")}}) {
+    if (command == Command::kDelete && dir == dirs.target) continue;
+    std::istringstream in;
+    std::ostringstream out, err;
+    cli::Terminal terminal{in, out, err, false};
+    const int status = cli::RunCommandLine({"--settings", area.settings_path(), "delete", dir, name, "--yes"},
+                                           terminal, area.fs);
+    EXPECT_EQ(status, cli::kExitDone) << where << ", next command in " << dir << ": " << err.str();
+    EXPECT_FALSE(EntryExists(platform::JoinPath(dir, name))) << where;
+  }
+}
+
 struct Totals {
   long runs = 0;
   long failed = 0;
+  long done = 0;       // runs that completed although an operation failed
+  long leftovers = 0;  // runs that left a hidden file whose removal failed
   std::uint64_t bytes_lost = 0;
 };
 
@@ -270,6 +357,7 @@ class FaultInjection : public ::testing::TestWithParam<Case> {};
 int ReferenceRun(const Case& c) {
   TestArea area;
   const Dirs dirs = Build(area, *c.layout);
+  const Picture before = Take(dirs);
   int operations = 0;
   area.fs.SetFaultHook([&](platform::FsOp, const std::string&) {
     ++operations;
@@ -293,7 +381,39 @@ int ReferenceRun(const Case& c) {
   if (c.command != Command::kDelete) {
     EXPECT_EQ(state.target_file, kFileContent);
   }
+  const Picture completed = Completed(before, *c.layout, c.command);
+  const Picture now = Take(dirs);
+  EXPECT_EQ(now, completed) << Differences(completed, now);
   return operations;
+}
+
+// The hidden file of our own whose removal the injected fault failed, when it
+// was one and its removal was not tried again: the only file a run may leave
+// beside the state before or after.
+std::optional<std::string> RemovalThatFailed(platform::FsOp op, const std::string& path) {
+  if (op != platform::FsOp::Remove) return std::nullopt;
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (!name.starts_with(".dorventa-")) return std::nullopt;
+  return name;
+}
+
+// Takes the hidden file that a failed clean-up left out of the picture; true
+// when there was one.
+bool TakeOutLeftover(Picture& picture, const std::optional<std::string>& leftover) {
+  if (!leftover) return false;
+  return picture.source.entries.erase(*leftover) + picture.target.entries.erase(*leftover) > 0;
+}
+
+// Checks the all-or-nothing rule for one run: the directories are as before or
+// as after the command, as `done` says, and hold no work file.
+void ExpectBeforeOrAfter(const Picture& now, const Picture& before, const Picture& after, bool done,
+                         const std::string& where) {
+  const Picture& expected = done ? after : before;
+  EXPECT_EQ(now, expected) << where << (done ? ": done, but not as after:" : ": failed, but not as before:")
+                           << Differences(expected, now);
+  for (const DirSnapshot* dir : {&now.source, &now.target}) {
+    for (const std::string& name : WorkFiles(*dir)) ADD_FAILURE() << where << ": " << name << " left behind";
+  }
 }
 
 TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
@@ -308,11 +428,17 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
     for (int k = 1; k <= operations; ++k) {
       TestArea area;
       const Dirs dirs = Build(area, *c.layout);
+      const Picture before_picture = Take(dirs);
       int seen = 0;
       std::string failed;
+      std::optional<std::string> leftover;
       area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
-        if (++seen != k) return 0;
+        if (++seen != k) {
+          if (leftover && RemovalThatFailed(op, path) == leftover) leftover.reset();  // tried again
+          return 0;
+        }
         failed = std::string(platform::FsOpName(op)) + " " + path;
+        leftover = RemovalThatFailed(op, path);
         return error;
       });
       PlainWindow window(area.fs, area.settings);
@@ -362,14 +488,32 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
         EXPECT_EQ(state.target_bbs.catalogue.value_or(""), after.target_bbs) << where;
         EXPECT_EQ(state.target_rdc.catalogue.value_or(""), after.target_rdc) << where;
       }
+      // All or nothing: an exception or a refusal left everything as it was,
+      // success left everything as after the command.
+      bool done = !raised && window.boxes.errors.empty();
+      if (done) {
+        done = false;
+        for (std::string_view line : {messages::kMoved, messages::kCopied, messages::kDeleted,
+                                      messages::kDeletedBbs, messages::kDeletedRdc, messages::kDeletedBoth}) {
+          done = done || HasLine(window.upper.descriptions, line);
+        }
+      }
+      EXPECT_TRUE(done || !success) << where;
+      if (done) ++totals.done;
+      Picture now = Take(dirs);
+      const bool left = TakeOutLeftover(now, leftover);
+      if (left) ++totals.leftovers;
+      ExpectBeforeOrAfter(now, before_picture, Completed(before_picture, *c.layout, c.command), done, where);
+      if (left) CheckNextCommandWorks(area, dirs, c.command, where);
 
       CheckNextCommandKeeps(area, dirs.source, "NEXT.ZIP", where + ", next command in the source");
       CheckNextCommandKeeps(area, dirs.target, "DST.ZIP", where + ", next command in the target");
     }
   }
   std::cout << "[ totals   ] " << c.layout->name << " " << CommandName(c.command) << ": "
-            << operations << " operations per run, " << totals.failed
-            << " operations failed, bytes lost: " << totals.bytes_lost << std::endl;
+            << operations << " operations per run, " << totals.failed << " operations failed, "
+            << totals.done << " runs done anyway, " << totals.leftovers
+            << " hidden files left by a failed removal, bytes lost: " << totals.bytes_lost << std::endl;
   GrandTotals().runs += totals.runs;
   GrandTotals().failed += totals.failed;
   GrandTotals().bytes_lost += totals.bytes_lost;
@@ -377,6 +521,198 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCommands, FaultInjection, ::testing::ValuesIn(AllCases()), NamedBy(Describe));
+
+// ---------------------------------------------------------------------------
+// The command line, on every route a move or a copy can take
+
+// How the file reaches the target.
+enum class Route {
+  kNative,              // as the file system offers: a rename within one file system
+  kRenameCrossesDevices,  // the rename of the file fails with EXDEV: the move copies
+  kOtherVolume,         // the target lies on another volume: the move copies from the start
+  kNoReplaceRefused,    // renaming without replacing is refused (EINVAL): placed by a link
+};
+
+// The disk, with the target directory on a volume of its own as far as the
+// commands can tell.
+class OtherVolumeFileSystem : public platform::RealFileSystem {
+ public:
+  explicit OtherVolumeFileSystem(std::string dir) : dir_(std::move(dir)) {}
+
+  std::optional<platform::FileStatus> Stat(const std::string& path, int* error) override {
+    return Moved(path, RealFileSystem::Stat(path, error));
+  }
+  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
+    return Moved(path, RealFileSystem::LinkStatus(path, error));
+  }
+
+ private:
+  std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {
+    if (status && !dir_.empty() && (path == dir_ || path.starts_with(dir_ + "/"))) status->device += 1;
+    return status;
+  }
+  std::string dir_;
+};
+
+// What the file layer answers on a route, before any injected fault: the
+// rename without replacing of the file itself (a move) or of the prepared copy
+// (a copy, a move that copies) is where the routes differ.
+int RouteAnswer(Route route, platform::FsOp op, const std::string& path, const std::string& file) {
+  if (op != platform::FsOp::Rename) return 0;
+  const bool prepared_copy = std::filesystem::path(path).filename().string().starts_with(".dorventa-copy.");
+  switch (route) {
+    case Route::kRenameCrossesDevices:
+      return path == file ? EXDEV : 0;
+    case Route::kNoReplaceRefused:
+      return path == file || prepared_copy ? EINVAL : 0;
+    case Route::kNative:
+    case Route::kOtherVolume:
+      return 0;
+  }
+  return 0;
+}
+
+struct Variant {
+  const char* name;
+  Command command;
+  Route route;
+};
+
+const Variant kVariants[] = {
+    {"move", Command::kMove, Route::kNative},
+    {"move across file systems", Command::kMove, Route::kRenameCrossesDevices},
+    {"move to another volume", Command::kMove, Route::kOtherVolume},
+    {"move without rename noreplace", Command::kMove, Route::kNoReplaceRefused},
+    {"copy", Command::kCopy, Route::kNative},
+    {"copy without rename noreplace", Command::kCopy, Route::kNoReplaceRefused},
+    {"delete", Command::kDelete, Route::kNative},
+};
+
+struct CliCase {
+  const Layout* layout;
+  const Variant* variant;
+};
+
+std::string DescribeCli(const CliCase& c) { return std::string(c.layout->name) + " " + c.variant->name; }
+
+std::vector<CliCase> AllCliCases() {
+  std::vector<CliCase> cases;
+  for (const Layout& layout : kLayouts) {
+    for (const Variant& variant : kVariants) cases.push_back({&layout, &variant});
+  }
+  return cases;
+}
+
+struct CliRun {
+  int status = -1;
+  std::string err;
+  int operations = 0;     // file-layer operations asked for
+  std::string failed;     // the operation the fault failed, empty when none
+  std::optional<std::string> leftover;
+};
+
+// Runs the case's command on the command line, failing operation `k` (from 1;
+// 0 for none) with `error`.
+CliRun RunCli(TestArea& area, const Dirs& dirs, const CliCase& c, int k, int error) {
+  OtherVolumeFileSystem fs(c.variant->route == Route::kOtherVolume ? dirs.target : std::string());
+  const std::string file = platform::JoinPath(dirs.source, kFileName);
+  CliRun run;
+  fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    if (++run.operations == k) {
+      run.failed = std::string(platform::FsOpName(op)) + " " + path;
+      run.leftover = RemovalThatFailed(op, path);
+      return error;
+    }
+    if (run.leftover && RemovalThatFailed(op, path) == run.leftover) run.leftover.reset();  // tried again
+    return RouteAnswer(c.variant->route, op, path, file);
+  });
+  std::vector<std::string> args{"--settings", area.settings_path()};
+  switch (c.variant->command) {
+    case Command::kMove:
+    case Command::kCopy:
+      args.insert(args.end(), {CommandName(c.variant->command), kFileName, dirs.source, dirs.target});
+      break;
+    case Command::kDelete:
+      args.insert(args.end(), {"delete", dirs.source, kFileName, "--yes"});
+      break;
+  }
+  std::istringstream in;
+  std::ostringstream out, err;
+  cli::Terminal terminal{in, out, err, false};
+  run.status = cli::RunCommandLine(args, terminal, fs);
+  run.err = err.str();
+  return run;
+}
+
+class AllOrNothing : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(AllOrNothing, EveryFailedOperationLeavesBothAreasAsBeforeOrAsAfter) {
+  const CliCase c = GetParam();
+  const Command command = c.variant->command;
+
+  // Without a fault: exactly the state after the command, the same on every
+  // route; its operations bound k.
+  int operations = 0;
+  {
+    TestArea area;
+    const Dirs dirs = Build(area, *c.layout);
+    const Picture before = Take(dirs);
+    const CliRun run = RunCli(area, dirs, c, 0, 0);
+    ASSERT_EQ(run.status, cli::kExitDone) << run.err;
+    const Picture after = Take(dirs);
+    ASSERT_EQ(after, Completed(before, *c.layout, command)) << Differences(Completed(before, *c.layout, command), after);
+    operations = run.operations;
+  }
+  ASSERT_GT(operations, 10);
+  const Lists lists_before = Before(*c.layout);
+
+  long runs = 0, done = 0, refused = 0, raised = 0, leftovers = 0;
+  for (int error : {EIO, ENOSPC}) {
+    for (int k = 1; k <= operations; ++k) {
+      TestArea area;
+      const Dirs dirs = Build(area, *c.layout);
+      const Picture before = Take(dirs);
+      const CliRun run = RunCli(area, dirs, c, k, error);
+      if (run.failed.empty()) break;  // this run needed fewer operations
+      ++runs;
+      const std::string where = DescribeCli(c) + ", operation " + std::to_string(k) + " (" + run.failed +
+                                ") failed with " + std::strerror(error) + ", exit " +
+                                std::to_string(run.status);
+
+      // The exit status tells which: 0 after, 1 (refused by a check) and 3 (an
+      // input/output error) before.
+      const bool is_done = run.status == cli::kExitDone;
+      if (is_done) {
+        ++done;
+      } else if (run.status == cli::kExitReported) {
+        ++refused;
+      } else {
+        EXPECT_EQ(run.status, cli::kExitIoError) << where << ": " << run.err;
+        ++raised;
+      }
+      if (!is_done) {
+        EXPECT_NE(run.err, "") << where << ": a failure without a word";
+      }
+
+      Picture now = Take(dirs);
+      const bool left = TakeOutLeftover(now, run.leftover);
+      if (left) ++leftovers;
+      ExpectBeforeOrAfter(now, before, Completed(before, *c.layout, command), is_done, where);
+
+      // The units of the lists, as the window's sweep counts them.
+      const Loss loss = Audit(lists_before, command, Capture(dirs));
+      for (const std::string& missing : loss.missing) ADD_FAILURE() << where << ": lost " << missing;
+      if (left) CheckNextCommandWorks(area, dirs, command, where);
+    }
+  }
+  std::cout << "[ totals   ] " << DescribeCli(c) << ": " << operations << " operations per run, " << runs
+            << " runs with a failed operation: " << done << " done anyway (exit 0), " << refused
+            << " refused (exit 1), " << raised << " undone (exit 3); " << leftovers
+            << " hidden files left by a failed removal" << std::endl;
+  EXPECT_GT(raised, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, AllOrNothing, ::testing::ValuesIn(AllCliCases()), NamedBy(DescribeCli));
 
 // Prints the totals over every case that ran in this process.
 class TotalsPrinter : public ::testing::Environment {

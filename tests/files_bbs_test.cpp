@@ -150,11 +150,18 @@ TEST(LookupFBBSDesc, NoListWhenItCannotBeOpened) {
   const std::string directory = area.Dir("directory");
   MakeReadOnly(area.WriteFilesBbs(read_only, CrLf({"FILE.ZIP     a"})));
   area.Dir("directory/FILES.BBS");
-  for (const std::string& dir : {missing, read_only, directory}) {
+  for (const std::string& dir : {missing, directory}) {
     Looked looked = Lookup(area, dir, "FILE.ZIP", "   +");
     EXPECT_EQ(looked.status, LookupStatus::kNoList) << dir;
     EXPECT_TRUE(looked.lines.empty()) << dir;
   }
+  // Read-only means not written, not "not there": the list is read.
+  Looked looked = Lookup(area, read_only, "FILE.ZIP", "   +");
+  EXPECT_EQ(looked.status, LookupStatus::kFound);
+  EXPECT_EQ(looked.lines, std::vector<std::string>{"a"});
+  // A list that is there but cannot be opened is an error, not "no list".
+  area.fs.SetFaultHook(testing::FailNth(1, EIO, platform::FsOp::Open));
+  EXPECT_THROW(Lookup(area, read_only, "FILE.ZIP", "   +"), platform::IoError);
 }
 
 TEST(LookupFBBSDesc, FindsTheListWithoutRegardToCase) {

@@ -140,11 +140,18 @@ TEST(FindRDC, NotAvailableWhenTheListCannotBeOpened) {
   const std::string directory = area.Dir("directory");
   MakeReadOnly(area.WriteFilesRdc(read_only, {RdcRecord("FILE.ZIP", 1)}));
   area.Dir("directory/FILES.RDC");
-  for (const std::string& dir : {missing, read_only, directory}) {
+  for (const std::string& dir : {missing, directory}) {
     CounterLookup lookup = FindRDC(area.fs, "FILE.ZIP", dir);
     EXPECT_EQ(lookup.text, "n/a") << dir;
     EXPECT_FALSE(lookup.found) << dir;
   }
+  // Read-only means not written, not "not there": the list is read.
+  CounterLookup lookup = FindRDC(area.fs, "FILE.ZIP", read_only);
+  EXPECT_EQ(lookup.text, "1");
+  EXPECT_TRUE(lookup.found);
+  // A list that is there but cannot be opened is an error, not "n/a".
+  area.fs.SetFaultHook(testing::FailNth(1, EIO, platform::FsOp::Open));
+  EXPECT_THROW(FindRDC(area.fs, "FILE.ZIP", read_only), platform::IoError);
   EXPECT_EQ(messages::kCounterNoList, "n/a");
   EXPECT_EQ(messages::kCounterNotFound, "n/f");
 }
@@ -162,7 +169,7 @@ TEST(FindRDC, FindsRecordsFarIntoALargeList) {
   TestArea area;
   const std::string dir = area.Dir("area");
   std::string list;
-  for (int i = 0; i < 200000; ++i) list += RdcRecord("F" + std::to_string(i), i);
+  for (int i = 0; i < 200000; ++i) list += RdcRecord(std::string("F").append(std::to_string(i)), i);
   list += RdcRecord("LAST.ZIP", 77);
   area.Write(dir, "FILES.RDC", list);
   EXPECT_EQ(FindRDC(area.fs, "last.zip", dir).text, "77");
@@ -339,7 +346,7 @@ TEST(DelRDC, KeepsEveryOtherRecordOfALargeList) {
   const std::string dir = area.Dir("area");
   std::string list, expected;
   for (int i = 0; i < 100000; ++i) {
-    std::string record = RdcRecord(i % 3 == 0 ? "GONE.ZIP" : "F" + std::to_string(i), i);
+    std::string record = RdcRecord(i % 3 == 0 ? "GONE.ZIP" : std::string("F").append(std::to_string(i)), i);
     list += record;
     if (i % 3 != 0) expected += record;
   }

@@ -16,6 +16,12 @@ namespace dorventa::testing {
 
 namespace {
 
+// The tests compare the messages in German, the programs' source language. A
+// developer's English locale must not change their verdict: every test program
+// (and every program it starts) runs with LC_ALL=C.UTF-8 unless a test sets a
+// language on purpose.
+[[maybe_unused]] const bool kGermanMessages = ::setenv("LC_ALL", "C.UTF-8", 1) == 0;
+
 std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dorventa-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -129,8 +135,8 @@ void TestArea::WriteSettings(unsigned char long_desc_char, std::int16_t space_co
   record.SpaceCount = space_count;
   record.Drive1 = '/';
   record.Drive2 = '/';
-  record.StartDir1 = "/";
-  record.StartDir2 = "/";
+  record.StartDir1 = std::string(1, '/');
+  record.StartDir2 = record.StartDir1;
   settings::Record bytes = settings::EncodeSettings(record);
   WriteBytes(settings_path_, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }

@@ -3,9 +3,11 @@
 # are missing. Usage: tools/install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+          qt6-tools-dev qt6-l10n-tools)
 if [ "${1:-run}" = test ]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev python3)
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev python3
+             man-db dpkg-dev file lintian desktop-file-utils appstream xvfb xauth x11-utils)
 fi
 
 missing=()

@@ -1,12 +1,16 @@
 #include "app/application.h"
 
+#include <QCoreApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
 
+#include "l10n/localize.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "ui/qt/translation.h"
 #include "ui/qt/vf_un1.h"
 
 namespace dorventa::app {
@@ -15,6 +19,18 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // One style everywhere, so that the forms look alike on every desktop.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) setStyle(fusion);
   setApplicationName(QStringLiteral("dorventa"));
+  // Ties the windows to the installed desktop entry (its name and icon).
+  setDesktopFileName(QStringLiteral("org.example.dorventa"));
+  setWindowIcon(ProgramIcon());
+  ui::qt::UseLanguage(l10n::CurrentLanguage());
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/dorventa-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -31,15 +47,17 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 QString FatalErrorText(const std::exception* error) {
   QString what;
   if (const auto* io = dynamic_cast<const platform::IoError*>(error)) {
-    what = QStringLiteral("Ein-/Ausgabefehler: %1 '%2': %3")
+    what = QCoreApplication::translate("Application", "Ein-/Ausgabefehler: %1 '%2': %3")
                .arg(QString::fromStdString(io->operation()), QString::fromStdString(io->path()),
                     QString::fromStdString(io->cause()));
   } else if (error != nullptr) {
-    what = QStringLiteral("Fehler: %1").arg(QString::fromLocal8Bit(error->what()));
+    what = QCoreApplication::translate("Application", "Fehler: %1")
+               .arg(QString::fromLocal8Bit(error->what()));
   } else {
-    what = QStringLiteral("Unbekannter Fehler");
+    what = QCoreApplication::translate("Application", "Unbekannter Fehler");
   }
-  return what + QStringLiteral("\n\nDas Programm wird beendet.");
+  return what + QStringLiteral("\n\n") +
+         QCoreApplication::translate("Application", "Das Programm wird beendet.");
 }
 
 int Application::ReportFatal(const std::exception* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -16,7 +17,9 @@ namespace dorventa::app {
 /// The status the program ends with after an error that no handler handles.
 inline constexpr int kFatalStatus = 3;
 
-/// The application object. Every event goes through notify(): an error that a
+/// The application object. It gives every window the program's icon and, when
+/// the locale asks for English (l10n::CurrentLanguage), the English texts.
+/// Every event goes through notify(): an error that a
 /// handler raises (platform::IoError or any other std::exception) is caught
 /// there, shown in the modal box "Exception occured", and ends the program with
 /// kFatalStatus.
@@ -39,6 +42,9 @@ class Application : public QApplication {
  private:
   std::function<void(int)> terminate_;
 };
+
+/// The program's icon in every size it comes in, for the windows' frames.
+QIcon ProgramIcon();
 
 /// The text of the box "Exception occured" for an error (nothing for an error
 /// that is not a std::exception).

@@ -111,8 +111,15 @@ LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std:
                             std::string_view prefix, const LineSink& sink) {
   const std::string folded = FoldedCatalogueName(name);
   platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
-  platform::OpenResult opened = fs.OpenExisting(list_path.path);
-  if (!opened.ok()) return LookupStatus::kNoList;
+  // A directory whose names cannot be read may hold the list in another case.
+  if (!list_path.found && list_path.search_error != 0) throw platform::IoError("list", std::string(dir), list_path.search_error);
+  platform::OpenResult opened = fs.OpenForReading(list_path.path);
+  if (!opened.ok()) {
+    // A list that is there but cannot be read is not "no list": a command
+    // would go on without the entry it holds.
+    if (!platform::IsNothingToRead(opened.error)) throw platform::IoError("open", list_path.path, opened.error);
+    return LookupStatus::kNoList;
+  }
 
   BbsReader reader(opened.file);
   EntryTracker tracker(folded, prefix);

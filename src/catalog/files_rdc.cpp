@@ -77,7 +77,7 @@ class RecordReader {
  private:
   // A multiple of the record size; small enough to stay in the processor's
   // cache between the read and the scan.
-  static constexpr std::size_t kBufferSize = 128 * 1024;
+  static constexpr std::size_t kBufferSize = platform::kRecordBufferSize;
 
   void Refill() {
     std::size_t left = end_ - pos_;
@@ -159,8 +159,14 @@ void WriteWithoutRecords(platform::File& list, std::string_view name, platform::
 
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
   platform::CataloguePath path = platform::FindCatalogue(fs, dir, kFilesRdc);
-  platform::OpenResult list = fs.OpenExisting(path.path);
-  if (!list.ok()) return {std::string(messages::kCounterNoList), false};
+  // A directory whose names cannot be read may hold the list in another case.
+  if (!path.found && path.search_error != 0) throw platform::IoError("list", std::string(dir), path.search_error);
+  platform::OpenResult list = fs.OpenForReading(path.path);
+  if (!list.ok()) {
+    // As for the description list: one that is there but cannot be read is an error.
+    if (!platform::IsNothingToRead(list.error)) throw platform::IoError("open", path.path, list.error);
+    return {std::string(messages::kCounterNoList), false};
+  }
   std::optional<Key> key = RecordKey(name);
   std::optional<RDCRecord> record = key ? FindFirst(list.file, *key) : std::nullopt;
   list.file.Close();

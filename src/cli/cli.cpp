@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalog/context.h"
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -78,7 +79,7 @@ void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::st
 }
 
 void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
-  for (const std::string& line : lines) out << platform::Cp850ToUtf8(line) << '\n';
+  for (const std::string& line : lines) out << platform::Cp850ToUtf8(l10n::Localize(line)) << '\n';
 }
 
 // One line on standard error for each failure a message line reported.
@@ -162,7 +163,7 @@ int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal&
   const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
   PrintLines(result.pane.lines, terminal.out);
   if (!result.error_box.empty()) {
-    terminal.err << platform::Cp850ToUtf8(result.error_box) << '\n';
+    terminal.err << platform::Cp850ToUtf8(l10n::Localize(result.error_box)) << '\n';
   }
   PrintProblems(result.problems, terminal.err);
   return result.ok() ? kExitDone : kExitReported;

@@ -1,5 +1,6 @@
 #include "platform/io_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace dorventa::platform {
@@ -22,5 +23,10 @@ IoError::IoError(std::string operation, std::string path, int error_number)
       error_number_(error_number) {}
 
 std::string IoError::cause() const { return ErrorText(error_number_); }
+
+bool IsNothingToRead(int error_number) {
+  return error_number == ENOENT || error_number == ENOTDIR || error_number == EISDIR ||
+         error_number == EINVAL;
+}
 
 }  // namespace dorventa::platform

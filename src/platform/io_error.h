@@ -9,6 +9,11 @@ namespace dorventa::platform {
 /// only complete copy left by an interrupted rewrite, so it is never replaced.
 inline constexpr int kErrorStaleTemporary = 1 << 20;
 
+/// True when an open failed because nothing readable is there: nothing under the
+/// name, or a directory, pipe or device. Any other failure (an input/output
+/// error, no permission) means a file that is there could not be read.
+bool IsNothingToRead(int error_number);
+
 /// The one error type for file failures that end a command. It names the
 /// operation that failed, the path it worked on and the system's error text.
 class IoError : public std::runtime_error {

@@ -42,7 +42,7 @@ struct MemoryFileSystem::Node {
   std::uint64_t links = 0;
   bool counted = false;  // its bytes count against the capacity
   std::string data;      // a file's bytes, or a link's target
-  std::map<std::string, std::shared_ptr<Node>> entries;  // a directory's
+  std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;  // a directory's
   Node* parent = nullptr;                                // a directory's
 
   bool is_directory() const { return kind == Kind::kDirectory; }
@@ -54,9 +54,9 @@ struct MemoryFileSystem::Node {
 // that entry's name, and the entry itself when it exists.
 struct MemoryFileSystem::Lookup {
   int error = 0;
-  std::shared_ptr<Node> parent;
+  Node* parent = nullptr;
   std::string name;
-  std::shared_ptr<Node> node;
+  Node* node = nullptr;
 };
 
 // An open file of the memory layer: the node stays alive while the file is open,
@@ -148,55 +148,72 @@ bool MemoryFileSystem::Resize(Node& node, std::uint64_t size) {
 }
 
 MemoryFileSystem::Lookup MemoryFileSystem::Find(const std::string& path, bool follow_last) const {
+  // Walks the path's components with a stack of the directories passed, which
+  // ".." pops; a link followed puts its target in front of the rest. The stack
+  // is kept between calls, so that a lookup allocates nothing in the usual case.
   Lookup result;
-  std::vector<std::pair<std::string, std::shared_ptr<Node>>> stack = {{"", root_}};
-  std::vector<std::string> parts = Components(path);
-  std::deque<std::string> queue(parts.begin(), parts.end());
+  std::vector<std::pair<std::string, Node*>>& stack = stack_;
+  if (stack.empty()) stack.emplace_back();
+  stack[0].second = root_.get();
+  std::size_t depth = 1;
+  std::string storage;  // the rest of the path once a link was followed
+  std::string_view rest = path;
   int hops = 0;
-  bool found_last = true;
-  while (!queue.empty()) {
-    std::string part = std::move(queue.front());
-    queue.pop_front();
+  for (;;) {
+    const std::size_t begin = rest.find_first_not_of('/');
+    if (begin == std::string_view::npos) break;
+    rest.remove_prefix(begin);
+    const std::size_t end = std::min(rest.find('/'), rest.size());
+    const std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end);
+    const bool more = rest.find_first_not_of('/') != std::string_view::npos;
     if (part == ".") continue;
     if (part == "..") {
-      if (stack.size() > 1) stack.pop_back();
+      if (depth > 1) --depth;
       continue;
     }
-    const std::shared_ptr<Node>& dir = stack.back().second;
+    Node* dir = stack[depth - 1].second;
     if (!dir->is_directory()) {
       result.error = ENOTDIR;
       return result;
     }
     auto it = dir->entries.find(part);
     if (it == dir->entries.end()) {
-      if (!queue.empty()) {
+      if (more) {
         result.error = ENOENT;
         return result;
       }
       result.parent = dir;
-      result.name = std::move(part);
-      found_last = false;
-      break;
+      result.name = part;
+      return result;
     }
-    std::shared_ptr<Node> child = it->second;
-    if (child->is_link() && (!queue.empty() || follow_last)) {
+    Node* child = it->second.get();
+    if (child->is_link() && (more || follow_last)) {
       if (++hops > kMaxLinkHops) {
         result.error = ELOOP;
         return result;
       }
-      std::vector<std::string> target = Components(child->data);
-      if (!child->data.empty() && child->data.front() == '/') stack.resize(1);
-      queue.insert(queue.begin(), target.begin(), target.end());
+      if (!child->data.empty() && child->data.front() == '/') depth = 1;
+      std::string next = child->data + "/" + std::string(rest);
+      storage = std::move(next);
+      rest = storage;
       continue;
     }
-    stack.emplace_back(std::move(part), std::move(child));
+    if (stack.size() <= depth) stack.emplace_back();
+    stack[depth].first.assign(part.data(), part.size());
+    stack[depth].second = child;
+    ++depth;
   }
-  if (found_last) {
-    result.node = stack.back().second;
-    result.name = stack.back().first;
-    if (stack.size() > 1) result.parent = stack[stack.size() - 2].second;
-  }
+  result.node = stack[depth - 1].second;
+  result.name = stack[depth - 1].first;
+  if (depth > 1) result.parent = stack[depth - 2].second;
   return result;
+}
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::SharedOf(const Lookup& found) const {
+  if (found.parent == nullptr) return root_;
+  auto it = found.parent->entries.find(found.name);
+  return it != found.parent->entries.end() ? it->second : nullptr;
 }
 
 File MemoryFileSystem::Wrap(std::shared_ptr<Node> node, const std::string& path) {
@@ -212,7 +229,7 @@ int MemoryFileSystem::OpenFile(const std::string& path, bool create, bool exclus
     if (found.node->is_link()) return ELOOP;  // only where links are not followed
     if (found.node->is_directory()) return EISDIR;
     if (found.node->read_only()) return EACCES;
-    node = found.node;
+    node = SharedOf(found);
     return 0;
   }
   if (!create) return ENOENT;
@@ -299,10 +316,11 @@ int MemoryFileSystem::Unlink(const std::string& path, bool read_only_rule) {
   if (!found.node) return ENOENT;
   if (found.node->is_directory()) return EISDIR;
   if (read_only_rule && found.node->read_only()) return EACCES;
+  const std::shared_ptr<Node> kept = SharedOf(found);  // open files may hold it further
   found.parent->entries.erase(found.name);
-  if (--found.node->links == 0 && found.node->counted) {
-    used_ -= found.node->data.size();
-    found.node->counted = false;
+  if (--kept->links == 0 && kept->counted) {
+    used_ -= kept->data.size();
+    kept->counted = false;
   }
   return 0;
 }
@@ -340,17 +358,18 @@ int MemoryFileSystem::DoRename(const std::string& from, const std::string& to, b
   }
   if (source.node->is_directory()) {
     // A directory cannot move into itself.
-    for (Node* up = target.parent.get(); up != nullptr; up = up->parent) {
-      if (up == source.node.get()) return EINVAL;
+    for (Node* up = target.parent; up != nullptr; up = up->parent) {
+      if (up == source.node) return EINVAL;
     }
   }
+  std::shared_ptr<Node> moved = SharedOf(source);
   if (target.node && --target.node->links == 0 && target.node->counted) {
     used_ -= target.node->data.size();
     target.node->counted = false;
   }
   source.parent->entries.erase(source.name);
-  target.parent->entries[target.name] = source.node;
-  if (source.node->is_directory()) source.node->parent = target.parent.get();
+  target.parent->entries[target.name] = moved;
+  if (moved->is_directory()) moved->parent = target.parent;
   return 0;
 }
 
@@ -380,7 +399,7 @@ int MemoryFileSystem::Link(const std::string& from, const std::string& to) {
   if (target.error != 0) return target.error;
   if (target.node) return EEXIST;
   if (!target.parent) return ENOENT;
-  target.parent->entries.emplace(target.name, source.node);
+  target.parent->entries.emplace(target.name, SharedOf(source));
   ++source.node->links;
   return 0;
 }
@@ -416,7 +435,7 @@ int MemoryFileSystem::MakeDirectoriesUnchecked(const std::string& dir, std::stri
     node->mode = kNewDirectoryMode;
     node->inode = next_inode_++;
     node->links = 1;
-    node->parent = found.parent.get();
+    node->parent = found.parent;
     found.parent->entries.emplace(found.name, std::move(node));
   }
   return 0;
@@ -428,8 +447,7 @@ bool MemoryFileSystem::Exists(const std::string& path) {
   return found.error == 0 && found.node != nullptr;
 }
 
-std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::OpenDirectory(const std::string& dir,
-                                                                         int* error) {
+MemoryFileSystem::Node* MemoryFileSystem::OpenDirectory(const std::string& dir, int* error) {
   int failed = Check(FsOp::List, dir);
   Lookup found;
   if (failed == 0) {
@@ -443,7 +461,7 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::OpenDirectory(const st
 
 std::vector<std::string> MemoryFileSystem::ListNames(const std::string& dir, int* error) {
   std::vector<std::string> names;
-  if (std::shared_ptr<Node> node = OpenDirectory(dir, error)) {
+  if (Node* node = OpenDirectory(dir, error)) {
     names.reserve(node->entries.size());
     for (const auto& entry : node->entries) names.push_back(entry.first);
   }
@@ -484,7 +502,7 @@ std::optional<FileStatus> MemoryFileSystem::LinkStatus(const std::string& path, 
 
 std::vector<DirectoryEntry> MemoryFileSystem::ListEntries(const std::string& dir, int* error) {
   std::vector<DirectoryEntry> entries;
-  std::shared_ptr<Node> directory = OpenDirectory(dir, error);
+  Node* directory = OpenDirectory(dir, error);
   if (!directory) return entries;
   entries.reserve(directory->entries.size());
   for (const auto& [name, node] : directory->entries) {
@@ -567,15 +585,16 @@ int MemoryFileSystem::WriteFile(const std::string& path, std::string_view bytes,
   }
   Lookup found = Find(path, true);
   if (found.error != 0) return found.error;
-  std::shared_ptr<Node> node = found.node;
+  Node* node = found.node;
   if (node && node->kind != Node::Kind::kFile) return EISDIR;
   if (!node) {
     if (!found.parent) return ENOENT;
-    node = std::make_shared<Node>();
-    node->inode = next_inode_++;
-    node->links = 1;
-    node->counted = true;
-    found.parent->entries.emplace(found.name, node);
+    auto created = std::make_shared<Node>();
+    created->inode = next_inode_++;
+    created->links = 1;
+    created->counted = true;
+    node = created.get();
+    found.parent->entries.emplace(found.name, std::move(created));
   }
   if (!Resize(*node, bytes.size())) return ENOSPC;
   node->data.assign(bytes.data(), bytes.size());

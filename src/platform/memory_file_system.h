@@ -72,7 +72,8 @@ class MemoryFileSystem : public FileSystem {
 
   Lookup Find(const std::string& path, bool follow_last) const;
   int MakeDirectoriesUnchecked(const std::string& dir, std::string& failed_part);
-  std::shared_ptr<Node> OpenDirectory(const std::string& dir, int* error);
+  Node* OpenDirectory(const std::string& dir, int* error);
+  std::shared_ptr<Node> SharedOf(const Lookup& found) const;
   int OpenFile(const std::string& path, bool create, bool exclusive, bool no_follow,
                std::shared_ptr<Node>& node);
   int Unlink(const std::string& path, bool read_only_rule);
@@ -82,6 +83,7 @@ class MemoryFileSystem : public FileSystem {
   bool Resize(Node& node, std::uint64_t size);
 
   std::shared_ptr<Node> root_;
+  mutable std::vector<std::pair<std::string, Node*>> stack_;  // Find's, kept for its capacity
   std::uint64_t next_inode_ = 2;
   std::uint64_t capacity_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t used_ = 0;

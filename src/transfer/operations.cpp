@@ -249,7 +249,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     // Only the creation of our copy tells about the directory; a failing read or
     // write of the copy ends the command like any other.
     if (e.operation() != "create") throw;
-    return refuse({std::string(messages::kTargetNotWritable), e.path(), e.error_number()});
+    return refuse({std::string(messages::kTargetNotWritable), to, e.error_number()});
   }
   if (record) {
     const std::array<char, catalog::kRecordSize> bytes = record->Encode();

@@ -160,13 +160,12 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     // The old list stays reachable under a hidden name until the end: a second
     // name for it where the file system has links, else a copy.
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
+    hidden_.push_back(backup);
     fs_.TryRemove(backup);
     if (fs_.Link(list, backup) != 0) {
       platform::OpenResult old = fs_.OpenForReading(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
-    } else {
-      hidden_.push_back(backup);
     }
     fs_.Rename(prepared, list);
     steps_.push_back({list + " holds the new list", [this, backup, list] { fs_.Rename(backup, list); }});
@@ -184,14 +183,23 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
   platform::OpenResult temporary = fs_.CreateTemporary(temporary_path);
   if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
-  platform::File catalogue = fs_.OpenExistingOrThrow(list);
-  steps_.push_back({list + " holds the new list", [this, backup, list] {
+  platform::OpenResult opened = fs_.OpenExisting(list);
+  if (!opened.ok()) {
+    temporary.file.Close();
+    fs_.TryRemove(temporary_path);
+    throw platform::IoError("open", list, opened.error);
+  }
+  platform::File catalogue = std::move(opened.file);
+  // Once the old list is back in the catalogue, the temporary list holds only
+  // the new one, which is not wanted any more.
+  steps_.push_back({list + " holds the new list", [this, backup, list, temporary_path] {
                       platform::File undo = fs_.OpenExistingOrThrow(list);
                       undo.Truncate(0);
                       undo.SeekTo(0);
                       CopyFileInto(fs_, backup, undo);
                       undo.Sync();
                       undo.Close();
+                      fs_.TryRemove(temporary_path);
                     }});
   catalog::RewriteThroughTemporary(fs_, dir, catalogue, temporary.file,
                                    [&](platform::BufferedWriter& out) {
@@ -203,15 +211,26 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
 }
 
 void Transaction::RemoveLast(const std::string& dir, const std::string& path) {
-  fs_.Remove(path);
-  Touch(dir);
+  last_removal_ = {dir, path};
 }
 
 void Transaction::Commit() {
+  // Every step is flushed while it can still be taken back: a failure here
+  // leaves the caller to roll back.
+  SyncDirectories();
+  if (last_removal_) fs_.Remove(last_removal_->second);
   finished_ = true;
   steps_.clear();
   RemoveHidden();
-  SyncDirectories();
+  // The command is done. The removal is flushed as well as the disk allows; if
+  // it is not, a crash can bring the removed file back beside its lists, an
+  // extra copy, never a missing one.
+  if (last_removal_) {
+    try {
+      fs_.SyncDirectory(last_removal_->first);
+    } catch (const platform::IoError&) {
+    }
+  }
 }
 
 std::string Transaction::Rollback() noexcept {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -61,10 +63,13 @@ class Transaction {
   /// owner that cannot be kept). The prepared file must lie in the list's directory.
   void Replace(const std::string& dir, const std::string& list, const std::string& prepared,
                std::string_view in_place_temporary);
-  /// Removes a file; only as a command's last step, since it cannot be undone.
+  /// Removes a file as the command's last step, at Commit, since it cannot be
+  /// undone: after every other step is flushed.
   void RemoveLast(const std::string& dir, const std::string& path);
 
-  /// Makes the changes final.
+  /// Flushes the steps' directories, makes the last removal, and makes the
+  /// changes final. Raises platform::IoError before anything is final; the
+  /// caller then rolls back.
   void Commit();
   /// Takes back every step done, newest first. Empty when everything was taken
   /// back; otherwise what could not be, for the message.
@@ -80,6 +85,7 @@ class Transaction {
   std::vector<Step> steps_;
   std::vector<std::string> hidden_;  ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end
+  std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
   bool finished_ = false;
 
   void Touch(const std::string& dir);

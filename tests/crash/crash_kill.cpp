@@ -1,14 +1,17 @@
 // Kills dorventa-cli with SIGKILL at random moments while it removes a file's
 // entry from a large FILES.BBS and FILES.RDC (delete) or moves a file with its
-// entries to another area (move). After each kill it checks that every line and
-// record is in its catalogue or complete in the leftover temporary list, that
-// the file itself is whole in one directory at least, and that the next command
-// refuses to overwrite a leftover temporary list (exit 1, leftover unchanged).
+// entries to another area (move). After each kill it checks that every
+// catalogue is whole, its old or its new content and never a mix; that no
+// partial file stands under a real name (the file is whole or absent in each
+// directory) and the file is in one directory at least; that no temporary list
+// (FILESNEW.*) was written; and that the next command works beside whatever
+// hidden file of the program's own the kill left (exit 0).
 //
 //   crash_kill --cli PATH [--list-mb N] [--runs N] [--seed N] [--work DIR]
 //
 // Prints the numbers of runs, kills and failures; exits 1 when anything failed.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -89,15 +92,6 @@ void CopyFile(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-std::uint64_t Hash(std::string_view bytes) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ULL;
-  }
-  return h ^ bytes.size();
-}
-
 // --------------------------------------------------------------------------
 // Expected contents, as pieces of the pristine lists
 
@@ -124,21 +118,34 @@ bool Equals(std::string_view bytes, const Pieces& pieces) {
   return bytes.size() == Total(pieces) && IsPrefixOf(bytes, pieces);
 }
 
-bool StartsWith(std::string_view bytes, const Pieces& pieces) {
-  std::size_t total = Total(pieces);
-  return bytes.size() >= total && IsPrefixOf(bytes.substr(0, total), pieces);
+// A list that a command was to take from `before` to `after` is whole: the one
+// or the other, never a mix or a part.
+bool Whole(const Pieces& before, const Pieces& after, const std::optional<Mapped>& list) {
+  const std::string_view now = list ? list->view() : std::string_view();
+  return Equals(now, before) || Equals(now, after);
 }
 
-// A list that a command was to take from `before` to `after` keeps everything
-// when it is unchanged, done, appended to in part, or emptied and copied back in
-// part while the temporary list holds all of `after`.
-bool KeepsEverything(const Pieces& before, const Pieces& after, const std::optional<Mapped>& list,
-                     const std::optional<Mapped>& temporary) {
-  std::string_view now = list ? list->view() : std::string_view();
-  if (Equals(now, before) || Equals(now, after)) return true;
-  if (!IsPrefixOf(now, after)) return false;
-  if (StartsWith(now, before)) return true;
-  return temporary && Equals(temporary->view(), after);
+// The names in `dir` that only the program's work in progress leaves: its own
+// hidden files, and temporary lists.
+std::vector<std::string> WorkFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(".dorventa-") || name == "FILESNEW.BBS" || name == "FILESNEW.RDC") {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool HasHiddenFile(const std::string& dir) {
+  for (const std::string& name : WorkFiles(dir)) {
+    if (name.starts_with(".dorventa-")) return true;
+  }
+  return false;
 }
 
 // --------------------------------------------------------------------------
@@ -245,11 +252,12 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Waits until a temporary list appears in `dir`, as the rewrite of a catalogue
-// begins, or the child ends. True when the list appeared while the child ran.
+// Waits until a hidden file of the program's own appears in `dir`, as the
+// command starts preparing its changes, or the child ends. True when one
+// appeared while the child ran.
 bool AwaitRewrite(Child child, const std::string& dir) {
   for (;;) {
-    if (Exists(dir + "/FILESNEW.RDC") || Exists(dir + "/FILESNEW.BBS")) return true;
+    if (HasHiddenFile(dir)) return true;
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == child.pid) {
@@ -276,10 +284,10 @@ struct Counts {
   int runs = 0;
   int kills = 0;
   int completed = 0;
-  int bbs_leftovers = 0;
-  int rdc_leftovers = 0;
-  int refusals = 0;
-  int partial_copies = 0;
+  int old_lists = 0;       // kills that left every catalogue as it was
+  int new_lists = 0;       // kills that left every catalogue as after the command
+  int hidden_left = 0;     // kills that left a hidden file of our own
+  int next_commands = 0;   // next commands run beside such a file
   int failures = 0;
 };
 
@@ -311,15 +319,13 @@ class Checker {
     const Pieces rdc_after{rdc.substr(0, victim.record), rdc.substr(victim.record + 16)};
 
     auto source_bbs = Mapped::Open(areas_.source + "/FILES.BBS");
-    auto source_new_bbs = Mapped::Open(areas_.source + "/FILESNEW.BBS");
     auto source_rdc = Mapped::Open(areas_.source + "/FILES.RDC");
-    auto source_new_rdc = Mapped::Open(areas_.source + "/FILESNEW.RDC");
-    Expect(KeepsEverything(bbs_before, bbs_after, source_bbs, source_new_bbs),
-           "source FILES.BBS lost content");
-    Expect(KeepsEverything(rdc_before, rdc_after, source_rdc, source_new_rdc),
-           "source FILES.RDC lost content");
-    if (source_new_bbs && source_new_bbs->view().size() > 0) ++counts_.bbs_leftovers;
-    if (source_new_rdc && source_new_rdc->view().size() > 0) ++counts_.rdc_leftovers;
+    Expect(Whole(bbs_before, bbs_after, source_bbs), "source FILES.BBS is neither the old nor the new list");
+    Expect(Whole(rdc_before, rdc_after, source_rdc), "source FILES.RDC is neither the old nor the new list");
+    bool all_old = source_bbs && Equals(source_bbs->view(), bbs_before) && source_rdc &&
+                   Equals(source_rdc->view(), rdc_before);
+    bool all_new = source_bbs && Equals(source_bbs->view(), bbs_after) && source_rdc &&
+                   Equals(source_rdc->view(), rdc_after);
 
     const std::string content = FileContent(victim.name);
     auto source_file = Mapped::Open(areas_.source + "/" + victim.name);
@@ -331,87 +337,58 @@ class Checker {
       const Pieces trdc_before{areas_.target_rdc};
       const Pieces trdc_after{areas_.target_rdc, record};
       auto target_bbs = Mapped::Open(areas_.target + "/FILES.BBS");
-      auto target_new_bbs = Mapped::Open(areas_.target + "/FILESNEW.BBS");
       auto target_rdc = Mapped::Open(areas_.target + "/FILES.RDC");
-      auto target_new_rdc = Mapped::Open(areas_.target + "/FILESNEW.RDC");
-      Expect(KeepsEverything(tbbs_before, tbbs_after, target_bbs, target_new_bbs),
-             "target FILES.BBS lost content");
-      Expect(KeepsEverything(trdc_before, trdc_after, target_rdc, target_new_rdc),
-             "target FILES.RDC lost content");
-      // The moved entry and record: still whole in the source list, or whole in the target's.
+      Expect(Whole(tbbs_before, tbbs_after, target_bbs), "target FILES.BBS is neither the old nor the new list");
+      Expect(Whole(trdc_before, trdc_after, target_rdc), "target FILES.RDC is neither the old nor the new list");
+      // The moved entry and record: whole in the source list, or whole in the target's.
       const bool entry_in_source = source_bbs && Equals(source_bbs->view(), bbs_before);
       const bool entry_in_target = target_bbs && Equals(target_bbs->view(), tbbs_after);
       Expect(entry_in_source || entry_in_target, "the moved entry is in neither list");
       const bool record_in_source = source_rdc && Equals(source_rdc->view(), rdc_before);
       const bool record_in_target = target_rdc && Equals(target_rdc->view(), trdc_after);
       Expect(record_in_source || record_in_target, "the moved record is in neither list");
+      all_old = all_old && target_bbs && Equals(target_bbs->view(), tbbs_before) && target_rdc &&
+                Equals(target_rdc->view(), trdc_before);
+      all_new = all_new && entry_in_target && record_in_target;
 
+      // Under its real name the file is whole or absent, and it is somewhere.
       auto target_file = Mapped::Open(areas_.target + "/" + victim.name);
-      const bool whole_in_target = target_file && target_file->view() == content;
-      Expect(source_file || whole_in_target, "the file is whole in neither directory");
-      if (target_file && !whole_in_target) ++counts_.partial_copies;
+      Expect(!target_file || target_file->view() == content, "a partial file under the real name in the target");
+      Expect(source_file || target_file, "the file is in neither directory");
       if (completed) {
-        Expect(!source_file && whole_in_target, "a completed move did not move the file");
-        Expect(target_bbs && Equals(target_bbs->view(), tbbs_after), "completed: target FILES.BBS");
-        Expect(target_rdc && Equals(target_rdc->view(), trdc_after), "completed: target FILES.RDC");
+        Expect(!source_file && target_file, "a completed move did not move the file");
+        Expect(entry_in_target, "completed: target FILES.BBS");
+        Expect(record_in_target, "completed: target FILES.RDC");
+      }
+      for (const std::string& name : WorkFiles(areas_.target)) {
+        Expect(name.starts_with(".dorventa-"), "a temporary list " + name + " in the target");
+        Expect(!completed, "completed: " + name + " stayed in the target");
       }
     }
     if (completed) {
       Expect(source_bbs && Equals(source_bbs->view(), bbs_after), "completed: source FILES.BBS");
       Expect(source_rdc && Equals(source_rdc->view(), rdc_after), "completed: source FILES.RDC");
-      Expect(!source_new_bbs && !source_new_rdc, "completed: a temporary list stayed");
+    }
+    for (const std::string& name : WorkFiles(areas_.source)) {
+      Expect(name.starts_with(".dorventa-"), "a temporary list " + name + " in the source");
+      Expect(!completed, "completed: " + name + " stayed in the source");
+    }
+    if (!completed) {
+      if (all_old) ++counts_.old_lists;
+      if (all_new) ++counts_.new_lists;
+      if (HasHiddenFile(areas_.source) || HasHiddenFile(areas_.target)) ++counts_.hidden_left;
     }
   }
 
-  // The next command deletes another file of the source area; a leftover
-  // temporary list must stop it and stay as it is.
+  // The next command deletes another file of the source area: whatever hidden
+  // file the kill left there must not stop it.
   void NextCommand(const std::string& cli, const Entry& other, const std::string& log) {
-    auto bbs_left = Mapped::Open(areas_.source + "/FILESNEW.BBS");
-    auto rdc_left = Mapped::Open(areas_.source + "/FILESNEW.RDC");
-    const bool bbs_blocks = bbs_left && bbs_left->view().size() > 0;
-    const bool rdc_blocks = rdc_left && rdc_left->view().size() > 0;
-    if (!bbs_blocks && !rdc_blocks) return;
-
-    // Whether the next command will want the blocked list: its lookup must find
-    // the entry (or record) in what the catalogue now holds.
-    auto bbs = Mapped::Open(areas_.source + "/FILES.BBS");
-    auto rdc = Mapped::Open(areas_.source + "/FILES.RDC");
-    auto pristine_bbs = Mapped::Open(areas_.pristine + "/FILES.BBS");
-    auto pristine_rdc = Mapped::Open(areas_.pristine + "/FILES.RDC");
-    const std::string_view record = pristine_rdc->view().substr(other.record, 16);
-    const bool bbs_wanted = bbs && bbs->view().starts_with(pristine_bbs->view().substr(0, other.end));
-    const bool rdc_wanted = rdc && rdc->view().size() >= other.record + 16 &&
-                            rdc->view().substr(other.record, 16) == record;
-
-    const std::uint64_t bbs_hash = bbs_left ? Hash(bbs_left->view()) : 0;
-    const std::uint64_t rdc_hash = rdc_left ? Hash(rdc_left->view()) : 0;
-    const std::uint64_t list_hash = bbs ? Hash(bbs->view()) : 0;
-    const std::uint64_t records_hash = rdc ? Hash(rdc->view()) : 0;
-
-    int status = Run(CommandLine(cli, areas_, Command::kDelete, other.name), log);
-
-    auto bbs_after = Mapped::Open(areas_.source + "/FILESNEW.BBS");
-    auto rdc_after = Mapped::Open(areas_.source + "/FILESNEW.RDC");
-    if (bbs_left) Expect(bbs_after && Hash(bbs_after->view()) == bbs_hash, "next command changed FILESNEW.BBS");
-    if (rdc_left) Expect(rdc_after && Hash(rdc_after->view()) == rdc_hash, "next command changed FILESNEW.RDC");
-
-    const bool refused_bbs = bbs_blocks && bbs_wanted;
-    const bool refused_rdc = !refused_bbs && rdc_blocks && rdc_wanted;
-    if (refused_bbs || refused_rdc) {
-      ++counts_.refusals;
-      Expect(status == 1, "next command exited with " + std::to_string(status) + ", not 1");
-    }
-    if (refused_bbs) {
-      // The command ends at the refused removal: neither list changes.
-      auto list_now = Mapped::Open(areas_.source + "/FILES.BBS");
-      auto records_now = Mapped::Open(areas_.source + "/FILES.RDC");
-      Expect(list_now && Hash(list_now->view()) == list_hash, "next command changed FILES.BBS");
-      Expect(records_now && Hash(records_now->view()) == records_hash, "next command changed FILES.RDC");
-    }
-    if (refused_rdc) {
-      auto records_now = Mapped::Open(areas_.source + "/FILES.RDC");
-      Expect(records_now && Hash(records_now->view()) == records_hash, "next command changed FILES.RDC");
-    }
+    const bool beside_hidden = HasHiddenFile(areas_.source);
+    const int status = Run(CommandLine(cli, areas_, Command::kDelete, other.name), log);
+    if (beside_hidden) ++counts_.next_commands;
+    Expect(status == 0, "next command exited with " + std::to_string(status) + ", not 0" +
+                            (beside_hidden ? " beside a hidden file" : ""));
+    Expect(!Exists(areas_.source + "/" + other.name), "next command left the file it deleted");
   }
 
  private:
@@ -494,7 +471,7 @@ int Main(int argc, char** argv) {
     };
 
     // Uninterrupted runs tell how long each command takes and how long its
-    // rewrites take (from the first temporary list on), and that it does its work.
+    // changes take (from the first hidden file on), and that it does its work.
     double duration[2] = {0, 0};
     double rewriting[2] = {0, 0};
     for (Command command : {Command::kDelete, Command::kMove}) {
@@ -508,7 +485,7 @@ int Main(int argc, char** argv) {
       const auto end = Clock::now();
       duration[command == Command::kMove] = Seconds(end - start);
       rewriting[command == Command::kMove] = Seconds(end - rewrite_start);
-      checker.Expect(rewrote, "no temporary list was seen during an uninterrupted run");
+      checker.Expect(rewrote, "no hidden file was seen during an uninterrupted run");
       checker.Expect(rc == 0, "an uninterrupted run exited with " + std::to_string(rc));
       checker.AfterKill(command, victim, true);
     }
@@ -524,7 +501,7 @@ int Main(int argc, char** argv) {
       const Entry& victim = pick();
       Restore(areas, {&victim, &other});
       // Every other pair of runs kills at a moment of the whole command; the
-      // others wait for the first temporary list and kill during the rewrites.
+      // others wait for the first hidden file and kill while the changes are made.
       const bool during_rewrite = (run / 2) % 2 == 1;
       const std::size_t index = command == Command::kMove ? 1 : 0;
       std::uniform_real_distribution<double> moment(0.0, during_rewrite ? rewriting[index] : duration[index]);
@@ -554,10 +531,10 @@ int Main(int argc, char** argv) {
     status = 2;
   }
   std::cout << "runs: " << counts.runs << ", killed: " << counts.kills << ", ran to the end: " << counts.completed
-            << ", leftover FILESNEW.BBS: " << counts.bbs_leftovers << ", leftover FILESNEW.RDC: "
-            << counts.rdc_leftovers << ", next command refused: " << counts.refusals
-            << ", partial copies of the file left beside the whole source: " << counts.partial_copies
-            << ", failures: " << counts.failures << std::endl;
+            << "; killed with every catalogue old: " << counts.old_lists << ", every catalogue new: "
+            << counts.new_lists << ", a hidden file left: " << counts.hidden_left
+            << ", next command run beside one: " << counts.next_commands << ", failures: " << counts.failures
+            << std::endl;
   std::error_code ignored;
   fs::remove_all(areas.work, ignored);
   if (status != 0) return status;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Kills dorventa-cli with SIGKILL at random moments of removals and moves on a
-# 100 MB FILES.BBS, a few hundred times, and checks after each kill that no line
-# or record is lost and that the next command refuses the leftover temporary
-# list. Takes a while (about a second or more per run); ctest runs a small
+# 100 MB FILES.BBS, a few hundred times, and checks after each kill that every
+# catalogue is whole (old or new), that no partial file stands under a real
+# name, and that the next command works. Takes a while (about a second or more per run); ctest runs a small
 # version of it (crash_kill_small).
 #
 #   tests/crash/crash_kill.sh [RUNS] [LIST_MB]

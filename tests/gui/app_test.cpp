@@ -250,6 +250,24 @@ class TestApp : public QObject {
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput(), QByteArray("Dorventa v1.3 (7.11.96)\n"));
 
+    // Without a display (and in English): the same answer, as it needs no window.
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL"}) {
+      headless.remove(QString::fromLatin1(name));
+    }
+    headless.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    for (const char* argument : {"--version", "--help"}) {
+      QProcess bare;
+      bare.setProcessEnvironment(headless);
+      bare.start(DORVENTA_GUI, {QString::fromLatin1(argument)});
+      QVERIFY(bare.waitForFinished(30000));
+      QCOMPARE(bare.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(bare.exitCode(), 0);
+      const QByteArray out = bare.readAllStandardOutput();
+      QVERIFY2(out == "Dorventa v1.3 (7.11.96)\n" || out.startsWith("Usage: dorventa"),
+               out.constData());
+    }
+
     program.start(DORVENTA_GUI, {"--no-such-option"});
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 2);

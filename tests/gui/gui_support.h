@@ -34,6 +34,25 @@ std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 bool Exists(const std::string& path);
 
+/// Makes the volume functions read a mount table of these lines (written into
+/// `dir`) while it lives, so that the expected volumes come from the test.
+class MountTableFixture {
+ public:
+  MountTableFixture(const std::string& dir, std::initializer_list<std::string> lines);
+  ~MountTableFixture();
+  MountTableFixture(const MountTableFixture&) = delete;
+  MountTableFixture& operator=(const MountTableFixture&) = delete;
+};
+
+/// Sets a fault hook on the file layer the widgets use while it lives.
+class DefaultFaultHook {
+ public:
+  explicit DefaultFaultHook(platform::FileSystem::FaultHook hook);
+  ~DefaultFaultHook();
+  DefaultFaultHook(const DefaultFaultHook&) = delete;
+  DefaultFaultHook& operator=(const DefaultFaultHook&) = delete;
+};
+
 /// Removes the files when it goes, also when a test fails half-way.
 struct RemoveOnExit {
   std::vector<std::string> paths;
@@ -123,12 +142,18 @@ class ModalDriver {
   bool last_box_hidden_ = true;
 };
 
+/// The tests compare the window's texts in German, the source language: sets
+/// LC_ALL=C.UTF-8 so that a developer's English locale does not change their
+/// verdict. Called before the application object reads the locale.
+void UseGermanLocale();
+
 }  // namespace dorventa::guitest
 
 /// A test program's main: the window program's application object, then the
 /// test class.
 #define DORVENTA_GUI_TEST_MAIN(TestClass)                    \
   int main(int argc, char** argv) {                          \
+    dorventa::guitest::UseGermanLocale();                    \
     dorventa::app::Application app(argc, argv);              \
     TestClass test;                                          \
     return QTest::qExec(&test, argc, argv);                  \

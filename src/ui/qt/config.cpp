@@ -1,5 +1,6 @@
 #include "ui/qt/config.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -27,8 +28,9 @@ QLineEdit* MakeEntry(QWidget* parent, const char* name, int limit, int x, int y,
   return field;
 }
 
+// `text` is one of the form's source texts, marked with QT_TRANSLATE_NOOP.
 void MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = new QLabel(QCoreApplication::translate("Tconfigform", text), parent);
   label->setObjectName(QString::fromLatin1(name));
   PlaceControl(*label, kClientHeight, x, y, width, 16);
   FitTextToWidth(*label);
@@ -46,28 +48,32 @@ QValidator::State ByteLimitValidator::validate(QString& text, int&) const {
 }
 
 Tconfigform::Tconfigform(QWidget* owner)
-    : ModalBox(owner, "configform", QStringLiteral("Konfiguration"), QSize(565, kClientHeight),
-               QSize(573, 133), QPoint(120, 249)) {
+    : ModalBox(owner, "configform", QCoreApplication::translate("Tconfigform", "Konfiguration"),
+               QSize(565, kClientHeight), QSize(573, 133), QPoint(120, 249)) {
   const int long_desc_limit = static_cast<int>(settings::kLongDescLimit);
   const int spaces_limit = static_cast<int>(settings::kSpacesLimit);
   const int path_limit = static_cast<int>(settings::kPathLimit);
 
-  MakeLabel(this, "StaticText1", "LongDesc-Char:", 16, 76, 97);
+  MakeLabel(this, "StaticText1", QT_TRANSLATE_NOOP("Tconfigform", "LongDesc-Char:"), 16, 76, 97);
   LongDesc = MakeEntry(this, "LongDesc", long_desc_limit, 128, 72, 89);
   LongDesc->setValidator(new Cp850Validator(long_desc_limit, LongDesc));
-  MakeLabel(this, "StaticText2", "Spaces vorweg:", 256, 76, 97);
+  MakeLabel(this, "StaticText2", QT_TRANSLATE_NOOP("Tconfigform", "Spaces vorweg:"), 256, 76, 97);
   Spaces = MakeEntry(this, "Spaces", spaces_limit, 360, 72, 89);
-  MakeLabel(this, "StaticText3", "Startverzeichnis 1:", 16, 46, 107);
+  MakeLabel(this, "StaticText3", QT_TRANSLATE_NOOP("Tconfigform", "Startverzeichnis 1:"), 16, 46,
+            107);
   Pfad1 = MakeEntry(this, "Pfad1", path_limit, 128, 44, 321);
   Pfad1->setValidator(new ByteLimitValidator(path_limit, Pfad1));
-  MakeLabel(this, "StaticText4", "Startverzeichnis 2:", 16, 18, 107);
+  MakeLabel(this, "StaticText4", QT_TRANSLATE_NOOP("Tconfigform", "Startverzeichnis 2:"), 16, 18,
+            107);
   Pfad2 = MakeEntry(this, "Pfad2", path_limit, 128, 16, 321);
   Pfad2->setValidator(new ByteLimitValidator(path_limit, Pfad2));
 
-  BitButton1 = new GlyphButton("BitButton1", QStringLiteral("OK"), Glyph::kGreenTick, this);
+  BitButton1 = new GlyphButton("BitButton1", QCoreApplication::translate("Tconfigform", "OK"),
+                               Glyph::kGreenTick, this);
   PlaceControl(*BitButton1, kClientHeight, 460, 64, 89, 30);
   connect(BitButton1, &QPushButton::clicked, this, [this] { SendCommand(ModalResult::kOk); });
-  BitButton2 = new GlyphButton("BitButton2", QStringLiteral("Abbruch"), Glyph::kRedCross, this);
+  BitButton2 = new GlyphButton("BitButton2", QCoreApplication::translate("Tconfigform", "Abbruch"),
+                               Glyph::kRedCross, this);
   PlaceControl(*BitButton2, kClientHeight, 460, 16, 89, 30);
   connect(BitButton2, &QPushButton::clicked, this, [this] { SendCommand(ModalResult::kCancel); });
 

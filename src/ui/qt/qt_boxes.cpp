@@ -1,8 +1,10 @@
 #include "ui/qt/qt_boxes.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "ui/qt/config.h"
 #include "ui/qt/info.h"
@@ -24,8 +26,9 @@ ModalResult QtBoxes::RunInfo() {
 
 void QtBoxes::ShowError(std::string_view text) {
   QApplication::beep();
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Fehler"),
-                  QString::fromStdString(platform::Cp850ToUtf8(text)), QMessageBox::Ok, owner_);
+  QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("QtBoxes", "Fehler"),
+                  QString::fromStdString(platform::Cp850ToUtf8(l10n::Localize(text))),
+                  QMessageBox::Ok, owner_);
   box.setObjectName(QStringLiteral("ErrorBox"));
   if (!answers_.empty()) {
     answers_.AnswerWith(box);

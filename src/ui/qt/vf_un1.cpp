@@ -1,5 +1,6 @@
 #include "ui/qt/vf_un1.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <algorithm>
@@ -57,7 +58,7 @@ MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& setting
   SetUpForm(*this, "Form1",
             QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size())),
             QSize(kClientWidth, kClientHeight));
-  setToolTip(QStringLiteral("Dorventa - Pflege der Dateibereiche"));
+  setToolTip(QCoreApplication::translate("MainWindow", "Dorventa - Pflege der Dateibereiche"));
 
   BuildPane(true);
   BuildPane(false);
@@ -92,15 +93,18 @@ void MainWindow::BuildPane(bool upper) {
   Place(*directories, 72, at.list_y, 125, at.directory_height);
 
   auto* del = new GlyphButton(upper ? "DelButton" : "DelButton2",
-                              QStringLiteral("L\u00f6sche Datei"), Glyph::kScissors, this);
+                              QCoreApplication::translate("MainWindow", "Lösche Datei"),
+                              Glyph::kScissors, this);
   Place(*del, 72, at.del_y, 125, 30);
   del->setEnabled(false);
-  if (upper) del->setToolTip(QStringLiteral("l\u00f6scht die Datei physikalisch"));
+  if (upper) {
+    del->setToolTip(QCoreApplication::translate("MainWindow", "löscht die Datei physikalisch"));
+  }
 
   auto* files = new FileListBox(upper ? "FileListBox1" : "FileListBox2", this);
   Place(*files, 200, at.list_y, 117, at.file_height);
 
-  auto* label = new QLabel(QStringLiteral("ReqDLCnt:"), this);
+  auto* label = new QLabel(QCoreApplication::translate("MainWindow", "ReqDLCnt:"), this);
   label->setObjectName(upper ? QStringLiteral("StaticText1") : QStringLiteral("StaticText2"));
   Place(*label, 204, at.label_y, 65, 16);
   FitTextToWidth(*label);
@@ -136,19 +140,27 @@ void MainWindow::BuildButtonRow() {
   constexpr int kRowY = 212;
   constexpr int kRowHeight = 29;
   auto button = [this](const char* name, const char* text, Glyph glyph, int x, int width) {
-    auto* b = new GlyphButton(name, QString::fromUtf8(text), glyph, this);
+    auto* b = new GlyphButton(name, QCoreApplication::translate("MainWindow", text), glyph, this);
     Place(*b, x, kRowY, width, kRowHeight);
     return b;
   };
-  BitButton1 = button("BitButton1", "Ende", Glyph::kRedCross, 12, 85);
-  BitButton1->setToolTip(QStringLiteral("Beendet das Programm"));
-  BitButton8 = button("BitButton8", "Info", Glyph::kQuestionMark, 104, 73);
-  BitButton8->setToolTip(QStringLiteral("Infos"));
-  BitButton2 = button("BitButton2", "Konfiguration", Glyph::kBlueBall, 184, 133);
-  UpMove = button("UpMove", "Verschieben", Glyph::kUpArrow, 324, 109);
-  DownMove = button("DownMove", "Verschieben", Glyph::kDownArrow, 440, 109);
-  UpCopy = button("UpCopy", "Kopieren", Glyph::kUpArrow, 556, 105);
-  DownCopy = button("DownCopy", "Kopieren", Glyph::kDownArrow, 668, 101);
+  // `button` translates the texts; QT_TRANSLATE_NOOP marks them for the
+  // translation tools.
+  BitButton1 =
+      button("BitButton1", QT_TRANSLATE_NOOP("MainWindow", "Ende"), Glyph::kRedCross, 12, 85);
+  BitButton1->setToolTip(QCoreApplication::translate("MainWindow", "Beendet das Programm"));
+  BitButton8 =
+      button("BitButton8", QT_TRANSLATE_NOOP("MainWindow", "Info"), Glyph::kQuestionMark, 104, 73);
+  BitButton8->setToolTip(QCoreApplication::translate("MainWindow", "Infos"));
+  BitButton2 = button("BitButton2", QT_TRANSLATE_NOOP("MainWindow", "Konfiguration"),
+                      Glyph::kBlueBall, 184, 133);
+  UpMove =
+      button("UpMove", QT_TRANSLATE_NOOP("MainWindow", "Verschieben"), Glyph::kUpArrow, 324, 109);
+  DownMove = button("DownMove", QT_TRANSLATE_NOOP("MainWindow", "Verschieben"), Glyph::kDownArrow,
+                    440, 109);
+  UpCopy = button("UpCopy", QT_TRANSLATE_NOOP("MainWindow", "Kopieren"), Glyph::kUpArrow, 556, 105);
+  DownCopy =
+      button("DownCopy", QT_TRANSLATE_NOOP("MainWindow", "Kopieren"), Glyph::kDownArrow, 668, 101);
   for (GlyphButton* b : {UpMove, DownMove, UpCopy, DownCopy}) b->setEnabled(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "ui/qt/widgets/look.h"
 
@@ -34,7 +35,9 @@ DescriptionListBox::DescriptionListBox(const char* object_name, QWidget* parent)
 void DescriptionListBox::Clear() { clear(); }
 
 void DescriptionListBox::Append(std::string_view line) {
-  auto* item = new QListWidgetItem(QString::fromStdString(platform::Cp850ToUtf8(line)));
+  // The row shows the line in the reader's language; the item keeps its bytes.
+  auto* item =
+      new QListWidgetItem(QString::fromStdString(platform::Cp850ToUtf8(l10n::Localize(line))));
   item->setData(kLineRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
   addItem(item);
 }

@@ -1,0 +1,118 @@
+#include "l10n/localize.h"
+
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+#include "catalog/messages.h"
+
+namespace dorventa::l10n {
+
+namespace {
+
+namespace messages = catalog::messages;
+
+// The message lines and their English texts. The English texts are ASCII, so
+// they are code page 850 too.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kLines{{
+    {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
+    {messages::kNoDescription, "File description not found in FILES.BBS !"},
+    {messages::kTargetExists, "File already exists in the target directory !"},
+    {messages::kMoved, "File moved successfully !"},
+    {messages::kCopied, "File copied successfully !"},
+    {messages::kDeleted, "File deleted"},
+    {messages::kDeletedRdc, "File deleted and removed from FILES.RDC"},
+    {messages::kDeletedBbs, "File deleted and removed from FILES.BBS"},
+    {messages::kDeletedBoth, "File deleted and removed from FILES.BBS/FILES.RDC"},
+    {messages::kFilesBbsUnchanged, "An error occurred, FILES.BBS was not changed !"},
+    {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
+    {messages::kFileReadOnly, "File is read-only, nothing changed !"},
+    {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
+}};
+
+// The refusals that name a list: "<list><German tail>" and its English tail.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kListTails{{
+    {" ist schreibgesch\x81tzt, nichts ver\x84ndert !", " is read-only, nothing changed !"},
+    {" ist keine Datei, nichts ver\x84ndert !", " is not a file, nothing changed !"},
+    {" l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !", " cannot be opened, nothing changed !"},
+    {" liegt noch im Verzeichnis, nichts ver\x84ndert !", " is left over in the directory, nothing changed !"},
+}};
+
+constexpr std::array<std::string_view, 4> kListNames{"FILES.BBS", "FILES.RDC", "FILESNEW.BBS",
+                                                     "FILESNEW.RDC"};
+
+bool LocalizeListRefusal(std::string_view text, std::string& english) {
+  for (std::string_view list : kListNames) {
+    if (!text.starts_with(list)) continue;
+    for (const auto& [german, tail] : kListTails) {
+      if (text.substr(list.size()) != german) continue;
+      english = std::string(list) + std::string(tail);
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::array kLocations{
+    messages::Location::CFB1,  messages::Location::DFB1,  messages::Location::DFB2,
+    messages::Location::CRDC1, messages::Location::DRDC1, messages::Location::DRDC2,
+    messages::Location::CFD1,  messages::Location::CFD2,
+};
+
+constexpr std::string_view kProblemBefore = "Problem bei Dateizugriff an Stelle ";
+constexpr std::string_view kProblemAfter = " !";
+
+// The English file-access line, when `text` is the German one of a location
+// that the operations report.
+bool LocalizeProblem(std::string_view text, std::string& english) {
+  if (!text.starts_with(kProblemBefore) || !text.ends_with(kProblemAfter)) return false;
+  for (messages::Location where : kLocations) {
+    if (text != messages::FileAccessProblem(where)) continue;
+    english = "Problem with file access at location ";
+    english += text.substr(kProblemBefore.size());
+    return true;
+  }
+  return false;
+}
+
+bool Set(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+Language LanguageOfLocale(std::string_view locale_name) {
+  if (!locale_name.starts_with("en")) return Language::kGerman;
+  if (locale_name.size() == 2) return Language::kEnglish;
+  const char next = locale_name[2];
+  return next == '_' || next == '.' || next == '@' ? Language::kEnglish : Language::kGerman;
+}
+
+Language LanguageFromEnvironment(const char* lc_all, const char* lc_messages, const char* lang) {
+  for (const char* value : {lc_all, lc_messages, lang}) {
+    if (Set(value)) return LanguageOfLocale(value);
+  }
+  return Language::kGerman;
+}
+
+Language CurrentLanguage() {
+  return LanguageFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                 std::getenv("LANG"));
+}
+
+std::string Localize(std::string_view cp850_text, Language language) {
+  if (language == Language::kGerman) return std::string(cp850_text);
+  for (const auto& [german, english] : kLines) {
+    if (cp850_text == german) return std::string(english);
+  }
+  std::string english;
+  if (LocalizeProblem(cp850_text, english)) return english;
+  if (LocalizeListRefusal(cp850_text, english)) return english;
+  return std::string(cp850_text);
+}
+
+std::string Localize(std::string_view cp850_text) {
+  return Localize(cp850_text, CurrentLanguage());
+}
+
+}  // namespace dorventa::l10n

@@ -1,0 +1,166 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>Application</name>
+    <message>
+        <source>Ein-/Ausgabefehler: %1 &apos;%2&apos;: %3</source>
+        <translation>Input/output error: %1 &apos;%2&apos;: %3</translation>
+    </message>
+    <message>
+        <source>Fehler: %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Unbekannter Fehler</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Das Programm wird beendet.</source>
+        <translation>The program will be terminated.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Dorventa - Pflege der Dateibereiche</source>
+        <translation>Dorventa - file area maintenance</translation>
+    </message>
+    <message>
+        <source>Lösche Datei</source>
+        <translation>Delete file</translation>
+    </message>
+    <message>
+        <source>löscht die Datei physikalisch</source>
+        <translation>deletes the file from the disk</translation>
+    </message>
+    <message>
+        <source>ReqDLCnt:</source>
+        <translation>ReqDLCnt:</translation>
+    </message>
+    <message>
+        <source>Ende</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Beendet das Programm</source>
+        <translation>Ends the program</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Infos</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Konfiguration</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Verschieben</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+</context>
+<context>
+    <name>QtBoxes</name>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>TMsgBox</name>
+    <message>
+        <source>Frage</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>Klar doch !</source>
+        <translation>Yes, sure !</translation>
+    </message>
+    <message>
+        <source>Lieber doch nicht...</source>
+        <translation>Better not...</translation>
+    </message>
+    <message>
+        <source>Sind Sie sich sicher ?</source>
+        <translation>Are you sure ?</translation>
+    </message>
+    <message>
+        <source>Datei %1 in %2</source>
+        <translation>File %1 in %2</translation>
+    </message>
+</context>
+<context>
+    <name>Tconfigform</name>
+    <message>
+        <source>Konfiguration</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>LongDesc-Char:</source>
+        <translation>LongDesc char:</translation>
+    </message>
+    <message>
+        <source>Spaces vorweg:</source>
+        <translation>Leading spaces:</translation>
+    </message>
+    <message>
+        <source>Startverzeichnis 1:</source>
+        <translation>Start directory 1:</translation>
+    </message>
+    <message>
+        <source>Startverzeichnis 2:</source>
+        <translation>Start directory 2:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbruch</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Tinfos</name>
+    <message>
+        <source>Dieses Programm darf frei kopiert werden.</source>
+        <translation>This program may be copied freely.</translation>
+    </message>
+    <message>
+        <source>Es wird keine Haftung für Schäden</source>
+        <translation>No liability is accepted for damage</translation>
+    </message>
+    <message>
+        <source>übernommen, die durch Nutzung</source>
+        <translation>that is caused by the use</translation>
+    </message>
+    <message>
+        <source>dieser Software entstehen !</source>
+        <translation>of this software !</translation>
+    </message>
+    <message>
+        <source>Dorventa - Pflege der Dateibereiche</source>
+        <translation>Dorventa - file area maintenance</translation>
+    </message>
+    <message>
+        <source>Fehler und Wünsche: siehe README</source>
+        <translation>Faults and wishes: see README</translation>
+    </message>
+    <message>
+        <source>Infos</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The bash completion of dorventa-cli: what it offers for a command line typed so
+# far. Usage: completion_test.sh COMPLETION-SCRIPT
+set -uo pipefail
+source "$1"
+
+area=$(mktemp -d)
+trap 'rm -rf "$area"' EXIT
+mkdir -p "$area/neu/sub" "$area/archiv"
+touch "$area/neu/A.ZIP" "$area/neu/B.ZIP" "$area/neu/my file.zip" "$area/neu/.hidden"
+
+failed=0
+# expect LINE EXPECTED...: completes the last word of LINE (a trailing space
+# starts a new, empty word) and compares the sorted offers.
+expect() {
+  local line=$1
+  shift
+  read -r -a COMP_WORDS <<<"$line"
+  [[ $line == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  _dorventa_cli
+  local got want
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort)
+  want=$(printf '%s\n' "$@" | sort)
+  if [[ $got != "$want" ]]; then
+    printf 'FAIL: "%s"\n  expected: %s\n  got:      %s\n' "$line" "$(echo $want)" "$(echo $got)"
+    failed=$((failed + 1))
+  fi
+}
+
+expect "dorventa-cli " show copy move delete check config --settings --help --version
+expect "dorventa-cli sh" show
+expect "dorventa-cli --" --settings --help --version
+expect "dorventa-cli --settings $area/x.ini mo" move
+expect "dorventa-cli --settings=$area/x.ini de" delete
+expect "dorventa-cli show $area/ne" "$area/neu"
+expect "dorventa-cli show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
+expect "dorventa-cli show $area/neu/ B" B.ZIP
+expect "dorventa-cli show $area/neu A.ZIP "
+expect "dorventa-cli delete $area/neu m" "my file.zip"
+expect "dorventa-cli delete $area/neu A.ZIP " --yes
+expect "dorventa-cli delete $area/neu A.ZIP --" --yes
+expect "dorventa-cli delete $area/nothing " 
+expect "dorventa-cli move A.ZIP $area/n" "$area/neu"
+expect "dorventa-cli copy A.ZIP $area/neu $area/ar" "$area/archiv"
+expect "dorventa-cli copy A.ZIP $area/neu $area/archiv "
+expect "dorventa-cli check $area/neu $area/a" "$area/archiv"
+expect "dorventa-cli config " set
+expect "dorventa-cli config set --" --longdesc --spaces --dir1 --dir2
+expect "dorventa-cli config set --dir1 $area/a" "$area/archiv"
+expect "dorventa-cli config set --spaces "
+
+if [[ $failed -ne 0 ]]; then
+  echo "$failed completion case(s) failed"
+  exit 1
+fi
+echo "all completion cases passed"

@@ -1,0 +1,223 @@
+// The window in each language: German (the source) for German and C locales,
+// English for English ones. The caption and the files written are the same in
+// every language; every German text of the forms has an English one.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+#include <cstdlib>
+#include <map>
+
+#include "gui_support.h"
+#include "l10n/localize.h"
+#include "ui/qt/config.h"
+#include "ui/qt/info.h"
+#include "ui/qt/qt_boxes.h"
+#include "ui/qt/translation.h"
+#include "ui/qt/vf_un1.h"
+#include "ui/qt/vf_un2.h"
+#include "ui/qt/widgets/description_list_box.h"
+#include "ui/qt/widgets/file_list_box.h"
+
+using dorventa::guitest::Area;
+using dorventa::guitest::ClickRow;
+using dorventa::guitest::CrLf;
+using dorventa::guitest::Find;
+using dorventa::guitest::RdcRecord;
+using dorventa::guitest::ReadBytes;
+using dorventa::guitest::RowOf;
+using dorventa::guitest::WriteBytes;
+using dorventa::ui::ModalResult;
+using namespace dorventa::ui::qt;
+
+namespace {
+
+// Sets the three locale variables (an empty string removes one) and takes the
+// language they ask for, as the program does at its start.
+void SetLocale(const QString& lc_all, const QString& lc_messages, const QString& lang) {
+  auto set = [](const char* name, const QString& value) {
+    if (value.isEmpty()) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value.toUtf8().constData(), 1);
+    }
+  };
+  set("LC_ALL", lc_all);
+  set("LC_MESSAGES", lc_messages);
+  set("LANG", lang);
+  UseLanguage(dorventa::l10n::CurrentLanguage());
+}
+
+// The texts of a form (caption, labels, buttons and their tool tips), by object name.
+std::map<QString, QString> Texts(QWidget& form) {
+  std::map<QString, QString> texts{{QStringLiteral("caption"), form.windowTitle()},
+                                   {QStringLiteral("tip"), form.toolTip()}};
+  for (QWidget* child : form.findChildren<QWidget*>()) {
+    const QString name = child->objectName();
+    // The lists and the drive selector show paths and data, not texts of the form.
+    if (auto* label = qobject_cast<QLabel*>(child)) {
+      texts[name] = label->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+      texts[name] = button->text();
+    } else {
+      continue;
+    }
+    if (!child->toolTip().isEmpty()) texts[name + QStringLiteral(" tip")] = child->toolTip();
+  }
+  return texts;
+}
+
+std::map<QString, QString> TextsOfEachForm() {
+  std::map<QString, QString> all;
+  Area area;
+  area.StoreSettings();
+  MainWindow window(area.fs, area.settings);
+  Tinfos infos(&window);
+  TMsgBox question(&window);
+  Tconfigform config(&window);
+  for (QWidget* form : std::initializer_list<QWidget*>{&window, &infos, &question, &config}) {
+    for (const auto& [name, text] : Texts(*form)) all[form->objectName() + "/" + name] = text;
+  }
+  return all;
+}
+
+}  // namespace
+
+class TestLanguage : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { SetLocale(QStringLiteral("C.UTF-8"), {}, {}); }
+
+  void theWindowFollowsTheLocale_data() {
+    QTest::addColumn<QString>("lc_all");
+    QTest::addColumn<QString>("lc_messages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("english");
+    QTest::addRow("en") << "" << "" << "en_US.UTF-8" << true;
+    QTest::addRow("de") << "" << "" << "de_DE.UTF-8" << false;
+    QTest::addRow("C") << "" << "" << "C" << false;
+    QTest::addRow("LC_ALL=C beats LANG=en") << "C" << "" << "en_US.UTF-8" << false;
+    QTest::addRow("LC_MESSAGES=en beats LANG=de") << "" << "en_GB.UTF-8" << "de_DE.UTF-8" << true;
+  }
+
+  void theWindowFollowsTheLocale() {
+    QFETCH(QString, lc_all);
+    QFETCH(QString, lc_messages);
+    QFETCH(QString, lang);
+    QFETCH(bool, english);
+    SetLocale(lc_all, lc_messages, lang);
+
+    Area area;
+    area.WriteFiles(area.upper(), {"ALPHA.ZIP", "BARE.ZIP"});
+    const std::string bbs = CrLf({"ALPHA.ZIP    Erste Zeile", "   |mit \x84"});
+    WriteBytes(area.upper() + "/FILES.BBS", bbs);
+    WriteBytes(area.upper() + "/FILES.RDC", RdcRecord("ALPHA.ZIP", 9));
+    area.StoreSettings();
+    MainWindow window(area.fs, area.settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
+    auto text = [&](const char* name) { return Find<QAbstractButton>(&window, name)->text(); };
+    QCOMPARE(text("BitButton1"), english ? QStringLiteral("Exit") : QStringLiteral("Ende"));
+    QCOMPARE(text("DownMove"), english ? QStringLiteral("Move") : QStringLiteral("Verschieben"));
+    QCOMPARE(text("UpCopy"), english ? QStringLiteral("Copy") : QStringLiteral("Kopieren"));
+    QCOMPARE(text("DelButton"),
+             english ? QStringLiteral("Delete file") : QString::fromUtf8("Lösche Datei"));
+
+    auto* files = Find<FileListBox>(&window, "FileListBox1");
+    auto* lines = Find<DescriptionListBox>(&window, "ListBox1");
+    // A file without an entry: the message line in the reader's language, the
+    // line itself kept in German.
+    ClickRow(*files, RowOf(*files, QStringLiteral("BARE.ZIP")));
+    QCOMPARE(lines->count(), 1);
+    QCOMPARE(lines->item(0)->text(),
+             english ? QStringLiteral("File description not found in FILES.BBS !")
+                     : QStringLiteral("Dateibeschreibung nicht in FILES.BBS vorhanden !"));
+    QCOMPARE(lines->lines(), std::vector<std::string>{"Dateibeschreibung nicht in FILES.BBS vorhanden !"});
+    // Description lines are shown as they are.
+    ClickRow(*files, RowOf(*files, QStringLiteral("ALPHA.ZIP")));
+    QCOMPARE(lines->item(0)->text(), QStringLiteral("Erste Zeile"));
+    QCOMPARE(lines->item(1)->text(), QString::fromUtf8("mit ä"));
+
+    Find<QPushButton>(&window, "DownCopy")->click();
+    QCOMPARE(lines->item(0)->text(), english ? QStringLiteral("File copied successfully !")
+                                             : QStringLiteral("Datei erfolgreich kopiert !"));
+    QCOMPARE(ReadBytes(area.lower() + "/FILES.BBS").value_or(""), bbs);
+    QCOMPARE(ReadBytes(area.lower() + "/FILES.RDC").value_or(""), RdcRecord("ALPHA.ZIP", 9));
+    QCOMPARE(ReadBytes(area.upper() + "/FILES.BBS").value_or(""), bbs);
+  }
+
+  void theBoxesFollowTheLocale() {
+    SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
+    QWidget owner;
+    QtBoxes boxes(&owner);
+    QString title, text;
+    boxes.answers().Push([&](QDialog& box) {
+      title = box.windowTitle();
+      text = static_cast<QMessageBox&>(box).text();
+      return ModalResult::kOk;
+    });
+    boxes.ShowError("Fehler aufgetreten, FILES.BBS nicht ver\x84ndert !");
+    QCOMPARE(title, QStringLiteral("Error"));
+    QCOMPARE(text, QStringLiteral("An error occurred, FILES.BBS was not changed !"));
+
+    TMsgBox question(&owner);
+    QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Are you sure ?"));
+    Tinfos infos(&owner);
+    QCOMPARE(Find<QLabel>(&infos, "StaticText1")->text(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
+    QCOMPARE(Find<QLabel>(&infos, "StaticText4")->text(),
+             QStringLiteral("Faults and wishes: see README"));
+    Tconfigform config(&owner);
+    QCOMPARE(Find<QAbstractButton>(&config, "BitButton2")->text(), QStringLiteral("Cancel"));
+  }
+
+  // Every German text has an English one, except those that read the same in
+  // both languages.
+  void everyTextOfTheFormsIsTranslated() {
+    SetLocale({}, {}, QStringLiteral("de_DE.UTF-8"));
+    const std::map<QString, QString> german = TextsOfEachForm();
+    SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
+    const std::map<QString, QString> english = TextsOfEachForm();
+    QCOMPARE(english.size(), german.size());
+    const QStringList same = {QString(), QStringLiteral("OK"), QStringLiteral("Info"),
+                              QStringLiteral("ReqDLCnt:"), QStringLiteral("n/a"),
+                              QStringLiteral("Dorventa v1.3 (7.11.96)")};
+    int compared = 0;
+    for (const auto& [name, text] : german) {
+      QVERIFY2(english.count(name) == 1, qPrintable(name));
+      if (same.contains(text)) {
+        QCOMPARE(english.at(name), text);
+        continue;
+      }
+      ++compared;
+      QVERIFY2(english.at(name) != text, qPrintable(name + ": " + text));
+    }
+    QVERIFY(compared >= 25);
+  }
+
+  void backToGermanRemovesTheTranslation() {
+    SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
+    SetLocale({}, {}, QStringLiteral("de_DE.UTF-8"));
+    TMsgBox question(nullptr);
+    QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Sind Sie sich sicher ?"));
+  }
+
+  void theWindowHasTheProgramIcon() {
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 32, 48, 256}) QVERIFY(sizes.contains(QSize(size, size)));
+    Area area;
+    area.StoreSettings();
+    MainWindow window(area.fs, area.settings);
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(window.windowIcon().pixmap(32).size(), QSize(32, 32));
+  }
+};
+
+DORVENTA_GUI_TEST_MAIN(TestLanguage)
+#include "language_test.moc"

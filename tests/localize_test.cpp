@@ -1,0 +1,195 @@
+#include "l10n/localize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalog/messages.h"
+
+namespace dorventa::l10n {
+namespace {
+
+namespace messages = catalog::messages;
+
+const std::vector<std::string_view> kMessages = {
+    messages::kNoFilesBbs,   messages::kNoDescription,
+    messages::kTargetExists, messages::kMoved,
+    messages::kCopied,       messages::kDeleted,
+    messages::kDeletedRdc,   messages::kDeletedBbs,
+    messages::kDeletedBoth,  messages::kFilesBbsUnchanged,
+    messages::kOwnList,      messages::kFileReadOnly,
+    messages::kTargetNotWritable,
+};
+
+TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {
+  std::set<std::string> seen;
+  for (std::string_view german : kMessages) {
+    const std::string english = Localize(german, Language::kEnglish);
+    EXPECT_NE(english, german);
+    for (char c : english) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << english;
+    EXPECT_TRUE(seen.insert(english).second) << "twice: " << english;
+  }
+}
+
+TEST(Localize, KnownLinesInEnglish) {
+  struct Case {
+    std::string_view german, english;
+  };
+  const std::vector<Case> cases = {
+      {messages::kMoved, "File moved successfully !"},
+      {messages::kTargetExists, "File already exists in the target directory !"},
+      {messages::kDeletedBoth, "File deleted and removed from FILES.BBS/FILES.RDC"},
+      {"Datei gel\x94scht", "File deleted"},
+      {"Problem bei Dateizugriff an Stelle CFB-1 !",
+       "Problem with file access at location CFB-1 !"},
+      {"Problem bei Dateizugriff an Stelle DRDC-2 !",
+       "Problem with file access at location DRDC-2 !"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Localize(c.german, Language::kEnglish), c.english);
+}
+
+TEST(Localize, RefusalsNamingAListKeepTheListsName) {
+  for (std::string_view list : {"FILES.BBS", "FILES.RDC", "FILESNEW.BBS", "FILESNEW.RDC"}) {
+    EXPECT_EQ(Localize(messages::ListReadOnly(list), Language::kEnglish),
+              std::string(list) + " is read-only, nothing changed !");
+    EXPECT_EQ(Localize(messages::ListNotAFile(list), Language::kEnglish),
+              std::string(list) + " is not a file, nothing changed !");
+    EXPECT_EQ(Localize(messages::ListCannotBeOpened(list), Language::kEnglish),
+              std::string(list) + " cannot be opened, nothing changed !");
+    EXPECT_EQ(Localize(messages::LeftoverList(list), Language::kEnglish),
+              std::string(list) + " is left over in the directory, nothing changed !");
+  }
+  // Another name in front of a known tail is a description line like any other.
+  const std::string other = messages::ListReadOnly("GAME.ZIP");
+  EXPECT_EQ(Localize(other, Language::kEnglish), other);
+}
+
+TEST(Localize, EveryFileAccessLocationKeepsItsCode) {
+  using L = messages::Location;
+  for (L where : {L::CFB1, L::DFB1, L::DFB2, L::CRDC1, L::DRDC1, L::DRDC2, L::CFD1, L::CFD2}) {
+    const std::string german = messages::FileAccessProblem(where);
+    const std::string code = german.substr(german.rfind("Stelle ") + 7);
+    EXPECT_EQ(Localize(german, Language::kEnglish), "Problem with file access at location " + code);
+  }
+}
+
+TEST(Localize, LeavesEverythingElseAsItIs) {
+  const std::vector<std::string> lines = {
+      "",
+      "GAME.ZIP     Datei erfolgreich kopiert !",  // a description that quotes a message
+      "   |Datei gel\x94scht",                     // a continuation line
+      "Datei erfolgreich kopiert ! ",              // not the exact line
+      "datei erfolgreich kopiert !",
+      "Problem bei Dateizugriff an Stelle XYZ-9 !",  // no operation reports this code
+      "Problem bei Dateizugriff an Stelle  !",
+      "Problem bei Dateizugriff an Stelle CFB-1 !!",
+      std::string("Datei gel\x94scht\0", 15),
+      "\xB0\xB1\xB2 ANSI \x1B[1m",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_EQ(Localize(line, Language::kEnglish), line);
+    EXPECT_EQ(Localize(line, Language::kGerman), line);
+  }
+}
+
+TEST(Localize, GermanIsTheSourceText) {
+  for (std::string_view german : kMessages) EXPECT_EQ(Localize(german, Language::kGerman), german);
+  EXPECT_EQ(Localize(messages::FileAccessProblem(messages::Location::CFD2), Language::kGerman),
+            "Problem bei Dateizugriff an Stelle CFD-2 !");
+}
+
+TEST(LanguageOfLocale, EnglishOnlyForEnglishLocaleNames) {
+  struct Case {
+    const char* name;
+    Language language;
+  };
+  const std::vector<Case> cases = {
+      {"en_US.UTF-8", Language::kEnglish},
+      {"en_GB", Language::kEnglish},
+      {"en", Language::kEnglish},
+      {"en.UTF-8", Language::kEnglish},
+      {"en@shaw", Language::kEnglish},
+      {"de_DE.UTF-8", Language::kGerman},
+      {"de", Language::kGerman},
+      {"C", Language::kGerman},
+      {"C.UTF-8", Language::kGerman},
+      {"POSIX", Language::kGerman},
+      {"", Language::kGerman},
+      {"fr_FR.UTF-8", Language::kGerman},
+      {"eo", Language::kGerman},
+      {"enx_XX", Language::kGerman},
+      {"EN_US", Language::kGerman},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LanguageOfLocale(c.name), c.language) << c.name;
+}
+
+TEST(LanguageFromEnvironment, FirstSetVariableDecides) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
+    Language language;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, nullptr, nullptr, Language::kGerman},
+      {nullptr, nullptr, "en_US.UTF-8", Language::kEnglish},
+      {nullptr, nullptr, "de_DE.UTF-8", Language::kGerman},
+      {nullptr, "en_GB.UTF-8", "de_DE.UTF-8", Language::kEnglish},
+      {nullptr, "de_DE.UTF-8", "en_US.UTF-8", Language::kGerman},
+      {"C", "en_GB.UTF-8", "en_US.UTF-8", Language::kGerman},
+      {"en_US.UTF-8", "C", "de_DE.UTF-8", Language::kEnglish},
+      {"", "", "en_US.UTF-8", Language::kEnglish},  // an empty variable counts as unset
+      {"", "de_AT", "en_US.UTF-8", Language::kGerman},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LanguageFromEnvironment(c.lc_all, c.lc_messages, c.lang), c.language)
+        << (c.lc_all ? c.lc_all : "-") << ' ' << (c.lc_messages ? c.lc_messages : "-") << ' '
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(CurrentLanguage, ReadsTheEnvironmentOnEveryCall) {
+  ScopedEnv all("LC_ALL", nullptr);
+  ScopedEnv messages("LC_MESSAGES", nullptr);
+  ScopedEnv lang("LANG", "en_US.UTF-8");
+  EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
+  EXPECT_EQ(Localize(messages::kCopied), "File copied successfully !");
+  ::setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+  EXPECT_EQ(CurrentLanguage(), Language::kGerman);
+  EXPECT_EQ(Localize(messages::kCopied), messages::kCopied);
+  ::setenv("LC_ALL", "en_GB.UTF-8", 1);
+  EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
+}
+
+}  // namespace
+}  // namespace dorventa::l10n

@@ -271,7 +271,7 @@ OpenResult MemoryFileSystem::OpenForReading(const std::string& path) {
     result.error = ELOOP;
     return result;
   }
-  result.file = Wrap(found.node, path);
+  result.file = Wrap(SharedOf(found), path);
   return result;
 }
 

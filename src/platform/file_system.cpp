@@ -68,6 +68,8 @@ const char* FsOpName(FsOp op) {
     case FsOp::Stat: return "stat";
     case FsOp::List: return "list";
     case FsOp::MakeDir: return "make directory";
+    case FsOp::Rename: return "rename";
+    case FsOp::Link: return "link";
   }
   return "?";
 }
@@ -171,6 +173,18 @@ void File::Close() {
   if (::close(fd) != 0 && errno != EINTR) throw IoError("close", path_, errno);
 }
 
+void File::SetMode(std::uint32_t mode) {
+  fs_->CheckOrThrow(FsOp::Write, "chmod", path_);
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) throw IoError("chmod", path_, errno);
+}
+
+void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
+  fs_->CheckOrThrow(FsOp::Write, "chown", path_);
+  if (::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) {
+    throw IoError("chown", path_, errno);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // FileSystem
 
@@ -236,6 +250,32 @@ OpenResult FileSystem::CreateExclusive(const std::string& path) {
   return result;
 }
 
+OpenResult FileSystem::OpenForReading(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
+  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result.error = errno;
+    ::close(fd);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return result;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  result.file = File(this, fd, path);
+  return result;
+}
+
 File FileSystem::OpenExistingOrThrow(const std::string& path) {
   OpenResult result = OpenExisting(path);
   if (!result.ok()) throw IoError("open", path, result.error);
@@ -260,6 +300,90 @@ void FileSystem::Remove(const std::string& path) {
   if (S_ISDIR(st.st_mode)) throw IoError("remove", path, EISDIR);
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) throw IoError("remove", path, EACCES);
   if (::unlink(path.c_str()) != 0) throw IoError("remove", path, errno);
+}
+
+void FileSystem::Rename(const std::string& from, const std::string& to) {
+  CheckOrThrow(FsOp::Rename, "rename", from);
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnly(st)) {
+    throw IoError("rename", from, EACCES);
+  }
+  if (::lstat(to.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnly(st)) {
+    throw IoError("rename", to, EACCES);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) throw IoError("rename", from, errno);
+}
+
+bool FileSystem::TryRemove(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+namespace {
+
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status;
+  status.is_directory = S_ISDIR(st.st_mode);
+  status.is_regular = S_ISREG(st.st_mode);
+  status.is_link = S_ISLNK(st.st_mode);
+  status.read_only = IsReadOnly(st);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  status.mode = static_cast<std::uint32_t>(st.st_mode);
+  status.uid = static_cast<std::uint32_t>(st.st_uid);
+  status.gid = static_cast<std::uint32_t>(st.st_gid);
+  return status;
+}
+
+}  // namespace
+
+std::optional<FileStatus> FileSystem::Stat(const std::string& path, int* error) {
+  int failed = Check(FsOp::Stat, path);
+  struct stat st {};
+  if (failed == 0 && ::stat(path.c_str(), &st) != 0) failed = errno;
+  if (error != nullptr) *error = failed;
+  if (failed != 0) return std::nullopt;
+  return StatusOf(st);
+}
+
+std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path, int* error) {
+  int failed = Check(FsOp::Stat, path);
+  struct stat st {};
+  if (failed == 0 && ::lstat(path.c_str(), &st) != 0) failed = errno;
+  if (error != nullptr) *error = failed;
+  if (failed != 0) return std::nullopt;
+  return StatusOf(st);
+}
+
+std::vector<DirectoryEntry> FileSystem::ListEntries(const std::string& dir, int* error) {
+  std::vector<DirectoryEntry> entries;
+  int failed = Check(FsOp::List, dir);
+  if (failed == 0) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+      const int dir_fd = ::dirfd(d);
+      for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(d);
+        if (entry == nullptr) {
+          failed = errno;
+          break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool is_directory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+          struct stat st {};
+          is_directory = ::fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back(DirectoryEntry{std::string(name), is_directory});
+      }
+      ::closedir(d);
+    } else {
+      failed = errno;
+    }
+  }
+  if (failed != 0) entries.clear();
+  if (error != nullptr) *error = failed;
+  return entries;
 }
 
 void FileSystem::SyncDirectory(const std::string& dir) {

@@ -14,7 +14,9 @@ namespace dorventa::platform {
 class FileSystem;
 
 /// The kinds of operation the file layer performs; a fault hook sees each one.
-enum class FsOp { Open, Create, Read, Write, Truncate, Sync, Close, Remove, Stat, List, MakeDir };
+enum class FsOp {
+  Open, Create, Read, Write, Truncate, Sync, Close, Remove, Stat, List, MakeDir, Rename, Link
+};
 
 const char* FsOpName(FsOp op);
 
@@ -49,11 +51,36 @@ class File {
   /// Flushes the file's data to the disk (fsync).
   void Sync();
   void Close();
+  /// Sets the permission bits (chmod), as a copy that takes a file's place keeps them.
+  void SetMode(std::uint32_t mode);
+  /// Sets owner and group (chown); only the superuser may give a file away.
+  void SetOwner(std::uint32_t uid, std::uint32_t gid);
 
  private:
   FileSystem* fs_ = nullptr;
   int fd_ = -1;
   std::string path_;
+};
+
+/// What stat or lstat says about an entry.
+struct FileStatus {
+  bool is_directory = false;
+  bool is_regular = false;
+  bool is_link = false;     // only from LinkStatus
+  bool read_only = false;   // owner-write bit clear
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 0;  // hard-link count
+  std::uint32_t mode = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+};
+
+/// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;
+  bool is_directory = false;  // a link to a directory counts as one
 };
 
 /// Outcome of a guarded open: the file, or the error number that stopped it.
@@ -88,6 +115,9 @@ class FileSystem {
   OpenResult CreateTemporary(const std::string& path);
   /// Creates a new file; fails when anything, a link included, exists under the path.
   OpenResult CreateExclusive(const std::string& path);
+  /// Opens an existing file only to read it: a read-only file opens too. Fails
+  /// for a directory (EISDIR), a pipe or device (EINVAL) and anything missing.
+  OpenResult OpenForReading(const std::string& path);
 
   // Raising operations.
 
@@ -97,6 +127,13 @@ class FileSystem {
   File CreateOrTruncate(const std::string& path);
   /// Removes a file. Refuses a read-only file and a directory.
   void Remove(const std::string& path);
+  /// Renames `from` to `to`, replacing what `to` names. A read-only file is
+  /// neither renamed nor replaced (EACCES). The fault hook sees `from`.
+  void Rename(const std::string& from, const std::string& to);
+  /// Removes an entry for clean-up paths, where the command has already failed and
+  /// a second error would only hide the first: no read-only check, no exception.
+  /// False when nothing was removed.
+  bool TryRemove(const std::string& path) noexcept;
   /// Flushes a directory's entries to the disk, so that creations and removals last.
   void SyncDirectory(const std::string& dir);
   /// Creates a directory and its missing parents.
@@ -110,6 +147,18 @@ class FileSystem {
   /// Empty when the directory cannot be read; `error`, when given, then gets the
   /// error number (0 when the directory was read).
   std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr);
+
+  /// stat: what the path names, links followed. Nothing when it cannot be
+  /// reached; `error`, when given, gets the error number (0 on success).
+  std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr);
+  /// lstat: as Stat, but a link is described itself (is_link).
+  std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr);
+  /// The entries of a directory, without "." and "..", in no particular order, in
+  /// one pass. The type comes from the directory itself where the file system
+  /// records it; only entries of unknown type and links are looked up (a link to
+  /// a directory is a directory, a dangling link is not). Empty when the directory
+  /// cannot be read; `error`, when given, gets the error number (0 on success).
+  std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr);
 
   /// True when the shell pattern (with * or ?) matches any existing entry.
   bool MatchesAny(const std::string& pattern);

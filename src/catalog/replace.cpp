@@ -1,0 +1,118 @@
+#include "catalog/replace.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <random>
+
+#include "catalog/rewrite.h"
+#include "platform/buffered.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+
+namespace dorventa::catalog {
+
+namespace {
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[pick(generator)];
+  return suffix;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the program may give a file to another owner.
+bool MayChangeOwner() { return ::geteuid() == 0; }
+
+}  // namespace
+
+platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,
+                                  std::string_view what) {
+  std::string path;
+  int error = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    path = platform::JoinPath(dir, ".dorventa-" + std::string(what) + "." + RandomSuffix());
+    platform::OpenResult created = fs.CreateExclusive(path);
+    if (created.ok()) return std::move(created.file);
+    error = created.error;
+    if (error != EEXIST) break;
+  }
+  throw platform::IoError("create", path, error);
+}
+
+bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
+                      const std::string& catalogue_path, std::string_view in_place_temporary,
+                      const std::function<bool(platform::BufferedWriter&)>& fill, bool* replaced) {
+  if (replaced != nullptr) *replaced = false;
+  int error = 0;
+  std::optional<platform::FileStatus> entry = fs.LinkStatus(catalogue_path, &error);
+  if (!entry && error != ENOENT) throw platform::IoError("stat", catalogue_path, error);
+  bool in_place = false;
+  std::optional<platform::FileStatus> target = entry;
+  if (entry && entry->is_link) {
+    in_place = true;
+    target = fs.Stat(catalogue_path, &error);
+    if (!target) throw platform::IoError("stat", catalogue_path, error);
+  }
+  if (target) {
+    if (target->is_directory) throw platform::IoError("replace", catalogue_path, EISDIR);
+    if (!target->is_regular) throw platform::IoError("replace", catalogue_path, EINVAL);
+    if (target->read_only) throw platform::IoError("replace", catalogue_path, EACCES);
+    if (target->links > 1) in_place = true;
+    const bool foreign = target->uid != ::geteuid() || target->gid != ::getegid();
+    if (foreign && !MayChangeOwner()) in_place = true;
+  }
+
+  if (in_place) {
+    platform::File catalogue = fs.OpenExistingOrThrow(catalogue_path);
+    const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
+    platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
+    if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
+    bool changed = false;
+    RewriteThroughTemporary(fs, dir, catalogue, temporary.file, [&](platform::BufferedWriter& out) {
+      changed = fill(out);
+      return changed;
+    });
+    if (changed && replaced != nullptr) *replaced = true;
+    return changed;
+  }
+
+  platform::File temporary = CreateOwnTemporary(fs, dir, BaseName(catalogue_path));
+  const std::string temporary_path = temporary.path();
+  try {
+    if (target) {
+      temporary.SetMode(target->mode & 07777);
+      if (target->uid != ::geteuid() || target->gid != ::getegid()) {
+        temporary.SetOwner(target->uid, target->gid);
+      }
+    }
+    platform::BufferedWriter out(temporary);
+    if (!fill(out)) {
+      temporary.Close();
+      fs.Remove(temporary_path);
+      return false;
+    }
+    out.Flush();
+    temporary.Sync();
+    temporary.Close();
+    fs.Rename(temporary_path, catalogue_path);
+  } catch (...) {
+    // The catalogue is untouched; the partial copy must not stay behind.
+    fs.TryRemove(temporary_path);
+    throw;
+  }
+  if (replaced != nullptr) *replaced = true;
+  fs.SyncDirectory(dir);
+  return true;
+}
+
+}  // namespace dorventa::catalog

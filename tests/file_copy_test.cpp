@@ -178,6 +178,22 @@ TEST(CopyFDatei, FailedCopyRemovesThePartialTarget) {
   }
 }
 
+// The clean-up goes through the file layer too, so its fault hook sees it.
+TEST(CopyFDatei, PartialTargetIsRemovedThroughTheFileLayer) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  area.Write(source, "FILE.ZIP", "abc");
+  std::vector<std::string> removed;
+  area.fs.SetFaultHook([&](FsOp op, const std::string& path) {
+    if (op == FsOp::Remove) removed.push_back(path);
+    return op == FsOp::Write ? ENOSPC : 0;
+  });
+  EXPECT_THROW(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), IoError);
+  EXPECT_EQ(removed, std::vector<std::string>{platform::JoinPath(target, "FILE.ZIP")});
+  EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
+}
+
 // Fails each file operation of a copy in turn: the copy is complete, reported,
 // or raised with no target left behind.
 TEST(CopyFDatei, EveryFailingOperationLeavesACompleteCopyOrNone) {

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "ui/plain_controls.h"
 
 namespace dorventa::platform {
 namespace {
@@ -197,8 +199,9 @@ TEST(FileSystem, FaultHookFailsTheOperationItIsAskedAbout) {
 }
 
 TEST(FsOpName, EveryOperationHasItsOwnName) {
-  const FsOp ops[] = {FsOp::Open,  FsOp::Create, FsOp::Read,   FsOp::Write, FsOp::Truncate, FsOp::Sync,
-                      FsOp::Close, FsOp::Remove, FsOp::Stat,   FsOp::List,  FsOp::MakeDir};
+  const FsOp ops[] = {FsOp::Open,  FsOp::Create, FsOp::Read, FsOp::Write,   FsOp::Truncate,
+                      FsOp::Sync,  FsOp::Close,  FsOp::Remove, FsOp::Stat, FsOp::List,
+                      FsOp::MakeDir, FsOp::Rename, FsOp::Link};
   std::set<std::string> names;
   for (FsOp op : ops) names.insert(FsOpName(op));
   EXPECT_EQ(names.size(), std::size(ops));
@@ -356,6 +359,242 @@ TEST(FileSystem, Queries) {
   area.fs.SyncDirectory(dir + "/a/b");
   EXPECT_THROW(area.fs.SyncDirectory(dir + "/missing"), IoError);
   EXPECT_THROW(area.fs.MakeDirectories(dir + "/FILE.ZIP/x"), IoError);
+}
+
+// An area with one entry of every kind the listings and stat tell apart.
+struct KindsArea {
+  TestArea area;
+  std::string dir = area.Dir("area");
+  std::string file = area.Write(dir, "FILE.ZIP", "12345");
+  std::string read_only = area.Write(dir, "RO.ZIP", "ro");
+  std::string sub = area.Dir("area/sub");
+  std::string link_to_file = JoinPath(dir, "to-file");
+  std::string link_to_dir = JoinPath(dir, "to-dir");
+  std::string dangling = JoinPath(dir, "dangling");
+  KindsArea() {
+    MakeReadOnly(read_only);
+    EXPECT_EQ(::symlink(file.c_str(), link_to_file.c_str()), 0);
+    EXPECT_EQ(::symlink(sub.c_str(), link_to_dir.c_str()), 0);
+    EXPECT_EQ(::symlink((area.root() + "/nowhere").c_str(), dangling.c_str()), 0);
+  }
+};
+
+TEST(FileSystem, StatAndLinkStatus) {
+  KindsArea k;
+  struct Case {
+    std::string path;
+    bool follow;
+    bool exists, directory, regular, link, read_only;
+    std::uint64_t size;
+  };
+  const std::vector<Case> cases = {
+      {k.file, true, true, false, true, false, false, 5},
+      {k.file, false, true, false, true, false, false, 5},
+      {k.read_only, true, true, false, true, false, true, 2},
+      {k.sub, true, true, true, false, false, false, 0},
+      {k.link_to_file, true, true, false, true, false, false, 5},
+      {k.link_to_file, false, true, false, false, true, false, k.file.size()},
+      {k.link_to_dir, true, true, true, false, false, false, 0},
+      {k.link_to_dir, false, true, false, false, true, false, k.sub.size()},
+      {k.dangling, true, false, false, false, false, false, 0},
+      {k.dangling, false, true, false, false, true, false, k.area.root().size() + 8},
+      {k.dir + "/missing", true, false, false, false, false, false, 0},
+      {k.dir + "/missing", false, false, false, false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.path + (c.follow ? " (stat)" : " (lstat)");
+    int error = -1;
+    std::optional<FileStatus> status =
+        c.follow ? k.area.fs.Stat(c.path, &error) : k.area.fs.LinkStatus(c.path, &error);
+    ASSERT_EQ(status.has_value(), c.exists) << what;
+    if (!c.exists) {
+      EXPECT_EQ(error, ENOENT) << what;
+      continue;
+    }
+    EXPECT_EQ(error, 0) << what;
+    EXPECT_EQ(status->is_directory, c.directory) << what;
+    EXPECT_EQ(status->is_regular, c.regular) << what;
+    EXPECT_EQ(status->is_link, c.link) << what;
+    EXPECT_EQ(status->read_only, c.read_only) << what;
+    if (c.directory) continue;
+    EXPECT_EQ(status->size, c.size) << what;
+    EXPECT_EQ(status->links, 1u) << what;
+  }
+
+  // The identity fields: a link followed is its target, and a second name counts.
+  struct stat st {};
+  ASSERT_EQ(::stat(k.file.c_str(), &st), 0);
+  std::optional<FileStatus> followed = k.area.fs.Stat(k.link_to_file);
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(followed->inode, static_cast<std::uint64_t>(st.st_ino));
+  EXPECT_EQ(followed->device, static_cast<std::uint64_t>(st.st_dev));
+  EXPECT_EQ(followed->mode, static_cast<std::uint32_t>(st.st_mode));
+  EXPECT_EQ(followed->uid, static_cast<std::uint32_t>(st.st_uid));
+  EXPECT_EQ(followed->gid, static_cast<std::uint32_t>(st.st_gid));
+  EXPECT_NE(k.area.fs.LinkStatus(k.link_to_file)->inode, followed->inode);
+  ASSERT_EQ(k.area.fs.Link(k.file, JoinPath(k.dir, "second")), 0);
+  EXPECT_EQ(k.area.fs.Stat(k.file)->links, 2u);
+}
+
+TEST(FileSystem, ListEntriesGivesEveryEntryWithItsKind) {
+  KindsArea k;
+  k.area.Write(k.dir, ".hidden", "");
+  int error = -1;
+  std::vector<DirectoryEntry> entries = k.area.fs.ListEntries(k.dir, &error);
+  EXPECT_EQ(error, 0);
+  std::vector<std::string> seen;
+  for (const DirectoryEntry& entry : entries) {
+    seen.push_back(entry.name + (entry.is_directory ? "/" : ""));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{".hidden", "FILE.ZIP", "RO.ZIP", "dangling", "sub/",
+                                            "to-dir/", "to-file"}));
+
+  EXPECT_TRUE(k.area.fs.ListEntries(k.dir + "/missing", &error).empty());
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(k.area.fs.ListEntries(k.file, &error).empty());
+  EXPECT_EQ(error, ENOTDIR);
+}
+
+// The types come from the directory: only the entries whose type it does not give,
+// and links, are looked up, so a listing of many files costs no stat per file.
+TEST(FileSystem, ListEntriesLooksUpOnlyWhatTheDirectoryLeavesOpen) {
+  KindsArea k;
+  for (int i = 0; i < 50; ++i) k.area.Write(k.dir, "F" + std::to_string(i), "");
+  // What the file system under this test reports, read the plain way.
+  std::set<std::string> open_kinds;
+  DIR* d = ::opendir(k.dir.c_str());
+  ASSERT_NE(d, nullptr);
+  while (const dirent* entry = ::readdir(d)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) open_kinds.insert(JoinPath(k.dir, name));
+  }
+  ::closedir(d);
+  ASSERT_GE(open_kinds.size(), 3u) << "the three links are always looked up";
+
+  std::set<std::string> looked_up;
+  k.area.fs.SetFaultHook([&](FsOp op, const std::string& path) {
+    if (op == FsOp::Stat) looked_up.insert(path);
+    return 0;
+  });
+  EXPECT_EQ(k.area.fs.ListEntries(k.dir).size(), 56u);
+  EXPECT_EQ(looked_up, open_kinds);
+}
+
+// The fault hook reaches listing, stat, rename, link and removal.
+TEST(FileSystem, FaultHookReachesListingStatRenameLinkAndRemoval) {
+  KindsArea k;
+  k.area.fs.SetFaultHook([](FsOp op, const std::string&) {
+    return op == FsOp::List ? EACCES : op == FsOp::Stat ? EIO : op == FsOp::Rename ? EXDEV
+           : op == FsOp::Link ? EMLINK : op == FsOp::Remove ? EBUSY : 0;
+  });
+  int error = 0;
+  EXPECT_TRUE(k.area.fs.ListEntries(k.dir, &error).empty());
+  EXPECT_EQ(error, EACCES);
+  EXPECT_TRUE(ui::ListFiles(k.area.fs, k.dir).empty()) << "the file list reads through the layer";
+  EXPECT_FALSE(k.area.fs.Stat(k.file, &error));
+  EXPECT_EQ(error, EIO);
+  EXPECT_FALSE(k.area.fs.LinkStatus(k.file, &error));
+  EXPECT_EQ(error, EIO);
+  try {
+    k.area.fs.Rename(k.file, JoinPath(k.dir, "RENAMED"));
+    ADD_FAILURE() << "no error raised";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.operation(), "rename");
+    EXPECT_EQ(e.path(), k.file);
+    EXPECT_EQ(e.error_number(), EXDEV);
+  }
+  EXPECT_EQ(k.area.fs.RenameNoReplace(k.file, JoinPath(k.dir, "RENAMED")), EXDEV);
+  EXPECT_EQ(k.area.fs.Link(k.file, JoinPath(k.dir, "LINKED")), EMLINK);
+  EXPECT_FALSE(k.area.fs.TryRemove(k.file));
+  EXPECT_THROW(k.area.fs.Remove(k.file), IoError);
+  EXPECT_EQ(*ReadBytes(k.file), "12345");
+  EXPECT_FALSE(EntryExists(JoinPath(k.dir, "RENAMED")));
+  EXPECT_FALSE(EntryExists(JoinPath(k.dir, "LINKED")));
+
+  // A hook that raises does not escape the clean-up removal.
+  k.area.fs.SetFaultHook([](FsOp, const std::string&) -> int { throw std::runtime_error("hook"); });
+  EXPECT_FALSE(k.area.fs.TryRemove(k.file));
+  EXPECT_TRUE(EntryExists(k.file));
+}
+
+TEST(FileSystem, RenameReplacesButNeverAReadOnlyFile) {
+  KindsArea k;
+  const std::string other = k.area.Write(k.dir, "OTHER", "other");
+  k.area.fs.Rename(k.file, other);
+  EXPECT_FALSE(EntryExists(k.file));
+  EXPECT_EQ(*ReadBytes(other), "12345");
+
+  struct Case {
+    const char* what;
+    std::string from, to;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"read-only source", k.read_only, JoinPath(k.dir, "NEW"), EACCES},
+      {"read-only target", other, k.read_only, EACCES},
+      {"missing source", JoinPath(k.dir, "missing"), JoinPath(k.dir, "NEW"), ENOENT},
+  };
+  for (const Case& c : cases) {
+    try {
+      k.area.fs.Rename(c.from, c.to);
+      ADD_FAILURE() << c.what << ": no error raised";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.error_number(), c.error) << c.what;
+    }
+  }
+  EXPECT_EQ(*ReadBytes(other), "12345");
+  EXPECT_EQ(*ReadBytes(k.read_only), "ro");
+  EXPECT_FALSE(EntryExists(JoinPath(k.dir, "NEW")));
+}
+
+TEST(FileSystem, RenameNoReplaceAndLinkNeverReplace) {
+  KindsArea k;
+  const std::string other = k.area.Write(k.dir, "OTHER", "other");
+  EXPECT_EQ(k.area.fs.RenameNoReplace(k.file, other), EEXIST);
+  EXPECT_EQ(k.area.fs.RenameNoReplace(k.file, k.dangling), EEXIST) << "a dangling link is an entry";
+  EXPECT_EQ(k.area.fs.Link(k.file, other), EEXIST);
+  EXPECT_EQ(*ReadBytes(other), "other");
+  EXPECT_EQ(*ReadBytes(k.file), "12345");
+  EXPECT_EQ(k.area.fs.RenameNoReplace(k.read_only, JoinPath(k.dir, "NEW")), EACCES);
+  EXPECT_EQ(k.area.fs.RenameNoReplace(JoinPath(k.dir, "missing"), JoinPath(k.dir, "NEW")), ENOENT);
+  EXPECT_FALSE(EntryExists(JoinPath(k.dir, "NEW")));
+
+  const std::string moved = JoinPath(k.area.Dir("elsewhere"), "MOVED");
+  const int renamed = k.area.fs.RenameNoReplace(k.file, moved);
+  if (renamed == EINVAL || renamed == ENOSYS || renamed == ENOTSUP) {
+    GTEST_SKIP() << "this file system cannot rename without replacing";
+  }
+  EXPECT_EQ(renamed, 0);
+  EXPECT_FALSE(EntryExists(k.file));
+  EXPECT_EQ(*ReadBytes(moved), "12345");
+  const std::string second = JoinPath(k.dir, "SECOND");
+  EXPECT_EQ(k.area.fs.Link(moved, second), 0);
+  EXPECT_EQ(*ReadBytes(second), "12345");
+  EXPECT_EQ(k.area.fs.Stat(moved)->links, 2u);
+}
+
+TEST(FileSystem, TryRemoveCleansUpWithoutTheReadOnlyRule) {
+  KindsArea k;
+  EXPECT_TRUE(k.area.fs.TryRemove(k.file));
+  EXPECT_FALSE(EntryExists(k.file));
+  EXPECT_FALSE(k.area.fs.TryRemove(k.file)) << "nothing left to remove";
+  EXPECT_TRUE(k.area.fs.TryRemove(k.read_only));
+  EXPECT_FALSE(EntryExists(k.read_only));
+  EXPECT_TRUE(k.area.fs.TryRemove(k.link_to_dir));
+  EXPECT_TRUE(EntryExists(k.sub)) << "a link goes, not its target";
+  EXPECT_FALSE(k.area.fs.TryRemove(k.sub)) << "a directory is not removed";
+  EXPECT_TRUE(EntryExists(k.sub));
+}
+
+TEST(ListFiles, EveryEntryButDirectoriesInByteOrder) {
+  KindsArea k;
+  k.area.Write(k.dir, ".hidden", "");
+  k.area.Write(k.dir, "a.zip", "");
+  EXPECT_EQ(ui::ListFiles(k.area.fs, k.dir),
+            (std::vector<std::string>{".hidden", "FILE.ZIP", "RO.ZIP", "a.zip", "dangling", "to-file"}));
+  EXPECT_TRUE(ui::ListFiles(k.area.fs, k.dir + "/missing").empty());
 }
 
 TEST(IoError, TextsForTheSystemsErrorsAndTheStaleTemporaryList) {

@@ -686,6 +686,22 @@ TEST(DelFBBSDesc, FailedWriteToTheTemporaryListLeavesTheListAlone) {
   EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS")) << "a partial copy must not block the next rewrite";
 }
 
+// The partial copy is removed through the file layer, so its fault hook sees that too.
+TEST(DelFBBSDesc, PartialTemporaryListIsRemovedThroughTheFileLayer) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, kRemovalList);
+  std::vector<std::string> removed;
+  area.fs.SetFaultHook([&](FsOp op, const std::string& path) {
+    if (op == FsOp::Remove) removed.push_back(path);
+    return op == FsOp::Write ? ENOSPC : 0;
+  });
+  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
+  EXPECT_EQ(removed, std::vector<std::string>{platform::JoinPath(dir, "FILESNEW.BBS")});
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), kRemovalList);
+}
+
 TEST(DelFBBSDesc, FailedCopyBackLeavesTheCompleteListInTheTemporaryList) {
   TestArea area;
   const std::string dir = area.Dir("area");

@@ -1,7 +1,5 @@
 #include "catalog/rewrite.h"
 
-#include <unistd.h>
-
 #include "platform/buffered.h"
 
 namespace dorventa::catalog {
@@ -35,8 +33,8 @@ void RewriteThroughTemporary(platform::FileSystem& fs, const std::string& dir,
     }
   } catch (...) {
     // The catalogue is whole: the partial copy must not block the next rewrite.
-    // Removed without the file layer, which may be what failed.
-    ::unlink(temporary.path().c_str());
+    // Best effort: the file layer may be what failed, and its error is the one to report.
+    fs.TryRemove(temporary.path());
     throw;
   }
   if (!changed) {

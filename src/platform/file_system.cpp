@@ -1,8 +1,9 @@
 #include "platform/file_system.h"
 
 #include <dirent.h>
-#include <glob.h>
 #include <fcntl.h>
+#include <glob.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/io_error.h"
+#include "platform/paths.h"
 
 namespace dorventa::platform {
 
@@ -51,6 +53,30 @@ int CheckWritableRegular(int fd) {
     return EACCES;
   }
   return 0;
+}
+
+FileStatus ToStatus(const struct stat& st) {
+  FileStatus status;
+  status.is_directory = S_ISDIR(st.st_mode);
+  status.is_regular = S_ISREG(st.st_mode);
+  status.is_link = S_ISLNK(st.st_mode);
+  status.read_only = !status.is_link && IsReadOnly(st);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  status.mode = static_cast<std::uint32_t>(st.st_mode);
+  status.uid = static_cast<std::uint32_t>(st.st_uid);
+  status.gid = static_cast<std::uint32_t>(st.st_gid);
+  return status;
+}
+
+// 0 when the entry may be renamed or replaced: missing, a link, a directory, or a
+// file whose owner-write bit is set.
+int CheckNotReadOnly(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;  // the rename itself reports it
+  return S_ISREG(st.st_mode) && IsReadOnly(st) ? EACCES : 0;
 }
 
 }  // namespace
@@ -304,86 +330,32 @@ void FileSystem::Remove(const std::string& path) {
 
 void FileSystem::Rename(const std::string& from, const std::string& to) {
   CheckOrThrow(FsOp::Rename, "rename", from);
-  struct stat st {};
-  if (::lstat(from.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnly(st)) {
-    throw IoError("rename", from, EACCES);
-  }
-  if (::lstat(to.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnly(st)) {
-    throw IoError("rename", to, EACCES);
-  }
+  if (int error = CheckNotReadOnly(from)) throw IoError("rename", from, error);
+  if (int error = CheckNotReadOnly(to)) throw IoError("rename", to, error);
   if (::rename(from.c_str(), to.c_str()) != 0) throw IoError("rename", from, errno);
 }
 
-bool FileSystem::TryRemove(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
-
-namespace {
-
-FileStatus StatusOf(const struct stat& st) {
-  FileStatus status;
-  status.is_directory = S_ISDIR(st.st_mode);
-  status.is_regular = S_ISREG(st.st_mode);
-  status.is_link = S_ISLNK(st.st_mode);
-  status.read_only = IsReadOnly(st);
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.device = static_cast<std::uint64_t>(st.st_dev);
-  status.inode = static_cast<std::uint64_t>(st.st_ino);
-  status.links = static_cast<std::uint64_t>(st.st_nlink);
-  status.mode = static_cast<std::uint32_t>(st.st_mode);
-  status.uid = static_cast<std::uint32_t>(st.st_uid);
-  status.gid = static_cast<std::uint32_t>(st.st_gid);
-  return status;
-}
-
-}  // namespace
-
-std::optional<FileStatus> FileSystem::Stat(const std::string& path, int* error) {
-  int failed = Check(FsOp::Stat, path);
-  struct stat st {};
-  if (failed == 0 && ::stat(path.c_str(), &st) != 0) failed = errno;
-  if (error != nullptr) *error = failed;
-  if (failed != 0) return std::nullopt;
-  return StatusOf(st);
-}
-
-std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path, int* error) {
-  int failed = Check(FsOp::Stat, path);
-  struct stat st {};
-  if (failed == 0 && ::lstat(path.c_str(), &st) != 0) failed = errno;
-  if (error != nullptr) *error = failed;
-  if (failed != 0) return std::nullopt;
-  return StatusOf(st);
-}
-
-std::vector<DirectoryEntry> FileSystem::ListEntries(const std::string& dir, int* error) {
-  std::vector<DirectoryEntry> entries;
-  int failed = Check(FsOp::List, dir);
-  if (failed == 0) {
-    if (DIR* d = ::opendir(dir.c_str())) {
-      const int dir_fd = ::dirfd(d);
-      for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(d);
-        if (entry == nullptr) {
-          failed = errno;
-          break;
-        }
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        bool is_directory = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-          struct stat st {};
-          is_directory = ::fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back(DirectoryEntry{std::string(name), is_directory});
-      }
-      ::closedir(d);
-    } else {
-      failed = errno;
-    }
+int FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (int error = Check(FsOp::Rename, from)) return error;
+  if (int error = CheckNotReadOnly(from)) return error;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno;
   }
-  if (failed != 0) entries.clear();
-  if (error != nullptr) *error = failed;
-  return entries;
+  return 0;
+}
+
+int FileSystem::Link(const std::string& from, const std::string& to) {
+  if (int error = Check(FsOp::Link, from)) return error;
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool FileSystem::TryRemove(const std::string& path) noexcept {
+  try {
+    if (Check(FsOp::Remove, path) != 0) return false;
+  } catch (...) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
 }
 
 void FileSystem::SyncDirectory(const std::string& dir) {
@@ -438,6 +410,71 @@ std::vector<std::string> FileSystem::ListNames(const std::string& dir, int* erro
   if (failed != 0) names.clear();
   if (error != nullptr) *error = failed;
   return names;
+}
+
+namespace {
+
+std::optional<FileStatus> StatWith(int (*call)(const char*, struct stat*), const std::string& path,
+                                   int* error) {
+  struct stat st {};
+  const int failed = call(path.c_str(), &st) == 0 ? 0 : errno;
+  if (error != nullptr) *error = failed;
+  if (failed != 0) return std::nullopt;
+  return ToStatus(st);
+}
+
+}  // namespace
+
+std::optional<FileStatus> FileSystem::Stat(const std::string& path, int* error) {
+  if (int failed = Check(FsOp::Stat, path)) {
+    if (error != nullptr) *error = failed;
+    return std::nullopt;
+  }
+  return StatWith(&::stat, path, error);
+}
+
+std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path, int* error) {
+  if (int failed = Check(FsOp::Stat, path)) {
+    if (error != nullptr) *error = failed;
+    return std::nullopt;
+  }
+  return StatWith(&::lstat, path, error);
+}
+
+std::vector<DirectoryEntry> FileSystem::ListEntries(const std::string& dir, int* error) {
+  std::vector<DirectoryEntry> entries;
+  int failed = Check(FsOp::List, dir);
+  if (failed == 0) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+      for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(d);
+        if (entry == nullptr) {
+          failed = errno;
+          break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        DirectoryEntry& out = entries.emplace_back();
+        out.name = name;
+        if (entry->d_type == DT_DIR) {
+          out.is_directory = true;
+        } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+          // The directory does not say, or the entry is a link: ask for its target.
+          struct stat st {};
+          out.is_directory = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0 &&
+                             ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 &&
+                             S_ISDIR(st.st_mode);
+        }
+      }
+      ::closedir(d);
+    } else {
+      failed = errno;
+    }
+  }
+  if (failed != 0) entries.clear();
+  if (error != nullptr) *error = failed;
+  return entries;
 }
 
 bool FileSystem::MatchesAny(const std::string& pattern) {

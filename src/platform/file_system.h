@@ -130,6 +130,14 @@ class FileSystem {
   /// Renames `from` to `to`, replacing what `to` names. A read-only file is
   /// neither renamed nor replaced (EACCES). The fault hook sees `from`.
   void Rename(const std::string& from, const std::string& to);
+  /// Renames `from` to `to` only when nothing exists under `to`; returns 0 or the
+  /// error number: EEXIST when `to` exists, EINVAL, ENOSYS or ENOTSUP when the file
+  /// system cannot rename without replacing (the caller then links and removes).
+  /// A read-only file is not renamed (EACCES). The fault hook sees `from`.
+  int RenameNoReplace(const std::string& from, const std::string& to);
+  /// Makes `to` a second name of the file `from`; returns 0 or the error number
+  /// (EEXIST when `to` exists). The fault hook sees `from`.
+  int Link(const std::string& from, const std::string& to);
   /// Removes an entry for clean-up paths, where the command has already failed and
   /// a second error would only hide the first: no read-only check, no exception.
   /// False when nothing was removed.

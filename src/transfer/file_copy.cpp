@@ -1,7 +1,5 @@
 #include "transfer/file_copy.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "catalog/messages.h"
@@ -40,7 +38,7 @@ catalog::Result CopyFDatei(const catalog::Context& context, std::string_view sou
   } catch (...) {
     // No file of the wrong length stays under the real name.
     target.file = platform::File();
-    ::unlink(target_path.c_str());
+    fs.TryRemove(target_path);
     throw;
   }
   source.file.Close();

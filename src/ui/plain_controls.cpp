@@ -1,31 +1,25 @@
 #include "ui/plain_controls.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
 
 namespace dorventa::ui {
 
-std::vector<std::string> ListFiles(const std::string& dir) {
+std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    std::string path = platform::JoinPath(dir, name);
-    // A link counts as what it points to; a dangling link still shows as a file.
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    names.push_back(std::move(name));
+  // A link counts as what it points to; a dangling link still shows as a file.
+  for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
+    if (!entry.is_directory) names.push_back(std::move(entry.name));
   }
-  ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> ListFiles(const std::string& dir) {
+  return ListFiles(platform::DefaultFileSystem(), dir);
 }
 
 std::optional<std::string> PlainFileList::SelectedName() const {

@@ -44,7 +44,9 @@ class PlainDescriptionList : public DescriptionList {
 };
 
 /// The files of a directory: every entry that is not a directory (a link to a
-/// file counts as a file), in byte order.
+/// file counts as a file), in byte order. Empty when the directory cannot be read.
+std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir);
+/// The same on the default file layer.
 std::vector<std::string> ListFiles(const std::string& dir);
 
 class PlainFileList : public FileList {

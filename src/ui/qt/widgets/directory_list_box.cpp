@@ -1,12 +1,10 @@
 #include "ui/qt/widgets/directory_list_box.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
 #include "ui/plain_controls.h"
@@ -28,19 +26,12 @@ std::string ParentOf(const std::string& dir) {
 
 std::vector<std::string> ListSubdirectories(const std::string& dir, bool* readable) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (readable != nullptr) *readable = d != nullptr;
-  if (d == nullptr) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    // A link counts as what it points to, as in the file list.
-    if (::stat(platform::JoinPath(dir, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      names.push_back(std::move(name));
-    }
+  int error = 0;
+  // A link counts as what it points to, as in the file list.
+  for (platform::DirectoryEntry& entry : platform::DefaultFileSystem().ListEntries(dir, &error)) {
+    if (entry.is_directory) names.push_back(std::move(entry.name));
   }
-  ::closedir(d);
+  if (readable != nullptr) *readable = error == 0;
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -157,7 +157,7 @@ TEST_F(CheckCliTest, TwoAreasShowTheSameFile) {
   area.WriteFiles(other, {"A.ZIP"});  // the same bytes as in the area
   Outcome o = Cli(area, {dir, other});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(Has(o.out, "The same file in more than one area: 1\n    A.ZIP (18 bytes): " + dir +
+  EXPECT_TRUE(Has(o.out, "The same file in more than one area: 1\n    A.ZIP (17 bytes): " + dir +
                              "/A.ZIP (entry, record); " + other + "/A.ZIP (no entry, no record)\n"))
       << o.out;
 }

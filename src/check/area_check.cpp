@@ -209,7 +209,7 @@ class AreaChecker {
     ScanRdc();
     CheckLeftovers(entries);
     ReportFiles();
-    std::sort(report_.findings.begin(), report_.findings.end(),
+    std::stable_sort(report_.findings.begin(), report_.findings.end(),
               [](const Finding& a, const Finding& b) {
                 return KindIndex(a.kind) < KindIndex(b.kind);
               });
@@ -434,8 +434,7 @@ class AreaChecker {
         f.text = "empty; nothing is lost by removing it";
       } else if (cmp.Recoverable()) {
         f.text = "holds every" + unit.substr(0, unit.size() - 1) + " of " + catalogue.name + " and " +
-                 std::to_string(cmp.only_in_leftover) + unit +
-                 " more: the list was cut while it was rewritten";
+                 std::to_string(cmp.only_in_leftover) + " more: the list was cut while it was rewritten";
       } else {
         f.text = std::to_string(cmp.only_in_leftover) + unit + " only in the leftover, " +
                  std::to_string(cmp.only_in_catalogue) + unit + " only in " + catalogue.name;

@@ -82,6 +82,10 @@ std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::str
   return std::nullopt;
 }
 
+std::string Count(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -190,8 +194,9 @@ class AreaRepair {
       return;
     }
     if (!cmp.Recoverable()) {
-      outcome_.refused.push_back(f.name + " not recovered: it lacks " + std::to_string(cmp.only_in_catalogue) +
-                                 (bbs ? " lines" : " records") + " of " + catalogue_name +
+      outcome_.refused.push_back(f.name + " not recovered: it lacks " +
+                                 Count(cmp.only_in_catalogue, bbs ? "line" : "record", bbs ? "lines" : "records") +
+                                 " of " + catalogue_name +
                                  "; compare the two by hand");
       return;
     }
@@ -221,7 +226,7 @@ class AreaRepair {
       throw;
     }
     outcome_.done.push_back("recovered " + catalogue_name + " from " + f.name + " (" +
-                            std::to_string(cmp.only_in_leftover) + (bbs ? " lines" : " records") +
+                            Count(cmp.only_in_leftover, bbs ? "line" : "record", bbs ? "lines" : "records") +
                             " more); the leftover is kept as " + BaseName(kept_path));
   }
 
@@ -269,9 +274,8 @@ class AreaRepair {
       return;
     }
     std::string backup = RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
-    outcome_.done.push_back("removed " + std::to_string(entries) + " entries without a file (" +
-                            std::to_string(lines) + " lines) from " + name + "; the removed lines are in " +
-                            backup);
+    outcome_.done.push_back("removed " + Count(entries, "entry", "entries") + " without a file (" +
+                            Count(lines, "line", "lines") + ") from " + name + "; the removed lines are in " + backup);
   }
 
   void RemoveOrphanRecords(const std::unordered_set<std::string>& files) {
@@ -313,7 +317,7 @@ class AreaRepair {
       return;
     }
     std::string backup = RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
-    outcome_.done.push_back("removed " + std::to_string(records) + " records without a file from " + name +
+    outcome_.done.push_back("removed " + Count(records, "record", "records") + " without a file from " + name +
                             "; the removed records are in " + backup);
   }
 

@@ -67,6 +67,8 @@ const DizCase kDizCases[] = {
     {"at_most_ten_lines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
     {"long_line_cut", std::string(300, 'x'), {std::string(archive::kDizMaxLineLength, 'x')}},
     {"nothing", "\r\n  \r\n", {}},
+    {"no_empty_line_at_the_end_of_ten", "1\n2\n3\n4\n5\n6\n7\n8\n9\n\n\n11\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+    {"no_blank_left_behind_the_cut", "x" + std::string(archive::kDizMaxLineLength - 1, ' ') + "y", {"x"}},
 };
 
 class DizLinesTest : public ::testing::TestWithParam<DizCase> {};

@@ -250,16 +250,20 @@ std::vector<std::string> DizLines(std::string_view bytes) {
     for (char& c : line) {
       if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (lines.empty()) line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
+    if (lines.empty()) line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
     if (line.size() > kDizMaxLineLength) line.resize(kDizMaxLineLength);
+    // After the cut: the cut may leave blanks at the end.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.empty()) {
       if (!lines.empty()) ++pending_empty;
       if (end >= bytes.size()) break;
       continue;
     }
-    for (; pending_empty > 0 && lines.size() < kDizMaxLines; --pending_empty) lines.emplace_back();
-    if (lines.size() < kDizMaxLines) lines.push_back(std::move(line));
+    // Empty lines only stand between lines of text.
+    if (lines.size() + pending_empty + 1 > kDizMaxLines) break;
+    lines.insert(lines.end(), pending_empty, std::string());
+    pending_empty = 0;
+    lines.push_back(std::move(line));
     if (end >= bytes.size()) break;
   }
   return lines;

@@ -109,9 +109,13 @@ class Collector {
     if (IsTextFault(finding.kind) && report_.counts[k] > listed_) return;
     report_.findings.push_back(std::move(finding));
   }
-  // Counts a text fault and tells whether it is still to be listed.
-  bool WantsListed(FindingKind kind) const { return report_.counts[KindIndex(kind)] < listed_; }
-  void CountOnly(FindingKind kind) { ++report_.counts[KindIndex(kind)]; }
+  // For a text fault: true when it is still to be listed (then Add it);
+  // otherwise it is only counted, and nothing need be made of it.
+  bool Listed(FindingKind kind) {
+    if (report_.counts[KindIndex(kind)] < listed_) return true;
+    ++report_.counts[KindIndex(kind)];
+    return false;
+  }
 
  private:
   AreaReport& report_;
@@ -317,7 +321,7 @@ class AreaChecker {
     if (end < 13) {
       std::size_t text = end;
       while (text < shown.size() && (shown[text] == ' ' || shown[text] == '\t')) ++text;
-      if (text < shown.size() && text < 13) {
+      if (text < shown.size() && text < 13 && out_.Listed(FindingKind::kDescriptionBeforeColumn14)) {
         Finding f = Make(FindingKind::kDescriptionBeforeColumn14, bbs_.name, ShownText(token), number);
         f.count = text + 1;
         f.text = ShownText(shown);
@@ -327,14 +331,14 @@ class AreaChecker {
   }
 
   void TextFaults(const LineScanner& scanner, std::string_view shown, std::uint64_t number) {
-    if (scanner.length() > catalog::kShownColumns) {
+    if (scanner.length() > catalog::kShownColumns && out_.Listed(FindingKind::kLineTooLong)) {
       Finding f = Make(FindingKind::kLineTooLong, bbs_.name, {}, number);
       f.count = scanner.length();
       f.text = ShownText(shown);
       out_.Add(std::move(f));
     }
     const bool empty_file = number == 1 && scanner.next() == 0;
-    if (scanner.end() != LineEnd::kCrLf && !empty_file) {
+    if (scanner.end() != LineEnd::kCrLf && !empty_file && out_.Listed(FindingKind::kLineWithoutCrLf)) {
       Finding f = Make(FindingKind::kLineWithoutCrLf, bbs_.name, {}, number);
       switch (scanner.end()) {
         case LineEnd::kLf: f.text = "ends in LF"; break;
@@ -346,13 +350,13 @@ class AreaChecker {
     }
     if (!MayHoldOddBytes(shown)) return;
     TextOddities odd = FindOddities(shown);
-    if (odd.utf8_sequences > 0) {
+    if (odd.utf8_sequences > 0 && out_.Listed(FindingKind::kUtf8Text)) {
       Finding f = Make(FindingKind::kUtf8Text, bbs_.name, {}, number);
       f.count = odd.utf8_sequences;
       f.text = ShownText(shown);
       out_.Add(std::move(f));
     }
-    if (odd.control_characters > 0) {
+    if (odd.control_characters > 0 && out_.Listed(FindingKind::kControlCharacters)) {
       Finding f = Make(FindingKind::kControlCharacters, bbs_.name, {}, number);
       f.count = odd.control_characters;
       f.text = ShownText(shown);
@@ -379,15 +383,15 @@ class AreaChecker {
       ++number;
       std::string key(record, catalog::kKeySize);
       auto [it, inserted] = keys.emplace(key, number);
-      std::string shown_key = ShownText(key.substr(0, key.find('\0')));
+      auto shown_key = [&key] { return ShownText(key.substr(0, key.find('\0'))); };
       if (!inserted) {
-        Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, shown_key, number);
+        Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, shown_key(), number);
         f.first_line = it->second;
         out_.Add(std::move(f));
         continue;
       }
       if (!RecordHasFile(key)) {
-        out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, shown_key, number));
+        out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, shown_key(), number));
       }
     }
     report_.records = number;

@@ -1,7 +1,10 @@
 #include "check/area_check.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -53,12 +56,137 @@ bool IsTextFault(FindingKind kind) {
   }
 }
 
-// What the area knows of a name (folded, code page 850): its file and its
-// entries and records.
+// What the area knows of a name (folded, code page 850): whether a file has
+// it, where it is entered first, whether a record names it.
 struct NameInfo {
-  std::string file;  // the file's own name; empty when no file has this name
   std::uint64_t first_entry = 0;
+  std::uint32_t file = 0;  // from 1, into the table's file names; 0: no file
   bool has_record = false;
+};
+static_assert(sizeof(NameInfo) == 16);
+
+// The names of an area: a flat open-addressing table. A scan looks up a name
+// for every entry line; each slot holds the name (short ones in place) and what
+// is known of it, so that a lookup touches one cache line, not a node, a string
+// and a record apart.
+class NameTable {
+ public:
+  void Reserve(std::size_t names) {
+    if (names * 2 > slots_.size()) Rehash(Capacity(names * 2));
+  }
+
+  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  /// Asks the processor to fetch the slot where a lookup of `hash` starts.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(hash)]);
+  }
+
+  NameInfo& operator[](std::string_view key) { return At(key, Hash(key)); }
+
+  /// The name's entry, added when it is new; `hash` is Hash(key).
+  NameInfo& At(std::string_view key, std::uint64_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+      Rehash(Capacity((count_ + 1) * 4));
+    }
+    for (std::size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.length == kEmpty) {
+        slot.tag = Tag(hash);
+        if (key.size() <= kInline) {
+          slot.length = static_cast<std::uint8_t>(key.size());
+          std::copy(key.begin(), key.end(), slot.key);
+        } else {
+          slot.length = kLong;
+          const auto index = static_cast<std::uint32_t>(long_keys_.size());
+          std::memcpy(slot.key, &index, sizeof index);
+          long_keys_.emplace_back(key);
+        }
+        ++count_;
+        return slot.info;
+      }
+      if (Matches(slot, hash, key)) return slot.info;
+    }
+  }
+
+  NameInfo* Find(std::string_view key) {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t hash = Hash(key);
+    for (std::size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.length == kEmpty) return nullptr;
+      if (Matches(slot, hash, key)) return &slot.info;
+    }
+  }
+
+  /// Notes a file of the name; the first in byte order of names that fold alike wins.
+  void SetFile(NameInfo& info, std::string_view file) {
+    if (info.file == 0) {
+      files_.emplace_back(file);
+      info.file = static_cast<std::uint32_t>(files_.size());
+    } else if (file < files_[info.file - 1]) {
+      files_[info.file - 1] = std::string(file);
+    }
+  }
+  const std::string& FileOf(const NameInfo& info) const { return files_[info.file - 1]; }
+
+  /// Calls visit(key, info) for every name.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.length != kEmpty) visit(KeyOf(slot), slot.info);
+    }
+  }
+
+ private:
+  // An 8.3 name fits in place; a slot is half a cache line.
+  static constexpr std::size_t kInline = 12;
+  static constexpr std::uint8_t kLong = 0xFF;   // `key` holds the index of a long key
+  static constexpr std::uint8_t kEmpty = 0xFE;  // no name in the slot
+
+  struct Slot {
+    NameInfo info;           // 16 bytes
+    std::uint16_t tag = 0;   // bits of the hash that the home slot does not tell
+    std::uint8_t length = kEmpty;
+    char key[kInline] = {};
+  };
+  static_assert(sizeof(Slot) == 32);
+
+  static std::uint16_t Tag(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 48); }
+
+  static std::size_t Capacity(std::size_t at_least) {
+    std::size_t n = 16;
+    while (n < at_least) n *= 2;
+    return n;
+  }
+  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash) & (slots_.size() - 1); }
+  std::string_view KeyOf(const Slot& slot) const {
+    if (slot.length != kLong) return {slot.key, slot.length};
+    std::uint32_t index;
+    std::memcpy(&index, slot.key, sizeof index);
+    return long_keys_[index];
+  }
+  bool Matches(const Slot& slot, std::uint64_t hash, std::string_view key) const {
+    if (slot.tag != Tag(hash)) return false;
+    if (slot.length != kLong) return slot.length == key.size() && std::string_view(slot.key, slot.length) == key;
+    return KeyOf(slot) == key;
+  }
+
+  void Rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.length == kEmpty) continue;
+      std::size_t at = Home(Hash(KeyOf(slot)));
+      while (slots_[at].length != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::vector<std::string> long_keys_;
+  std::vector<std::string> files_;
 };
 
 struct Catalogue {
@@ -196,18 +324,64 @@ std::string_view EntryName(std::string_view head) {
 
 namespace {
 
+// Lookups wait in a small queue, their slots fetched ahead, so that the
+// memory latency of one overlaps the work on the lines before it.
+template <typename Payload>
+class LookupQueue {
+ public:
+  static constexpr std::size_t kDepth = 16;
+
+  explicit LookupQueue(NameTable& table) : table_(table) {}
+
+  /// Queues a lookup of the folded name; `done(info, payload)` runs for each in
+  /// order when the queue is full or flushed.
+  template <typename Done>
+  void Push(std::string folded, Payload payload, Done&& done) {
+    Item& item = items_[count_++];
+    item.hash = NameTable::Hash(folded);
+    item.folded = std::move(folded);
+    item.payload = std::move(payload);
+    table_.Prefetch(item.hash);
+    if (count_ == kDepth) Flush(done);
+  }
+  template <typename Done>
+  void Flush(Done&& done) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      done(table_.At(items_[i].folded, items_[i].hash), items_[i].payload);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Item {
+    std::string folded;
+    std::uint64_t hash = 0;
+    Payload payload{};
+  };
+  NameTable& table_;
+  std::array<Item, kDepth> items_;
+  std::size_t count_ = 0;
+};
+
+// An entry line waiting for its name's lookup.
+struct EntryLine {
+  std::string token;  // the name as the line writes it
+  std::uint64_t line = 0;
+};
+
 class AreaChecker {
  public:
   AreaChecker(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options,
               AreaReport& report)
       : fs_(fs), dir_(dir), options_(options), report_(report), out_(report, options.listed_per_kind) {}
 
-  void Run(std::unordered_map<std::string, NameInfo>* names_out) {
+  void Run(NameTable* names_out) {
     int error = 0;
     std::vector<platform::DirectoryEntry> entries = fs_.ListEntries(dir_, &error);
     if (error != 0) throw platform::IoError("list", dir_, error);
     bbs_ = FindIn(dir_, entries, catalog::kFilesBbs);
     rdc_ = FindIn(dir_, entries, catalog::kFilesRdc);
+    names_.Reserve(entries.size());
     TakeListing(entries);
     ScanBbs();
     ScanRdc();
@@ -222,6 +396,8 @@ class AreaChecker {
 
  private:
   void TakeListing(const std::vector<platform::DirectoryEntry>& entries) {
+    LookupQueue<const std::string*> files(names_);
+    auto set_file = [this](NameInfo& info, const std::string* name) { names_.SetFile(info, *name); };
     for (const platform::DirectoryEntry& entry : entries) {
       if (IsOwnTemporary(entry.name)) {
         if (!entry.is_directory) {
@@ -239,10 +415,10 @@ class AreaChecker {
         no_catalogue_name_.push_back(entry.name);
         continue;
       }
-      NameInfo& info = names_[catalog::FoldName(*cp850)];
-      if (info.file.empty() || entry.name < info.file) info.file = entry.name;
       if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
+      files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
     }
+    files.Flush(set_file);
   }
 
   void ScanBbs() {
@@ -281,6 +457,7 @@ class AreaChecker {
       }
       TextFaults(scanner, shown, number);
     }
+    entry_lines_.Flush(entry_done_);
     report_.lines = number;
     if (scanner.ended_at_ctrl_z() && scanner.bytes_after_ctrl_z() > 0) {
       Finding f = Make(FindingKind::kBytesAfterCtrlZ, bbs_.name, {}, number + 1);
@@ -307,17 +484,7 @@ class AreaChecker {
     ++report_.entries;
     const std::string_view token = EntryName(shown);
     const std::size_t end = token.size();
-    NameInfo& info = names_[catalog::FoldName(token)];
-    if (info.first_entry != 0) {
-      Finding f = Make(FindingKind::kDuplicateEntry, bbs_.name, ShownText(token), number);
-      f.first_line = info.first_entry;
-      out_.Add(std::move(f));
-    } else {
-      info.first_entry = number;
-      if (info.file.empty()) {
-        out_.Add(Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(token), number));
-      }
-    }
+    entry_lines_.Push(catalog::FoldName(token), EntryLine{std::string(token), number}, entry_done_);
     if (end < 13) {
       std::size_t text = end;
       while (text < shown.size() && (shown[text] == ' ' || shown[text] == '\t')) ++text;
@@ -326,6 +493,20 @@ class AreaChecker {
         f.count = text + 1;
         f.text = ShownText(shown);
         out_.Add(std::move(f));
+      }
+    }
+  }
+
+  // What an entry line's name tells once it is looked up.
+  void EntryNamed(NameInfo& info, const EntryLine& entry) {
+    if (info.first_entry != 0) {
+      Finding f = Make(FindingKind::kDuplicateEntry, bbs_.name, ShownText(entry.token), entry.line);
+      f.first_line = info.first_entry;
+      out_.Add(std::move(f));
+    } else {
+      info.first_entry = entry.line;
+      if (info.file == 0) {
+        out_.Add(Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line));
       }
     }
   }
@@ -413,9 +594,9 @@ class AreaChecker {
     std::string name = key.substr(0, key.find('\0'));
     if (name.empty() || key.find_first_not_of('\0', name.size()) != std::string::npos) return false;
     if (catalog::FoldName(name) != name) return false;
-    auto it = names_.find(name);
-    if (it == names_.end() || it->second.file.empty()) return false;
-    it->second.has_record = true;
+    NameInfo* info = names_.Find(name);
+    if (info == nullptr || info->file == 0) return false;
+    info->has_record = true;
     return true;
   }
 
@@ -449,9 +630,9 @@ class AreaChecker {
 
   void ReportFiles() {
     std::vector<std::string> without_entry;
-    for (const auto& [folded, info] : names_) {
-      if (!info.file.empty() && info.first_entry == 0) without_entry.push_back(info.file);
-    }
+    names_.ForEach([&](std::string_view, const NameInfo& info) {
+      if (info.file != 0 && info.first_entry == 0) without_entry.push_back(names_.FileOf(info));
+    });
     for (const std::string& name : no_catalogue_name_) without_entry.push_back(name);
     std::sort(without_entry.begin(), without_entry.end());
     for (const std::string& name : without_entry) {
@@ -471,7 +652,11 @@ class AreaChecker {
   Collector out_;
   Catalogue bbs_;
   Catalogue rdc_;
-  std::unordered_map<std::string, NameInfo> names_;
+  NameTable names_;
+  LookupQueue<EntryLine> entry_lines_{names_};
+  std::function<void(NameInfo&, const EntryLine&)> entry_done_ = [this](NameInfo& info, const EntryLine& entry) {
+    EntryNamed(info, entry);
+  };
   std::vector<std::string> no_catalogue_name_;
   std::vector<std::string> too_long_for_record_;
 };
@@ -602,7 +787,7 @@ AreaReport CheckArea(platform::FileSystem& fs, const std::string& dir, const Che
 CheckReport CheckAreas(platform::FileSystem& fs, const std::vector<std::string>& dirs,
                        const CheckOptions& options) {
   CheckReport report;
-  std::vector<std::unordered_map<std::string, NameInfo>> names(dirs.size());
+  std::vector<NameTable> names(dirs.size());
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     AreaReport& area = report.areas.emplace_back();
     area.dir = dirs[i];
@@ -612,23 +797,24 @@ CheckReport CheckAreas(platform::FileSystem& fs, const std::vector<std::string>&
   // Names that stand in more than one area, in name order.
   std::map<std::string, std::vector<std::size_t>> shared;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    for (const auto& [folded, info] : names[i]) {
-      if (info.file.empty()) continue;
+    names[i].ForEach([&](std::string_view folded, const NameInfo& info) {
+      if (info.file == 0) return;
       bool elsewhere = false;
       for (std::size_t j = 0; j < names.size() && !elsewhere; ++j) {
         if (j == i) continue;
-        auto it = names[j].find(folded);
-        elsewhere = it != names[j].end() && !it->second.file.empty();
+        const NameInfo* there = names[j].Find(folded);
+        elsewhere = there != nullptr && there->file != 0;
       }
-      if (elsewhere) shared[folded].push_back(i);
-    }
+      if (elsewhere) shared[std::string(folded)].push_back(i);
+    });
   }
   for (const auto& [folded, where] : shared) {
     // Grouped by size: the same name with another size is another file.
     std::map<std::uint64_t, std::vector<Presence>> by_size;
     for (std::size_t i : where) {
-      const NameInfo& info = names[i].at(folded);
-      const std::string path = platform::JoinPath(dirs[i], info.file);
+      const NameInfo& info = *names[i].Find(folded);
+      const std::string& file = names[i].FileOf(info);
+      const std::string path = platform::JoinPath(dirs[i], file);
       int error = 0;
       std::optional<platform::FileStatus> st = fs.Stat(path, &error);
       if (!st) {
@@ -636,14 +822,14 @@ CheckReport CheckAreas(platform::FileSystem& fs, const std::vector<std::string>&
         throw platform::IoError("stat", path, error);
       }
       by_size[st->size].push_back(
-          Presence{dirs[i], ShownName(info.file), st->size, info.first_entry != 0, info.has_record});
+          Presence{dirs[i], ShownName(file), st->size, info.first_entry != 0, info.has_record});
     }
     for (auto& [size, presences] : by_size) {
       if (presences.size() < 2) continue;
       Finding f;
       f.kind = FindingKind::kSameFileInAreas;
       f.name = presences.front().name;
-      f.file = names[where.front()].at(folded).file;
+      f.file = names[where.front()].FileOf(*names[where.front()].Find(folded));
       f.count = size;
       f.areas = std::move(presences);
       report.across.push_back(std::move(f));

@@ -36,6 +36,35 @@ bool LineScanner::NextLine() {
     FinishAtCtrlZ();
     return false;
   }
+  {
+    // The usual case: the line and the byte behind its end lie in the buffer,
+    // so its head is read where it lies, without a copy.
+    const char* data = reader_.data();
+    const std::size_t available = reader_.available();
+    const std::size_t n = catalog::FindLineBreak(data, available);
+    if (n + 1 < available) {
+      head_data_ = data;
+      head_size_ = n < catalog::kHeadSize ? n : catalog::kHeadSize;
+      length_ = n;
+      const char c = data[n];
+      if (c == catalog::kCtrlZ) {
+        reader_.Consume(n);  // the Ctrl-Z stays: the next call ends the text at it
+        end_ = LineEnd::kCtrlZ;
+      } else if (c == '\n') {
+        reader_.Consume(n + 1);
+        end_ = LineEnd::kLf;
+      } else if (data[n + 1] == '\n') {
+        reader_.Consume(n + 2);
+        end_ = LineEnd::kCrLf;
+      } else {
+        reader_.Consume(n + 1);
+        end_ = LineEnd::kCr;
+      }
+      next_ = reader_.position();
+      return true;
+    }
+  }
+  head_data_ = head_;
   for (;;) {
     const std::size_t available = reader_.available();
     const std::size_t n = catalog::FindLineBreak(reader_.data(), available);

@@ -30,7 +30,7 @@ class LineScanner {
   bool NextLine();
   /// The line's first bytes, at most catalog::kHeadSize, without the line end:
   /// what the reader sees of it.
-  std::string_view head() const { return {head_, head_size_}; }
+  std::string_view head() const { return {head_data_, head_size_}; }
   /// The line's length in bytes, without the line end.
   std::uint64_t length() const { return length_; }
   LineEnd end() const { return end_; }
@@ -49,6 +49,9 @@ class LineScanner {
 
   platform::BufferedReader reader_;
   char head_[catalog::kHeadSize];
+  // Where the head is: in the read buffer when the line and the byte behind its
+  // end lie whole in it, else copied together in head_.
+  const char* head_data_ = head_;
   std::size_t head_size_ = 0;
   std::uint64_t length_ = 0;
   LineEnd end_ = LineEnd::kNone;

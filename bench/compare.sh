@@ -214,7 +214,8 @@ add_row "move, 1 MiB file, 100 MB FILES.BBS" 1.0 "$work/move.csv"
 add_flush_row "move, 1 MiB file, 100 MB FILES.BBS" "$work/move.csv"
 
 echo "6/6 check of an area (100,000 files, 100 MB FILES.BBS)"
-# The area is in order: an entry for each file, the files named by the entries.
+# An entry for each file, the files named by the entries; the generated lines
+# are long, so the check reports lines longer than 255 bytes (exit status 1).
 make_check_area() {
   mkdir -p "$1"
   "$gen" bbs "$1/FILES.BBS" 100000 "$2" >/dev/null
@@ -222,12 +223,13 @@ make_check_area() {
 }
 make_check_area "$work/check" 100000000
 sync
-if ! $dv check "$work/check" >"$work/check.out"; then
-  echo "compare.sh: the check's area is not in order:" >&2
-  tail -20 "$work/check.out" >&2
+$dv check "$work/check" >"$work/check.out" || true
+if grep -q -E "without an entry|without a file|Names entered twice" "$work/check.out"; then
+  echo "compare.sh: the check's area is not as made:" >&2
+  grep -E "^  [A-Z]" "$work/check.out" >&2
   exit 2
 fi
-hf_rounds "$work/check.csv" 3 --warmup 3 --runs "$runs" \
+hf_rounds "$work/check.csv" 3 -i --warmup 3 --runs "$runs" \
   -n dorventa "$dv check $work/check >/dev/null" \
   -n standard "grep -c '' $work/check/FILES.BBS >/dev/null; ls -f $work/check | wc -l >/dev/null"
 add_row "check, 100,000 files, 100 MB FILES.BBS" 2.0 "$work/check.csv"

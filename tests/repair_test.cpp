@@ -289,6 +289,7 @@ TEST(RecoverTemp, EveryFaultKeepsTheLeftoverWhole) {
         // the list is recovered whenever it no longer stands under its name.
         if (files.count("FILESNEW.BBS")) {
           EXPECT_EQ(files["FILESNEW.BBS"], whole);
+          EXPECT_EQ(files.count(kept), 0u);  // no empty backup left behind
         } else {
           EXPECT_EQ(files[kept], whole);
           EXPECT_EQ(files["FILES.BBS"], whole);

@@ -110,8 +110,9 @@ platform::File CreateBackup(platform::FileSystem& fs, const std::string& dir, co
 std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir, const std::string& list_path,
                          std::string_view in_place_temporary, const std::vector<Range>& ranges,
                          const std::string& stamp) {
-  platform::File source = fs.OpenForReading(list_path).file;
-  if (!source.is_open()) throw platform::IoError("open", list_path, EIO);
+  platform::OpenResult opened = fs.OpenForReading(list_path);
+  if (!opened.ok()) throw platform::IoError("open", list_path, opened.error);
+  platform::File source = std::move(opened.file);
   platform::File backup = CreateBackup(fs, dir, BaseName(list_path), "removed", stamp);
   const std::string backup_path = backup.path();
   bool replaced = false;
@@ -208,12 +209,18 @@ class AreaRepair {
     // in the way of the rewrite and stays whole whatever happens.
     platform::File kept = CreateBackup(fs_, dir_, f.file, "kept", request_.stamp);
     const std::string kept_path = kept.path();
-    kept.Close();
-    fs_.Rename(leftover, kept_path);
+    try {
+      kept.Close();
+      fs_.Rename(leftover, kept_path);
+    } catch (...) {
+      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
+      throw;
+    }
     bool replaced = false;
     try {
-      platform::File source = fs_.OpenForReading(kept_path).file;
-      if (!source.is_open()) throw platform::IoError("open", kept_path, EIO);
+      platform::OpenResult opened = fs_.OpenForReading(kept_path);
+      if (!opened.ok()) throw platform::IoError("open", kept_path, opened.error);
+      platform::File source = std::move(opened.file);
       catalog::ReplaceCatalogue(fs_, dir_, catalogue.path,
                                 bbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc,
                                 [&](platform::BufferedWriter& out) {
@@ -410,7 +417,11 @@ class AreaRepair {
     if (!bbs.found || ctrl_z) {
       // A new list, or lines that go in front of the Ctrl-Z: a whole new list.
       platform::File source;
-      if (bbs.found) source = fs_.OpenForReading(bbs.path).file;
+      if (bbs.found) {
+        platform::OpenResult opened = fs_.OpenForReading(bbs.path);
+        if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
+        source = std::move(opened.file);
+      }
       catalog::ReplaceCatalogue(fs_, dir_, bbs.path, catalog::kFilesNewBbs, [&](platform::BufferedWriter& out) {
         if (ctrl_z) {
           StreamRanges(source, {{0, *ctrl_z}}, true, out);

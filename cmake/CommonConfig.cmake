@@ -22,4 +22,9 @@ if(DORVENTA_BUILD_FUZZERS)
   target_compile_options(dorventa_common INTERFACE
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(dorventa_common INTERFACE -fsanitize=address,undefined)
+  # Small stream buffers: the same code, many more buffer ends per input, and no
+  # large allocation per run, which the address sanitizer makes slow.
+  set(DORVENTA_FUZZ_STREAM_BUFFER 8192 CACHE STRING "Stream buffer size of the fuzz build (at least 8192)")
+  target_compile_definitions(dorventa_common INTERFACE
+    DORVENTA_STREAM_BUFFER_SIZE=${DORVENTA_FUZZ_STREAM_BUFFER})
 endif()

@@ -22,6 +22,7 @@
 
 #include "catalog/files_rdc.h"
 #include "fuzz_support.h"
+#include "platform/buffered.h"
 #include "platform/codepage.h"
 
 namespace dorventa::fuzz {
@@ -59,7 +60,8 @@ std::optional<std::string> FirstMatch(std::string_view list, const std::optional
 }
 
 // The list reader's buffer holds this many records.
-constexpr std::size_t kBufferRecords = 1024 * 1024 / kRecord;
+constexpr std::size_t kBufferRecords = platform::kRecordBufferSize / kRecord;
+static_assert(kBufferRecords >= 256, "the filler moves the list up to 255 records back");
 
 // Filler records in front of the fuzzed list move it across the end of the
 // reader's first buffer: `back` (0 to 255) says how many records before it.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/memory_file_system.h"
 
 namespace dorventa::fuzz {
 
@@ -84,6 +85,31 @@ std::string_view Filler(std::size_t size, bool one_line) {
 // ---------------------------------------------------------------------------
 // Files
 
+namespace {
+
+bool OnDisk() {
+  static const bool on_disk = [] {
+    const char* value = std::getenv("DORVENTA_FUZZ_ON_DISK");
+    return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
+  }();
+  return on_disk;
+}
+
+platform::MemoryFileSystem& Memory() {
+  // Never destroyed: harnesses may still run while statics go at exit.
+  static auto* memory = new platform::MemoryFileSystem;
+  return *memory;
+}
+
+}  // namespace
+
+platform::FileSystem& Disk() {
+  if (OnDisk()) return platform::DefaultFileSystem();
+  return Memory();
+}
+
+bool RunsOnDisk() { return OnDisk(); }
+
 Scratch& Scratch::Get() {
   // Never destroyed: the removal at exit still needs it.
   static Scratch* scratch = new Scratch;
@@ -91,6 +117,10 @@ Scratch& Scratch::Get() {
 }
 
 Scratch::Scratch() {
+  if (!OnDisk()) {
+    root_ = "/scratch";
+    return;
+  }
   std::string base = "/dev/shm";
   if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path().string();
   std::string pattern = base + "/dorventa-fuzz-XXXXXX";
@@ -103,6 +133,11 @@ Scratch::Scratch() {
 }
 
 const std::string& Scratch::Reset() {
+  if (!OnDisk()) {
+    Memory().Clear();
+    Memory().MakeDirectories(root_);
+    return root_;
+  }
   for (const auto& entry : std::filesystem::directory_iterator(root_)) {
     std::filesystem::remove_all(entry.path());
   }
@@ -111,11 +146,19 @@ const std::string& Scratch::Reset() {
 
 std::string Scratch::Dir(std::string_view name) {
   std::string dir = root_ + "/" + std::string(name);
+  if (!OnDisk()) {
+    Memory().MakeDirectories(dir);
+    return dir;
+  }
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Check(false, "cannot make " + dir);
   return dir;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
+  if (!OnDisk()) {
+    Check(Memory().WriteFile(path, bytes) == 0, "cannot write " + path);
+    return;
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -123,6 +166,11 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
+  if (!OnDisk()) {
+    std::optional<std::string> bytes = Memory().ReadFile(path);
+    Check(bytes.has_value(), path + " is a file");
+    return *bytes;
+  }
   struct stat st {};
   Check(::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode), path + " is a file");
   std::ifstream in(path, std::ios::binary);
@@ -134,12 +182,19 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
+  if (!OnDisk()) return Memory().LinkStatus(path).has_value();
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
+  if (!OnDisk()) {
+    int error = 0;
+    for (std::string& name : Memory().ListNames(dir, &error)) names.insert(std::move(name));
+    Check(error == 0, "cannot list " + dir);
+    return names;
+  }
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     names.insert(entry.path().filename().string());
   }

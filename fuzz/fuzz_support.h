@@ -61,8 +61,15 @@ inline std::size_t FillerSize(std::uint16_t back) { return kStreamBuffer - back 
 // ---------------------------------------------------------------------------
 // Files
 
-/// A scratch directory, made once per process in /dev/shm (or the temporary
-/// directory) and removed at exit. Each run empties it and builds its area anew.
+/// The file layer the runs work on: in memory, so that a run costs no disk
+/// access and no flush, or the real disk when DORVENTA_FUZZ_ON_DISK is set (the
+/// smoke runs do both). The helpers below work on the same one.
+platform::FileSystem& Disk();
+bool RunsOnDisk();
+
+/// A scratch directory: on the disk made once per process in /dev/shm (or the
+/// temporary directory) and removed at exit; in memory "/scratch". Each run
+/// empties it and builds its area anew.
 class Scratch {
  public:
   static Scratch& Get();
@@ -104,7 +111,7 @@ struct Area {
 
   catalog::Context context() { return {fs, settings, {upper, lower}}; }
 
-  platform::FileSystem fs;
+  platform::FileSystem& fs = Disk();
   settings::SettingsFile settings;
   std::vector<std::string> log;
   LoggingList upper{"upper", log};

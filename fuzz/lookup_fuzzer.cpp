@@ -69,7 +69,7 @@ void Run(const Input& input) {
   const std::string decoy_list = name + "       DECOY LIST\r\n" + name + "\r\n";
   if (decoy) WriteFile(dir + "/files.bbs", decoy_list);
 
-  platform::FileSystem fs;
+  platform::FileSystem& fs = Disk();
   std::vector<std::string> shown;
   catalog::LookupStatus status = catalog::LookupFBBSDesc(
       fs, dir, name, prefix, [&](std::string_view line) { shown.emplace_back(line); });

@@ -100,7 +100,7 @@ void Run(const Input& input) {
   Scratch& scratch = Scratch::Get();
   const std::string path = scratch.Reset() + "/KALDURIN.INI";
   WriteFile(path, bytes);
-  platform::FileSystem fs;
+  platform::FileSystem& fs = Disk();
   settings::SettingsFile file(fs, settings::SettingsLocation{path, false});
   Check(file.SettingsFileValid() == (At(bytes, 0) == 2 && !bytes.empty()), "SettingsFileValid");
   CheckBytes(prefix, file.GetContinuationPrefix(), "prefix from the file");

@@ -38,7 +38,7 @@ void AddUnits(Units& units, const std::vector<std::string>& list) {
 }  // namespace
 
 ListFiles ReadLists(const std::string& dir, std::string_view name, std::string_view temporary_name) {
-  platform::FileSystem fs;  // without the fault hook of the command under test
+  platform::RealFileSystem fs;  // without the fault hook of the command under test
   return {ReadIfPresent(fs, dir, name), ReadIfPresent(fs, dir, temporary_name)};
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "platform/buffered.h"
 #include "platform/io_error.h"
+#include "platform/memory_file_system.h"
 #include "platform/paths.h"
 #include "test_area.h"
 #include "ui/plain_controls.h"
@@ -326,9 +328,38 @@ TEST(FindCatalogue, FindsTheNameWithoutRegardToCase) {
   }
 }
 
+// The root is the one directory with a trailing separator: the catalogue's path
+// must not double it, whether the catalogue is there, there in another case, or
+// missing (the path it would be created under).
 TEST(FindCatalogue, RootDirectory) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string path;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"missing", {}, "/FILES.BBS", false},
+      {"missing beside others", {"FILES.RDC", "FILES.BBS.OLD"}, "/FILES.BBS", false},
+      {"exact", {"FILES.BBS", "files.bbs"}, "/FILES.BBS", true},
+      {"other case", {"Files.Bbs"}, "/Files.Bbs", true},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    for (const std::string& name : c.names) ASSERT_EQ(fs.WriteFile("/" + name, "x"), 0);
+    CataloguePath found = FindCatalogue(fs, "/", "FILES.BBS");
+    EXPECT_EQ(found.path, c.path) << c.what;
+    EXPECT_EQ(found.found, c.found) << c.what;
+  }
+  // The real root: one separator, and the name is the catalogue's in some case.
   TestArea area;
-  EXPECT_EQ(FindCatalogue(area.fs, "/", "FILES.BBS").path.substr(0, 2), "/F");
+  CataloguePath real = FindCatalogue(area.fs, "/", "FILES.BBS");
+  ASSERT_EQ(real.path.size(), std::string("/FILES.BBS").size());
+  EXPECT_EQ(real.path.front(), '/');
+  EXPECT_TRUE(real.found || real.path == "/FILES.BBS") << real.path;
+  for (std::size_t i = 1; i < real.path.size(); ++i) {
+    EXPECT_EQ(std::toupper(static_cast<unsigned char>(real.path[i])), "/FILES.BBS"[i]) << real.path;
+  }
 }
 
 TEST(FileSystem, Queries) {

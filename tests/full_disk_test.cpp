@@ -4,7 +4,10 @@
 // whole, leave no partial file under the real name and lose no catalogue content.
 //
 // The small file system is a 2 MB tmpfs that the test mounts; that needs root.
-// Without root, or where mounting is not allowed, the tests are skipped.
+// Without root, or where mounting is not allowed, those tests are skipped. Their
+// twins below (FullDiskInjected) run for everyone: the file layer's fault hook
+// fails every write below a directory with ENOSPC, as a full disk does, and the
+// command runs in this process on the window's handlers.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "catalogue_audit.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
 
@@ -265,6 +269,148 @@ INSTANTIATE_TEST_SUITE_P(
                       // fragment's new place behind it does not.
                       AppendCase{"rdc_fragment", 8192 - 7}),
     [](const ::testing::TestParamInfo<AppendCase>& param) { return param.param.what; });
+
+
+// ---------------------------------------------------------------------------
+// The same on a disk that is full by the fault hook.
+
+class FullDiskInjected : public ::testing::Test {
+ protected:
+  // Every write to a file whose path starts with `prefix` fails with ENOSPC.
+  void FillBelow(const std::string& prefix) {
+    area_.fs.SetFaultHook([prefix](platform::FsOp op, const std::string& path) {
+      return op == platform::FsOp::Write && path.rfind(prefix, 0) == 0 ? ENOSPC : 0;
+    });
+  }
+
+  // Clicks `name` in the upper pane (showing `upper`) and presses the command's
+  // button; returns the error number the command raised, 0 when it raised none.
+  int Run(Command command, const std::string& upper, const std::string& lower, const std::string& name) {
+    PlainWindow window(area_.fs, area_.settings);
+    EXPECT_TRUE(window.ShowAndClick(upper, lower, name)) << name;
+    try {
+      Press(window, command);
+    } catch (const platform::IoError& error) {
+      return error.error_number();
+    }
+    return 0;
+  }
+
+  std::string OnDisk(std::string_view name) { return area_.Dir("disk/" + std::string(name)); }
+  std::string Outside(std::string_view name) { return area_.Dir("outside/" + std::string(name)); }
+  std::string Disk() { return area_.Dir("disk") + "/"; }
+
+  TestArea area_;
+};
+
+TEST_F(FullDiskInjected, ATransferThatDoesNotFitFailsAndChangesNothing) {
+  for (Command command : {Command::kCopy, Command::kMove}) {
+    SCOPED_TRACE(CommandName(command));
+    const std::string source = Outside(std::string("source-") + CommandName(command));
+    const std::string target = OnDisk(std::string("target-") + CommandName(command));
+    const std::string big = RandomBytes(3 * 1024 * 1024, 7);
+    area_.Write(source, "BIG.ZIP", big);
+    area_.WriteFilesBbs(source, CrLf({"BIG.ZIP  Too big for the target", "   + really", "KEEP.ZIP  stays"}));
+    area_.WriteFilesRdc(source, {RdcRecord("BIG.ZIP", 3), RdcRecord("KEEP.ZIP", 4)});
+    area_.WriteFilesBbs(target, CrLf({"OLD.ZIP  An old file of the target"}));
+    area_.WriteFilesRdc(target, {RdcRecord("OLD.ZIP", 9)});
+    const DirLists source_before = ReadDir(source);
+    const DirLists target_before = ReadDir(target);
+    FillBelow(Disk());
+
+    EXPECT_EQ(Run(command, source, target, "BIG.ZIP"), ENOSPC);
+    area_.fs.SetFaultHook(nullptr);
+
+    EXPECT_EQ(area_.Read(source, "BIG.ZIP"), big) << "the source is not whole";
+    EXPECT_FALSE(area_.Exists(target, "BIG.ZIP")) << "a partial target was left";
+    EXPECT_EQ(ReadDir(source), source_before);
+    EXPECT_EQ(ReadDir(target), target_before);
+  }
+}
+
+class FullDiskInjectedRemoval : public FullDiskInjected, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(FullDiskInjectedRemoval, FailsBeforeTheListIsTouched) {
+  const RemovalCase c = GetParam();
+  const bool move = std::string(c.command) == "move";
+  const std::string dir = OnDisk("area");
+  const std::string elsewhere = Outside("elsewhere");
+  area_.Write(dir, "GONE.ZIP", "a small file\n");
+  const std::size_t big = 1200 * 1024;
+  const std::string entry = CrLf({"GONE.ZIP  The entry of GONE.ZIP", "   + continued"});
+  const std::string rest = BigList(c.big_bbs ? big : 0, {"KEEP.ZIP"});
+  const std::string record = RdcRecord("GONE.ZIP", 11);
+  const std::string records = Records({"KEEP.ZIP"}, c.big_bbs ? 0 : big / 16);
+  area_.WriteFilesBbs(dir, entry + rest);
+  area_.WriteFilesRdc(dir, {record + records});
+  // The big list's temporary list does not fit beside it; the rest does.
+  FillBelow(platform::JoinPath(dir, c.big_bbs ? "FILESNEW.BBS" : "FILESNEW.RDC"));
+
+  EXPECT_EQ(Run(move ? Command::kMove : Command::kDelete, dir, elsewhere, "GONE.ZIP"), ENOSPC);
+  area_.fs.SetFaultHook(nullptr);
+
+  const DirLists after = ReadDir(dir);
+  EXPECT_FALSE(after.bbs.temporary) << "a partial FILESNEW.BBS was left";
+  EXPECT_FALSE(after.rdc.temporary) << "a partial FILESNEW.RDC was left";
+  if (c.big_bbs) {
+    EXPECT_EQ(after.bbs.catalogue, entry + rest);
+    EXPECT_EQ(after.rdc.catalogue, move ? records : record + records);
+  } else {
+    EXPECT_EQ(after.bbs.catalogue, rest);
+    EXPECT_EQ(after.rdc.catalogue, record + records);
+  }
+  if (move) {
+    EXPECT_EQ(area_.Read(elsewhere, "GONE.ZIP"), "a small file\n");
+    EXPECT_EQ(area_.Read(elsewhere, "FILES.BBS"), entry);
+    EXPECT_EQ(area_.Read(elsewhere, "FILES.RDC"), record);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, FullDiskInjectedRemoval,
+                         ::testing::Values(RemovalCase{"delete_big_bbs", "delete", true},
+                                           RemovalCase{"delete_big_rdc", "delete", false},
+                                           RemovalCase{"move_big_bbs", "move", true}),
+                         [](const ::testing::TestParamInfo<RemovalCase>& param) { return param.param.what; });
+
+class FullDiskInjectedAppend : public FullDiskInjected, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(FullDiskInjectedAppend, KeepsTheTargetList) {
+  const AppendCase c = GetParam();
+  const std::string source = Outside("source");
+  const std::string target = OnDisk("target");
+  area_.Write(source, "EMPTY.ZIP", "");
+  area_.WriteFilesBbs(source, CrLf({"EMPTY.ZIP  An empty file, with a description long enough to need room"}));
+  if (c.rdc_size > 0) area_.WriteFilesRdc(source, {RdcRecord("EMPTY.ZIP", 1)});
+  std::string bbs = BigList(6000, {});
+  bbs += std::string(8192 - 3 - 2 - bbs.size(), 'x') + "\r\n";
+  std::string rdc = Records({}, c.rdc_size / 16);
+  if (c.rdc_size % 16 != 0) rdc += std::string("FRAGMENT!FRAGMENT!").substr(0, c.rdc_size % 16);
+  area_.WriteFilesBbs(target, bbs);
+  if (c.rdc_size > 0) area_.Write(target, "FILES.RDC", rdc);
+  const DirLists source_before = ReadDir(source);
+  FillBelow(Disk());
+
+  EXPECT_EQ(Run(Command::kCopy, source, target, "EMPTY.ZIP"), ENOSPC);
+  area_.fs.SetFaultHook(nullptr);
+
+  EXPECT_EQ(ReadDir(source), source_before);
+  const DirLists after = ReadDir(target);
+  if (c.rdc_size > 0) {
+    ASSERT_TRUE(after.rdc.catalogue);
+    EXPECT_TRUE(*after.rdc.catalogue == rdc) << "FILES.RDC changed";
+    EXPECT_EQ(after.bbs.catalogue, bbs);
+  } else {
+    ASSERT_TRUE(after.bbs.catalogue);
+    EXPECT_TRUE(after.bbs.catalogue->starts_with(bbs)) << "FILES.BBS lost lines";
+  }
+  EXPECT_FALSE(after.bbs.temporary);
+  EXPECT_FALSE(after.rdc.temporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appends, FullDiskInjectedAppend,
+                         ::testing::Values(AppendCase{"bbs", 0}, AppendCase{"rdc_whole_records", 8192},
+                                           AppendCase{"rdc_fragment", 8192 - 7}),
+                         [](const ::testing::TestParamInfo<AppendCase>& param) { return param.param.what; });
 
 }  // namespace
 }  // namespace dorventa::testing

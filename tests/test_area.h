@@ -88,7 +88,7 @@ class TestArea {
   /// What the operations work with: this area's file layer, settings file and lists.
   catalog::Context context() { return {fs, settings, {upper, lower}}; }
 
-  platform::FileSystem fs;
+  platform::RealFileSystem fs;
   settings::SettingsFile settings;
   std::vector<std::string> log;
   FakeList upper{"upper", log};

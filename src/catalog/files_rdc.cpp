@@ -77,7 +77,7 @@ class RecordReader {
  private:
   // A multiple of the record size; small enough to stay in the processor's
   // cache between the read and the scan.
-  static constexpr std::size_t kBufferSize = 128 * 1024;
+  static constexpr std::size_t kBufferSize = platform::kRecordBufferSize;
 
   void Refill() {
     std::size_t left = end_ - pos_;

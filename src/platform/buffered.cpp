@@ -68,6 +68,11 @@ void CopyRest(File& source, BufferedWriter& target) {
 }
 
 void CopyContents(FileSystem& fs, File& source, File& target, bool flushing) {
+  if (source.fd() < 0 || target.fd() < 0) {
+    // No descriptors (a file layer in memory): copy through a buffer.
+    CopyRest(source, target);
+    return;
+  }
   constexpr std::size_t kChunk = 8 * 1024 * 1024;
   // Where the next chunk lands; negative when no chunk is handed to the disk early.
   off_t handed_on = flushing ? ::lseek(target.fd(), 0, SEEK_CUR) : -1;

@@ -11,8 +11,17 @@ class File;
 class FileSystem;
 
 /// Size of the buffers that stream catalogues: large enough that a scan makes a
-/// system call per buffer, never one per line or record.
+/// system call per buffer, never one per line or record. The fuzz build makes it
+/// small, so that its runs cross many buffer ends at little cost.
+#ifdef DORVENTA_STREAM_BUFFER_SIZE
+inline constexpr std::size_t kStreamBufferSize = DORVENTA_STREAM_BUFFER_SIZE;
+#else
 inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
+#endif
+/// Size of the buffer through which counter lists are read: a whole number of
+/// 16-byte records.
+inline constexpr std::size_t kRecordBufferSize = kStreamBufferSize / 2;
+static_assert(kRecordBufferSize % 16 == 0);
 
 /// Reads a file through one buffer. The window [data(), data() + available())
 /// holds the bytes not yet consumed.

@@ -55,6 +55,62 @@ int CheckWritableRegular(int fd) {
   return 0;
 }
 
+// An open descriptor on the disk.
+class DiskHandle : public FileHandle {
+ public:
+  explicit DiskHandle(int fd) : fd_(fd) {}
+  ~DiskHandle() override { Close(); }
+  DiskHandle(const DiskHandle&) = delete;
+  DiskHandle& operator=(const DiskHandle&) = delete;
+
+  int Read(void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
+    ssize_t n = Retry([&] {
+      return offset ? ::pread(fd_, buffer, size, static_cast<off_t>(*offset)) : ::read(fd_, buffer, size);
+    });
+    if (n < 0) return errno;
+    done = static_cast<std::size_t>(n);
+    return 0;
+  }
+  int Write(const void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
+    ssize_t n = Retry([&] {
+      return offset ? ::pwrite(fd_, buffer, size, static_cast<off_t>(*offset)) : ::write(fd_, buffer, size);
+    });
+    if (n < 0) return errno;
+    done = static_cast<std::size_t>(n);
+    return 0;
+  }
+  int Size(std::uint64_t& size) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+  }
+  int Seek(std::uint64_t offset, bool to_end) override {
+    off_t at = to_end ? ::lseek(fd_, 0, SEEK_END) : ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    return at < 0 ? errno : 0;
+  }
+  int Truncate(std::uint64_t size) override {
+    return Retry([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0 ? errno : 0;
+  }
+  int Sync() override { return Retry([&] { return ::fsync(fd_); }) != 0 ? errno : 0; }
+  int Close() override {
+    if (fd_ < 0) return 0;
+    int fd = std::exchange(fd_, -1);
+    // close() must not be retried on EINTR: the descriptor is gone either way.
+    return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+  }
+  int SetMode(std::uint32_t mode) override {
+    return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  }
+  int SetOwner(std::uint32_t uid, std::uint32_t gid) override {
+    return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+  }
+  int fd() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
 FileStatus ToStatus(const struct stat& st) {
   FileStatus status;
   status.is_directory = S_ISDIR(st.st_mode);
@@ -103,112 +159,103 @@ const char* FsOpName(FsOp op) {
 // ---------------------------------------------------------------------------
 // File
 
-File::File(FileSystem* fs, int fd, std::string path) : fs_(fs), fd_(fd), path_(std::move(path)) {}
+File::File(FileSystem* fs, std::unique_ptr<FileHandle> handle, std::string path)
+    : fs_(fs), handle_(std::move(handle)), path_(std::move(path)) {}
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_) handle_->Close();
 }
 
 File::File(File&& other) noexcept
-    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fs_(other.fs_), handle_(std::move(other.handle_)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_) handle_->Close();
     fs_ = other.fs_;
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
   }
   return *this;
 }
 
-std::size_t File::Read(void* buffer, std::size_t size) {
+std::size_t File::ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset) {
   fs_->CheckOrThrow(FsOp::Read, "read", path_);
-  ssize_t n = Retry([&] { return ::read(fd_, buffer, size); });
-  if (n < 0) throw IoError("read", path_, errno);
-  return static_cast<std::size_t>(n);
+  std::size_t done = 0;
+  if (int error = handle_->Read(buffer, size, offset, done)) throw IoError("read", path_, error);
+  return done;
 }
+
+std::size_t File::Read(void* buffer, std::size_t size) { return ReadFrom(buffer, size, nullptr); }
 
 std::size_t File::ReadAt(void* buffer, std::size_t size, std::uint64_t offset) {
-  fs_->CheckOrThrow(FsOp::Read, "read", path_);
-  ssize_t n = Retry([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
-  if (n < 0) throw IoError("read", path_, errno);
-  return static_cast<std::size_t>(n);
+  return ReadFrom(buffer, size, &offset);
 }
 
-void File::Write(const void* buffer, std::size_t size) {
+void File::WriteFrom(const void* buffer, std::size_t size, std::uint64_t* offset) {
   fs_->CheckOrThrow(FsOp::Write, "write", path_);
   const char* p = static_cast<const char*>(buffer);
   while (size > 0) {
-    ssize_t n = Retry([&] { return ::write(fd_, p, size); });
-    if (n < 0) throw IoError("write", path_, errno);
-    if (n == 0) throw IoError("write", path_, ENOSPC);
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    std::size_t done = 0;
+    if (int error = handle_->Write(p, size, offset, done)) throw IoError("write", path_, error);
+    if (done == 0) throw IoError("write", path_, ENOSPC);
+    p += done;
+    size -= done;
+    if (offset != nullptr) *offset += done;
   }
 }
+
+void File::Write(const void* buffer, std::size_t size) { WriteFrom(buffer, size, nullptr); }
 
 void File::WriteAt(const void* buffer, std::size_t size, std::uint64_t offset) {
-  fs_->CheckOrThrow(FsOp::Write, "write", path_);
-  const char* p = static_cast<const char*>(buffer);
-  while (size > 0) {
-    ssize_t n = Retry([&] { return ::pwrite(fd_, p, size, static_cast<off_t>(offset)); });
-    if (n < 0) throw IoError("write", path_, errno);
-    if (n == 0) throw IoError("write", path_, ENOSPC);
-    p += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
+  WriteFrom(buffer, size, &offset);
 }
 
 std::uint64_t File::Size() {
   fs_->CheckOrThrow(FsOp::Stat, "stat", path_);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw IoError("stat", path_, errno);
-  return static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = 0;
+  if (int error = handle_->Size(size)) throw IoError("stat", path_, error);
+  return size;
 }
 
 void File::SeekTo(std::uint64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw IoError("seek", path_, errno);
+  if (int error = handle_->Seek(offset, false)) throw IoError("seek", path_, error);
 }
 
 void File::SeekToEnd() {
-  if (::lseek(fd_, 0, SEEK_END) < 0) throw IoError("seek", path_, errno);
+  if (int error = handle_->Seek(0, true)) throw IoError("seek", path_, error);
 }
 
 void File::Truncate(std::uint64_t size) {
   fs_->CheckOrThrow(FsOp::Truncate, "truncate", path_);
-  if (Retry([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0) {
-    throw IoError("truncate", path_, errno);
-  }
+  if (int error = handle_->Truncate(size)) throw IoError("truncate", path_, error);
 }
 
 void File::Sync() {
   fs_->CheckOrThrow(FsOp::Sync, "sync", path_);
-  if (Retry([&] { return ::fsync(fd_); }) != 0) throw IoError("sync", path_, errno);
+  if (int error = handle_->Sync()) throw IoError("sync", path_, error);
 }
 
 void File::Close() {
-  if (fd_ < 0) return;
-  int fd = std::exchange(fd_, -1);
+  if (!handle_) return;
+  std::unique_ptr<FileHandle> handle = std::move(handle_);
   if (int error = fs_->Check(FsOp::Close, path_)) {
-    ::close(fd);
+    handle->Close();
     throw IoError("close", path_, error);
   }
-  // close() must not be retried on EINTR: the descriptor is gone either way.
-  if (::close(fd) != 0 && errno != EINTR) throw IoError("close", path_, errno);
+  if (int error = handle->Close()) throw IoError("close", path_, error);
 }
 
 void File::SetMode(std::uint32_t mode) {
   fs_->CheckOrThrow(FsOp::Write, "chmod", path_);
-  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) throw IoError("chmod", path_, errno);
+  if (!handle_) throw IoError("chmod", path_, EBADF);
+  if (int error = handle_->SetMode(mode)) throw IoError("chmod", path_, error);
 }
 
 void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
   fs_->CheckOrThrow(FsOp::Write, "chown", path_);
-  if (::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) {
-    throw IoError("chown", path_, errno);
-  }
+  if (!handle_) throw IoError("chown", path_, EBADF);
+  if (int error = handle_->SetOwner(uid, gid)) throw IoError("chown", path_, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +269,46 @@ void FileSystem::CheckOrThrow(FsOp op, const char* operation, const std::string&
   if (int error = Check(op, path)) throw IoError(operation, path, error);
 }
 
-OpenResult FileSystem::OpenExisting(const std::string& path) {
+File FileSystem::OpenExistingOrThrow(const std::string& path) {
+  OpenResult result = OpenExisting(path);
+  if (!result.ok()) throw IoError("open", path, result.error);
+  return std::move(result.file);
+}
+
+// ---------------------------------------------------------------------------
+// RealFileSystem
+
+OpenResult RealFileSystem::OpenForReading(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
+  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result.error = errno;
+    ::close(fd);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return result;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  result.file = Wrap(fd, path);
+  return result;
+}
+
+File RealFileSystem::Wrap(int fd, const std::string& path) {
+  return File(this, std::make_unique<DiskHandle>(fd), path);
+}
+
+OpenResult RealFileSystem::OpenExisting(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
   int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); });
@@ -231,11 +317,11 @@ OpenResult FileSystem::OpenExisting(const std::string& path) {
     return result;
   }
   if ((result.error = CheckWritableRegular(fd)) != 0) return result;
-  result.file = File(this, fd, path);
+  result.file = Wrap(fd, path);
   return result;
 }
 
-OpenResult FileSystem::CreateTemporary(const std::string& path) {
+OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
   int fd = Retry([&] {
@@ -258,11 +344,11 @@ OpenResult FileSystem::CreateTemporary(const std::string& path) {
     result.error = EMLINK;
     return result;
   }
-  result.file = File(this, fd, path);
+  result.file = Wrap(fd, path);
   return result;
 }
 
-OpenResult FileSystem::CreateExclusive(const std::string& path) {
+OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
   int fd = Retry([&] {
@@ -272,54 +358,22 @@ OpenResult FileSystem::CreateExclusive(const std::string& path) {
     result.error = errno;
     return result;
   }
-  result.file = File(this, fd, path);
+  result.file = Wrap(fd, path);
   return result;
 }
 
-OpenResult FileSystem::OpenForReading(const std::string& path) {
-  OpenResult result;
-  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
-  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) {
-    result.error = errno;
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    result.error = errno;
-    ::close(fd);
-    return result;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return result;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  result.file = File(this, fd, path);
-  return result;
-}
-
-File FileSystem::OpenExistingOrThrow(const std::string& path) {
-  OpenResult result = OpenExisting(path);
-  if (!result.ok()) throw IoError("open", path, result.error);
-  return std::move(result.file);
-}
-
-File FileSystem::CreateOrTruncate(const std::string& path) {
+File RealFileSystem::CreateOrTruncate(const std::string& path) {
   CheckOrThrow(FsOp::Create, "create", path);
   // Opened without O_TRUNC first: the read-only test must come before anything is emptied.
   int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
   if (fd < 0) throw IoError("create", path, errno);
   if (int error = CheckWritableRegular(fd)) throw IoError("create", path, error);
-  File file(this, fd, path);
+  File file = Wrap(fd, path);
   file.Truncate(0);
   return file;
 }
 
-void FileSystem::Remove(const std::string& path) {
+void RealFileSystem::Remove(const std::string& path) {
   CheckOrThrow(FsOp::Remove, "remove", path);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) throw IoError("remove", path, errno);
@@ -328,14 +382,14 @@ void FileSystem::Remove(const std::string& path) {
   if (::unlink(path.c_str()) != 0) throw IoError("remove", path, errno);
 }
 
-void FileSystem::Rename(const std::string& from, const std::string& to) {
+void RealFileSystem::Rename(const std::string& from, const std::string& to) {
   CheckOrThrow(FsOp::Rename, "rename", from);
   if (int error = CheckNotReadOnly(from)) throw IoError("rename", from, error);
   if (int error = CheckNotReadOnly(to)) throw IoError("rename", to, error);
   if (::rename(from.c_str(), to.c_str()) != 0) throw IoError("rename", from, errno);
 }
 
-int FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (int error = Check(FsOp::Rename, from)) return error;
   if (int error = CheckNotReadOnly(from)) return error;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
@@ -344,12 +398,12 @@ int FileSystem::RenameNoReplace(const std::string& from, const std::string& to) 
   return 0;
 }
 
-int FileSystem::Link(const std::string& from, const std::string& to) {
+int RealFileSystem::Link(const std::string& from, const std::string& to) {
   if (int error = Check(FsOp::Link, from)) return error;
   return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool FileSystem::TryRemove(const std::string& path) noexcept {
+bool RealFileSystem::TryRemove(const std::string& path) noexcept {
   try {
     if (Check(FsOp::Remove, path) != 0) return false;
   } catch (...) {
@@ -358,7 +412,7 @@ bool FileSystem::TryRemove(const std::string& path) noexcept {
   return ::unlink(path.c_str()) == 0;
 }
 
-void FileSystem::SyncDirectory(const std::string& dir) {
+void RealFileSystem::SyncDirectory(const std::string& dir) {
   CheckOrThrow(FsOp::Sync, "sync", dir);
   int fd = Retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) throw IoError("sync", dir, errno);
@@ -369,7 +423,7 @@ void FileSystem::SyncDirectory(const std::string& dir) {
   if (rc != 0 && error != EINVAL && error != ENOTSUP) throw IoError("sync", dir, error);
 }
 
-void FileSystem::MakeDirectories(const std::string& dir) {
+void RealFileSystem::MakeDirectories(const std::string& dir) {
   CheckOrThrow(FsOp::MakeDir, "make directory", dir);
   for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/') continue;
@@ -380,13 +434,13 @@ void FileSystem::MakeDirectories(const std::string& dir) {
   }
 }
 
-bool FileSystem::Exists(const std::string& path) {
+bool RealFileSystem::Exists(const std::string& path) {
   if (Check(FsOp::Stat, path) != 0) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> FileSystem::ListNames(const std::string& dir, int* error) {
+std::vector<std::string> RealFileSystem::ListNames(const std::string& dir, int* error) {
   std::vector<std::string> names;
   int failed = Check(FsOp::List, dir);
   if (failed == 0) {
@@ -425,7 +479,7 @@ std::optional<FileStatus> StatWith(int (*call)(const char*, struct stat*), const
 
 }  // namespace
 
-std::optional<FileStatus> FileSystem::Stat(const std::string& path, int* error) {
+std::optional<FileStatus> RealFileSystem::Stat(const std::string& path, int* error) {
   if (int failed = Check(FsOp::Stat, path)) {
     if (error != nullptr) *error = failed;
     return std::nullopt;
@@ -433,7 +487,7 @@ std::optional<FileStatus> FileSystem::Stat(const std::string& path, int* error) 
   return StatWith(&::stat, path, error);
 }
 
-std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path, int* error) {
+std::optional<FileStatus> RealFileSystem::LinkStatus(const std::string& path, int* error) {
   if (int failed = Check(FsOp::Stat, path)) {
     if (error != nullptr) *error = failed;
     return std::nullopt;
@@ -441,7 +495,7 @@ std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path, int* e
   return StatWith(&::lstat, path, error);
 }
 
-std::vector<DirectoryEntry> FileSystem::ListEntries(const std::string& dir, int* error) {
+std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, int* error) {
   std::vector<DirectoryEntry> entries;
   int failed = Check(FsOp::List, dir);
   if (failed == 0) {
@@ -477,7 +531,7 @@ std::vector<DirectoryEntry> FileSystem::ListEntries(const std::string& dir, int*
   return entries;
 }
 
-bool FileSystem::MatchesAny(const std::string& pattern) {
+bool RealFileSystem::MatchesAny(const std::string& pattern) {
   if (Check(FsOp::List, pattern) != 0) return false;
   glob_t matches{};
   int rc = ::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &matches);
@@ -487,7 +541,7 @@ bool FileSystem::MatchesAny(const std::string& pattern) {
 }
 
 FileSystem& DefaultFileSystem() {
-  static FileSystem fs;
+  static RealFileSystem fs;
   return fs;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,21 +21,50 @@ enum class FsOp {
 
 const char* FsOpName(FsOp op);
 
+/// What an implementation of the file layer does with an open file. Each call
+/// returns 0 or the error number; File turns that into IoError and consults the
+/// fault hook first.
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  /// Reads up to `size` bytes at `offset`, or at the current position (which then
+  /// moves) when there is none; `done` gets the count, 0 at the end.
+  virtual int Read(void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) = 0;
+  /// Writes up to `size` bytes, as Read; `done` 0 with no error means no room.
+  virtual int Write(const void* buffer, std::size_t size, const std::uint64_t* offset,
+                    std::size_t& done) = 0;
+  virtual int Size(std::uint64_t& size) = 0;
+  /// Moves the position to `offset`, or to the end.
+  virtual int Seek(std::uint64_t offset, bool to_end) = 0;
+  virtual int Truncate(std::uint64_t size) = 0;
+  virtual int Sync() = 0;
+  /// Releases the file; called once at most, and never again after.
+  virtual int Close() = 0;
+  /// Sets the permission bits (chmod).
+  virtual int SetMode(std::uint32_t mode) = 0;
+  /// Sets owner and group (chown).
+  virtual int SetOwner(std::uint32_t uid, std::uint32_t gid) = 0;
+  /// The system's descriptor for kernel-side copies; -1 where there is none.
+  virtual int fd() const { return -1; }
+};
+
 /// An open file. Every failure raises IoError; a short write counts as a failure.
 /// Closing on destruction ignores errors: call Close() where a failed close matters.
 class File {
  public:
   File() = default;
-  File(FileSystem* fs, int fd, std::string path);
+  File(FileSystem* fs, std::unique_ptr<FileHandle> handle, std::string path);
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != nullptr; }
   const std::string& path() const { return path_; }
-  int fd() const { return fd_; }
+  /// The system's descriptor, for kernel-side copies; -1 when the file is not open
+  /// or its file layer has no descriptors (copies then go through a buffer).
+  int fd() const { return handle_ ? handle_->fd() : -1; }
 
   /// Reads up to `size` bytes at the current position; 0 means the end.
   std::size_t Read(void* buffer, std::size_t size);
@@ -51,14 +81,17 @@ class File {
   /// Flushes the file's data to the disk (fsync).
   void Sync();
   void Close();
-  /// Sets the permission bits (chmod), as a copy that takes a file's place keeps them.
+  /// Sets the permission bits, as a copy that takes a file's place keeps them.
   void SetMode(std::uint32_t mode);
-  /// Sets owner and group (chown); only the superuser may give a file away.
+  /// Sets owner and group; only the superuser may give a file away.
   void SetOwner(std::uint32_t uid, std::uint32_t gid);
 
  private:
+  std::size_t ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset);
+  void WriteFrom(const void* buffer, std::size_t size, std::uint64_t* offset);
+
   FileSystem* fs_ = nullptr;
-  int fd_ = -1;
+  std::unique_ptr<FileHandle> handle_;
   std::string path_;
 };
 
@@ -96,10 +129,18 @@ struct OpenResult {
 ///
 /// A fault hook, when set, is asked before every operation and may fail it with
 /// an error number of its choosing; tests use it to reach the failure paths.
+///
+/// Abstract so that tests and fuzz harnesses can work in memory; RealFileSystem
+/// is the disk, MemoryFileSystem (memory_file_system.h) keeps everything in memory.
 class FileSystem {
  public:
   /// Returns 0 to let the operation run, or the error number to fail it with.
   using FaultHook = std::function<int(FsOp op, const std::string& path)>;
+
+  FileSystem() = default;
+  virtual ~FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
 
   void SetFaultHook(FaultHook hook) { hook_ = std::move(hook); }
 
@@ -107,69 +148,68 @@ class FileSystem {
 
   /// Opens an existing file for reading and writing. Fails for a directory, a
   /// pipe or device, a read-only file and anything that does not exist.
-  OpenResult OpenExisting(const std::string& path);
+  virtual OpenResult OpenExisting(const std::string& path) = 0;
   /// Creates a temporary list, or takes over an empty one. A link (symbolic or
   /// hard) in its place, a read-only file, or a file that already holds content is
   /// refused (the last with kErrorStaleTemporary): an earlier rewrite may have left
   /// its only copy there.
-  OpenResult CreateTemporary(const std::string& path);
+  virtual OpenResult CreateTemporary(const std::string& path) = 0;
   /// Creates a new file; fails when anything, a link included, exists under the path.
-  OpenResult CreateExclusive(const std::string& path);
+  virtual OpenResult CreateExclusive(const std::string& path) = 0;
   /// Opens an existing file only to read it: a read-only file opens too. Fails
   /// for a directory (EISDIR), a pipe or device (EINVAL) and anything missing.
-  OpenResult OpenForReading(const std::string& path);
+  virtual OpenResult OpenForReading(const std::string& path) = 0;
 
   // Raising operations.
 
   /// Opens an existing file for reading and writing, as OpenExisting, but raises.
   File OpenExistingOrThrow(const std::string& path);
   /// Creates a file or empties an existing one. Refuses a read-only file.
-  File CreateOrTruncate(const std::string& path);
+  virtual File CreateOrTruncate(const std::string& path) = 0;
   /// Removes a file. Refuses a read-only file and a directory.
-  void Remove(const std::string& path);
+  virtual void Remove(const std::string& path) = 0;
   /// Renames `from` to `to`, replacing what `to` names. A read-only file is
   /// neither renamed nor replaced (EACCES). The fault hook sees `from`.
-  void Rename(const std::string& from, const std::string& to);
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
   /// Renames `from` to `to` only when nothing exists under `to`; returns 0 or the
   /// error number: EEXIST when `to` exists, EINVAL, ENOSYS or ENOTSUP when the file
   /// system cannot rename without replacing (the caller then links and removes).
   /// A read-only file is not renamed (EACCES). The fault hook sees `from`.
-  int RenameNoReplace(const std::string& from, const std::string& to);
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   /// Makes `to` a second name of the file `from`; returns 0 or the error number
   /// (EEXIST when `to` exists). The fault hook sees `from`.
-  int Link(const std::string& from, const std::string& to);
+  virtual int Link(const std::string& from, const std::string& to) = 0;
   /// Removes an entry for clean-up paths, where the command has already failed and
   /// a second error would only hide the first: no read-only check, no exception.
   /// False when nothing was removed.
-  bool TryRemove(const std::string& path) noexcept;
+  virtual bool TryRemove(const std::string& path) noexcept = 0;
   /// Flushes a directory's entries to the disk, so that creations and removals last.
-  void SyncDirectory(const std::string& dir);
+  virtual void SyncDirectory(const std::string& dir) = 0;
   /// Creates a directory and its missing parents.
-  void MakeDirectories(const std::string& dir);
+  virtual void MakeDirectories(const std::string& dir) = 0;
 
   // Queries; they never raise.
 
   /// True when something (file, directory, link target) exists under the path.
-  bool Exists(const std::string& path);
+  virtual bool Exists(const std::string& path) = 0;
   /// The names in a directory, without "." and "..", in no particular order.
   /// Empty when the directory cannot be read; `error`, when given, then gets the
   /// error number (0 when the directory was read).
-  std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr);
-
+  virtual std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr) = 0;
   /// stat: what the path names, links followed. Nothing when it cannot be
   /// reached; `error`, when given, gets the error number (0 on success).
-  std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr);
+  virtual std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr) = 0;
   /// lstat: as Stat, but a link is described itself (is_link).
-  std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr);
+  virtual std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) = 0;
   /// The entries of a directory, without "." and "..", in no particular order, in
   /// one pass. The type comes from the directory itself where the file system
   /// records it; only entries of unknown type and links are looked up (a link to
   /// a directory is a directory, a dangling link is not). Empty when the directory
   /// cannot be read; `error`, when given, gets the error number (0 on success).
-  std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr);
+  virtual std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) = 0;
 
   /// True when the shell pattern (with * or ?) matches any existing entry.
-  bool MatchesAny(const std::string& pattern);
+  virtual bool MatchesAny(const std::string& pattern) = 0;
 
   /// Asks the fault hook about an operation; returns the error number to fail with.
   int Check(FsOp op, const std::string& path) const;
@@ -180,7 +220,33 @@ class FileSystem {
   FaultHook hook_;
 };
 
-/// The file layer every program uses when nothing else is asked for.
+/// The file layer on the real disk.
+class RealFileSystem : public FileSystem {
+ public:
+  OpenResult OpenExisting(const std::string& path) override;
+  OpenResult CreateTemporary(const std::string& path) override;
+  OpenResult CreateExclusive(const std::string& path) override;
+  OpenResult OpenForReading(const std::string& path) override;
+  File CreateOrTruncate(const std::string& path) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Link(const std::string& from, const std::string& to) override;
+  bool TryRemove(const std::string& path) noexcept override;
+  void SyncDirectory(const std::string& dir) override;
+  void MakeDirectories(const std::string& dir) override;
+  bool Exists(const std::string& path) override;
+  std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr) override;
+  std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr) override;
+  std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
+  std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
+  bool MatchesAny(const std::string& pattern) override;
+
+ private:
+  File Wrap(int fd, const std::string& path);
+};
+
+/// The file layer every program uses when nothing else is asked for: the disk.
 FileSystem& DefaultFileSystem();
 
 }  // namespace dorventa::platform

@@ -21,6 +21,8 @@
 
 using dorventa::guitest::Area;
 using dorventa::guitest::ClickRow;
+using dorventa::guitest::DefaultFaultHook;
+using dorventa::guitest::MountTableFixture;
 using dorventa::guitest::DoubleClickRow;
 using dorventa::guitest::RowOf;
 using dorventa::guitest::WriteBytes;
@@ -154,28 +156,25 @@ class TestControls : public QObject {
   void directoryListShowsPathDotsAndSubdirectories() {
     QFETCH(bool, at_volume_root);
     Area area;
-    std::string dir = area.root() + "/tree";
+    const std::string dir = area.root() + "/tree";
     area.MakeDir(dir + "/zeta");
     area.MakeDir(dir + "/Alpha");
     area.MakeDir(dir + "/.hidden");
     area.MakeDir(dir + "/alpha");
     area.WriteFiles(dir, {"NOT-A-DIR.ZIP"});
-    if (at_volume_root) dir = dorventa::platform::VolumeOf(dorventa::platform::MountedVolumes(), dir);
+    // A mount that no drive selector offers still makes its directory a volume's root.
+    const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0", at_volume_root
+                                                     ? "tmpfs " + dir + " tmpfs rw 0 0"
+                                                     : "tmpfs " + dir + "/zeta tmpfs rw 0 0"});
 
     DirectoryListBox list("DirectoryListBox1", nullptr);
     list.SetDirectory(dir + (at_volume_root ? "" : "/"));
     QCOMPARE(list.Directory(), dir);
-    const QStringList rows = DisplayedRows(list);
-    QCOMPARE(rows.front(), QString::fromStdString(dir));
+    const QString path = QString::fromStdString(dir);
     if (at_volume_root) {
-      QVERIFY(!rows.contains("."));
-      QVERIFY(!rows.contains(".."));
-      QStringList expected{QString::fromStdString(dir)};
-      for (const std::string& name : ListSubdirectories(dir)) expected << QString::fromStdString(name);
-      QCOMPARE(rows, expected);
+      QCOMPARE(DisplayedRows(list), QStringList({path, ".hidden", "Alpha", "alpha", "zeta"}));
     } else {
-      QCOMPARE(rows, QStringList({QString::fromStdString(dir), ".", "..", ".hidden", "Alpha",
-                                  "alpha", "zeta"}));
+      QCOMPARE(DisplayedRows(list), QStringList({path, ".", "..", ".hidden", "Alpha", "alpha", "zeta"}));
     }
   }
 
@@ -184,34 +183,37 @@ class TestControls : public QObject {
     QTest::addRow("missing directory") << "missing";
     QTest::addRow("a plain file") << "file";
     QTest::addRow("no permission") << "closed";
+    QTest::addRow("listing refused by the file layer") << "refused";
   }
   void directoryListOfAnUnreadableDirectoryShowsOnlyItsPath() {
     QFETCH(QString, kind);
-    const bool missing = kind != "closed";
-    if (!missing && ::geteuid() == 0) QSKIP("root reads every directory");
+    const bool missing = kind == "missing" || kind == "file";
+    if (kind == "closed" && ::geteuid() == 0) QSKIP("root reads every directory; the refused row stands in");
     Area area;
     const std::string dir = area.root() + "/closed";
     if (kind == "file") WriteBytes(dir, "not a directory");
-    if (!missing) {
-      area.MakeDir(dir + "/inner");
-      QVERIFY(::chmod(dir.c_str(), 0) == 0);
-    }
+    if (!missing) area.MakeDir(dir + "/inner");
+    if (kind == "closed") QVERIFY(::chmod(dir.c_str(), 0) == 0);
+    // The same refusal for everyone, root included, through the file layer.
+    const DefaultFaultHook refuse([&](dorventa::platform::FsOp op, const std::string& path) {
+      return kind == "refused" && op == dorventa::platform::FsOp::List && path == dir ? EACCES : 0;
+    });
     DirectoryListBox list("DirectoryListBox1", nullptr);
     list.SetDirectory(dir);
     QCOMPARE(DisplayedRows(list), QStringList({QString::fromStdString(dir)}));
-    if (!missing) ::chmod(dir.c_str(), 0700);
+    if (kind == "closed") ::chmod(dir.c_str(), 0700);
   }
 
   void directoryListOpensByEnterOrDoubleClick_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("by_enter");
-    QTest::addColumn<QString>("expected");  // relative to the tree, or "<volume>"
+    QTest::addColumn<QString>("expected");  // relative to the area
     for (bool enter : {false, true}) {
       const char* how = enter ? "Enter" : "double-click";
-      QTest::addRow("%s on a subdirectory", how) << "inner" << enter << "tree/inner";
-      QTest::addRow("%s on ..", how) << ".." << enter << "";
-      QTest::addRow("%s on .", how) << "." << enter << "<volume>";
-      QTest::addRow("%s on the path line", how) << "<path>" << enter << "tree";
+      QTest::addRow("%s on a subdirectory", how) << "inner" << enter << "vol/a/tree/inner";
+      QTest::addRow("%s on ..", how) << ".." << enter << "vol/a";
+      QTest::addRow("%s on .", how) << "." << enter << "vol";
+      QTest::addRow("%s on the path line", how) << "<path>" << enter << "vol/a/tree";
     }
   }
   void directoryListOpensByEnterOrDoubleClick() {
@@ -219,8 +221,11 @@ class TestControls : public QObject {
     QFETCH(bool, by_enter);
     QFETCH(QString, expected);
     Area area;
-    const std::string tree = area.MakeDir(area.root() + "/tree");
+    const std::string tree = area.MakeDir(area.root() + "/vol/a/tree");
     area.MakeDir(tree + "/inner");
+    const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0",
+                                                 "/dev/sdb1 " + area.root() + "/vol ext4 rw 0 0",
+                                                 "/dev/sdc1 " + area.root() + "/vo ext4 rw 0 0"});
     auto list = ShownList<DirectoryListBox>("DirectoryListBox1");
     list->SetDirectory(tree);
     QSignalSpy opened(list.get(), &DirectoryListBox::itemOpened);
@@ -238,14 +243,7 @@ class TestControls : public QObject {
       DoubleClickRow(*list, row);
     }
     QCOMPARE(opened.count(), 1);
-    std::string want;
-    if (expected == "<volume>") {
-      want = dorventa::platform::VolumeOf(dorventa::platform::MountedVolumes(), tree);
-    } else if (expected.isEmpty()) {
-      want = area.root();
-    } else {
-      want = area.root() + "/" + expected.toStdString();
-    }
+    const std::string want = area.root() + "/" + expected.toStdString();
     QCOMPARE(list->Directory(), want);
     QCOMPARE(DisplayedRows(*list).front(), QString::fromStdString(want));
   }
@@ -281,9 +279,26 @@ class TestControls : public QObject {
       combo.SelectVolumeOf(c.path);
       QCOMPARE(combo.Volume(), std::string(c.volume));
     }
-    // The mounted volumes, by default.
-    DriveCombo mounted("DriveCombo2", nullptr);
-    QCOMPARE(mounted.volumes(), dorventa::platform::MountedVolumes());
+    // The drives of the mount table, by default, and again when the list opens.
+    Area area;
+    std::vector<std::string> expected = {"/", "/media/sysop/USB STICK", "/srv/bbs"};
+    {
+      const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0", "proc /proc proc rw 0 0",
+                                                   "tmpfs /run/user/1000 tmpfs rw 0 0",
+                                                   "/dev/sdb1 /srv/bbs ext4 rw 0 0",
+                                                   "/dev/vda1 /etc/hosts ext4 rw 0 0",
+                                                   "/dev/sdc1 /media/sysop/USB\\040STICK vfat rw 0 0"});
+      DriveCombo mounted("DriveCombo2", nullptr);
+      QCOMPARE(mounted.volumes(), expected);
+      QCOMPARE(mounted.itemText(1), QString("/media/sysop/USB STICK"));
+    }
+    {
+      DriveCombo mounted("DriveCombo2", nullptr);
+      const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0", "server:/x /net/x nfs4 rw 0 0"});
+      mounted.showPopup();
+      QCOMPARE(mounted.volumes(), (std::vector<std::string>{"/", "/net/x"}));
+      mounted.hidePopup();
+    }
   }
 
   void driveComboRaisesVolumePickedAlsoForTheSameVolume() {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/volumes.h"
 #include "settings/settings_dialog.h"
 
 namespace dorventa::guitest {
@@ -46,6 +47,22 @@ bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+MountTableFixture::MountTableFixture(const std::string& dir, std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const std::string path = dir + "/mounts";
+  WriteBytes(path, text);
+  platform::SetMountTablePath(path);
+}
+
+MountTableFixture::~MountTableFixture() { platform::SetMountTablePath(""); }
+
+DefaultFaultHook::DefaultFaultHook(platform::FileSystem::FaultHook hook) {
+  platform::DefaultFileSystem().SetFaultHook(std::move(hook));
+}
+
+DefaultFaultHook::~DefaultFaultHook() { platform::DefaultFileSystem().SetFaultHook(nullptr); }
 
 RemoveOnExit::~RemoveOnExit() {
   for (const std::string& path : paths) ::unlink(path.c_str());

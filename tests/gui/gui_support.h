@@ -34,6 +34,25 @@ std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 bool Exists(const std::string& path);
 
+/// Makes the volume functions read a mount table of these lines (written into
+/// `dir`) while it lives, so that the expected volumes come from the test.
+class MountTableFixture {
+ public:
+  MountTableFixture(const std::string& dir, std::initializer_list<std::string> lines);
+  ~MountTableFixture();
+  MountTableFixture(const MountTableFixture&) = delete;
+  MountTableFixture& operator=(const MountTableFixture&) = delete;
+};
+
+/// Sets a fault hook on the file layer the widgets use while it lives.
+class DefaultFaultHook {
+ public:
+  explicit DefaultFaultHook(platform::FileSystem::FaultHook hook);
+  ~DefaultFaultHook();
+  DefaultFaultHook(const DefaultFaultHook&) = delete;
+  DefaultFaultHook& operator=(const DefaultFaultHook&) = delete;
+};
+
 /// Removes the files when it goes, also when a test fails half-way.
 struct RemoveOnExit {
   std::vector<std::string> paths;
@@ -62,7 +81,7 @@ class Area {
   void StoreSettings(const std::string& dir1, const std::string& dir2);
   void StoreSettings() { StoreSettings(upper(), lower()); }
 
-  platform::FileSystem fs;
+  platform::RealFileSystem fs;
   settings::SettingsFile settings;
 };
 

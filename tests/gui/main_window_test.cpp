@@ -28,6 +28,7 @@ using dorventa::guitest::DoubleClickRow;
 using dorventa::guitest::Exists;
 using dorventa::guitest::Find;
 using dorventa::guitest::ModalDriver;
+using dorventa::guitest::MountTableFixture;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::RowOf;
@@ -121,6 +122,7 @@ class TestMainWindow : public QObject {
   std::string Lower(const char* name) const { return area_->lower() + "/" + name; }
 
   std::unique_ptr<Area> area_;
+  std::unique_ptr<MountTableFixture> mounts_;
   std::unique_ptr<MainWindow> window_;
 
  private slots:
@@ -133,12 +135,18 @@ class TestMainWindow : public QObject {
     WriteBytes(Lower("FILES.BBS"), kLowerBbs);
     WriteBytes(Lower("FILES.RDC"), kLowerRdc);
     area_->StoreSettings();
+    // The upper directory is a drive of its own, the lower one lies on the area's.
+    mounts_ = std::make_unique<MountTableFixture>(
+        area_->root(), std::initializer_list<std::string>{"/dev/vda1 / ext4 rw 0 0",
+                                                          "/dev/sdb1 " + area_->root() + " ext4 rw 0 0",
+                                                          "server:/files " + area_->upper() + " nfs4 rw 0 0"});
     window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
   void cleanup() {
     window_.reset();
+    mounts_.reset();
     area_.reset();
   }
 
@@ -149,9 +157,8 @@ class TestMainWindow : public QObject {
     QCOMPARE(Rows(Files(true)), QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS",
                                              "FILES.RDC", "GAMMA.ZIP"}));
     QCOMPARE(Rows(Files(false)), QStringList({"FILES.BBS", "FILES.RDC", "LOWER.ZIP", "OTHER.ZIP"}));
-    const auto volumes = dorventa::platform::MountedVolumes();
-    QCOMPARE(W<DriveCombo>("DriveCombo1")->Volume(), dorventa::platform::VolumeOf(volumes, area_->upper()));
-    QCOMPARE(W<DriveCombo>("DriveCombo2")->Volume(), dorventa::platform::VolumeOf(volumes, area_->lower()));
+    QCOMPARE(W<DriveCombo>("DriveCombo1")->Volume(), area_->upper());
+    QCOMPARE(W<DriveCombo>("DriveCombo2")->Volume(), area_->root());
     for (bool upper : {true, false}) {
       QCOMPARE(Counter(upper)->text(), QString("n/a"));
       QCOMPARE(Lines(upper)->count(), 0);
@@ -449,10 +456,8 @@ class TestMainWindow : public QObject {
 
   void openingDotGoesToTheRootOfTheVolume() {
     QVERIFY(OpenDirectory(false, "."));
-    const std::string volume =
-        dorventa::platform::VolumeOf(dorventa::platform::MountedVolumes(), area_->lower());
-    QCOMPARE(Dirs(false)->Directory(), volume);
-    QCOMPARE(Files(false)->directory(), volume);
+    QCOMPARE(Dirs(false)->Directory(), area_->root());
+    QCOMPARE(Files(false)->directory(), area_->root());
   }
 
   void pickingTheDriveGoesToItsRoot() {
@@ -466,10 +471,8 @@ class TestMainWindow : public QObject {
     QTRY_VERIFY(view->isVisible());
     const QRect rect = view->visualRect(view->model()->index(combo->currentIndex(), 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    const std::string volume =
-        dorventa::platform::VolumeOf(dorventa::platform::MountedVolumes(), area_->upper());
-    QTRY_COMPARE(Dirs(true)->Directory(), volume);
-    QCOMPARE(Files(true)->directory(), volume);
+    QTRY_COMPARE(Dirs(true)->Directory(), area_->upper());
+    QCOMPARE(Files(true)->directory(), area_->upper());
     QCOMPARE(Lines(true)->count(), 0);
     // The lower pane's file can still go up, now into the new directory.
     QCOMPARE(Current(), (States{false, true, false, true}));

@@ -76,7 +76,7 @@ void DirectoryListBox::Refresh() {
   bool readable = false;
   const std::vector<std::string> subdirectories = ListSubdirectories(dir_, &readable);
   if (!readable) return;
-  const std::string volume = platform::VolumeOf(platform::MountedVolumes(), dir_);
+  const std::string volume = platform::HoldingVolume(dir_);
   if (dir_ != volume) {
     AddLine(QStringLiteral("."), LineKind::kVolumeRoot);
     AddLine(QStringLiteral(".."), LineKind::kParent);
@@ -94,7 +94,7 @@ void DirectoryListBox::OpenRow(int row) {
     case LineKind::kPath:
       break;
     case LineKind::kVolumeRoot:
-      dir_ = platform::VolumeOf(platform::MountedVolumes(), dir_);
+      dir_ = platform::HoldingVolume(dir_);
       break;
     case LineKind::kParent:
       dir_ = ParentOf(dir_);

@@ -126,6 +126,8 @@ TEST(DescribeArchive, FilesThroughTheFileLayer) {
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, zip).lines, std::vector<std::string>{"Game"});
   const std::string arj = area.Write(dir, "OLD.ARJ", "\x60\xEA" "arj header bytes"s);
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, arj).status, Status::kNoReader);
+  const std::string renamed = area.Write(dir, "OLD.BIN", "\x60\xEA" "arj header bytes"s);
+  EXPECT_EQ(archive::DescribeArchiveFile(area.fs, renamed).status, Status::kNoReader);
   const std::string text = area.Write(dir, "README.TXT", "text");
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, text).status, Status::kNone);
   // A read error is a broken archive, not the end of the run.

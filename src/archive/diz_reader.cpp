@@ -288,6 +288,17 @@ check::FileDescription DescribeArchiveFile(platform::FileSystem& fs, const std::
   bool recognised = false;
   check::FileDescription result = Describe(source, limits, &recognised);
   if (!recognised && result.status == Status::kNone) {
+    // An ARJ archive by its header, whatever its name.
+    unsigned char magic[2] = {0, 0};
+    try {
+      if (opened.file.ReadAt(magic, sizeof magic, 0) == sizeof magic && magic[0] == 0x60 && magic[1] == 0xEA) {
+        result.status = Status::kNoReader;
+        result.detail = "no reader for ARJ archives";
+        return result;
+      }
+    } catch (const std::exception&) {
+      // Read like any file that is no archive.
+    }
     const std::string folded = catalog::FoldName(path);
     for (std::string_view ext : kUnreadKinds) {
       if (folded.size() > ext.size() && folded.compare(folded.size() - ext.size(), ext.size(), ext) == 0) {

@@ -18,7 +18,9 @@ cp sample/KALDURIN.INI "$sample/KALDURIN.INI"
 
 cat <<TEXT
 
-Sample file areas: $sample/neu (upper pane) and $sample/archiv (lower pane).
+Sample file areas: $sample/neu (upper pane) and $sample/archiv (lower pane);
+$sample/drift is an area that has drifted out of step over the years: try
+  build/release/src/dorventa-cli --settings $sample/KALDURIN.INI check $sample/drift
 Start the programs yourself with:
   build/release/src/dorventa --settings $sample/KALDURIN.INI
   build/release/src/dorventa-cli --settings $sample/KALDURIN.INI show $sample/neu PACKER2.ZIP

@@ -6,6 +6,7 @@
 #   show of the counter in a 4,000,000-record FILES.RDC    cat of the list            <= 2.0
 #   copy of a 1 GiB file                                   cp                         <= 1.1
 #   move of one file with its entry                        mv, sed -i, sync           <= 1.0
+#   check of an area: 100,000 files, 100 MB FILES.BBS      grep -c '' + ls -f | wc -l <= 2.0
 #
 # The page cache is warm: every read command has warm-up runs, and every command
 # that changes its input gets a fresh copy from --prepare, written and flushed
@@ -21,7 +22,9 @@
 # the number of stat calls it makes (strace).
 #
 # Then the memory check: the peak resident size of show and delete on a 1 GB list
-# holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list.
+# holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list;
+# and that of check of the 100,000-file area with its 100 MB list within 1 MB of
+# the same area with a 10 MB list (it may grow with the files, not with the list).
 #
 # Prints one table with both medians and the ratio, and exits 1 when a ratio
 # misses its target or the memory check fails.
@@ -248,14 +251,14 @@ cp "$m/FILES.RDC" "$work/counter/"
 : >"$work/counter/$counter_name"
 sync
 
-echo "1/5 show (description lookup)"
+echo "1/6 show (description lookup)"
 grep -q "nicht in FILES.BBS" <($dv show "$work/show" "$name") && { echo "compare.sh: $name not found" >&2; exit 2; }
 hf_rounds "$work/show.csv" 3 -N --warmup 3 --runs "$runs" \
   -n dorventa "$dv show $work/show $name" \
   -n standard "grep -a -i -c '^$name_re ' $work/show/FILES.BBS"
 add_row "show, 100 MB FILES.BBS" 1.2 "$work/show.csv"
 
-echo "2/5 delete (FILES.BBS only)"
+echo "2/6 delete (FILES.BBS only)"
 prep_del="cp $m/FILES.BBS $work/del/FILES.BBS && : > $work/del/$name && sync $work/del/FILES.BBS $work/del/$name $work/del"
 prep_sed="cp $m/FILES.BBS $work/sed/FILES.BBS && : > $work/sed/$name && sync $work/sed/FILES.BBS $work/sed/$name $work/sed"
 hf --warmup 1 --runs "$runs" --export-csv "$work/delete.csv" \
@@ -266,14 +269,14 @@ check_same "$work/del/FILES.BBS" "$m/EXPECTED.BBS"
 add_row "delete, 100 MB FILES.BBS" 1.0 "$work/delete.csv"
 add_flush_row "delete, 100 MB FILES.BBS" "$work/delete.csv"
 
-echo "3/5 show (counter lookup)"
+echo "3/6 show (counter lookup)"
 grep -q "ReqDLCnt: [-0-9]" <($dv show "$work/counter" "$counter_name") || { echo "compare.sh: $counter_name not found" >&2; exit 2; }
 hf_rounds "$work/counter.csv" 3 -N --warmup 3 --runs "$runs" \
   -n dorventa "$dv show $work/counter $counter_name" \
   -n standard "cat $work/counter/FILES.RDC"
 add_row "show, 4,000,000-record FILES.RDC" 2.0 "$work/counter.csv"
 
-echo "4/5 copy of a 1 GiB file"
+echo "4/6 copy of a 1 GiB file"
 copy_runs=$((runs < 5 ? runs : 5))
 prep_copy="rm -f $work/copy_to/BIG.DAT && sync $work/copy_to"
 prep_cp="rm -f $work/cp_to/BIG.DAT && sync $work/cp_to"
@@ -290,7 +293,7 @@ copy_profile=$(strace -f -w -c -e trace=copy_file_range,sync_file_range,fsync \
   $dv copy BIG.DAT "$work/big" "$work/copy_to" 2>&1 >/dev/null | grep -E 'syscall|----|copy_file_range|sync_file_range|fsync|total')
 rm -f "$work/copy_to/BIG.DAT" "$work/cp_to/BIG.DAT"
 
-echo "5/5 move of a file with its entry"
+echo "5/6 move of a file with its entry"
 prep_mv="cp $m/FILES.BBS $work/mv_from/FILES.BBS && cp $m/moved $work/mv_from/$name && rm -f $work/mv_to/$name && cp $m/TARGET.BBS $work/mv_to/FILES.BBS && sync $work/mv_from/FILES.BBS $work/mv_from/$name $work/mv_to/FILES.BBS $work/mv_from $work/mv_to"
 prep_std="cp $m/FILES.BBS $work/std_from/FILES.BBS && cp $m/moved $work/std_from/$name && rm -f $work/std_to/$name && cp $m/TARGET.BBS $work/std_to/FILES.BBS && sync $work/std_from/FILES.BBS $work/std_from/$name $work/std_to/FILES.BBS $work/std_from $work/std_to"
 hf --warmup 1 --runs "$runs" --export-csv "$work/move.csv" \
@@ -301,6 +304,27 @@ check_same "$work/mv_from/FILES.BBS" "$m/EXPECTED.BBS"
 check_same "$work/mv_to/$name" "$work/std_to/$name"
 add_row "move, 1 MiB file, 100 MB FILES.BBS" 1.0 "$work/move.csv"
 add_flush_row "move, 1 MiB file, 100 MB FILES.BBS" "$work/move.csv"
+
+echo "6/6 check of an area (100,000 files, 100 MB FILES.BBS)"
+# An entry for each file, the files named by the entries; the generated lines
+# are long, so the check reports lines longer than 255 bytes (exit status 1).
+make_check_area() {
+  mkdir -p "$1"
+  "$gen" bbs "$1/FILES.BBS" 100000 "$2" >/dev/null
+  (cd "$1" && awk '/^[^ ]/ { print $1 }' FILES.BBS | xargs touch)
+}
+make_check_area "$work/check" 100000000
+sync
+$dv check "$work/check" >"$work/check.out" || true
+if grep -q -E "without an entry|without a file|Names entered twice" "$work/check.out"; then
+  echo "compare.sh: the check's area is not as made:" >&2
+  grep -E "^  [A-Z]" "$work/check.out" >&2
+  exit 2
+fi
+hf_rounds "$work/check.csv" 3 -i --warmup 3 --runs "$runs" \
+  -n dorventa "$dv check $work/check >/dev/null" \
+  -n standard "grep -c '' $work/check/FILES.BBS >/dev/null; ls -f $work/check | wc -l >/dev/null"
+add_row "check, 100,000 files, 100 MB FILES.BBS" 2.0 "$work/check.csv"
 
 rm -rf "$work/master" "$work/big" "$work/show" "$work/counter" "$work/del" "$work/sed" \
   "$work/mv_from" "$work/mv_to" "$work/std_from" "$work/std_to" "$work/copy_to" "$work/cp_to"
@@ -334,6 +358,13 @@ mem_row() {
 }
 mem_row show
 mem_row delete
+# check: the same 100,000 files with a 100 MB and with a 10 MB list.
+make_check_area "$work/check_small" 10000000
+check_big=$(peak_kb $dv check "$work/check")
+check_small=$(peak_kb $dv check "$work/check_small")
+if [ $((check_big - check_small)) -le 1024 ]; then verdict=ok; else verdict=MISSED; failed=1; fi
+mem_rows+=("$(printf '%-46s %11s kB %11s kB %7s kB %s' "check, 100,000 files (100 MB / 10 MB list)" \
+  "$check_big" "$check_small" "$((check_big - check_small))" "$verdict")")
 if [ -e "$work/mem_big/$big_name" ] || [ -e "$work/mem_small/$small_name" ]; then
   echo "compare.sh: the memory check's delete did not delete" >&2
   exit 2
@@ -367,7 +398,7 @@ echo
 echo "system calls of one dorventa-cli copy, wall-clock time (strace -w -c)"
 echo "$copy_profile"
 echo
-echo "peak resident size (GNU time -v), within 1 MB"
+echo "peak resident size (GNU time -v), within 1 MB (check: 100 MB against 10 MB list, both 100,000 files)"
 printf '%-46s %14s %14s %10s\n' "command" "1 GB list" "1 MB list" "growth"
 for r in "${mem_rows[@]}"; do echo "$r"; done
 echo

@@ -3,7 +3,8 @@
 
 Beside them lie inputs that long runs found (corpus/<harness>/found-*, merged in
 with -merge=1 -use_counters=0 so that each adds code the seeds do not reach);
-this script leaves those alone.
+this script leaves those alone, and so the archives of corpus/diz/made-* that
+Python's library cannot write (7z), made once with libarchive's writer.
 Usage: fuzz/seeds.py
 """
 import os
@@ -190,9 +191,49 @@ def spaces():
     return seeds
 
 
+def diz():
+    """Archives of the kinds the reader takes, whole and cut, and DIZ texts."""
+    import gzip
+    import io
+    import tarfile
+    import zipfile
+
+    text = b"Ein Spiel\r\n  f\x81r zwei\r\n\r\nShareware\r\n\x1aSAUCE00"
+
+    def zip_of(entries, method=zipfile.ZIP_DEFLATED):
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w", method) as z:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=(1996, 5, 1, 12, 0, 0))
+                info.compress_type = method
+                z.writestr(info, data)
+        return out.getvalue()
+
+    def tar_gz_of(entries):
+        raw = io.BytesIO()
+        with tarfile.open(fileobj=raw, mode="w", format=tarfile.USTAR_FORMAT) as t:
+            for name, data in entries:
+                info = tarfile.TarInfo(name)
+                info.size = len(data)
+                info.mtime = 0
+                t.addfile(info, io.BytesIO(data))
+        return gzip.compress(raw.getvalue(), mtime=0)
+
+    seeds = {}
+    seeds["zip-deflated"] = zip_of([("README.TXT", b"read me"), ("FILE_ID.DIZ", text)])
+    seeds["zip-stored"] = zip_of([("file_id.diz", text)], zipfile.ZIP_STORED)
+    seeds["zip-in-folder"] = zip_of([("sub/FILE_ID.DIZ", text), ("..\\FILE_ID.DIZ", text)])
+    seeds["zip-utf8"] = zip_of([("FILE_ID.DIZ", "Für alle € und mehr\n".encode())])
+    seeds["zip-cut"] = seeds["zip-deflated"][:60]
+    seeds["tar-gz"] = tar_gz_of([("FILE_ID.DIZ", text)])
+    seeds["text"] = text
+    seeds["text-long"] = b"x" * 300 + b"\n" + b"\n".join(b"%d" % i for i in range(14))
+    return seeds
+
+
 def main():
     for harness, seeds in (("lookup", lookup()), ("rewrite", rewrite()), ("counter", counter()),
-                           ("settings", settings_seeds()), ("spaces", spaces())):
+                           ("settings", settings_seeds()), ("spaces", spaces()), ("diz", diz())):
         folder = os.path.join(HERE, "corpus", harness)
         os.makedirs(folder, exist_ok=True)
         for name in os.listdir(folder):

@@ -10,7 +10,7 @@ target_root=/tmp/dorventa-sample
 prefix="$(printf '%31s|' '')"
 
 rm -rf areas
-mkdir -p areas/neu areas/archiv
+mkdir -p areas/neu areas/archiv areas/drift
 
 # A FILES.BBS from UTF-8 lines on standard input: "@" at the start of a line
 # stands for the continuation prefix.
@@ -93,6 +93,60 @@ for record in "ADRESSEN.ZIP 12" "BRIEFE.ARJ 5" "DIASHOW.ZIP 33" "FONTS1.ZIP 250"
   "HILFE.TXT 901" "MAILER.LZH 48" "MUSIK.ZIP 19" "QWKLESER.ZIP 61" "SPIEL2.ZIP 140"; do
   rdc_record $record
 done > areas/archiv/FILES.RDC
+
+# The drifted area: what years of other tools leave behind, one of each thing
+# 'dorventa-cli check' finds (and SCHACH.ZIP, the same file as in neu, left
+# there with its entry by an interrupted move).
+make_files areas/drift DOPPELT.ZIP KURZ.ZIP LANG.TXT MODEMTIP.TXT OHNE.TXT SCHACH.ZIP STEUER.ZIP \
+  UTF8.TXT LANGERNAME2024.ZIP
+# NEUZUGANG.ZIP: an upload nobody described; its FILE_ID.DIZ gives the description.
+python3 - areas/drift/NEUZUGANG.ZIP <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name, data in (("NEUZUGANG.EXE", b"MZ" + bytes(64)),
+                       ("FILE_ID.DIZ", "Neuzugang 1.0 - Dateien sortieren\r\n"
+                        "  nach Datum, Größe und Namen\r\n  Freeware\r\n".encode("cp850"))):
+        info = zipfile.ZipInfo(name, date_time=(1996, 11, 2, 20, 15, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, data)
+PY
+# KAPUTT.ZIP: an upload cut short; ALT.ARJ: a kind of archive nothing here reads.
+head -c 120 areas/drift/NEUZUGANG.ZIP > areas/drift/KAPUTT.ZIP
+printf '\x60\xea\x29\x00Altes ARJ-Archiv' > areas/drift/ALT.ARJ
+write_bbs areas/drift/FILES.BBS <<'BBS'
+; Bereich mit Altlasten - 'dorventa-cli check' zeigt sie
+DOPPELT.ZIP  Ein Eintrag zu viel
+KURZ.ZIP Beschreibung beginnt zu früh
+MODEMTIP.TXT Modem-Tipps aus einem anderen Programm
+   > Dieses Programm rückte Fortsetzungen anders ein
+   > und sie gehen mit dem Eintrag verloren
+SCHACH.ZIP   Schach gegen den Rechner, fünf Spielstärken
+WEG.ZIP      Diese Datei gibt es nicht mehr
+@und ihre Fortsetzung auch nicht
+DOPPELT.ZIP  Derselbe Name noch einmal
+LANGERNAME2024.ZIP Langer Name, kann keinen Zähler haben
+BBS
+{
+  printf 'LANG.TXT     %s\r\n' "$(printf 'Sehr lang %.0s' $(seq 1 30))"
+  # UTF-8 where code page 850 belongs, a control character, a line with LF only.
+  printf 'UTF8.TXT     Gr\xc3\xbc\xc3\x9fe aus dem Editor\r\n'
+  printf 'STEUER.ZIP   Mit Steuerzeichen \x1b[1mfett\x1b[0m\r\n'
+  printf '; nur LF am Ende\n'
+  printf '\x1aRest eines alten Programms hinter dem Textende\r\n'
+} >> areas/drift/FILES.BBS
+# FILESNEW.BBS: every line of FILES.BBS and one more, as a rewrite cut short leaves it.
+{
+  head -c "$(($(grep -abo "$(printf '\x1a')" areas/drift/FILES.BBS | cut -d: -f1)))" areas/drift/FILES.BBS
+  printf 'OHNE.TXT     Notizen, die der Eintrag verloren hatte\r\n'
+  tail -c +"$(($(grep -abo "$(printf '\x1a')" areas/drift/FILES.BBS | cut -d: -f1) + 1))" areas/drift/FILES.BBS
+} > areas/drift/FILESNEW.BBS
+# A stale temporary file of Dorventa's own.
+cp areas/drift/FILES.BBS areas/drift/.dorventa-FILES.BBS.k3Xw9Q
+
+for record in "DOPPELT.ZIP 4" "KURZ.ZIP 9" "WEG.ZIP 31" "DOPPELT.ZIP 2" "MODEMTIP.TXT 7"; do
+  rdc_record $record
+done > areas/drift/FILES.RDC
+printf 'REST' >> areas/drift/FILES.RDC
 
 # KALDURIN.INI: marker 2, LongDesc '|', 31 spaces, the drive bytes, then the
 # two start directories as a length byte and 255 bytes each.

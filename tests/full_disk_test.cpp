@@ -344,8 +344,8 @@ TEST_P(FullDiskInjectedRemoval, FailsBeforeTheListIsTouched) {
   const std::string records = Records({"KEEP.ZIP"}, c.big_bbs ? 0 : big / 16);
   area_.WriteFilesBbs(dir, entry + rest);
   area_.WriteFilesRdc(dir, {record + records});
-  // The big list's temporary list does not fit beside it; the rest does.
-  FillBelow(platform::JoinPath(dir, c.big_bbs ? "FILESNEW.BBS" : "FILESNEW.RDC"));
+  // The big list's new content does not fit beside it; the rest does.
+  FillBelow(platform::JoinPath(dir, c.big_bbs ? ".dorventa-FILES.BBS" : ".dorventa-FILES.RDC"));
 
   EXPECT_EQ(Run(move ? Command::kMove : Command::kDelete, dir, elsewhere, "GONE.ZIP"), ENOSPC);
   area_.fs.SetFaultHook(nullptr);
@@ -353,17 +353,20 @@ TEST_P(FullDiskInjectedRemoval, FailsBeforeTheListIsTouched) {
   const DirLists after = ReadDir(dir);
   EXPECT_FALSE(after.bbs.temporary) << "a partial FILESNEW.BBS was left";
   EXPECT_FALSE(after.rdc.temporary) << "a partial FILESNEW.RDC was left";
-  if (c.big_bbs) {
-    EXPECT_EQ(after.bbs.catalogue, entry + rest);
-    EXPECT_EQ(after.rdc.catalogue, move ? records : record + records);
-  } else {
-    EXPECT_EQ(after.bbs.catalogue, rest);
-    EXPECT_EQ(after.rdc.catalogue, record + records);
+  // The command changed nothing, in either area.
+  EXPECT_EQ(after.bbs.catalogue, entry + rest);
+  EXPECT_EQ(after.rdc.catalogue, record + records);
+  EXPECT_EQ(area_.Read(dir, "GONE.ZIP"), "a small file\n");
+  for (const std::string& place : {dir, elsewhere}) {
+    for (const auto& item : std::filesystem::directory_iterator(place)) {
+      EXPECT_NE(item.path().filename().string().rfind(".dorventa-", 0), 0u)
+          << item.path() << " stayed behind";
+    }
   }
   if (move) {
-    EXPECT_EQ(area_.Read(elsewhere, "GONE.ZIP"), "a small file\n");
-    EXPECT_EQ(area_.Read(elsewhere, "FILES.BBS"), entry);
-    EXPECT_EQ(area_.Read(elsewhere, "FILES.RDC"), record);
+    EXPECT_FALSE(area_.Exists(elsewhere, "GONE.ZIP"));
+    EXPECT_FALSE(area_.Exists(elsewhere, "FILES.BBS"));
+    EXPECT_FALSE(area_.Exists(elsewhere, "FILES.RDC"));
   }
 }
 

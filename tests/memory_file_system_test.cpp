@@ -167,6 +167,15 @@ std::string Described(const std::optional<FileStatus>& status, int error) {
   return out;
 }
 
+// Opens a file only to read it and gives what it holds.
+std::string ReadOnlyOpen(OpenResult result) {
+  if (!result.ok()) return ErrorName(result.error);
+  char buffer[64];
+  const std::size_t n = result.file.Read(buffer, sizeof buffer);
+  result.file.Close();
+  return "read " + std::string(buffer, n);
+}
+
 struct Case {
   const char* what;
   std::function<std::string(Tree&)> run;
@@ -184,6 +193,22 @@ const std::vector<Case>& Cases() {
       {"open through link", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/to-file")), "L"); }, "ok"},
       {"open dangling link", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/dangling"))); }, "ENOENT"},
       {"open below a file", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/FILE/x"))); }, "ENOTDIR"},
+      {"read file", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/FILE"))); }, "read file"},
+      {"read read-only", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/RO"))).substr(0, 4); }, "read"},
+      {"read directory", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/sub"))); }, "EISDIR"},
+      {"read missing", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/none"))); }, "ENOENT"},
+      {"read through link", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/to-file"))).substr(0, 4); }, "read"},
+      {"read dangling link", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/dangling"))); }, "ENOENT"},
+      {"mode of a new file",
+       [](Tree& t) {
+         OpenResult created = t.fs().CreateExclusive(t.P("d/NEW"));
+         if (!created.ok()) return ErrorName(created.error);
+         created.file.SetMode(0640);
+         created.file.Close();
+         std::optional<FileStatus> st = t.fs().Stat(t.P("d/NEW"));
+         return st ? std::to_string(st->mode & 0777) : std::string("none");
+       },
+       std::to_string(0640)},
       {"temporary new", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/NEW")), "T"); }, "ok"},
       {"temporary empty", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/EMPTY")), "T"); }, "ok"},
       {"temporary stale", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/FILE"))); }, "stale"},

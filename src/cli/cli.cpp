@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalog/context.h"
+#include "cli/check_command.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -27,6 +28,9 @@ constexpr std::string_view kUsage =
     "  dorventa-cli [--settings FILE] copy NAME FROM TO\n"
     "  dorventa-cli [--settings FILE] move NAME FROM TO\n"
     "  dorventa-cli [--settings FILE] delete DIR NAME [--yes]\n"
+    "  dorventa-cli [--settings FILE] check [--json] DIR...\n"
+    "  dorventa-cli [--settings FILE] check [--json] --repair [--add-missing] [--remove-orphans]\n"
+    "               [--recover-temp] [--all] [--placeholder TEXT] DIR...\n"
     "  dorventa-cli [--settings FILE] config\n"
     "  dorventa-cli [--settings FILE] config set [--longdesc C] [--spaces N] [--dir1 P] [--dir2 P]\n"
     "  dorventa-cli --help | --version\n"
@@ -35,6 +39,7 @@ constexpr std::string_view kUsage =
     "copy    copies a file from FROM to TO with its FILES.BBS entry and FILES.RDC record\n"
     "move    moves a file from FROM to TO with its FILES.BBS entry and FILES.RDC record\n"
     "delete  deletes a file and removes its entry and record (asks first unless --yes)\n"
+    "check   reports what is out of step in each area; --repair mends what is asked for\n"
     "config  shows the settings; 'config set' changes them\n"
     "\n"
     "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error.\n";
@@ -277,6 +282,7 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
     Expect(operands, 2, "delete DIR NAME [--yes]");
     return Delete(fs, settings, terminal, operands[0], operands[1], yes);
   }
+  if (command == "check") return RunCheck(rest, terminal, fs, settings);
   if (command == "config") {
     if (rest.empty()) return Config(settings, terminal);
     if (rest[0] == "set") return ConfigSet(settings, terminal, {rest.begin() + 1, rest.end()});

@@ -105,6 +105,12 @@ class DiskHandle : public FileHandle {
     // close() must not be retried on EINTR: the descriptor is gone either way.
     return ::close(fd) != 0 && errno != EINTR ? errno : 0;
   }
+  int SetMode(std::uint32_t mode) override {
+    return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  }
+  int SetOwner(std::uint32_t uid, std::uint32_t gid) override {
+    return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+  }
   int fd() const override { return fd_; }
 
  private:
@@ -256,6 +262,18 @@ void File::Close() {
   if (int error = handle->Close()) throw IoError("close", path_, error);
 }
 
+void File::SetMode(std::uint32_t mode) {
+  fs_->CheckOrThrow(FsOp::Write, "chmod", path_);
+  if (!handle_) throw IoError("chmod", path_, EBADF);
+  if (int error = handle_->SetMode(mode)) throw IoError("chmod", path_, error);
+}
+
+void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
+  fs_->CheckOrThrow(FsOp::Write, "chown", path_);
+  if (!handle_) throw IoError("chown", path_, EBADF);
+  if (int error = handle_->SetOwner(uid, gid)) throw IoError("chown", path_, error);
+}
+
 // ---------------------------------------------------------------------------
 // FileSystem
 
@@ -275,6 +293,32 @@ File FileSystem::OpenExistingOrThrow(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 // RealFileSystem
+
+OpenResult RealFileSystem::OpenForReading(const std::string& path) {
+  OpenResult result;
+  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
+  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result.error = errno;
+    ::close(fd);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return result;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  result.file = Wrap(fd, path);
+  return result;
+}
 
 File RealFileSystem::Wrap(int fd, const std::string& path) {
   return File(this, std::make_unique<DiskHandle>(fd), path);

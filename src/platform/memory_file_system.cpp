@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +121,13 @@ class MemoryHandle : public FileHandle {
     closed_ = true;
     return 0;
   }
+  int SetMode(std::uint32_t mode) override {
+    if (closed_) return EBADF;
+    node_->mode = mode & 07777;
+    return 0;
+  }
+  // Owners are not kept in memory: every file belongs to whoever runs.
+  int SetOwner(std::uint32_t, std::uint32_t) override { return closed_ ? EBADF : 0; }
 
  private:
   MemoryFileSystem* fs_;
@@ -271,7 +279,11 @@ OpenResult MemoryFileSystem::OpenForReading(const std::string& path) {
     result.error = ELOOP;
     return result;
   }
-  result.file = Wrap(found.node, path);
+  if (found.node->kind != Node::Kind::kFile) {
+    result.error = EINVAL;
+    return result;
+  }
+  result.file = Wrap(SharedOf(found), path);
   return result;
 }
 
@@ -489,6 +501,9 @@ std::optional<FileStatus> MemoryFileSystem::StatNode(const std::string& path, bo
   status.links = node.links;
   const std::uint32_t type = node.is_directory() ? S_IFDIR : node.is_link() ? S_IFLNK : S_IFREG;
   status.mode = type | node.mode;
+  // Every file in memory belongs to whoever runs.
+  status.uid = static_cast<std::uint32_t>(::geteuid());
+  status.gid = static_cast<std::uint32_t>(::getegid());
   return status;
 }
 

@@ -75,7 +75,7 @@ std::map<QString, QString> TextsOfEachForm() {
   area.StoreSettings();
   MainWindow window(area.fs, area.settings);
   Tinfos infos(&window);
-  TMsgBox question(&window, "ALPHA.ZIP", "/srv/files");
+  TMsgBox question(&window, "FILE.ZIP", "/srv/files");
   Tconfigform config(&window);
   for (QWidget* form : std::initializer_list<QWidget*>{&window, &infos, &question, &config}) {
     for (const auto& [name, text] : Texts(*form)) all[form->objectName() + "/" + name] = text;
@@ -165,9 +165,9 @@ class TestLanguage : public QObject {
     QCOMPARE(title, QStringLiteral("Error"));
     QCOMPARE(text, QStringLiteral("An error occurred, FILES.BBS was not changed !"));
 
-    TMsgBox question(&owner, "ALPHA.ZIP", "/srv/files");
+    TMsgBox question(&owner, "FILE.ZIP", "/srv/files");
     QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Are you sure ?"));
-    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(), QStringLiteral("File ALPHA.ZIP in /srv/files"));
+    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(), QStringLiteral("File FILE.ZIP in /srv/files"));
     Tinfos infos(&owner);
     QCOMPARE(Find<QLabel>(&infos, "StaticText1")->text(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
     QCOMPARE(Find<QLabel>(&infos, "StaticText4")->text(),
@@ -203,8 +203,10 @@ class TestLanguage : public QObject {
   void backToGermanRemovesTheTranslation() {
     SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
     SetLocale({}, {}, QStringLiteral("de_DE.UTF-8"));
-    TMsgBox question(nullptr, "ALPHA.ZIP", "/srv/files");
+    TMsgBox question(nullptr, "FILE.ZIP", "/srv/files");
     QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Sind Sie sich sicher ?"));
+    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
+             QStringLiteral("Datei FILE.ZIP in /srv/files"));
   }
 
   void theWindowHasTheProgramIcon() {

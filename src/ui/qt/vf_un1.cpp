@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <algorithm>
 
+#include "archive/diz_reader.h"
+#include "ui/qt/area_check_dialog.h"
 #include "ui/qt/widgets/counter_field.h"
 #include "ui/qt/widgets/description_list_box.h"
 #include "ui/qt/widgets/directory_list_box.h"
@@ -54,7 +57,7 @@ void PlaceDriveCombo(DriveCombo& combo, int x, int y, int width, int height) {
 }  // namespace
 
 MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent)
-    : QWidget(parent), boxes_(this) {
+    : QWidget(parent), fs_(fs), settings_(settings), boxes_(this) {
   SetUpForm(*this, "Form1",
             QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size())),
             QSize(kClientWidth, kClientHeight));
@@ -188,6 +191,33 @@ void MainWindow::Wire() {
   connect(BitButton8, &QPushButton::clicked, this, [&h] { h.BitButton8OnLMouseClick(); });
   // "Ende" sends the close command: the window closes as by its system menu.
   connect(BitButton1, &QPushButton::clicked, this, &QWidget::close);
+  BuildAreaMenu(*FileListBox1, "FileListBox1Menu");
+  BuildAreaMenu(*FileListBox2, "FileListBox2Menu");
+}
+
+void MainWindow::BuildAreaMenu(FileListBox& files, const char* menu_name) {
+  auto* menu = new QMenu(&files);
+  menu->setObjectName(QString::fromLatin1(menu_name));
+  QAction* check = menu->addAction(QStringLiteral("Bereich pr\u00fcfen ..."));
+  check->setObjectName(QStringLiteral("CheckArea"));
+  // Right click and the menu key both ask for the context menu.
+  files.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&files, &QWidget::customContextMenuRequested, menu, [menu, &files](const QPoint& at) {
+    menu->popup(files.viewport()->mapToGlobal(at));
+  });
+  // Queued: the menu closes before the dialog's own event loop starts.
+  connect(check, &QAction::triggered, this, [this, &files] { CheckArea(files); }, Qt::QueuedConnection);
+}
+
+void MainWindow::CheckArea(const FileListBox& files) {
+  if (files.directory().empty()) return;
+  AreaCheckDialog dialog(fs_, settings_, files.directory(),
+                         [this](const std::string& path) { return archive::DescribeArchiveFile(fs_, path); },
+                         this);
+  dialog.exec();
+  // Repairs change the lists: the panes show what is there now.
+  handlers_->DirectoryListBox1OnItemSelected();
+  handlers_->DirectoryListBox2OnItemSelected();
 }
 
 void MainWindow::setVisible(bool visible) {

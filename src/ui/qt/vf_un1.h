@@ -49,6 +49,10 @@ class MainWindow : public QWidget {
   void BuildPane(bool upper);
   void BuildButtonRow();
   void Wire();
+  /// The context menu of a pane's file list ("Bereich prüfen ...").
+  void BuildAreaMenu(FileListBox& files, const char* menu_name);
+  /// Opens the report dialog on the directory of a pane's file list.
+  void CheckArea(const FileListBox& files);
 
   // The upper pane.
   QGroupBox* GroupBox1;
@@ -77,6 +81,8 @@ class MainWindow : public QWidget {
   GlyphButton* UpCopy;
   GlyphButton* DownCopy;
 
+  platform::FileSystem& fs_;
+  settings::SettingsFile& settings_;
   QtBoxes boxes_;
   std::unique_ptr<ui::TForm1> handlers_;
   bool set_up_ = false;

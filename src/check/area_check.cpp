@@ -1,0 +1,862 @@
+#include "check/area_check.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "catalog/bbs_reader.h"
+#include "catalog/files_bbs.h"
+#include "catalog/files_rdc.h"
+#include "catalog/name_test.h"
+#include "check/line_scanner.h"
+#include "check/list_compare.h"
+#include "check/text_faults.h"
+#include "platform/buffered.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+
+namespace dorventa::check {
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".dorventa-";
+constexpr std::string_view kOwnLists[] = {catalog::kFilesBbs, catalog::kFilesRdc,
+                                           catalog::kFilesNewBbs, catalog::kFilesNewRdc};
+
+bool EqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (catalog::FoldByte(a[i]) != catalog::FoldByte(b[i])) return false;
+  }
+  return true;
+}
+
+std::size_t KindIndex(FindingKind kind) { return static_cast<std::size_t>(kind); }
+
+// Kinds whose number grows with the size of a list rather than with the number
+// of files: only the first of them are kept.
+bool IsTextFault(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kDescriptionBeforeColumn14:
+    case FindingKind::kLineTooLong:
+    case FindingKind::kLineWithoutCrLf:
+    case FindingKind::kUtf8Text:
+    case FindingKind::kControlCharacters:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the area knows of a name (folded, code page 850): whether a file has
+// it, where it is entered first, whether a record names it.
+struct NameInfo {
+  std::uint64_t first_entry = 0;
+  std::uint32_t file = 0;  // from 1, into the table's file names; 0: no file
+  bool has_record = false;
+};
+static_assert(sizeof(NameInfo) == 16);
+
+// The names of an area: a flat open-addressing table. A scan looks up a name
+// for every entry line; each slot holds the name (short ones in place) and what
+// is known of it, so that a lookup touches one cache line, not a node, a string
+// and a record apart.
+class NameTable {
+ public:
+  void Reserve(std::size_t names) {
+    if (names * 2 > slots_.size()) Rehash(Capacity(names * 2));
+  }
+
+  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  /// Asks the processor to fetch the slot where a lookup of `hash` starts.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(hash)]);
+  }
+
+  NameInfo& operator[](std::string_view key) { return At(key, Hash(key)); }
+
+  /// The name's entry, added when it is new; `hash` is Hash(key).
+  NameInfo& At(std::string_view key, std::uint64_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+      Rehash(Capacity((count_ + 1) * 4));
+    }
+    for (std::size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.length == kEmpty) {
+        slot.tag = Tag(hash);
+        if (key.size() <= kInline) {
+          slot.length = static_cast<std::uint8_t>(key.size());
+          std::copy(key.begin(), key.end(), slot.key);
+        } else {
+          slot.length = kLong;
+          const auto index = static_cast<std::uint32_t>(long_keys_.size());
+          std::memcpy(slot.key, &index, sizeof index);
+          long_keys_.emplace_back(key);
+        }
+        ++count_;
+        return slot.info;
+      }
+      if (Matches(slot, hash, key)) return slot.info;
+    }
+  }
+
+  NameInfo* Find(std::string_view key) {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t hash = Hash(key);
+    for (std::size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.length == kEmpty) return nullptr;
+      if (Matches(slot, hash, key)) return &slot.info;
+    }
+  }
+
+  /// Notes a file of the name; the first in byte order of names that fold alike wins.
+  void SetFile(NameInfo& info, std::string_view file) {
+    if (info.file == 0) {
+      files_.emplace_back(file);
+      info.file = static_cast<std::uint32_t>(files_.size());
+    } else if (file < files_[info.file - 1]) {
+      files_[info.file - 1] = std::string(file);
+    }
+  }
+  const std::string& FileOf(const NameInfo& info) const { return files_[info.file - 1]; }
+
+  /// Calls visit(key, info) for every name.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.length != kEmpty) visit(KeyOf(slot), slot.info);
+    }
+  }
+
+ private:
+  // An 8.3 name fits in place; a slot is half a cache line.
+  static constexpr std::size_t kInline = 12;
+  static constexpr std::uint8_t kLong = 0xFF;   // `key` holds the index of a long key
+  static constexpr std::uint8_t kEmpty = 0xFE;  // no name in the slot
+
+  struct Slot {
+    NameInfo info;           // 16 bytes
+    std::uint16_t tag = 0;   // bits of the hash that the home slot does not tell
+    std::uint8_t length = kEmpty;
+    char key[kInline] = {};
+  };
+  static_assert(sizeof(Slot) == 32);
+
+  static std::uint16_t Tag(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 48); }
+
+  static std::size_t Capacity(std::size_t at_least) {
+    std::size_t n = 16;
+    while (n < at_least) n *= 2;
+    return n;
+  }
+  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash) & (slots_.size() - 1); }
+  std::string_view KeyOf(const Slot& slot) const {
+    if (slot.length != kLong) return {slot.key, slot.length};
+    std::uint32_t index;
+    std::memcpy(&index, slot.key, sizeof index);
+    return long_keys_[index];
+  }
+  bool Matches(const Slot& slot, std::uint64_t hash, std::string_view key) const {
+    if (slot.tag != Tag(hash)) return false;
+    if (slot.length != kLong) return slot.length == key.size() && std::string_view(slot.key, slot.length) == key;
+    return KeyOf(slot) == key;
+  }
+
+  void Rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.length == kEmpty) continue;
+      std::size_t at = Home(Hash(KeyOf(slot)));
+      while (slots_[at].length != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::vector<std::string> long_keys_;
+  std::vector<std::string> files_;
+};
+
+struct Catalogue {
+  std::string path;
+  std::string name;
+  bool found = false;
+};
+
+// Finds a list by the catalogue rule (exact name first, else the first match in
+// byte order) in a listing already read.
+Catalogue FindIn(const std::string& dir, const std::vector<platform::DirectoryEntry>& entries,
+                 std::string_view canonical) {
+  Catalogue result;
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (!EqualsFolded(entry.name, canonical)) continue;
+    if (entry.name == canonical) {
+      result.name = entry.name;
+      result.found = true;
+      break;
+    }
+    if (!result.found || entry.name < result.name) {
+      result.name = entry.name;
+      result.found = true;
+    }
+  }
+  if (!result.found) result.name = std::string(canonical);
+  result.path = platform::JoinPath(dir, result.name);
+  return result;
+}
+
+// Opens a list to read it; nothing when it does not exist. Any other failure
+// ends the check of the area.
+std::optional<platform::File> OpenList(platform::FileSystem& fs, const std::string& path) {
+  platform::OpenResult opened = fs.OpenForReading(path);
+  if (opened.ok()) return std::move(opened.file);
+  if (opened.error == ENOENT) return std::nullopt;
+  throw platform::IoError("open", path, opened.error);
+}
+
+// Collects the findings of one area, keeping at most `listed` per text kind.
+class Collector {
+ public:
+  Collector(AreaReport& report, std::size_t listed) : report_(report), listed_(listed) {}
+
+  void Add(Finding finding) {
+    const std::size_t k = KindIndex(finding.kind);
+    ++report_.counts[k];
+    if (IsTextFault(finding.kind) && report_.counts[k] > listed_) return;
+    report_.findings.push_back(std::move(finding));
+  }
+  // For a text fault: true when it is still to be listed (then Add it);
+  // otherwise it is only counted, and nothing need be made of it.
+  bool Listed(FindingKind kind) {
+    if (report_.counts[KindIndex(kind)] < listed_) return true;
+    ++report_.counts[KindIndex(kind)];
+    return false;
+  }
+
+ private:
+  AreaReport& report_;
+  std::size_t listed_;
+};
+
+Finding Make(FindingKind kind, std::string list, std::string name = {}, std::uint64_t line = 0) {
+  Finding f;
+  f.kind = kind;
+  f.list = std::move(list);
+  f.name = std::move(name);
+  f.line = line;
+  f.mendable = RepairFor(kind) != Repair::kNone;
+  return f;
+}
+
+// Describes a continuation prefix in words, e.g. "31 blanks, then '|'".
+std::string DescribePrefix(std::string_view prefix) {
+  if (prefix.empty()) return "(none)";
+  std::string words;
+  std::size_t i = 0;
+  while (i < prefix.size()) {
+    const char c = prefix[i];
+    std::size_t run = 1;
+    while (i + run < prefix.size() && prefix[i + run] == c) ++run;
+    if (!words.empty()) words += ", then ";
+    if (c == ' ') {
+      words += std::to_string(run) + (run == 1 ? " blank" : " blanks");
+    } else if (c == '\t') {
+      words += std::to_string(run) + (run == 1 ? " tab" : " tabs");
+    } else {
+      words += "'" + ShownText(prefix.substr(i, run)) + "'";
+    }
+    i += run;
+  }
+  return words;
+}
+
+// The prefix an indented line seems to carry: its blanks and tabs, and the
+// character behind them when it is a mark rather than a letter or digit.
+std::string_view SeemingPrefix(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+  if (n < line.size()) {
+    const unsigned char c = static_cast<unsigned char>(line[n]);
+    const bool mark = c > 0x20 && c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                                                 (c >= 'a' && c <= 'z'));
+    if (mark) ++n;
+  }
+  return line.substr(0, n);
+}
+
+}  // namespace
+
+bool IsEntryStart(std::string_view head) {
+  if (head.empty()) return false;
+  switch (head[0]) {
+    case ' ':
+    case '\t':
+    case ';':
+    case '-':
+    case '=':
+    case '*':
+    case '#':
+    case '|':
+    case catalog::kCtrlZ:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string_view EntryName(std::string_view head) {
+  std::size_t end = 0;
+  while (end < head.size() && head[end] != ' ' && head[end] != '\t') ++end;
+  return head.substr(0, end);
+}
+
+namespace {
+
+// Lookups wait in a small queue, their slots fetched ahead, so that the
+// memory latency of one overlaps the work on the lines before it.
+template <typename Payload>
+class LookupQueue {
+ public:
+  static constexpr std::size_t kDepth = 16;
+
+  explicit LookupQueue(NameTable& table) : table_(table) {}
+
+  /// Queues a lookup of the folded name; `done(info, payload)` runs for each in
+  /// order when the queue is full or flushed.
+  template <typename Done>
+  void Push(std::string folded, Payload payload, Done&& done) {
+    Item& item = items_[count_++];
+    item.hash = NameTable::Hash(folded);
+    item.folded = std::move(folded);
+    item.payload = std::move(payload);
+    table_.Prefetch(item.hash);
+    if (count_ == kDepth) Flush(done);
+  }
+  template <typename Done>
+  void Flush(Done&& done) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      done(table_.At(items_[i].folded, items_[i].hash), items_[i].payload);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Item {
+    std::string folded;
+    std::uint64_t hash = 0;
+    Payload payload{};
+  };
+  NameTable& table_;
+  std::array<Item, kDepth> items_;
+  std::size_t count_ = 0;
+};
+
+// An entry line waiting for its name's lookup.
+struct EntryLine {
+  std::string token;  // the name as the line writes it
+  std::uint64_t line = 0;
+};
+
+class AreaChecker {
+ public:
+  AreaChecker(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options,
+              AreaReport& report)
+      : fs_(fs), dir_(dir), options_(options), report_(report), out_(report, options.listed_per_kind) {}
+
+  void Run(NameTable* names_out) {
+    int error = 0;
+    std::vector<platform::DirectoryEntry> entries = fs_.ListEntries(dir_, &error);
+    if (error != 0) throw platform::IoError("list", dir_, error);
+    bbs_ = FindIn(dir_, entries, catalog::kFilesBbs);
+    rdc_ = FindIn(dir_, entries, catalog::kFilesRdc);
+    names_.Reserve(entries.size());
+    TakeListing(entries);
+    ScanBbs();
+    ScanRdc();
+    CheckLeftovers(entries);
+    ReportFiles();
+    std::stable_sort(report_.findings.begin(), report_.findings.end(),
+              [](const Finding& a, const Finding& b) {
+                return KindIndex(a.kind) < KindIndex(b.kind);
+              });
+    if (names_out != nullptr) *names_out = std::move(names_);
+  }
+
+ private:
+  void TakeListing(const std::vector<platform::DirectoryEntry>& entries) {
+    LookupQueue<const std::string*> files(names_);
+    auto set_file = [this](NameInfo& info, const std::string* name) { names_.SetFile(info, *name); };
+    for (const platform::DirectoryEntry& entry : entries) {
+      if (IsOwnTemporary(entry.name)) {
+        if (!entry.is_directory) {
+          Finding f = Make(FindingKind::kStaleTemporary, {}, ShownName(entry.name));
+          f.file = entry.name;
+          out_.Add(std::move(f));
+        }
+        continue;
+      }
+      if (entry.is_directory || IsAreaOwnName(entry.name)) continue;
+      ++report_.files;
+      std::optional<std::string> cp850 = platform::CatalogueName(entry.name);
+      if (!cp850) {
+        // A character that code page 850 lacks: no line can name it.
+        no_catalogue_name_.push_back(entry.name);
+        continue;
+      }
+      if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
+      files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
+    }
+    files.Flush(set_file);
+  }
+
+  void ScanBbs() {
+    std::optional<platform::File> file = OpenList(fs_, bbs_.path);
+    if (!file) return;
+    report_.has_bbs = true;
+    LineScanner scanner(*file);
+    const std::string& prefix = options_.prefix;
+    bool in_entry = false;        // behind an entry or one of its continuation lines
+    bool looks_continued = false; // ... or behind a line that looks like one
+    std::uint64_t number = 0;
+    std::uint64_t orphaned = 0;
+    std::uint64_t first_orphan = 0;
+    std::map<std::string, std::uint64_t, std::less<>> seeming;  // prefix -> lines
+    while (scanner.NextLine()) {
+      ++number;
+      const std::string_view head = scanner.head();
+      const std::string_view shown = head.substr(0, catalog::kShownColumns);
+      if (in_entry && catalog::HasContinuationPrefix(head, prefix)) {
+        looks_continued = true;
+      } else if (IsEntryStart(head)) {
+        Entry(shown, number);
+        in_entry = true;
+        looks_continued = true;
+      } else {
+        in_entry = false;
+        if (looks_continued && (head[0] == ' ' || head[0] == '\t')) {
+          ++orphaned;
+          if (first_orphan == 0) first_orphan = number;
+          if (seeming.size() < 64 || seeming.count(SeemingPrefix(head)) != 0) {
+            ++seeming[std::string(SeemingPrefix(head))];
+          }
+        } else {
+          looks_continued = false;
+        }
+      }
+      TextFaults(scanner, shown, number);
+    }
+    entry_lines_.Flush(entry_done_);
+    report_.lines = number;
+    if (scanner.ended_at_ctrl_z() && scanner.bytes_after_ctrl_z() > 0) {
+      Finding f = Make(FindingKind::kBytesAfterCtrlZ, bbs_.name, {}, number + 1);
+      f.count = scanner.bytes_after_ctrl_z();
+      f.text = std::to_string(f.count) + " bytes behind the Ctrl-Z at offset " +
+               std::to_string(scanner.ctrl_z_offset()) + " are never read";
+      out_.Add(std::move(f));
+    }
+    if (orphaned > 0) {
+      auto best = std::max_element(seeming.begin(), seeming.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+      Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_orphan);
+      f.count = orphaned;
+      f.text = "the area seems to use " + DescribePrefix(best->first) + " (" +
+               std::to_string(best->second) + " lines); the configured prefix is " +
+               DescribePrefix(prefix) + " and leaves " + std::to_string(orphaned) +
+               " indented lines without their entry";
+      out_.Add(std::move(f));
+    }
+    file->Close();
+  }
+
+  void Entry(std::string_view shown, std::uint64_t number) {
+    ++report_.entries;
+    const std::string_view token = EntryName(shown);
+    const std::size_t end = token.size();
+    entry_lines_.Push(catalog::FoldName(token), EntryLine{std::string(token), number}, entry_done_);
+    if (end < 13) {
+      std::size_t text = end;
+      while (text < shown.size() && (shown[text] == ' ' || shown[text] == '\t')) ++text;
+      if (text < shown.size() && text < 13 && out_.Listed(FindingKind::kDescriptionBeforeColumn14)) {
+        Finding f = Make(FindingKind::kDescriptionBeforeColumn14, bbs_.name, ShownText(token), number);
+        f.count = text + 1;
+        f.text = ShownText(shown);
+        out_.Add(std::move(f));
+      }
+    }
+  }
+
+  // What an entry line's name tells once it is looked up.
+  void EntryNamed(NameInfo& info, const EntryLine& entry) {
+    if (info.first_entry != 0) {
+      Finding f = Make(FindingKind::kDuplicateEntry, bbs_.name, ShownText(entry.token), entry.line);
+      f.first_line = info.first_entry;
+      out_.Add(std::move(f));
+    } else {
+      info.first_entry = entry.line;
+      if (info.file == 0) {
+        out_.Add(Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line));
+      }
+    }
+  }
+
+  void TextFaults(const LineScanner& scanner, std::string_view shown, std::uint64_t number) {
+    if (scanner.length() > catalog::kShownColumns && out_.Listed(FindingKind::kLineTooLong)) {
+      Finding f = Make(FindingKind::kLineTooLong, bbs_.name, {}, number);
+      f.count = scanner.length();
+      f.text = ShownText(shown);
+      out_.Add(std::move(f));
+    }
+    const bool empty_file = number == 1 && scanner.next() == 0;
+    if (scanner.end() != LineEnd::kCrLf && !empty_file && out_.Listed(FindingKind::kLineWithoutCrLf)) {
+      Finding f = Make(FindingKind::kLineWithoutCrLf, bbs_.name, {}, number);
+      switch (scanner.end()) {
+        case LineEnd::kLf: f.text = "ends in LF"; break;
+        case LineEnd::kCr: f.text = "ends in CR"; break;
+        case LineEnd::kCtrlZ: f.text = "ends at the Ctrl-Z"; break;
+        default: f.text = "ends without a line end"; break;
+      }
+      out_.Add(std::move(f));
+    }
+    if (!MayHoldOddBytes(shown)) return;
+    TextOddities odd = FindOddities(shown);
+    if (odd.utf8_sequences > 0 && out_.Listed(FindingKind::kUtf8Text)) {
+      Finding f = Make(FindingKind::kUtf8Text, bbs_.name, {}, number);
+      f.count = odd.utf8_sequences;
+      f.text = ShownText(shown);
+      out_.Add(std::move(f));
+    }
+    if (odd.control_characters > 0 && out_.Listed(FindingKind::kControlCharacters)) {
+      Finding f = Make(FindingKind::kControlCharacters, bbs_.name, {}, number);
+      f.count = odd.control_characters;
+      f.text = ShownText(shown);
+      out_.Add(std::move(f));
+    }
+  }
+
+  void ScanRdc() {
+    std::optional<platform::File> file = OpenList(fs_, rdc_.path);
+    if (!file) return;
+    report_.has_rdc = true;
+    std::unordered_map<std::string, std::uint64_t> keys;  // key -> first record
+    platform::BufferedReader reader(*file);
+    std::uint64_t number = 0;
+    char record[catalog::kRecordSize];
+    std::size_t have = 0;
+    while (reader.Fill()) {
+      const std::size_t take = std::min(reader.available(), catalog::kRecordSize - have);
+      std::copy_n(reader.data(), take, record + have);
+      reader.Consume(take);
+      have += take;
+      if (have < catalog::kRecordSize) continue;
+      have = 0;
+      ++number;
+      std::string key(record, catalog::kKeySize);
+      auto [it, inserted] = keys.emplace(key, number);
+      auto shown_key = [&key] { return ShownText(key.substr(0, key.find('\0'))); };
+      if (!inserted) {
+        Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, shown_key(), number);
+        f.first_line = it->second;
+        out_.Add(std::move(f));
+        continue;
+      }
+      if (!RecordHasFile(key)) {
+        out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, shown_key(), number));
+      }
+    }
+    report_.records = number;
+    if (have > 0) {
+      Finding f = Make(FindingKind::kRecordFragment, rdc_.name, {}, number + 1);
+      f.count = have;
+      f.text = std::to_string(have) + " bytes behind record " + std::to_string(number);
+      out_.Add(std::move(f));
+    }
+    file->Close();
+    for (const std::string& name : too_long_for_record_) {
+      out_.Add(Make(FindingKind::kNameTooLongForRecord, {}, ShownName(name)));
+    }
+  }
+
+  // Whether a record key names a file of the area; notes the record for it.
+  bool RecordHasFile(const std::string& key) {
+    // Keys hold folded names: a to z never occur in a key a file would have.
+    std::string name = key.substr(0, key.find('\0'));
+    if (name.empty() || key.find_first_not_of('\0', name.size()) != std::string::npos) return false;
+    if (catalog::FoldName(name) != name) return false;
+    NameInfo* info = names_.Find(name);
+    if (info == nullptr || info->file == 0) return false;
+    info->has_record = true;
+    return true;
+  }
+
+  void CheckLeftovers(const std::vector<platform::DirectoryEntry>& entries) {
+    for (const platform::DirectoryEntry& entry : entries) {
+      if (entry.is_directory) continue;
+      const bool bbs = EqualsFolded(entry.name, catalog::kFilesNewBbs);
+      const bool rdc = EqualsFolded(entry.name, catalog::kFilesNewRdc);
+      if (!bbs && !rdc) continue;
+      const Catalogue& catalogue = bbs ? bbs_ : rdc_;
+      const std::string path = platform::JoinPath(dir_, entry.name);
+      LeftoverComparison cmp = CompareLeftover(fs_, path, catalogue.path, bbs ? ListUnit::kLines : ListUnit::kRecords);
+      Finding f = Make(FindingKind::kLeftoverList, entry.name, ShownName(entry.name));
+      f.file = entry.name;
+      f.count = cmp.only_in_leftover;
+      for (const std::string& sample : cmp.samples) f.samples.push_back(bbs ? ShownText(sample) : sample);
+      f.mendable = cmp.leftover_units == 0 || cmp.Recoverable();
+      const std::string unit = bbs ? " lines" : " records";
+      if (cmp.leftover_units == 0) {
+        f.text = "empty; nothing is lost by removing it";
+      } else if (cmp.Recoverable()) {
+        f.text = "holds every" + unit.substr(0, unit.size() - 1) + " of " + catalogue.name + " and " +
+                 std::to_string(cmp.only_in_leftover) + " more: the list was cut while it was rewritten";
+      } else {
+        f.text = std::to_string(cmp.only_in_leftover) + unit + " only in the leftover, " +
+                 std::to_string(cmp.only_in_catalogue) + unit + " only in " + catalogue.name;
+      }
+      out_.Add(std::move(f));
+    }
+  }
+
+  void ReportFiles() {
+    std::vector<std::string> without_entry;
+    names_.ForEach([&](std::string_view, const NameInfo& info) {
+      if (info.file != 0 && info.first_entry == 0) without_entry.push_back(names_.FileOf(info));
+    });
+    for (const std::string& name : no_catalogue_name_) without_entry.push_back(name);
+    std::sort(without_entry.begin(), without_entry.end());
+    for (const std::string& name : without_entry) {
+      Finding f = Make(FindingKind::kFileWithoutEntry, bbs_.name, ShownName(name));
+      f.file = name;
+      std::optional<std::string> cp850 = platform::CatalogueName(name);
+      f.mendable = cp850 && cp850->find_first_of(" \t") == std::string::npos && IsEntryStart(*cp850);
+      if (!f.mendable) f.text = "its name cannot stand in an entry line";
+      out_.Add(std::move(f));
+    }
+  }
+
+  platform::FileSystem& fs_;
+  const std::string& dir_;
+  const CheckOptions& options_;
+  AreaReport& report_;
+  Collector out_;
+  Catalogue bbs_;
+  Catalogue rdc_;
+  NameTable names_;
+  LookupQueue<EntryLine> entry_lines_{names_};
+  std::function<void(NameInfo&, const EntryLine&)> entry_done_ = [this](NameInfo& info, const EntryLine& entry) {
+    EntryNamed(info, entry);
+  };
+  std::vector<std::string> no_catalogue_name_;
+  std::vector<std::string> too_long_for_record_;
+};
+
+}  // namespace
+
+const char* FindingKey(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kFileWithoutEntry: return "file-without-entry";
+    case FindingKind::kEntryWithoutFile: return "entry-without-file";
+    case FindingKind::kDuplicateEntry: return "duplicate-entry";
+    case FindingKind::kRecordWithoutFile: return "record-without-file";
+    case FindingKind::kDuplicateRecord: return "duplicate-record";
+    case FindingKind::kRecordFragment: return "record-fragment";
+    case FindingKind::kNameTooLongForRecord: return "name-too-long-for-record";
+    case FindingKind::kStaleTemporary: return "stale-temporary";
+    case FindingKind::kLeftoverList: return "leftover-list";
+    case FindingKind::kPrefixMismatch: return "prefix-mismatch";
+    case FindingKind::kDescriptionBeforeColumn14: return "description-before-column-14";
+    case FindingKind::kLineTooLong: return "line-too-long";
+    case FindingKind::kLineWithoutCrLf: return "line-without-crlf";
+    case FindingKind::kBytesAfterCtrlZ: return "bytes-after-ctrl-z";
+    case FindingKind::kUtf8Text: return "utf8-text";
+    case FindingKind::kControlCharacters: return "control-characters";
+    case FindingKind::kSameFileInAreas: return "same-file-in-areas";
+    case FindingKind::kBrokenArchive: return "broken-archive";
+    case FindingKind::kNoArchiveReader: return "no-archive-reader";
+  }
+  return "?";
+}
+
+const char* FindingTitle(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kFileWithoutEntry: return "Files without an entry in FILES.BBS";
+    case FindingKind::kEntryWithoutFile: return "Entries without a file";
+    case FindingKind::kDuplicateEntry: return "Names entered twice";
+    case FindingKind::kRecordWithoutFile: return "Records without a file";
+    case FindingKind::kDuplicateRecord: return "Record keys found twice";
+    case FindingKind::kRecordFragment: return "Fragment behind the last record";
+    case FindingKind::kNameTooLongForRecord: return "Names that cannot have a record (13 characters or more)";
+    case FindingKind::kStaleTemporary: return "Stale temporary files of Dorventa (safe to remove)";
+    case FindingKind::kLeftoverList: return "Leftover temporary lists";
+    case FindingKind::kPrefixMismatch: return "Continuation lines that miss the configured prefix";
+    case FindingKind::kDescriptionBeforeColumn14: return "Descriptions that start before column 14 (shown cut)";
+    case FindingKind::kLineTooLong: return "Lines longer than 255 bytes";
+    case FindingKind::kLineWithoutCrLf: return "Lines without CR LF";
+    case FindingKind::kBytesAfterCtrlZ: return "Bytes behind the text-ending Ctrl-Z";
+    case FindingKind::kUtf8Text: return "Text that looks like UTF-8";
+    case FindingKind::kControlCharacters: return "Control characters other than tab";
+    case FindingKind::kSameFileInAreas: return "The same file in more than one area";
+    case FindingKind::kBrokenArchive: return "Archives that could not be read";
+    case FindingKind::kNoArchiveReader: return "Archives without a reader";
+  }
+  return "?";
+}
+
+Repair RepairFor(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kFileWithoutEntry: return Repair::kAddMissing;
+    case FindingKind::kEntryWithoutFile:
+    case FindingKind::kRecordWithoutFile: return Repair::kRemoveOrphans;
+    case FindingKind::kStaleTemporary:
+    case FindingKind::kLeftoverList: return Repair::kRecoverTemp;
+    default: return Repair::kNone;
+  }
+}
+
+const char* RepairOption(Repair repair) {
+  switch (repair) {
+    case Repair::kAddMissing: return "--add-missing";
+    case Repair::kRemoveOrphans: return "--remove-orphans";
+    case Repair::kRecoverTemp: return "--recover-temp";
+    case Repair::kNone: break;
+  }
+  return "";
+}
+
+std::uint64_t AreaReport::total() const {
+  std::uint64_t sum = 0;
+  for (std::uint64_t c : counts) sum += c;
+  return sum;
+}
+
+std::uint64_t AreaReport::Mendable(Repair repair) const {
+  std::uint64_t n = 0;
+  for (const Finding& f : findings) {
+    if (f.mendable && RepairFor(f.kind) == repair) ++n;
+  }
+  return n;
+}
+
+std::uint64_t CheckReport::total() const {
+  std::uint64_t sum = across.size();
+  for (const AreaReport& area : areas) sum += area.total();
+  return sum;
+}
+
+bool IsOwnList(std::string_view name) {
+  for (std::string_view list : kOwnLists) {
+    if (EqualsFolded(name, list)) return true;
+  }
+  return false;
+}
+
+bool IsOwnTemporary(std::string_view name) { return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix; }
+
+bool IsListBackup(std::string_view name) {
+  for (std::string_view list : kOwnLists) {
+    if (name.size() > list.size() + 1 && EqualsFolded(name.substr(0, list.size()), list) &&
+        name[list.size()] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsAreaOwnName(std::string_view name) {
+  return (!name.empty() && name[0] == '.') || IsOwnList(name) || IsListBackup(name);
+}
+
+AreaReport CheckArea(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options) {
+  AreaReport report;
+  report.dir = dir;
+  AreaChecker(fs, dir, options, report).Run(nullptr);
+  return report;
+}
+
+CheckReport CheckAreas(platform::FileSystem& fs, const std::vector<std::string>& dirs,
+                       const CheckOptions& options) {
+  CheckReport report;
+  std::vector<NameTable> names(dirs.size());
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    AreaReport& area = report.areas.emplace_back();
+    area.dir = dirs[i];
+    AreaChecker(fs, dirs[i], options, area).Run(&names[i]);
+  }
+  if (dirs.size() < 2) return report;
+  // Names that stand in more than one area, in name order.
+  std::map<std::string, std::vector<std::size_t>> shared;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i].ForEach([&](std::string_view folded, const NameInfo& info) {
+      if (info.file == 0) return;
+      bool elsewhere = false;
+      for (std::size_t j = 0; j < names.size() && !elsewhere; ++j) {
+        if (j == i) continue;
+        const NameInfo* there = names[j].Find(folded);
+        elsewhere = there != nullptr && there->file != 0;
+      }
+      if (elsewhere) shared[std::string(folded)].push_back(i);
+    });
+  }
+  for (const auto& [folded, where] : shared) {
+    // Grouped by size: the same name with another size is another file.
+    std::map<std::uint64_t, std::vector<Presence>> by_size;
+    for (std::size_t i : where) {
+      const NameInfo& info = *names[i].Find(folded);
+      const std::string& file = names[i].FileOf(info);
+      const std::string path = platform::JoinPath(dirs[i], file);
+      int error = 0;
+      std::optional<platform::FileStatus> st = fs.Stat(path, &error);
+      if (!st) {
+        if (error == ENOENT) continue;  // gone since the listing
+        throw platform::IoError("stat", path, error);
+      }
+      by_size[st->size].push_back(
+          Presence{dirs[i], ShownName(file), st->size, info.first_entry != 0, info.has_record});
+    }
+    for (auto& [size, presences] : by_size) {
+      if (presences.size() < 2) continue;
+      Finding f;
+      f.kind = FindingKind::kSameFileInAreas;
+      f.name = presences.front().name;
+      f.file = names[where.front()].FileOf(*names[where.front()].Find(folded));
+      f.count = size;
+      f.areas = std::move(presences);
+      report.across.push_back(std::move(f));
+    }
+  }
+  return report;
+}
+
+std::unordered_set<std::string> FoldedFileNames(platform::FileSystem& fs, const std::string& dir) {
+  int error = 0;
+  std::vector<platform::DirectoryEntry> entries = fs.ListEntries(dir, &error);
+  if (error != 0) throw platform::IoError("list", dir, error);
+  std::unordered_set<std::string> names;
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (entry.is_directory || IsOwnTemporary(entry.name) || IsAreaOwnName(entry.name)) continue;
+    if (std::optional<std::string> cp850 = platform::CatalogueName(entry.name)) {
+      names.insert(catalog::FoldName(*cp850));
+    }
+  }
+  return names;
+}
+
+std::string ShownText(std::string_view cp850) { return VisibleControls(platform::Cp850ToUtf8(cp850)); }
+
+std::string ShownName(std::string_view file_name) {
+  if (platform::IsValidUtf8(file_name)) return VisibleControls(std::string(file_name));
+  return ShownText(file_name);
+}
+
+}  // namespace dorventa::check

@@ -1,0 +1,500 @@
+#include "check/repair.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <limits>
+#include <optional>
+
+#include "catalog/bbs_reader.h"
+#include "catalog/files_bbs.h"
+#include "catalog/files_rdc.h"
+#include "catalog/name_test.h"
+#include "catalog/replace.h"
+#include "check/line_scanner.h"
+#include "check/list_compare.h"
+#include "platform/buffered.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+
+namespace dorventa::check {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// A run of bytes of a list, [begin, end).
+struct Range {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+void AddRange(std::vector<Range>& ranges, std::uint64_t begin, std::uint64_t end) {
+  if (!ranges.empty() && ranges.back().end == begin) {
+    ranges.back().end = end;
+  } else {
+    ranges.push_back({begin, end});
+  }
+}
+
+// Streams the file from its start to `out`: the bytes inside the ranges when
+// `inside` is true, else the bytes outside them.
+void StreamRanges(platform::File& source, const std::vector<Range>& ranges, bool inside,
+                  platform::BufferedWriter& out) {
+  source.SeekTo(0);
+  platform::BufferedReader reader(source);
+  std::uint64_t pos = 0;
+  std::size_t next = 0;
+  while (reader.Fill()) {
+    const char* data = reader.data();
+    const std::size_t n = reader.available();
+    std::size_t i = 0;
+    while (i < n) {
+      const std::uint64_t at = pos + i;
+      while (next < ranges.size() && ranges[next].end <= at) ++next;
+      const bool in = next < ranges.size() && ranges[next].begin <= at;
+      const std::uint64_t boundary = next < ranges.size()
+                                         ? (in ? ranges[next].end : ranges[next].begin)
+                                         : std::numeric_limits<std::uint64_t>::max();
+      const std::size_t len =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n - i, boundary - at));
+      if (in == inside) out.Write({data + i, len});
+      i += len;
+    }
+    pos += n;
+    reader.Consume(n);
+  }
+}
+
+// Why a list cannot be changed, or nothing when it can (a missing list is created).
+std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::string& path) {
+  int error = 0;
+  std::optional<platform::FileStatus> st = fs.Stat(path, &error);
+  if (!st) {
+    if (error == ENOENT) return std::nullopt;
+    return platform::ErrorText(error);
+  }
+  if (st->is_directory) return std::string("it is a directory");
+  if (!st->is_regular) return std::string("it is not a regular file");
+  if (st->read_only) return std::string("it is read-only");
+  return std::nullopt;
+}
+
+std::string Count(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates "<list>.<tag>-<stamp>" beside the list, exclusively; a second one of
+// the same second gets "-2" and so on.
+platform::File CreateBackup(platform::FileSystem& fs, const std::string& dir, const std::string& list,
+                            std::string_view tag, const std::string& stamp) {
+  const std::string base = list + "." + std::string(tag) + "-" + stamp;
+  std::string path = platform::JoinPath(dir, base);
+  for (int n = 2;; ++n) {
+    platform::OpenResult created = fs.CreateExclusive(path);
+    if (created.ok()) return std::move(created.file);
+    if (created.error != EEXIST || n > 99) throw platform::IoError("create", path, created.error);
+    path = platform::JoinPath(dir, base + "-" + std::to_string(n));
+  }
+}
+
+// Removes `ranges` from a list atomically; the removed bytes go to a dated
+// backup first. Returns the backup's name.
+std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir, const std::string& list_path,
+                         std::string_view in_place_temporary, const std::vector<Range>& ranges,
+                         const std::string& stamp) {
+  platform::OpenResult opened = fs.OpenForReading(list_path);
+  if (!opened.ok()) throw platform::IoError("open", list_path, opened.error);
+  platform::File source = std::move(opened.file);
+  platform::File backup = CreateBackup(fs, dir, BaseName(list_path), "removed", stamp);
+  const std::string backup_path = backup.path();
+  bool replaced = false;
+  try {
+    platform::BufferedWriter kept(backup);
+    StreamRanges(source, ranges, true, kept);
+    kept.Flush();
+    backup.Sync();
+    backup.Close();
+    fs.SyncDirectory(dir);
+    catalog::ReplaceCatalogue(fs, dir, list_path, in_place_temporary,
+                              [&](platform::BufferedWriter& out) {
+                                StreamRanges(source, ranges, false, out);
+                                return true;
+                              },
+                              &replaced);
+  } catch (...) {
+    // The list is as it was: the backup would only be a second copy.
+    if (!replaced) fs.TryRemove(backup_path);
+    throw;
+  }
+  source.Close();
+  return BaseName(backup_path);
+}
+
+struct ListPaths {
+  platform::CataloguePath bbs;
+  platform::CataloguePath rdc;
+};
+
+class AreaRepair {
+ public:
+  AreaRepair(platform::FileSystem& fs, const std::string& dir, const RepairRequest& request,
+             RepairOutcome& outcome)
+      : fs_(fs), dir_(dir), request_(request), outcome_(outcome) {}
+
+  void Run() {
+    if (request_.recover_temp) RecoverTemp();
+    if (request_.remove_orphans) RemoveOrphans();
+    if (request_.add_missing) AddMissing();
+  }
+
+ private:
+  platform::CataloguePath Find(std::string_view canonical) {
+    platform::CataloguePath path = platform::FindCatalogue(fs_, dir_, canonical);
+    if (path.search_error != 0) throw platform::IoError("list", dir_, path.search_error);
+    return path;
+  }
+
+  AreaReport Analyse() {
+    CheckOptions options;
+    options.prefix = request_.prefix;
+    options.listed_per_kind = 0;
+    return CheckArea(fs_, dir_, options);
+  }
+
+  void RecoverTemp() {
+    AreaReport report = Analyse();
+    for (const Finding& f : report.findings) {
+      if (f.kind == FindingKind::kStaleTemporary) {
+        fs_.Remove(platform::JoinPath(dir_, f.file));
+        outcome_.done.push_back("removed the stale temporary file " + f.name);
+      } else if (f.kind == FindingKind::kLeftoverList) {
+        RecoverLeftover(f);
+      }
+    }
+    fs_.SyncDirectory(dir_);
+  }
+
+  void RecoverLeftover(const Finding& f) {
+    const bool bbs = catalog::FoldName(f.file) == catalog::kFilesNewBbs;
+    const std::string leftover = platform::JoinPath(dir_, f.file);
+    const platform::CataloguePath catalogue = Find(bbs ? catalog::kFilesBbs : catalog::kFilesRdc);
+    const std::string catalogue_name = BaseName(catalogue.path);
+    LeftoverComparison cmp = CompareLeftover(fs_, leftover, catalogue.path,
+                                             bbs ? ListUnit::kLines : ListUnit::kRecords, 0);
+    if (cmp.leftover_units == 0) {
+      fs_.Remove(leftover);
+      outcome_.done.push_back("removed the empty leftover " + f.name);
+      return;
+    }
+    if (!cmp.Recoverable()) {
+      outcome_.refused.push_back(f.name + " not recovered: it lacks " +
+                                 Count(cmp.only_in_catalogue, bbs ? "line" : "record", bbs ? "lines" : "records") +
+                                 " of " + catalogue_name +
+                                 "; compare the two by hand");
+      return;
+    }
+    if (std::optional<std::string> why = Unchangeable(fs_, catalogue.path)) {
+      outcome_.refused.push_back(f.name + " not recovered: " + catalogue_name + " cannot be replaced: " + *why);
+      return;
+    }
+    // The leftover steps aside under a backup name first, so that it is never
+    // in the way of the rewrite and stays whole whatever happens.
+    platform::File kept = CreateBackup(fs_, dir_, f.file, "kept", request_.stamp);
+    const std::string kept_path = kept.path();
+    try {
+      kept.Close();
+      fs_.Rename(leftover, kept_path);
+    } catch (...) {
+      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
+      throw;
+    }
+    bool replaced = false;
+    try {
+      platform::OpenResult opened = fs_.OpenForReading(kept_path);
+      if (!opened.ok()) throw platform::IoError("open", kept_path, opened.error);
+      platform::File source = std::move(opened.file);
+      catalog::ReplaceCatalogue(fs_, dir_, catalogue.path,
+                                bbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc,
+                                [&](platform::BufferedWriter& out) {
+                                  platform::CopyRest(source, out);
+                                  return true;
+                                },
+                                &replaced);
+    } catch (...) {
+      if (!replaced) fs_.Rename(kept_path, leftover);
+      throw;
+    }
+    outcome_.done.push_back("recovered " + catalogue_name + " from " + f.name + " (" +
+                            Count(cmp.only_in_leftover, bbs ? "line" : "record", bbs ? "lines" : "records") +
+                            " more); the leftover is kept as " + BaseName(kept_path));
+  }
+
+  void RemoveOrphans() {
+    const std::unordered_set<std::string> files = FoldedFileNames(fs_, dir_);
+    RemoveOrphanEntries(files);
+    RemoveOrphanRecords(files);
+  }
+
+  void RemoveOrphanEntries(const std::unordered_set<std::string>& files) {
+    const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
+    if (!bbs.found) return;
+    std::vector<Range> ranges;
+    std::uint64_t entries = 0;
+    std::uint64_t lines = 0;
+    {
+      platform::OpenResult opened = fs_.OpenForReading(bbs.path);
+      if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
+      LineScanner scanner(opened.file);
+      bool in_entry = false;
+      bool removing = false;
+      while (scanner.NextLine()) {
+        const std::string_view head = scanner.head();
+        if (in_entry && catalog::HasContinuationPrefix(head, request_.prefix)) {
+          // belongs to the entry before it
+        } else if (IsEntryStart(head)) {
+          in_entry = true;
+          removing = files.count(catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)))) == 0;
+          if (removing) ++entries;
+        } else {
+          in_entry = false;
+          removing = false;
+        }
+        if (removing) {
+          ++lines;
+          AddRange(ranges, scanner.start(), scanner.next());
+        }
+      }
+      opened.file.Close();
+    }
+    if (ranges.empty()) return;
+    const std::string name = BaseName(bbs.path);
+    if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
+      outcome_.refused.push_back("entries without a file not removed: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    std::string backup = RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
+    outcome_.done.push_back("removed " + Count(entries, "entry", "entries") + " without a file (" +
+                            Count(lines, "line", "lines") + ") from " + name + "; the removed lines are in " + backup);
+  }
+
+  void RemoveOrphanRecords(const std::unordered_set<std::string>& files) {
+    const platform::CataloguePath rdc = Find(catalog::kFilesRdc);
+    if (!rdc.found) return;
+    std::vector<Range> ranges;
+    std::uint64_t records = 0;
+    {
+      platform::OpenResult opened = fs_.OpenForReading(rdc.path);
+      if (!opened.ok()) throw platform::IoError("open", rdc.path, opened.error);
+      platform::BufferedReader reader(opened.file);
+      char record[catalog::kRecordSize];
+      std::size_t have = 0;
+      std::uint64_t offset = 0;
+      while (reader.Fill()) {
+        const std::size_t take = std::min(reader.available(), catalog::kRecordSize - have);
+        std::copy_n(reader.data(), take, record + have);
+        reader.Consume(take);
+        have += take;
+        if (have < catalog::kRecordSize) continue;
+        have = 0;
+        std::string_view key(record, catalog::kKeySize);
+        std::string_view name = key.substr(0, key.find('\0'));
+        const bool padded = key.find_first_not_of('\0', name.size()) == std::string_view::npos;
+        const bool has_file =
+            !name.empty() && padded && catalog::FoldName(name) == name && files.count(std::string(name)) != 0;
+        if (!has_file) {
+          ++records;
+          AddRange(ranges, offset, offset + catalog::kRecordSize);
+        }
+        offset += catalog::kRecordSize;
+      }
+      opened.file.Close();
+    }
+    if (ranges.empty()) return;
+    const std::string name = BaseName(rdc.path);
+    if (std::optional<std::string> why = Unchangeable(fs_, rdc.path)) {
+      outcome_.refused.push_back("records without a file not removed: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    std::string backup = RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
+    outcome_.done.push_back("removed " + Count(records, "record", "records") + " without a file from " + name +
+                            "; the removed records are in " + backup);
+  }
+
+  // The lines of a new entry for a file: the entry line and its continuation
+  // lines, each with CR LF.
+  std::string NewEntry(const std::string& file, const std::string& cp850_name) {
+    FileDescription description;
+    if (request_.describe) description = request_.describe(platform::JoinPath(dir_, file));
+    std::vector<std::string> lines;
+    switch (description.status) {
+      case FileDescription::Status::kFound:
+        lines = description.lines;
+        break;
+      case FileDescription::Status::kBroken:
+      case FileDescription::Status::kNoReader: {
+        Finding f;
+        f.kind = description.status == FileDescription::Status::kBroken ? FindingKind::kBrokenArchive
+                                                                         : FindingKind::kNoArchiveReader;
+        f.name = ShownName(file);
+        f.file = file;
+        f.text = description.detail;
+        outcome_.findings.push_back(std::move(f));
+        break;
+      }
+      case FileDescription::Status::kNone:
+        break;
+    }
+    if (lines.empty()) lines.push_back(request_.placeholder);
+    std::string text = EntryLine(cp850_name, lines.front());
+    if (text.size() > catalog::kShownColumns) text.resize(catalog::kShownColumns);
+    text += kLineEnd;
+    if (!request_.prefix.empty()) {
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string line = request_.prefix + lines[i];
+        if (line.size() > catalog::kShownColumns) line.resize(catalog::kShownColumns);
+        text += line;
+        text += kLineEnd;
+      }
+    }
+    return text;
+  }
+
+  void AddMissing() {
+    AreaReport report = Analyse();
+    std::vector<const Finding*> missing;
+    for (const Finding& f : report.findings) {
+      if (f.kind == FindingKind::kFileWithoutEntry && f.mendable) missing.push_back(&f);
+    }
+    if (missing.empty()) return;
+    const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
+    const std::string name = BaseName(bbs.path);
+    if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
+      outcome_.refused.push_back("no entries added: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    std::string added;
+    std::vector<std::string> names;
+    for (const Finding* f : missing) {
+      std::optional<std::string> cp850 = platform::CatalogueName(f->file);
+      if (!cp850) continue;
+      added += NewEntry(f->file, *cp850);
+      names.push_back(f->name);
+    }
+    AppendEntries(bbs, added);
+    for (const std::string& n : names) outcome_.done.push_back("added an entry for " + n + " to " + name);
+  }
+
+  // Adds the lines at the end of the list's text: behind its last line (given a
+  // line end when it has none), in front of a text-ending Ctrl-Z.
+  void AppendEntries(const platform::CataloguePath& bbs, const std::string& added) {
+    bool ends_open = false;
+    std::optional<std::uint64_t> ctrl_z;
+    if (bbs.found) {
+      platform::OpenResult opened = fs_.OpenForReading(bbs.path);
+      if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
+      LineScanner scanner(opened.file);
+      LineEnd last = LineEnd::kCrLf;
+      std::uint64_t last_length = 0;
+      bool any = false;
+      while (scanner.NextLine()) {
+        last = scanner.end();
+        last_length = scanner.length();
+        any = scanner.next() > 0;
+      }
+      if (scanner.ended_at_ctrl_z()) ctrl_z = scanner.ctrl_z_offset();
+      ends_open = any && (last == LineEnd::kNone || (last == LineEnd::kCtrlZ && last_length > 0));
+      opened.file.Close();
+    }
+    const std::string text = (ends_open ? std::string(kLineEnd) : std::string()) + added;
+    if (!bbs.found || ctrl_z) {
+      // A new list, or lines that go in front of the Ctrl-Z: a whole new list.
+      platform::File source;
+      if (bbs.found) {
+        platform::OpenResult opened = fs_.OpenForReading(bbs.path);
+        if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
+        source = std::move(opened.file);
+      }
+      catalog::ReplaceCatalogue(fs_, dir_, bbs.path, catalog::kFilesNewBbs, [&](platform::BufferedWriter& out) {
+        if (ctrl_z) {
+          StreamRanges(source, {{0, *ctrl_z}}, true, out);
+          out.Write(text);
+          StreamRanges(source, {{*ctrl_z, std::numeric_limits<std::uint64_t>::max()}}, true, out);
+        } else {
+          out.Write(text);
+        }
+        return true;
+      });
+      return;
+    }
+    platform::File list = fs_.OpenExistingOrThrow(bbs.path);
+    const std::uint64_t size = list.Size();
+    try {
+      list.WriteAt(text.data(), text.size(), size);
+      list.Sync();
+      list.Close();
+    } catch (...) {
+      // Back to the list as it was: the lines appended so far are cut off again.
+      if (list.is_open()) {
+        try {
+          list.Truncate(size);
+          list.Sync();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+  }
+
+  platform::FileSystem& fs_;
+  const std::string& dir_;
+  const RepairRequest& request_;
+  RepairOutcome& outcome_;
+};
+
+}  // namespace
+
+std::string EntryLine(std::string_view name, std::string_view description) {
+  std::string line(name);
+  if (line.size() < 12) line.append(12 - line.size(), ' ');
+  line += ' ';
+  line += description;
+  return line;
+}
+
+void AddRepairFindings(CheckReport& report, const std::vector<RepairOutcome>& outcomes) {
+  for (const RepairOutcome& outcome : outcomes) {
+    for (AreaReport& area : report.areas) {
+      if (area.dir != outcome.dir) continue;
+      for (const Finding& f : outcome.findings) {
+        ++area.counts[static_cast<std::size_t>(f.kind)];
+        area.findings.push_back(f);
+      }
+    }
+  }
+}
+
+std::string CurrentStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir, const RepairRequest& request) {
+  RepairOutcome outcome;
+  outcome.dir = dir;
+  AreaRepair(fs, dir, request, outcome).Run();
+  return outcome;
+}
+
+}  // namespace dorventa::check

@@ -1,0 +1,81 @@
+// The report dialog's behaviour without a window: what it lists, which repairs
+// it offers, and that a failing file layer ends as a message line.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/paths.h"
+#include "test_area.h"
+#include "ui/area_check_session.h"
+
+namespace dorventa::testing {
+namespace {
+
+bool HasLine(const ui::AreaCheckSession& s, const std::string& line) {
+  return std::find(s.lines().begin(), s.lines().end(), line) != s.lines().end();
+}
+
+class AreaCheckSessionTest : public ::testing::Test {
+ protected:
+  AreaCheckSessionTest() : dir(area.Dir("area")) {
+    area.WriteFiles(dir, {"A.ZIP", "NEW.ZIP"});
+    area.WriteFilesBbs(dir, CrLf({"A.ZIP        One", "GONE.ZIP     Gone"}));
+  }
+  TestArea area;
+  std::string dir;
+};
+
+TEST_F(AreaCheckSessionTest, ListsFindingsAndOffersTheRepairsThatMendThem) {
+  ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
+  session.Check();
+  EXPECT_EQ(session.total(), 2u);
+  EXPECT_TRUE(HasLine(session, "    NEW.ZIP"));
+  EXPECT_TRUE(HasLine(session, "    line 2: GONE.ZIP"));
+  EXPECT_EQ(session.lines().back(), "1 area checked: 2 findings");
+  EXPECT_TRUE(session.CanRepair(check::Repair::kAddMissing));
+  EXPECT_TRUE(session.CanRepair(check::Repair::kRemoveOrphans));
+  EXPECT_FALSE(session.CanRepair(check::Repair::kRecoverTemp));
+}
+
+TEST_F(AreaCheckSessionTest, RepairRunsOneKindAndChecksAgain) {
+  ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
+  session.Check();
+  session.Repair(check::Repair::kAddMissing, "Neu \xC3\xBC");  // "Neu ü"
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "NEW.ZIP      Neu \x81"}));
+  EXPECT_TRUE(HasLine(session, "  done: added an entry for NEW.ZIP to FILES.BBS"));
+  EXPECT_FALSE(session.CanRepair(check::Repair::kAddMissing));
+  EXPECT_TRUE(session.CanRepair(check::Repair::kRemoveOrphans));
+  EXPECT_EQ(session.total(), 1u);
+}
+
+TEST_F(AreaCheckSessionTest, PlaceholderOutsideTheCodePageIsRefused) {
+  ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
+  session.Check();
+  const std::optional<std::string> before = area.Read(dir, "FILES.BBS");
+  session.Repair(check::Repair::kAddMissing, "\xE2\x82\xAC");  // the euro sign
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), before);
+  ASSERT_TRUE(session.error().has_value());
+}
+
+TEST_F(AreaCheckSessionTest, FileLayerFailureIsAMessageLine) {
+  ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
+  area.fs.SetFaultHook(FailNth(1, EIO, platform::FsOp::Read, "FILES.BBS"));
+  EXPECT_NO_THROW(session.Check());
+  ASSERT_TRUE(session.error().has_value());
+  EXPECT_EQ(session.lines().front().rfind("Fehler: read '" + platform::JoinPath(dir, "FILES.BBS") + "'", 0), 0u)
+      << session.lines().front();
+  EXPECT_FALSE(session.CanRepair(check::Repair::kAddMissing));
+
+  area.fs.SetFaultHook(FailNth(1, ENOSPC, platform::FsOp::Write));
+  const std::optional<std::string> before = area.Read(dir, "FILES.BBS");
+  EXPECT_NO_THROW(session.Repair(check::Repair::kAddMissing, "x"));
+  EXPECT_TRUE(session.error().has_value());
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), before);
+}
+
+}  // namespace
+}  // namespace dorventa::testing

@@ -1,0 +1,144 @@
+// "Bereich prüfen ...": the context menu of each pane's file list (right click
+// and the menu key) opens the report dialog of that pane's area, whose buttons
+// run the repairs; the main window's layout stays as it is.
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui_support.h"
+#include "ui/qt/vf_un1.h"
+#include "ui/qt/widgets/file_list_box.h"
+
+using dorventa::guitest::Area;
+using dorventa::guitest::Click;
+using dorventa::guitest::CrLf;
+using dorventa::guitest::Find;
+using dorventa::guitest::ModalDriver;
+using dorventa::guitest::RdcRecord;
+using dorventa::guitest::ReadBytes;
+using dorventa::guitest::TypeText;
+using dorventa::guitest::WriteBytes;
+using namespace dorventa::ui::qt;
+
+namespace {
+
+const std::string kUpperBbs = CrLf({"ALPHA.ZIP    Erste Zeile", "GONE.ZIP     Weg", "   |auch weg"});
+
+class TestAreaCheckDialog : public QObject {
+  Q_OBJECT
+
+ private:
+  FileListBox* Files(bool upper) {
+    return Find<FileListBox>(window_.get(), upper ? "FileListBox1" : "FileListBox2");
+  }
+  QMenu* Menu(bool upper) { return Find<QMenu>(window_.get(), upper ? "FileListBox1Menu" : "FileListBox2Menu"); }
+  // The right mouse button's context menu request on a pane's file list.
+  void RightClick(bool upper) {
+    QWidget* viewport = Files(upper)->viewport();
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+  }
+  std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
+
+  // Opens the report dialog from a pane's context menu, runs `act` in it, and
+  // returns the report's text as the dialog showed it first.
+  QString OpenDialog(bool upper, const std::function<void(QWidget&)>& act) {
+    QString first_report;
+    ModalDriver driver;
+    driver.Then("AreaCheckDialog", [&](QWidget& dialog) {
+      first_report = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
+      act(dialog);
+      Click(dialog.findChild<QPushButton*>("Close"));
+    });
+    driver.Start();
+    QMenu* menu = Menu(upper);
+    RightClick(upper);
+    [&] { QTRY_VERIFY(menu->isVisible()); }();
+    menu->findChild<QAction*>("CheckArea")->trigger();
+    menu->close();
+    [&] { QTRY_VERIFY2(driver.done(), qPrintable(driver.waiting_for())); }();
+    return first_report;
+  }
+
+  std::unique_ptr<Area> area_;
+  std::unique_ptr<MainWindow> window_;
+
+ private slots:
+  void init() {
+    area_ = std::make_unique<Area>();
+    area_->WriteFiles(area_->upper(), {"ALPHA.ZIP", "NEU.ZIP"});
+    WriteBytes(Upper("FILES.BBS"), kUpperBbs);
+    WriteBytes(Upper("FILES.RDC"), RdcRecord("ALPHA.ZIP", 1) + RdcRecord("GONE.ZIP", 2));
+    area_->WriteFiles(area_->lower(), {"OTHER.ZIP"});
+    area_->StoreSettings();
+    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void cleanup() {
+    window_.reset();
+    area_.reset();
+  }
+
+  void rightClickAndMenuKeyOpenTheMenu() {
+    for (bool upper : {true, false}) {
+      QMenu* menu = Menu(upper);
+      QVERIFY(menu != nullptr);
+      QCOMPARE(menu->findChild<QAction*>("CheckArea")->text(), QStringLiteral("Bereich pr\u00fcfen ..."));
+      RightClick(upper);
+      QTRY_VERIFY(menu->isVisible());
+      menu->close();
+      QTRY_VERIFY(!menu->isVisible());
+      // The menu key: the window system delivers it to the window as a
+      // keyboard context menu request, which goes to the focus widget.
+      window_->activateWindow();
+      Files(upper)->setFocus();
+      QTRY_VERIFY(Files(upper)->hasFocus());
+      const QPoint centre = window_->rect().center();
+      QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, window_->mapToGlobal(centre));
+      QApplication::sendEvent(window_->windowHandle(), &key);
+      QTRY_VERIFY(menu->isVisible());
+      menu->close();
+    }
+  }
+
+  void dialogListsThePanesAreaAndItsRepairsMendIt() {
+    const QString report = OpenDialog(true, [&](QWidget& dialog) {
+      auto* add = dialog.findChild<QPushButton*>("AddMissing");
+      auto* remove = dialog.findChild<QPushButton*>("RemoveOrphans");
+      auto* recover = dialog.findChild<QPushButton*>("RecoverTemp");
+      QVERIFY(add->isEnabled());
+      QVERIFY(remove->isEnabled());
+      QVERIFY(!recover->isEnabled());
+      Click(remove);
+      QVERIFY(!remove->isEnabled());
+      TypeText(dialog.findChild<QLineEdit*>("Placeholder"), QStringLiteral("Neu: \u00fcbernommen"));
+      Click(add);
+      QVERIFY(!add->isEnabled());
+      const QString after = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
+      QVERIFY2(after.contains(QStringLiteral("done: added an entry for NEU.ZIP to FILES.BBS")), qPrintable(after));
+      QVERIFY2(after.endsWith(QStringLiteral("1 area checked: in order")), qPrintable(after));
+    });
+    QVERIFY2(report.contains(QStringLiteral("Files without an entry in FILES.BBS: 1\n    NEU.ZIP")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Entries without a file: 1\n    line 2: GONE.ZIP")), qPrintable(report));
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), CrLf({"ALPHA.ZIP    Erste Zeile", "NEU.ZIP      Neu: \x81" "bernommen"}));
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1));
+  }
+
+  void lowerPaneChecksItsOwnArea() {
+    const QString report = OpenDialog(false, [](QWidget&) {});
+    QVERIFY2(report.startsWith(QString::fromStdString(area_->lower())), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("OTHER.ZIP")), qPrintable(report));
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs);
+  }
+};
+
+}  // namespace
+
+DORVENTA_GUI_TEST_MAIN(TestAreaCheckDialog)
+#include "area_check_dialog_test.moc"

@@ -1,0 +1,307 @@
+// The repairs of an area: what each one writes, what it keeps in its backups,
+// what it refuses, and that no fault of the file layer loses a byte.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/area_check.h"
+#include "check/repair.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "test_area.h"
+
+namespace dorventa::testing {
+namespace {
+
+using namespace std::string_literals;
+using check::FileDescription;
+
+constexpr char kStamp[] = "20261216-120000";
+
+check::RepairRequest Request(bool add, bool remove, bool recover) {
+  check::RepairRequest r;
+  r.add_missing = add;
+  r.remove_orphans = remove;
+  r.recover_temp = recover;
+  r.prefix = "   +";
+  r.stamp = kStamp;
+  return r;
+}
+
+// The directory's files and their contents.
+std::map<std::string, std::string> Snapshot(TestArea& area, const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& n : area.fs.ListNames(dir)) files[n] = ReadBytes(platform::JoinPath(dir, n)).value_or("<dir>");
+  return files;
+}
+
+// Runs `run` once to count the file layer's operations, then once per
+// operation with that operation failing (EIO, then ENOSPC), each time on a fresh
+// area made by `setup`; `verify` looks at the area afterwards.
+template <typename Setup, typename Run, typename Verify>
+void SweepFaults(Setup setup, Run run, Verify verify) {
+  int operations = 0;
+  {
+    TestArea area;
+    const std::string dir = setup(area);
+    auto count = std::make_shared<int>(0);
+    area.fs.SetFaultHook(CountOperations(count));
+    run(area, dir);
+    operations = *count;
+  }
+  ASSERT_GT(operations, 5);
+  for (int error : {EIO, ENOSPC}) {
+    for (int k = 1; k <= operations + 1; ++k) {
+      TestArea area;
+      const std::string dir = setup(area);
+      area.fs.SetFaultHook(FailNth(k, error));
+      bool failed = false;
+      try {
+        run(area, dir);
+      } catch (const platform::IoError&) {
+        failed = true;
+      }
+      area.fs.SetFaultHook(nullptr);
+      SCOPED_TRACE("operation " + std::to_string(k) + " failed with " + std::to_string(error));
+      verify(area, dir, failed);
+      for (const auto& [name, bytes] : Snapshot(area, dir)) {
+        EXPECT_FALSE(check::IsOwnTemporary(name)) << name;
+      }
+      if (k == operations + 1) {
+        EXPECT_FALSE(failed);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Adding entries for files without one
+
+TEST(AddMissing, EntriesWithPlaceholderAtTheEndInNameOrder) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "ZED.TXT", "mid.zip", "VERYLONGNAME.ZIP"});
+  area.WriteFilesBbs(dir, "A.ZIP        One"s);  // no line end behind the last line
+  check::RepairRequest request = Request(true, false, false);
+  request.placeholder = "Neu eingetroffen";
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, request);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "VERYLONGNAME.ZIP Neu eingetroffen", "ZED.TXT      Neu eingetroffen",
+                  "mid.zip      Neu eingetroffen"}));
+  EXPECT_EQ(outcome.done.size(), 3u);
+  EXPECT_EQ(check::CheckArea(area.fs, dir, {"   +"}).total(), 0u);
+}
+
+TEST(AddMissing, DescriptionFromTheArchiveWithContinuationLines) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"GAME.ZIP", "BROKEN.ZIP", "OLD.ARJ"});
+  check::RepairRequest request = Request(true, false, false);
+  request.placeholder = "?";
+  request.describe = [](const std::string& path) {
+    FileDescription d;
+    if (path.ends_with("GAME.ZIP")) {
+      d.status = FileDescription::Status::kFound;
+      d.lines = {"Ein Spiel", "  f\x81r zwei"};
+    } else if (path.ends_with("BROKEN.ZIP")) {
+      d.status = FileDescription::Status::kBroken;
+      d.detail = "truncated";
+    } else {
+      d.status = FileDescription::Status::kNoReader;
+    }
+    return d;
+  };
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, request);
+  // A new list: created with the entries.
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"BROKEN.ZIP   ?", "GAME.ZIP     Ein Spiel", "   +  f\x81r zwei", "OLD.ARJ      ?"}));
+  ASSERT_EQ(outcome.findings.size(), 2u);
+  EXPECT_EQ(outcome.findings[0].kind, check::FindingKind::kBrokenArchive);
+  EXPECT_EQ(outcome.findings[1].kind, check::FindingKind::kNoArchiveReader);
+}
+
+TEST(AddMissing, GoesInFrontOfATextEndingCtrlZ) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+  area.WriteFilesBbs(dir, "A.ZIP        One\r\n\x1A" "tail"s);
+  check::RepairArea(area.fs, dir, Request(true, false, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), "A.ZIP        One\r\nB.ZIP        \r\n\x1A" "tail"s);
+}
+
+TEST(AddMissing, ReadOnlyListIsRefusedAndUnchanged) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+  MakeReadOnly(area.WriteFilesBbs(dir, CrLf({"A.ZIP        One"})));
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(true, false, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One"}));
+  ASSERT_EQ(outcome.refused.size(), 1u);
+  EXPECT_NE(outcome.refused[0].find("read-only"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Removing entries and records without a file
+
+const std::string kBbs = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "GONE.ZIP     Gone", "   +gone more",
+                               "      | old style, kept", "B.ZIP        Two", "gone.zip     Gone again", "", "   +not an entry's"});
+const std::string kBbsAfter = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "      | old style, kept",
+                                    "B.ZIP        Two", "", "   +not an entry's"});
+const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more", "gone.zip     Gone again"});
+
+TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+  area.WriteFilesBbs(dir, kBbs);
+  area.WriteFilesRdc(dir, {RdcRecord("A.ZIP", 1), RdcRecord("GONE.ZIP", 2), RdcRecord("B.ZIP", 3),
+                           RdcRecord("GONE.ZIP", 4)});
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), kBbsAfter);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), kBbsRemoved);
+  EXPECT_EQ(area.Read(dir, "FILES.RDC"), RdcRecord("A.ZIP", 1) + RdcRecord("B.ZIP", 3));
+  EXPECT_EQ(area.Read(dir, "FILES.RDC.removed-"s + kStamp), RdcRecord("GONE.ZIP", 2) + RdcRecord("GONE.ZIP", 4));
+  EXPECT_EQ(outcome.done.size(), 2u);
+  // A second run finds nothing to remove and makes no second backup.
+  check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_FALSE(area.Exists(dir, "FILES.BBS.removed-"s + kStamp + "-2"));
+}
+
+TEST(RemoveOrphans, EveryFaultLosesNothing) {
+  const std::string rdc = RdcRecord("A.ZIP", 1) + RdcRecord("GONE.ZIP", 2);
+  const std::string bbs_backup = "FILES.BBS.removed-"s + kStamp;
+  const std::string rdc_backup = "FILES.RDC.removed-"s + kStamp;
+  SweepFaults(
+      [&](TestArea& area) {
+        const std::string dir = area.Dir("a");
+        area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+        area.WriteFilesBbs(dir, kBbs);
+        area.Write(dir, "FILES.RDC", rdc);
+        return dir;
+      },
+      [](TestArea& area, const std::string& dir) { check::RepairArea(area.fs, dir, Request(false, true, false)); },
+      [&](TestArea& area, const std::string& dir, bool failed) {
+        std::map<std::string, std::string> files = Snapshot(area, dir);
+        // Each list is whole, old or new; a new one has its removed bytes beside it.
+        if (files["FILES.BBS"] == kBbsAfter) {
+          EXPECT_EQ(files[bbs_backup], kBbsRemoved);
+        } else {
+          EXPECT_EQ(files["FILES.BBS"], kBbs);
+          EXPECT_EQ(files.count(bbs_backup), 0u);
+        }
+        if (files["FILES.RDC"] == RdcRecord("A.ZIP", 1)) {
+          EXPECT_EQ(files[rdc_backup], RdcRecord("GONE.ZIP", 2));
+        } else {
+          EXPECT_EQ(files["FILES.RDC"], rdc);
+          EXPECT_EQ(files.count(rdc_backup), 0u);
+        }
+        EXPECT_EQ(files.count("FILESNEW.BBS") + files.count("FILESNEW.RDC"), 0u);
+        if (!failed) {
+          // A fault the repair passed over leaves findings for the next run, never a wrong list.
+          const bool done = files["FILES.BBS"] == kBbsAfter && files["FILES.RDC"] == RdcRecord("A.ZIP", 1);
+          EXPECT_TRUE(done || check::CheckArea(area.fs, dir, {"   +"}).total() > 0);
+        }
+      });
+}
+
+TEST(AddMissing, EveryFaultLeavesTheOldOrTheNewList) {
+  const std::string old_list = CrLf({"A.ZIP        One"});
+  const std::string new_list = CrLf({"A.ZIP        One", "B.ZIP        x"});
+  for (const std::string& tail : {""s, "\x1A"s}) {
+    SweepFaults(
+        [&](TestArea& area) {
+          const std::string dir = area.Dir("a");
+          area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+          area.WriteFilesBbs(dir, old_list + tail);
+          return dir;
+        },
+        [](TestArea& area, const std::string& dir) {
+          check::RepairRequest request = Request(true, false, false);
+          request.placeholder = "x";
+          check::RepairArea(area.fs, dir, request);
+        },
+        [&](TestArea& area, const std::string& dir, bool) {
+          const std::optional<std::string> now = area.Read(dir, "FILES.BBS");
+          EXPECT_TRUE(now == old_list + tail || now == new_list + tail) << now.value_or("-");
+        });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Leftovers
+
+TEST(RecoverTemp, CutCatalogueIsReplacedByTheWholeLeftover) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+  const std::string whole = CrLf({"A.ZIP        One", "B.ZIP        Two"});
+  area.WriteFilesBbs(dir, whole.substr(0, 21));
+  area.Write(dir, "FILESNEW.BBS", whole);
+  area.Write(dir, ".dorventa-FILES.RDC.Xy12Ab", "stale");
+  area.Write(dir, "FILESNEW.RDC", "");
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), whole);
+  EXPECT_EQ(area.Read(dir, "FILESNEW.BBS.kept-"s + kStamp), whole);
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.RDC"));
+  EXPECT_FALSE(area.Exists(dir, ".dorventa-FILES.RDC.Xy12Ab"));
+  EXPECT_EQ(outcome.done.size(), 3u);
+  EXPECT_EQ(check::CheckArea(area.fs, dir, {"   +"}).total(), 0u);
+}
+
+TEST(RecoverTemp, LeftoverThatLacksCatalogueLinesOnlyReports) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP"});
+  const std::string list = CrLf({"A.ZIP        One", "B.ZIP        Two"});
+  const std::string leftover = CrLf({"A.ZIP        One", "C.ZIP        Three"});
+  area.WriteFilesBbs(dir, list);
+  area.Write(dir, "FILESNEW.BBS", leftover);
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), list);
+  EXPECT_EQ(area.Read(dir, "FILESNEW.BBS"), leftover);
+  EXPECT_EQ(outcome.refused.size(), 1u);
+  EXPECT_TRUE(outcome.done.empty());
+}
+
+TEST(RecoverTemp, EveryFaultKeepsTheLeftoverWhole) {
+  const std::string whole = CrLf({"A.ZIP        One", "B.ZIP        Two"});
+  const std::string cut = whole.substr(0, 21);
+  SweepFaults(
+      [&](TestArea& area) {
+        const std::string dir = area.Dir("a");
+        area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
+        area.WriteFilesBbs(dir, cut);
+        area.Write(dir, "FILESNEW.BBS", whole);
+        return dir;
+      },
+      [](TestArea& area, const std::string& dir) { check::RepairArea(area.fs, dir, Request(false, false, true)); },
+      [&](TestArea& area, const std::string& dir, bool) {
+        std::map<std::string, std::string> files = Snapshot(area, dir);
+        EXPECT_TRUE(files["FILES.BBS"] == cut || files["FILES.BBS"] == whole);
+        const std::string kept = "FILESNEW.BBS.kept-"s + kStamp;
+        // The leftover is whole under its name or under its backup name, and
+        // the list is recovered whenever it no longer stands under its name.
+        if (files.count("FILESNEW.BBS")) {
+          EXPECT_EQ(files["FILESNEW.BBS"], whole);
+          EXPECT_EQ(files.count(kept), 0u);  // no empty backup left behind
+        } else {
+          EXPECT_EQ(files[kept], whole);
+          EXPECT_EQ(files["FILES.BBS"], whole);
+        }
+      });
+}
+
+TEST(EntryLine, NamePaddedToTheNameField) {
+  EXPECT_EQ(check::EntryLine("A.ZIP", "Text"), "A.ZIP        Text");
+  EXPECT_EQ(check::EntryLine("ABCDEFGH.ZIP", "Text"), "ABCDEFGH.ZIP Text");
+  EXPECT_EQ(check::EntryLine("ABCDEFGHI.ZIP", "Text"), "ABCDEFGHI.ZIP Text");
+}
+
+}  // namespace
+}  // namespace dorventa::testing

@@ -93,12 +93,6 @@ class DiskHandle : public FileHandle {
     return Retry([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0 ? errno : 0;
   }
   int Sync() override { return Retry([&] { return ::fsync(fd_); }) != 0 ? errno : 0; }
-  int SetMode(std::uint32_t mode) override {
-    return ::fchmod(fd_, static_cast<mode_t>(mode)) != 0 ? errno : 0;
-  }
-  int SetOwner(std::uint32_t uid, std::uint32_t gid) override {
-    return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0 ? errno : 0;
-  }
   int Close() override {
     if (fd_ < 0) return 0;
     int fd = std::exchange(fd_, -1);
@@ -242,16 +236,6 @@ void File::Sync() {
   if (int error = handle_->Sync()) throw IoError("sync", path_, error);
 }
 
-void File::SetMode(std::uint32_t mode) {
-  fs_->CheckOrThrow(FsOp::Write, "chmod", path_);
-  if (int error = handle_->SetMode(mode)) throw IoError("chmod", path_, error);
-}
-
-void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
-  fs_->CheckOrThrow(FsOp::Write, "chown", path_);
-  if (int error = handle_->SetOwner(uid, gid)) throw IoError("chown", path_, error);
-}
-
 void File::Close() {
   if (!handle_) return;
   std::unique_ptr<FileHandle> handle = std::move(handle_);
@@ -333,32 +317,6 @@ OpenResult RealFileSystem::OpenExisting(const std::string& path) {
     return result;
   }
   if ((result.error = CheckWritableRegular(fd)) != 0) return result;
-  result.file = Wrap(fd, path);
-  return result;
-}
-
-OpenResult RealFileSystem::OpenForReading(const std::string& path) {
-  OpenResult result;
-  if ((result.error = Check(FsOp::Open, path)) != 0) return result;
-  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) {
-    result.error = errno;
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    result.error = errno;
-    ::close(fd);
-    return result;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return result;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   result.file = Wrap(fd, path);
   return result;
 }

@@ -111,12 +111,6 @@ class MemoryHandle : public FileHandle {
     return fs_->Resize(*node_, size) ? 0 : ENOSPC;
   }
   int Sync() override { return closed_ ? EBADF : 0; }
-  int SetMode(std::uint32_t mode) override {
-    if (closed_) return EBADF;
-    node_->mode = mode & 07777;
-    return 0;
-  }
-  int SetOwner(std::uint32_t, std::uint32_t) override { return closed_ ? EBADF : 0; }
   int Close() override {
     closed_ = true;
     return 0;

@@ -27,12 +27,17 @@ cp -R sample/areas "$scratch/areas"
 LC_ALL=C "$cli" --settings "$scratch/settings.ini" show "$scratch/areas/neu" PACKER2.ZIP
 LANG=en_US.UTF-8 "$cli" --settings "$scratch/settings.ini" copy PACKER2.ZIP "$scratch/areas/neu" \
   "$scratch/areas/archiv"
-# The area check from the package: an area in order (exit 0) and the drifted one,
-# whose findings it reports (exit 1).
-"$cli" --settings "$scratch/settings.ini" check "$scratch/areas/archiv"
-status=0
-"$cli" --settings "$scratch/settings.ini" check "$scratch/areas/drift" >/dev/null || status=$?
-[ "$status" -eq 1 ] || { echo "check of the drifted sample area: exit $status, not 1" >&2; exit 1; }
+# The area check from the package: the sample areas hold uploads without an entry
+# (exit 1 with findings), the drifted one every kind of finding; 2 or 3 would be a fault.
+for area in archiv drift; do
+  status=0
+  "$cli" --settings "$scratch/settings.ini" check "$scratch/areas/$area" >"$scratch/check.out" || status=$?
+  [ "$area" = archiv ] && cat "$scratch/check.out"
+  if [ "$status" -ne 1 ] || ! grep -q "finding" "$scratch/check.out"; then
+    echo "check of the sample area $area: exit $status" >&2
+    exit 1
+  fi
+done
 lintian --fail-on error --info "$deb"
 desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml

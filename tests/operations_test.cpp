@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "catalog/messages.h"
+#include "settings/settings_file.h"
 #include "test_area.h"
 
 namespace dorventa {
@@ -212,6 +215,54 @@ TEST_F(OperationsTest, CataloguesInOtherCaseCostOnePassPerDirectory) {
   EXPECT_EQ(*listed, (std::vector<std::string>{from, to}));
   EXPECT_EQ(area.Read(from, "files.bbs"), CrLf({"OTHER.ZIP    other"}));
   EXPECT_EQ(area.Read(from, "Files.Rdc"), RdcRecord("OTHER.ZIP", 5));
+}
+
+// Hidden files of ours that a crash left are removed by the next command that
+// changes their directory, once they are old enough that no running command
+// can be using them. The disk cannot age a file's change time, so this layer
+// reports the files marked "stale" as an hour old.
+class AgingFileSystem : public platform::RealFileSystem {
+ public:
+  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
+    std::optional<platform::FileStatus> status = RealFileSystem::LinkStatus(path, error);
+    if (status && path.find("stale") != std::string::npos) status->change_time -= 3600;
+    return status;
+  }
+};
+
+TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
+  AgingFileSystem fs;
+  settings::SettingsFile settings(fs, {area.settings_path(), false});
+  area.Write(to, ".dorventa-FILES.BBS.stale1", "an old list");
+  area.Write(to, ".dorventa-copy.fresh1", "a copy being written");
+  area.Write(from, ".dorventa-FILES.RDC.stale2", "an old list");
+  area.Write(from, ".dorventa-notes.stale", "");
+  ::mkdir((from + "/.dorventa-dir.stale").c_str(), 0777);
+
+  // A copy changes only the target: the source's are left.
+  transfer::TransferRequest request;
+  request.name = "OTHER.ZIP";
+  request.source_dir = from;
+  request.target_dir = to;
+  ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
+  EXPECT_FALSE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
+  EXPECT_TRUE(area.Exists(to, ".dorventa-copy.fresh1"));
+  EXPECT_TRUE(area.Exists(from, ".dorventa-FILES.RDC.stale2"));
+
+  // A refused command changes nothing, also here.
+  ASSERT_EQ(transfer::TransferFile(fs, settings, request).outcome,
+            transfer::TransferOutcome::kTargetExists);
+  EXPECT_TRUE(area.Exists(from, ".dorventa-FILES.RDC.stale2"));
+
+  transfer::DeleteRequest del;
+  del.name = "BARE.ZIP";
+  del.dir = from;
+  del.prefix = "   +";
+  ASSERT_TRUE(transfer::DeleteFile(fs, settings, del).ok());
+  EXPECT_FALSE(area.Exists(from, ".dorventa-FILES.RDC.stale2"));
+  EXPECT_FALSE(area.Exists(from, ".dorventa-notes.stale"));
+  // Only plain files are ours to remove.
+  EXPECT_TRUE(area.Exists(from, ".dorventa-dir.stale"));
 }
 
 }  // namespace

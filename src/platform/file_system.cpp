@@ -122,6 +122,7 @@ FileStatus ToStatus(const struct stat& st) {
   status.inode = static_cast<std::uint64_t>(st.st_ino);
   status.links = static_cast<std::uint64_t>(st.st_nlink);
   status.mode = static_cast<std::uint32_t>(st.st_mode);
+  status.change_time = static_cast<std::int64_t>(st.st_ctim.tv_sec);
   status.uid = static_cast<std::uint32_t>(st.st_uid);
   status.gid = static_cast<std::uint32_t>(st.st_gid);
   return status;

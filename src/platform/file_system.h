@@ -105,6 +105,7 @@ struct FileStatus {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t links = 0;  // hard-link count
+  std::int64_t change_time = 0;  // the last change of the entry (ctime), seconds since the epoch
   std::uint32_t mode = 0;
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <utility>
 
@@ -41,6 +42,7 @@ struct MemoryFileSystem::Node {
   std::uint32_t mode = kNewFileMode;  // permission bits only
   std::uint64_t inode = 0;
   std::uint64_t links = 0;
+  std::int64_t changed = static_cast<std::int64_t>(std::time(nullptr));  // when it was made
   bool counted = false;  // its bytes count against the capacity
   std::string data;      // a file's bytes, or a link's target
   std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;  // a directory's
@@ -493,6 +495,7 @@ std::optional<FileStatus> MemoryFileSystem::StatNode(const std::string& path, bo
   status.device = 1;
   status.inode = node.inode;
   status.links = node.links;
+  status.change_time = node.changed;
   const std::uint32_t type = node.is_directory() ? S_IFDIR : node.is_link() ? S_IFLNK : S_IFREG;
   status.mode = type | node.mode;
   // Every file in memory belongs to whoever runs.

@@ -25,8 +25,11 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // the directory could not be read (0 when it was).
 struct DirectoryScan {
   std::vector<std::string> names;
+  std::vector<std::string> own_hidden;  ///< ".dorventa-..." names
   int error = 0;
 };
+
+constexpr std::string_view kOwnHiddenPrefix = ".dorventa-";
 
 // Catalogue names are 9 (FILES.BBS) and 12 (FILESNEW.BBS) bytes long; only
 // names of such a length are kept, so a scope holds little even in a directory
@@ -46,7 +49,11 @@ ScopeState& Scope() {
 DirectoryScan ScanDirectory(FileSystem& fs, std::string_view dir) {
   DirectoryScan scan;
   for (std::string& name : fs.ListNames(std::string(dir), &scan.error)) {
-    if (name.size() <= kLongestCatalogueName) scan.names.push_back(std::move(name));
+    if (name.size() <= kLongestCatalogueName) {
+      scan.names.push_back(std::move(name));
+    } else if (name.starts_with(kOwnHiddenPrefix)) {
+      scan.own_hidden.push_back(std::move(name));
+    }
   }
   return scan;
 }
@@ -58,6 +65,14 @@ CatalogueScope::CatalogueScope() { ++Scope().depth; }
 CatalogueScope::~CatalogueScope() {
   ScopeState& state = Scope();
   if (--state.depth == 0) state.scans.clear();
+}
+
+std::vector<std::string> OwnHiddenNames(FileSystem& fs, std::string_view dir) {
+  ScopeState& state = Scope();
+  if (state.depth == 0) return ScanDirectory(fs, dir).own_hidden;
+  auto it = state.scans.find(dir);
+  if (it == state.scans.end()) it = state.scans.emplace(std::string(dir), ScanDirectory(fs, dir)).first;
+  return it->second.own_hidden;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorventa::platform {
 
@@ -21,6 +22,11 @@ struct CataloguePath {
   int search_error = 0;
 };
 CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
+
+/// The program's own hidden files in a directory (names beginning with
+/// ".dorventa-"), found in the same pass as the catalogues when a
+/// CatalogueScope lives. Empty when the directory cannot be read.
+std::vector<std::string> OwnHiddenNames(FileSystem& fs, std::string_view dir);
 
 /// One command's view of its directories' names. While a scope lives on this
 /// thread, FindCatalogue reads each directory's names at most once, however many

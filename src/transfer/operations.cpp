@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <optional>
 
 #include "catalog/file_selection.h"
@@ -120,6 +122,25 @@ std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string
   }
   fs.Remove(found.path);
   return std::nullopt;
+}
+
+// Hidden files of ours that no running command can still be using: a crash
+// left them. None of them is ever the only copy of anything (a catalogue is
+// whole at every moment), so a command removes them from the directories it
+// changes. A command's own hidden files are seconds old when it changes the
+// areas, and a copy being written keeps changing; the age keeps a command from
+// taking those of another that runs at the same time.
+constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
+
+void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  for (const std::string& name : platform::OwnHiddenNames(fs, dir)) {
+    const std::string path = platform::JoinPath(dir, name);
+    std::optional<platform::FileStatus> status = fs.LinkStatus(path);
+    if (!status || !status->is_regular || status->is_link) continue;
+    if (now - status->change_time < kStaleAfterSeconds) continue;
+    fs.TryRemove(path);
+  }
 }
 
 // Adds the cause of an undo that failed to an error, so that the message says
@@ -251,6 +272,8 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     if (e.operation() != "create") throw;
     return refuse({std::string(messages::kTargetNotWritable), to, e.error_number()});
   }
+  RemoveStaleOwnFiles(fs, to);
+  if (request.move) RemoveStaleOwnFiles(fs, from);
   if (record) {
     const std::array<char, catalog::kRecordSize> bytes = record->Encode();
     const std::string_view record_bytes(bytes.data(), bytes.size());
@@ -444,6 +467,7 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
     if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
   }
 
+  RemoveStaleOwnFiles(fs, dir);
   Transaction transaction(fs);
   std::string new_bbs, new_rdc;
   if (found.FBBSDescFound) {

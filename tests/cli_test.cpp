@@ -233,6 +233,8 @@ TEST_F(CliTest, DeleteWithStaleTemporaryListShowsTheErrorBoxText) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("Fehler aufgetreten, FILES.BBS nicht verändert !"), std::string::npos)
       << o.err;
+  // Nothing was deleted: the file keeps its entry and record.
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up, "FILESNEW.BBS"), "left over");
 }
 

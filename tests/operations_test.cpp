@@ -182,6 +182,35 @@ TEST_F(OperationsTest, DeleteWithAStaleTemporaryListReturnsTheErrorBoxText) {
   EXPECT_EQ(result.problems[0].path, from + "/FILESNEW.BBS");
 }
 
+// Read-only means "not written": a read-only download file is copied (the copy
+// is an ordinary file), a read-only catalogue is read for the copy's entries;
+// neither is moved or changed.
+TEST_F(OperationsTest, ReadOnlyFilesAndListsAreReadAndCopied) {
+  testing::MakeReadOnly(from + "/FILE.ZIP");
+  testing::MakeReadOnly(from + "/FILES.BBS");
+  testing::MakeReadOnly(from + "/FILES.RDC");
+  const auto bbs = area.Read(from, "FILES.BBS");
+  transfer::ShowResult shown = transfer::ShowFile(area.fs, {from, "FILE.ZIP", "   +"});
+  EXPECT_EQ(shown.lines, (std::vector<std::string>{"the file", "second line"}));
+  EXPECT_EQ(shown.counter, "42");
+
+  transfer::TransferResult copied = Transfer("FILE.ZIP", false);
+  ASSERT_TRUE(copied.ok());
+  EXPECT_EQ(area.Read(to, "FILE.ZIP"), area.Read(from, "FILE.ZIP"));
+  struct stat st {};
+  ASSERT_EQ(::stat((to + "/FILE.ZIP").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "the copy is an ordinary file";
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"FILE.ZIP     the file", "   +second line"}));
+  EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("FILE.ZIP", 42));
+
+  ::unlink((to + "/FILE.ZIP").c_str());
+  transfer::TransferResult moved = Transfer("FILE.ZIP", true);
+  EXPECT_EQ(moved.outcome, transfer::TransferOutcome::kRefused);
+  EXPECT_TRUE(area.Exists(from, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(to, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), bbs);
+}
+
 // A command reads a directory's names at most once, and not at all where it
 // needs no name in another case and looks for no leftover list.
 TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {

@@ -109,7 +109,21 @@ void Run(const Input& input) {
   CheckBytes(decoded.StartDir2, file.GetStartDir2(), "GetStartDir2");
   CheckBytes(bytes, ReadFile(path), "the file after reading");
 
-  // Storing writes the whole record in one piece, whatever the file held.
+  // Storing writes the whole record in one piece over an empty file, a record or
+  // a record cut short; anything else is refused and stays as it was.
+  const bool storable = bytes.empty() || bytes.size() == settings::kRecordSize ||
+                        (bytes.size() < settings::kRecordSize && At(bytes, 0) == 2);
+  if (!storable) {
+    bool refused = false;
+    try {
+      file.StoreSettings(record);
+    } catch (const settings::StoreRefused&) {
+      refused = true;
+    }
+    Check(refused, "a file that holds no record is refused");
+    CheckBytes(bytes, ReadFile(path), "the refused file");
+    return;
+  }
   file.StoreSettings(record);
   CheckBytes(Encoded(record), ReadFile(path), "stored file");
   Check(file.SettingsFileValid() == (record.Marker == 2), "SettingsFileValid after storing");

@@ -26,7 +26,8 @@ if [ -z "$window" ]; then
   echo "FAIL: no window of $program appeared"
   exit 1
 fi
-icon=$(xprop -id "$window" _NET_WM_ICON | head -c 200)
+# head ends the pipe early: xprop's SIGPIPE is no failure here.
+icon=$(xprop -id "$window" _NET_WM_ICON | head -c 200 || true)
 name=$(xprop -id "$window" WM_NAME)
 echo "window $window: $name"
 case $icon in

@@ -64,20 +64,6 @@ TextEnd FindTextEnd(File& list) {
 
 namespace {
 
-// Copies `size` bytes from the start of `source` to `out`.
-void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& out) {
-  source.SeekTo(0);
-  std::unique_ptr<char[]> buffer(new char[platform::kStreamBufferSize]);
-  while (size > 0) {
-    std::size_t want = size < platform::kStreamBufferSize ? static_cast<std::size_t>(size)
-                                                          : platform::kStreamBufferSize;
-    std::size_t n = source.Read(buffer.get(), want);
-    if (n == 0) throw platform::IoError("read", source.path(), EIO);  // the list shrank
-    out.Write({buffer.get(), n});
-    size -= n;
-  }
-}
-
 // Streams the lines of the file's entries from `reader` to `out`, entry lines
 // with the name part in capitals. `before_first` runs once, before the first line.
 // Returns whether a line was copied.
@@ -199,7 +185,7 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
     if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
     RewriteThroughTemporary(fs, std::string(target_dir), target.file, temporary.file,
                             [&](BufferedWriter& out) {
-                              CopyPrefix(target.file, end.offset, out);
+                              platform::CopyPrefix(target.file, end.offset, out);
                               if (!CopyEntryLines(reader, folded, prefix, out, line_start(out))) {
                                 return false;
                               }

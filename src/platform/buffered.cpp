@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -55,6 +56,19 @@ void CopyRest(File& source, File& target) {
     std::size_t n = source.Read(buffer.get(), kStreamBufferSize);
     if (n == 0) break;
     target.Write(buffer.get(), n);
+  }
+}
+
+void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& target) {
+  source.SeekTo(0);
+  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  while (size > 0) {
+    const std::size_t want =
+        size < kStreamBufferSize ? static_cast<std::size_t>(size) : kStreamBufferSize;
+    const std::size_t n = source.Read(buffer.get(), want);
+    if (n == 0) throw IoError("read", source.path(), EIO);
+    target.Write({buffer.get(), n});
+    size -= n;
   }
 }
 

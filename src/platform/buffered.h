@@ -71,6 +71,9 @@ class BufferedWriter {
 void CopyRest(File& source, File& target);
 /// As CopyRest, into a buffered writer.
 void CopyRest(File& source, BufferedWriter& target);
+/// Copies the first `size` bytes of `source` to `target`; a file that holds fewer
+/// raises IoError (it shrank meanwhile).
+void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& target);
 
 /// Copies a whole file's bytes from the current positions, letting the kernel
 /// move them where it can (copy_file_range), else through a buffer. What the

@@ -282,16 +282,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
         // The record goes behind the last whole record; the fragment follows it.
         const std::uint64_t size = target_rdc.file.Size();
         const std::uint64_t whole = size - size % catalog::kRecordSize;
-        target_rdc.file.SeekTo(0);
-        std::string chunk(64 * 1024, '\0');
-        std::uint64_t left = whole;
-        while (left > 0) {
-          const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-          const std::size_t n = target_rdc.file.Read(chunk.data(), want);
-          if (n == 0) throw platform::IoError("read", target_rdc.path, EIO);
-          out.Write({chunk.data(), n});
-          left -= n;
-        }
+        platform::CopyPrefix(target_rdc.file, whole, out);
         out.Write(record_bytes);
         platform::CopyRest(target_rdc.file, out);
       });
@@ -320,16 +311,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
         return;
       }
       // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
-      std::string chunk(64 * 1024, '\0');
-      target_bbs.file.SeekTo(0);
-      std::uint64_t left = bbs_end.offset;
-      while (left > 0) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-        const std::size_t n = target_bbs.file.Read(chunk.data(), want);
-        if (n == 0) throw platform::IoError("read", target_bbs.path, EIO);
-        out.Write({chunk.data(), n});
-        left -= n;
-      }
+      platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
       entry_found = catalog::WriteEntryLines(source_bbs.file, name, prefix, out, before_first);
       target_bbs.file.SeekTo(bbs_end.offset);
       platform::CopyRest(target_bbs.file, out);

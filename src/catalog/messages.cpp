@@ -43,4 +43,18 @@ std::string LeftoverList(std::string_view list) {
   return std::string(list) + " liegt noch im Verzeichnis, nichts ver\x84ndert !";
 }
 
+std::string BatchMoved(std::size_t files) {
+  return std::to_string(files) + " Dateien erfolgreich verschoben !";
+}
+
+std::string BatchCopied(std::size_t files) {
+  return std::to_string(files) + " Dateien erfolgreich kopiert !";
+}
+
+std::string BatchDeleted(std::size_t files) { return std::to_string(files) + " Dateien gel\x94scht"; }
+
+std::string BatchFileFailed(std::string_view name, std::string_view reason) {
+  return std::string(name) + ": " + std::string(reason);
+}
+
 }  // namespace dorventa::catalog::messages

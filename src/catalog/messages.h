@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,18 @@ std::string ListNotAFile(std::string_view list);
 std::string ListCannotBeOpened(std::string_view list);
 /// "<list> liegt noch im Verzeichnis, nichts verändert !": a leftover temporary list.
 std::string LeftoverList(std::string_view list);
+
+// Commands over several files, and stopped commands.
+inline constexpr std::string_view kStopped = "Abgebrochen, nichts ver\x84ndert !";
+inline constexpr std::string_view kBatchFailed = "Fehler aufgetreten, nichts ver\x84ndert !";
+/// "<n> Dateien erfolgreich verschoben !"
+std::string BatchMoved(std::size_t files);
+/// "<n> Dateien erfolgreich kopiert !"
+std::string BatchCopied(std::size_t files);
+/// "<n> Dateien gelöscht"
+std::string BatchDeleted(std::size_t files);
+/// "<name>: <reason>": a file of a batch that did not go, and why.
+std::string BatchFileFailed(std::string_view name, std::string_view reason);
 
 /// Counter texts.
 inline constexpr std::string_view kCounterNoList = "n/a";

@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/progress.h"
 
 namespace dorventa::platform {
 
@@ -81,10 +82,13 @@ void CopyRest(File& source, BufferedWriter& target) {
   }
 }
 
-void CopyContents(FileSystem& fs, File& source, File& target, bool flushing) {
+void CopyContents(FileSystem& fs, File& source, File& target, bool flushing, Progress* progress) {
   if (source.fd() < 0 || target.fd() < 0) {
     // No descriptors (a file layer in memory): copy through a buffer.
+    ThrowIfStopped(progress, "copy", target.path());
+    const std::uint64_t before = target.Size();
     CopyRest(source, target);
+    if (progress != nullptr) progress->Advance(target.Size() - before);
     return;
   }
   constexpr std::size_t kChunk = 8 * 1024 * 1024;
@@ -93,8 +97,10 @@ void CopyContents(FileSystem& fs, File& source, File& target, bool flushing) {
   for (;;) {
     fs.CheckOrThrow(FsOp::Read, "read", source.path());
     fs.CheckOrThrow(FsOp::Write, "write", target.path());
+    ThrowIfStopped(progress, "copy", target.path());
     ssize_t n = ::copy_file_range(source.fd(), nullptr, target.fd(), nullptr, kChunk, 0);
     if (n > 0) {
+      if (progress != nullptr) progress->Advance(static_cast<std::uint64_t>(n));
       // Starts writing the chunk to the disk while the copy goes on, so that the
       // flush behind the copy has less left to wait for. Only a hint: its
       // failure changes nothing, the flush still follows.

@@ -9,6 +9,7 @@ namespace dorventa::platform {
 
 class File;
 class FileSystem;
+class Progress;
 
 /// Size of the buffers that stream catalogues: large enough that a scan makes a
 /// system call per buffer, never one per line or record. The fuzz build makes it
@@ -81,6 +82,10 @@ void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& target);
 /// Sync() of the target behind it is quicker.
 /// With `flushing`, each chunk is handed to the disk as soon as it is copied, so
 /// that the flush that follows has less left to wait for.
-void CopyContents(FileSystem& fs, File& source, File& target, bool flushing = true);
+/// With `progress`, the copied bytes are reported as they go, and a requested
+/// stop raises IoError (kErrorStopped) between chunks; the target then holds a
+/// part of the source, which the caller removes.
+void CopyContents(FileSystem& fs, File& source, File& target, bool flushing = true,
+                  Progress* progress = nullptr);
 
 }  // namespace dorventa::platform

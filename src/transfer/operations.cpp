@@ -19,6 +19,7 @@
 #include "catalog/name_test.h"
 #include "platform/buffered.h"
 #include "platform/io_error.h"
+#include "platform/progress.h"
 
 namespace dorventa::transfer {
 
@@ -257,6 +258,10 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   // Everything that will be written, in hidden files of our own first.
   Transaction transaction(fs);
   const bool same_volume = source_status->device == target_dir->device;
+  platform::Progress* const progress = request.progress;
+  if (progress != nullptr) {
+    progress->Start(request.move && same_volume ? 0 : source_status->size, 1);
+  }
   std::string placed_copy;
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
   try {
@@ -264,7 +269,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
       // Proof that the target directory takes a new file, before anything changes.
       transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
     } else {
-      placed_copy = transaction.PrepareCopy(to, "copy", source.file, request.move);
+      placed_copy = transaction.PrepareCopy(to, "copy", source.file, request.move, progress);
     }
   } catch (const platform::IoError& e) {
     // Only the creation of our copy tells about the directory; a failing read or
@@ -328,6 +333,9 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     if (list->file.is_open()) list->file.Close();
   }
 
+  // The last moment at which a stop leaves nothing behind.
+  platform::ThrowIfStopped(progress, "copy", target_path);
+
   // The steps: the target gets the file and its entries first, the source loses
   // them last.
   try {
@@ -362,6 +370,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   } catch (const platform::IoError&) {
     RethrowAfterUndo(transaction);
   }
+  if (progress != nullptr) progress->FileDone();
   return TransferOutcome::kDone;
 }
 
@@ -449,6 +458,7 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
     if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
   }
 
+  platform::ThrowIfStopped(request.progress, "remove", path);
   RemoveStaleOwnFiles(fs, dir);
   Transaction transaction(fs);
   std::string new_bbs, new_rdc;
@@ -478,6 +488,66 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   result.rdc_removed = found.RDCFound;
   pane.Append(ResultLine(result.bbs_removed, result.rdc_removed));
   return finish();
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+std::size_t BatchResult::succeeded() const {
+  return static_cast<std::size_t>(
+      std::count_if(files.begin(), files.end(), [](const BatchFileResult& f) { return f.done; }));
+}
+
+BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const BatchTransferRequest& request) {
+  BatchResult result;
+  for (const std::string& name : request.names) {
+    TransferRequest one;
+    one.name = name;
+    one.source_dir = request.source_dir;
+    one.target_dir = request.target_dir;
+    one.move = request.move;
+    one.progress = request.progress;
+    TransferResult single = TransferFile(fs, settings, one);
+    BatchFileResult file{name, single.ok(), {}, single.problems};
+    if (!single.ok() && !single.upper.lines.empty()) file.reason = single.upper.lines.back();
+    result.files.push_back(std::move(file));
+  }
+  result.upper.cleared = result.lower.cleared = true;
+  const std::size_t done = result.succeeded();
+  const std::string line = request.move ? messages::BatchMoved(done) : messages::BatchCopied(done);
+  for (ListText* list : {&result.upper, &result.lower}) {
+    list->lines.push_back(line);
+    for (const BatchFileResult& file : result.files) {
+      if (!file.done) list->lines.push_back(messages::BatchFileFailed(file.name, file.reason));
+    }
+  }
+  return result;
+}
+
+BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const BatchDeleteRequest& request) {
+  BatchResult result;
+  for (const std::string& name : request.names) {
+    DeleteRequest one;
+    one.name = name;
+    one.dir = request.dir;
+    one.prefix = request.prefix;
+    one.progress = request.progress;
+    DeleteResult single = DeleteFile(fs, settings, one);
+    BatchFileResult file{name, single.ok(), {}, single.problems};
+    if (!single.ok()) {
+      file.reason = !single.error_box.empty() ? single.error_box
+                    : single.pane.lines.empty() ? std::string() : single.pane.lines.back();
+    }
+    result.files.push_back(std::move(file));
+  }
+  result.upper.cleared = true;
+  result.upper.lines.push_back(messages::BatchDeleted(result.succeeded()));
+  for (const BatchFileResult& file : result.files) {
+    if (!file.done) result.upper.lines.push_back(messages::BatchFileFailed(file.name, file.reason));
+  }
+  return result;
 }
 
 }  // namespace dorventa::transfer

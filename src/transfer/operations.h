@@ -9,6 +9,7 @@
 
 namespace dorventa::platform {
 class FileSystem;
+class Progress;
 }
 namespace dorventa::settings {
 class SettingsFile;
@@ -80,6 +81,8 @@ struct TransferRequest {
   bool move = false;
   /// What the click found for the file; looked up anew when not given.
   std::optional<CatalogueFlags> found;
+  /// Told how the copy goes; may stop the command until the file is placed.
+  platform::Progress* progress = nullptr;
 };
 
 struct TransferResult {
@@ -113,6 +116,8 @@ struct DeleteRequest {
   std::string prefix;  ///< the continuation prefix, read before the confirmation
   /// What the click found for the file; looked up anew when not given.
   std::optional<CatalogueFlags> found;
+  /// May stop the command before its first change.
+  platform::Progress* progress = nullptr;
 };
 
 struct DeleteResult {
@@ -132,5 +137,65 @@ struct DeleteResult {
 /// Deletes a confirmed file with its FILES.BBS entry and FILES.RDC record.
 DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const DeleteRequest& request);
+
+// ---------------------------------------------------------------------------
+// Several files in one command. Every file is checked first; a file that fails
+// a check is skipped and reported, and the rest go together: each catalogue is
+// rewritten once for all of them, and a step that fails undoes the whole batch.
+// A stop requested before the first file is placed leaves both areas as they
+// were; after that the batch finishes.
+
+/// How one file of a batch ended.
+struct BatchFileResult {
+  std::string name;
+  bool done = false;
+  /// Why the file was skipped or the batch failed: the line a single command
+  /// would have shown (code page 850); empty when done.
+  std::string reason;
+  /// The path and cause behind `reason`, as far as known.
+  std::vector<catalog::Problem> problems;
+};
+
+enum class BatchOutcome {
+  kDone,     ///< every file that passed its checks is through (see `files`)
+  kStopped,  ///< the operator stopped it before anything changed
+  kFailed,   ///< a step failed and the whole batch was taken back (see `error`)
+};
+
+struct BatchResult {
+  BatchOutcome outcome = BatchOutcome::kDone;
+  std::vector<BatchFileResult> files;  ///< in the order of the request
+  std::string error;                   ///< with kFailed: what failed, in words
+  /// The description lists as the batch leaves them.
+  ListText upper;
+  ListText lower;
+
+  std::size_t succeeded() const;
+  bool ok() const { return outcome == BatchOutcome::kDone && succeeded() == files.size(); }
+};
+
+struct BatchTransferRequest {
+  std::vector<std::string> names;  ///< the files, as the file system gives their names
+  std::string source_dir;
+  std::string target_dir;
+  bool move = false;
+  platform::Progress* progress = nullptr;
+};
+
+/// Moves or copies several files with their entries and records.
+BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const BatchTransferRequest& request);
+
+struct BatchDeleteRequest {
+  std::vector<std::string> names;
+  std::string dir;
+  std::string prefix;  ///< the continuation prefix, read before the confirmation
+  platform::Progress* progress = nullptr;
+};
+
+/// Deletes several confirmed files with their entries and records. `upper` of
+/// the result is the deleting pane's list, `lower` the other pane's.
+BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const BatchDeleteRequest& request);
 
 }  // namespace dorventa::transfer

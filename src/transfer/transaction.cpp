@@ -71,12 +71,13 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
 }
 
 std::string Transaction::PrepareCopy(const std::string& dir, std::string_view what,
-                                     platform::File& source, bool flush) {
+                                     platform::File& source, bool flush,
+                                     platform::Progress* progress) {
   platform::File file = catalog::CreateOwnTemporary(fs_, dir, what);
   const std::string path = file.path();
   hidden_.push_back(path);
   source.SeekTo(0);
-  platform::CopyContents(fs_, source, file, flush);
+  platform::CopyContents(fs_, source, file, flush, progress);
   if (flush) file.Sync();
   file.Close();
   return path;

@@ -11,6 +11,7 @@
 
 namespace dorventa::platform {
 class BufferedWriter;
+class Progress;
 }
 
 namespace dorventa::transfer {
@@ -42,7 +43,7 @@ class Transaction {
   /// The same for a file whose content is copied from `source`, read from its
   /// start; flushed only when `flush` (a move, which removes the source next).
   std::string PrepareCopy(const std::string& dir, std::string_view what, platform::File& source,
-                          bool flush);
+                          bool flush, platform::Progress* progress = nullptr);
 
   // The steps. Each raises platform::IoError when it fails, having changed nothing.
 

@@ -734,6 +734,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
   bool records_go = false;
   if (any_record) {
+    source_rdc.file.SeekTo(0);
     records = catalog::FindFirstRecords(source_rdc.file, names);
     records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
   }

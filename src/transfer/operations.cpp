@@ -144,6 +144,15 @@ void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
   }
 }
 
+// What the lists a command reads hold, in all: the measure of its rewriting.
+std::uint64_t ListBytes(std::initializer_list<ListState*> lists) {
+  std::uint64_t bytes = 0;
+  for (ListState* list : lists) {
+    if (list->file.is_open()) bytes += list->file.Size();
+  }
+  return bytes;
+}
+
 // Adds the cause of an undo that failed to an error, so that the message says
 // what stands where.
 [[noreturn]] void RethrowAfterUndo(Transaction& transaction) {
@@ -295,11 +304,13 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   }
 
   // Everything that will be written, in hidden files of our own first.
-  Transaction transaction(fs);
-  const bool same_volume = source_status->device == target_dir->device;
   platform::Progress* const progress = request.progress;
+  Transaction transaction(fs, progress);
+  const bool same_volume = source_status->device == target_dir->device;
   if (progress != nullptr) {
-    progress->Start(request.move && same_volume ? 0 : source_status->size, 1);
+    progress->Start((request.move && same_volume ? 0 : source_status->size) +
+                        ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs}),
+                    1);
   }
   std::string placed_copy;
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
@@ -498,8 +509,9 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   }
 
   platform::ThrowIfStopped(request.progress, "remove", path);
+  if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
   RemoveStaleOwnFiles(fs, dir);
-  Transaction transaction(fs);
+  Transaction transaction(fs, request.progress);
   std::string new_bbs, new_rdc;
   if (found.FBBSDescFound) {
     new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
@@ -684,7 +696,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
 
   // The copies, each in a hidden file of ours; a file whose copy fails stays
   // where it is and the others go on.
-  Transaction transaction(fs);
+  Transaction transaction(fs, progress);
   std::vector<std::string> copies(result.files.size());
   std::vector<bool> by_rename(result.files.size(), false);
   try {
@@ -693,6 +705,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       by_rename[i] = move && checks[i].source_status->device == checks[i].target_dir->device;
       if (!by_rename[i]) bytes += checks[i].source_status->size;
     }
+    bytes += ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs});
     if (progress != nullptr) progress->Start(bytes, result.files.size());
     if (std::any_of(members.begin(), members.end(), [&](std::size_t i) { return by_rename[i]; })) {
       // Proof that the target directory takes a new file, before anything changes.
@@ -733,62 +746,69 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   const std::vector<std::string> names = NamesOf(result, members);
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
   bool records_go = false;
-  if (any_record) {
-    source_rdc.file.SeekTo(0);
-    records = catalog::FindFirstRecords(source_rdc.file, names);
-    records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
-  }
-  if (records_go) {
-    auto write_records = [&records](platform::BufferedWriter& out) {
-      for (const auto& record : records) {
-        if (!record) continue;
-        const std::array<char, catalog::kRecordSize> bytes = record->Encode();
-        out.Write(std::string_view(bytes.data(), bytes.size()));
-      }
-    };
-    rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-      if (!rdc_rewrites) return write_records(out);
-      // The records go behind the last whole record; the fragment follows them.
-      const std::uint64_t size = target_rdc.file.Size();
-      platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
-      write_records(out);
-      platform::CopyRest(target_rdc.file, out);
-    });
-    if (move) {
-      std::vector<std::string> with_record;
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (records[k]) with_record.push_back(names[k]);
-      }
-      rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-        source_rdc.file.SeekTo(0);
-        catalog::WriteWithoutRecords(source_rdc.file, with_record, out);
-      });
-    }
-  }
   bool entries_go = false;
-  if (with_bbs) {
-    bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      const bool open = target_bbs.exists && bbs_end.last_line_open;
-      auto before_first = [&out, open] {
-        if (open) out.Write("\r\n");
-      };
-      source_bbs.file.SeekTo(0);
-      if (!bbs_end.at_ctrl_z) {
-        entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-        return;
-      }
-      // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
-      platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
-      entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-      target_bbs.file.SeekTo(bbs_end.offset);
-      platform::CopyRest(target_bbs.file, out);
-    });
-    if (entries_go && move) {
-      bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-        source_bbs.file.SeekTo(0);
-        catalog::WriteWithoutEntries(source_bbs.file, names, prefix, out);
-      });
+  try {
+    if (any_record) {
+      source_rdc.file.SeekTo(0);
+      records = catalog::FindFirstRecords(source_rdc.file, names);
+      records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
     }
+    if (records_go) {
+      auto write_records = [&records](platform::BufferedWriter& out) {
+        for (const auto& record : records) {
+          if (!record) continue;
+          const std::array<char, catalog::kRecordSize> bytes = record->Encode();
+          out.Write(std::string_view(bytes.data(), bytes.size()));
+        }
+      };
+      rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        if (!rdc_rewrites) return write_records(out);
+        // The records go behind the last whole record; the fragment follows them.
+        const std::uint64_t size = target_rdc.file.Size();
+        platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
+        write_records(out);
+        platform::CopyRest(target_rdc.file, out);
+      });
+      if (move) {
+        std::vector<std::string> with_record;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          if (records[k]) with_record.push_back(names[k]);
+        }
+        rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+          source_rdc.file.SeekTo(0);
+          catalog::WriteWithoutRecords(source_rdc.file, with_record, out);
+        });
+      }
+    }
+    if (with_bbs) {
+      bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        const bool open = target_bbs.exists && bbs_end.last_line_open;
+        auto before_first = [&out, open] {
+          if (open) out.Write("\r\n");
+        };
+        source_bbs.file.SeekTo(0);
+        if (!bbs_end.at_ctrl_z) {
+          entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+          return;
+        }
+        // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
+        platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
+        entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+        target_bbs.file.SeekTo(bbs_end.offset);
+        platform::CopyRest(target_bbs.file, out);
+      });
+      if (entries_go && move) {
+        bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+          source_bbs.file.SeekTo(0);
+          catalog::WriteWithoutEntries(source_bbs.file, names, prefix, out);
+        });
+      }
+    }
+  } catch (const platform::IoError& e) {
+    if (e.error_number() != platform::kErrorStopped) throw;
+    transaction.Rollback();
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
   }
   for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
     if (list->file.is_open()) list->file.Close();
@@ -901,19 +921,27 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
 
   RemoveStaleOwnFiles(fs, dir);
   const std::vector<std::string> names = NamesOf(result, members);
-  Transaction transaction(fs);
+  if (progress != nullptr) progress->Start(ListBytes({&bbs, &rdc}), result.files.size());
+  Transaction transaction(fs, progress);
   std::string new_bbs, new_rdc;
-  if (with_bbs) {
-    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithoutEntries(bbs.file, names, request.prefix, out);
-    });
-    bbs.file.Close();
-  }
-  if (with_rdc) {
-    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithoutRecords(rdc.file, names, out);
-    });
-    rdc.file.Close();
+  try {
+    if (with_bbs) {
+      new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        catalog::WriteWithoutEntries(bbs.file, names, request.prefix, out);
+      });
+      bbs.file.Close();
+    }
+    if (with_rdc) {
+      new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        catalog::WriteWithoutRecords(rdc.file, names, out);
+      });
+      rdc.file.Close();
+    }
+  } catch (const platform::IoError& e) {
+    if (e.error_number() != platform::kErrorStopped) throw;
+    transaction.Rollback();
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
   }
   // The entries go first and the files last: a failure on the way leaves every
   // file with its entries.

@@ -11,6 +11,7 @@
 #include "platform/buffered.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/progress.h"
 
 namespace dorventa::transfer {
 
@@ -67,6 +68,8 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
   out.Flush();
   file.Sync();
   file.Close();
+  if (progress_ != nullptr) progress_->Advance(out.written());
+  platform::ThrowIfStopped(progress_, "write", path);
   return path;
 }
 

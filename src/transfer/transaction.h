@@ -30,7 +30,11 @@ namespace dorventa::transfer {
 /// list that changes anywhere else is replaced by a rename.
 class Transaction {
  public:
-  explicit Transaction(platform::FileSystem& fs) : fs_(fs) {}
+  /// With `progress`, each Prepare reports the bytes it wrote and then raises
+  /// IoError (kErrorStopped) when a stop was requested: the preparing is the
+  /// part of a command that may be stopped.
+  explicit Transaction(platform::FileSystem& fs, platform::Progress* progress = nullptr)
+      : fs_(fs), progress_(progress) {}
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -87,6 +91,7 @@ class Transaction {
   };
 
   platform::FileSystem& fs_;
+  platform::Progress* progress_;
   std::vector<Step> steps_;
   std::vector<std::string> hidden_;  ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end

@@ -290,18 +290,6 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   }
   catalog::TextEnd bbs_end;
   if (found.FBBSDescFound && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
-  if (found.RDCFound && record) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) return refuse(*r);
-    if (request.move) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) return refuse(*r);
-    }
-  }
-  if (found.FBBSDescFound) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) return refuse(*r);
-    if (request.move) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) return refuse(*r);
-    }
-  }
 
   // Everything that will be written, in hidden files of our own first.
   platform::Progress* const progress = request.progress;
@@ -327,8 +315,6 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     if (e.operation() != "create") throw;
     return refuse({std::string(messages::kTargetNotWritable), to, e.error_number()});
   }
-  RemoveStaleOwnFiles(fs, to);
-  if (request.move) RemoveStaleOwnFiles(fs, from);
   if (record) {
     const std::array<char, catalog::kRecordSize> bytes = record->Encode();
     const std::string_view record_bytes(bytes.data(), bytes.size());
@@ -382,6 +368,23 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
     if (list->file.is_open()) list->file.Close();
   }
+
+  // Leftover lists and our stale files need the directories' names, which
+  // were read meanwhile where the file layer allows.
+  if (found.RDCFound && record) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) return refuse(*r);
+    if (request.move) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) return refuse(*r);
+    }
+  }
+  if (found.FBBSDescFound) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) return refuse(*r);
+    if (request.move) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) return refuse(*r);
+    }
+  }
+  RemoveStaleOwnFiles(fs, to);
+  if (request.move) RemoveStaleOwnFiles(fs, from);
 
   // The last moment at which a stop leaves nothing behind.
   platform::ThrowIfStopped(progress, "copy", target_path);
@@ -448,6 +451,9 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
   lower.Clear();
   catalog::Context context(fs, settings, {upper, lower}, &result.problems);
 
+  // The directories that change are read on the side while the command works.
+  platform::PrefetchNames(fs, request.target_dir);
+  if (request.move) platform::PrefetchNames(fs, request.source_dir);
   const CatalogueFlags found =
       request.found ? *request.found
                     : LookUp(fs, request.source_dir, request.name, settings.GetContinuationPrefix());
@@ -468,6 +474,7 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   RecordingList other;
   pane.Clear();
   catalog::Context context(fs, settings, {pane, other}, &result.problems);
+  platform::PrefetchNames(fs, request.dir);
   const CatalogueFlags found =
       request.found ? *request.found : LookUp(fs, request.dir, request.name, request.prefix);
   const std::string& dir = request.dir;
@@ -495,22 +502,13 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   ListState bbs, rdc;
   if (found.FBBSDescFound) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) return refuse(*refusal);
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) {
-      // As the removal always said: the list is not changed, and now nothing else is.
-      result.outcome = DeleteOutcome::kFilesBbsUntouched;
-      result.error_box = messages::kFilesBbsUnchanged;
-      context.Note(refusal->path, refusal->error);
-      return finish();
-    }
   }
   if (found.RDCFound) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return refuse(*refusal);
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
   }
 
   platform::ThrowIfStopped(request.progress, "remove", path);
   if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
-  RemoveStaleOwnFiles(fs, dir);
   Transaction transaction(fs, request.progress);
   std::string new_bbs, new_rdc;
   if (found.FBBSDescFound) {
@@ -525,6 +523,21 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
     });
     rdc.file.Close();
   }
+  // Leftover lists and our stale files need the directory's names, which were
+  // read meanwhile where the file layer allows.
+  if (found.FBBSDescFound) {
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) {
+      // As the removal always said: the list is not changed, and now nothing else is.
+      result.outcome = DeleteOutcome::kFilesBbsUntouched;
+      result.error_box = messages::kFilesBbsUnchanged;
+      context.Note(refusal->path, refusal->error);
+      return finish();
+    }
+  }
+  if (found.RDCFound) {
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
+  }
+  RemoveStaleOwnFiles(fs, dir);
   // The entries go first and the file last: a failure on the way leaves the
   // file with its entries.
   try {
@@ -635,6 +648,8 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
                 true);
     return result;
   };
+  platform::PrefetchNames(fs, to);
+  if (move) platform::PrefetchNames(fs, from);
 
   // Every file on its own first.
   Members members;
@@ -680,18 +695,6 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   }
   catalog::TextEnd bbs_end;
   if (with_bbs && !members.empty() && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
-  if (any_record) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) FailAll(result, members, *r);
-    if (move && !members.empty()) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
-    }
-  }
-  if (with_bbs && !members.empty()) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) FailAll(result, members, *r);
-    if (move && !members.empty()) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
-    }
-  }
   if (members.empty()) return finish();
 
   // The copies, each in a hidden file of ours; a file whose copy fails stays
@@ -739,8 +742,6 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     return finish();
   }
   if (members.empty()) return finish();
-  RemoveStaleOwnFiles(fs, to);
-  if (move) RemoveStaleOwnFiles(fs, from);
 
   // The lists' new content, each written once for all files.
   const std::vector<std::string> names = NamesOf(result, members);
@@ -814,6 +815,27 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     if (list->file.is_open()) list->file.Close();
   }
 
+  // Leftover lists and our stale files need the directories' names, which
+  // were read meanwhile where the file layer allows.
+  if (records_go) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) FailAll(result, members, *r);
+    if (move && !members.empty()) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+    }
+  }
+  if (entries_go && !members.empty()) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) FailAll(result, members, *r);
+    if (move && !members.empty()) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+    }
+  }
+  if (members.empty()) {
+    transaction.Rollback();
+    return finish();
+  }
+  RemoveStaleOwnFiles(fs, to);
+  if (move) RemoveStaleOwnFiles(fs, from);
+
   // The steps, as for one file: the target gets the files and their entries
   // first, the source loses them last. Any failure takes back the whole batch.
   try {
@@ -874,6 +896,7 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     FinishLines(result, messages::BatchDeleted(result.succeeded()), false);
     return result;
   };
+  platform::PrefetchNames(fs, dir);
 
   Members members;
   for (std::size_t i = 0; i < result.files.size(); ++i) {
@@ -900,16 +923,10 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
   const bool with_bbs = !members.empty() && ListThere(fs, dir, catalog::kFilesBbs);
   if (with_bbs) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) FailAll(result, members, *refusal);
-    if (!members.empty()) {
-      if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
-    }
   }
   const bool with_rdc = !members.empty() && ListThere(fs, dir, catalog::kFilesRdc);
   if (with_rdc) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) FailAll(result, members, *refusal);
-    if (!members.empty()) {
-      if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
-    }
   }
   if (members.empty()) return finish();
   try {
@@ -919,7 +936,6 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     return finish();
   }
 
-  RemoveStaleOwnFiles(fs, dir);
   const std::vector<std::string> names = NamesOf(result, members);
   if (progress != nullptr) progress->Start(ListBytes({&bbs, &rdc}), result.files.size());
   Transaction transaction(fs, progress);
@@ -943,6 +959,19 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     EndBatch(result, members, BatchOutcome::kStopped, e);
     return finish();
   }
+  // Leftover lists and our stale files need the directory's names, which were
+  // read meanwhile where the file layer allows.
+  if (with_bbs) {
+    if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+  }
+  if (with_rdc && !members.empty()) {
+    if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+  }
+  if (members.empty()) {
+    transaction.Rollback();
+    return finish();
+  }
+  RemoveStaleOwnFiles(fs, dir);
   // The entries go first and the files last: a failure on the way leaves every
   // file with its entries.
   try {

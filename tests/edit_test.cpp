@@ -200,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"Dot", "FILE.ZIP", ".", std::string(messages::kNameInvalid)},
         RenameRefusal{"DotDot", "FILE.ZIP", "..", std::string(messages::kNameInvalid)},
         RenameRefusal{"Slash", "FILE.ZIP", "SUBDIR/FILE.ZIP", std::string(messages::kNameInvalid)},
+        RenameRefusal{"LineFeed", "FILE.ZIP", "NEW\n.ZIP", std::string(messages::kNameInvalid)},
+        RenameRefusal{"CarriageReturn", "FILE.ZIP", "NEW.ZIP\r", std::string(messages::kNameInvalid)},
+        RenameRefusal{"CtrlZ", "FILE.ZIP", "\x1ANEW.ZIP", std::string(messages::kNameInvalid)},
         RenameRefusal{"Same", "FILE.ZIP", "FILE.ZIP", std::string(messages::kSameName)},
         RenameRefusal{"ToFilesBbs", "FILE.ZIP", "files.bbs", std::string(messages::kListNotRenamed)},
         RenameRefusal{"ToFilesNewRdc", "FILE.ZIP", "FILESNEW.RDC", std::string(messages::kListNotRenamed)},
@@ -340,6 +343,7 @@ class DescribeRefused : public EditTest, public ::testing::WithParamInterface<De
 
 TEST_P(DescribeRefused, NothingChanges) {
   const DescribeRefusal& c = GetParam();
+  area.WriteFiles(dir, {"LINE\nEND.ZIP", "\xE2\x82\xAC.ZIP"});
   area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     old", "OTHER.ZIP    other"}));
   const Snapshot before = Take(dir);
   const transfer::EditResult result = Describe(c.name, c.lines);
@@ -356,6 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeRefusal{"CtrlZ", "FILE.ZIP", {"end\x1A"}, std::string(messages::kLineBreakInText)},
         DescribeRefusal{"NoSuchFile", "MISSING.ZIP", {"x"}, std::string(messages::kFileMissing)},
         DescribeRefusal{"TheListItself", "FILES.BBS", {"x"}, std::string(messages::kNameInvalid)},
+        DescribeRefusal{"NameNotInCodePage", "\xE2\x82\xAC.ZIP", {"x"}, std::string(messages::kNameNotCp850)},
+        DescribeRefusal{"LineEndInTheName", "LINE\nEND.ZIP", {"x"}, std::string(messages::kNameInvalid)},
         DescribeRefusal{"Slash", "../FILE.ZIP", {"x"}, std::string(messages::kFileMissing)}),
     LabelOf<DescribeRefusal>);
 

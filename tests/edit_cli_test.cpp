@@ -209,7 +209,7 @@ TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
   area.Write(down, "OTHER.ZIP", "already there");
   const testing::ProgramRun o = Cli({"copy", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.out.starts_with("1 Dateien erfolgreich kopiert !\n")) << o.out;
+  EXPECT_TRUE(o.out.starts_with("1 Datei erfolgreich kopiert !\n")) << o.out;
   EXPECT_NE(o.err.find("dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"),
             std::string::npos)
       << o.err;

@@ -71,9 +71,26 @@ class FakeBoxes : public Boxes {
     asked.push_back({name, dir});
     return confirm;
   }
+  ModalResult RunBatchConfirmation(const std::vector<std::string>& names,
+                                   const std::string& dir) override {
+    batch_asked.push_back({names, dir});
+    return confirm;
+  }
   ModalResult RunInfo() override {
     events.push_back("info");
     return ModalResult::kOk;
+  }
+  std::optional<std::string> RunRename(const std::string& name, const std::string& dir) override {
+    rename_asked.push_back({name, dir});
+    return rename_answer;
+  }
+  std::optional<std::string> RunDescriptionEditor(const std::string& name, const std::string& text,
+                                                  const DescriptionProblem& problem) override {
+    editor_shown.push_back({name, text, problem});
+    if (editor_answers.empty()) return std::nullopt;
+    std::optional<std::string> answer = editor_answers.front();
+    editor_answers.pop_front();
+    return answer;
   }
   void ShowError(std::string_view text) override { errors.emplace_back(text); }
   std::unique_ptr<SettingsDialog> CreateSettingsDialog() override {
@@ -81,8 +98,18 @@ class FakeBoxes : public Boxes {
     return std::make_unique<ScriptedDialog>(script, shown, cancel_enabled, rejections);
   }
 
+  struct EditorShowing {
+    std::string name;
+    std::string text;
+    DescriptionProblem problem;
+  };
   ModalResult confirm = ModalResult::kOk;
   int confirmations = 0;
+  std::vector<std::pair<std::vector<std::string>, std::string>> batch_asked;
+  std::vector<std::pair<std::string, std::string>> rename_asked;
+  std::optional<std::string> rename_answer;
+  std::vector<EditorShowing> editor_shown;
+  std::deque<std::optional<std::string>> editor_answers;  // one per showing; nothing = Cancel
   std::vector<std::pair<std::string, std::string>> asked;  // name and directory of each question
   std::vector<ScriptedDialog::Rejection> rejections;      // what the dialog said, in order
   std::vector<std::string> errors;

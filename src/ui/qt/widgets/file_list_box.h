@@ -51,6 +51,7 @@ class FileListBox : public QListView, public ui::FileList {
   FileListBox(const char* object_name, QWidget* parent);
 
   std::optional<std::string> SelectedName() const override;
+  std::vector<std::string> SelectedNames() const override;
   void SetDirectory(const std::string& dir) override;
 
   const std::string& directory() const { return dir_; }

@@ -50,6 +50,12 @@ std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view 
 /// content a removal leaves, fragment included.
 void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out);
 
+/// Writes an open list, read from its start, with every record of `old_name`
+/// keyed `new_name` instead, counters and fragment kept. Returns whether a
+/// record was re-keyed; `new_name` must have a key.
+bool WriteWithRecordsRenamed(platform::File& list, std::string_view old_name,
+                             std::string_view new_name, platform::BufferedWriter& out);
+
 /// Looks up the counter of `name` in the directory's FILES.RDC: the first
 /// matching record counts. Reports nothing.
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir);

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "settings/settings_file.h"
 #include "transfer/file_copy.h"
+#include "transfer/list_checks.h"
 #include "transfer/transaction.h"
 #include "catalog/name_test.h"
 #include "platform/buffered.h"
@@ -48,112 +49,6 @@ CatalogueFlags LookUp(platform::FileSystem& fs, const std::string& dir, const st
 std::string_view ResultLine(bool bbs_removed, bool rdc_removed) {
   if (bbs_removed) return rdc_removed ? messages::kDeletedBoth : messages::kDeletedBbs;
   return rdc_removed ? messages::kDeletedRdc : messages::kDeleted;
-}
-
-// A command that was refused before its first change: the line that says why,
-// and the path and cause for the command line.
-struct Refusal {
-  std::string line;
-  std::string path;
-  int error = 0;
-};
-
-bool IsOwnList(std::string_view name) {
-  const std::string folded = catalog::FoldName(name);
-  return folded == catalog::kFilesBbs || folded == catalog::kFilesRdc ||
-         folded == catalog::kFilesNewBbs || folded == catalog::kFilesNewRdc;
-}
-
-// A catalogue as a command finds it before it changes anything.
-struct ListState {
-  std::string path;
-  bool exists = false;
-  platform::File file;  ///< open when it exists: for writing where it will change
-};
-
-// Looks at a catalogue the command reads (`change` false) or changes. A list
-// that will change must be a writable regular file; one that is missing is
-// created when `may_create`, else it is a refusal like any other.
-std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
-                                 std::string_view canonical, bool change, bool may_create,
-                                 ListState& state) {
-  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
-  state.path = found.path;
-  const std::string name(canonical);
-  if (!found.found) {
-    if (found.search_error != 0) {
-      return Refusal{messages::ListCannotBeOpened(name), dir, found.search_error};
-    }
-    if (may_create) return std::nullopt;
-    return Refusal{messages::ListCannotBeOpened(name), found.path, ENOENT};
-  }
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.Stat(found.path, &error);
-  if (!status) return Refusal{messages::ListCannotBeOpened(name), found.path, error};
-  if (!status->is_regular) {
-    return Refusal{messages::ListNotAFile(name), found.path, status->is_directory ? EISDIR : EINVAL};
-  }
-  if (change && status->read_only) return Refusal{messages::ListReadOnly(name), found.path, EACCES};
-  platform::OpenResult opened = change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
-  if (!opened.ok()) return Refusal{messages::ListCannotBeOpened(name), found.path, opened.error};
-  state.exists = true;
-  state.file = std::move(opened.file);
-  return std::nullopt;
-}
-
-// A leftover temporary list beside a catalogue that will change may be the only
-// whole copy of a list another program was rewriting: a non-empty one refuses
-// the command. An empty one is removed. One that cannot be told (not a regular
-// file, read-only) refuses a command that rewrites the catalogue.
-std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
-                                     std::string_view canonical, bool rewrites) {
-  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
-  if (!found.found) return std::nullopt;
-  const std::string name(canonical);
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.LinkStatus(found.path, &error);
-  if (!status) return std::nullopt;  // gone meanwhile
-  if (status->is_regular && !status->is_link && status->size > 0) {
-    return Refusal{messages::LeftoverList(name), found.path, platform::kErrorStaleTemporary};
-  }
-  if (!status->is_regular || status->is_link || status->read_only || status->links > 1) {
-    if (!rewrites) return std::nullopt;
-    return Refusal{messages::LeftoverList(name), found.path,
-                   status->read_only ? EACCES : (status->links > 1 ? EMLINK : EINVAL)};
-  }
-  fs.Remove(found.path);
-  return std::nullopt;
-}
-
-// Hidden files of ours that no running command can still be using: a crash
-// left them. None of them is ever the only copy of anything (a catalogue is
-// whole at every moment), so a command removes them from the directories it
-// changes. A command's own hidden files are seconds old when it changes the
-// areas, and a copy being written keeps changing; the age keeps a command from
-// taking those of another that runs at the same time.
-constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
-
-void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  for (const std::string& name : platform::OwnHiddenNames(fs, dir)) {
-    const std::string path = platform::JoinPath(dir, name);
-    std::optional<platform::FileStatus> status = fs.LinkStatus(path);
-    if (!status || !status->is_regular || status->is_link) continue;
-    if (now - status->change_time < kStaleAfterSeconds) continue;
-    fs.TryRemove(path);
-  }
-}
-
-// Adds the cause of an undo that failed to an error, so that the message says
-// what stands where.
-[[noreturn]] void RethrowAfterUndo(Transaction& transaction) {
-  const std::string left = transaction.Rollback();
-  if (left.empty()) throw;
-  try {
-    throw;
-  } catch (const platform::IoError& e) {
-    throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
-  }
 }
 
 // A move or copy: first every check, then the steps, which are undone when one

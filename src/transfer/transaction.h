@@ -51,6 +51,13 @@ class Transaction {
   /// meanwhile. False, with nothing changed, where the file system cannot rename
   /// without replacing; the caller then copies.
   bool PlaceByRename(const std::string& from, const std::string& to);
+  /// Gives a file of a directory another name without replacing anything: a
+  /// rename, or where the file system cannot rename so, a second name now and
+  /// the old one removed at Commit (the removal is then the last step). With
+  /// `same_file` the new name already names this very file (a case-blind file
+  /// system and a new name that differs in case only), and it is renamed over.
+  void RenameWithin(const std::string& dir, const std::string& from, const std::string& to,
+                    bool same_file);
   /// Puts a prepared copy in place under its real name without replacing
   /// anything (a rename, or a link where the file system cannot rename so).
   void PlaceCopy(const std::string& prepared, const std::string& to);

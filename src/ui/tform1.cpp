@@ -445,7 +445,6 @@ void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
   PaneControls& other = controls(other_pane);
   Reread(pane);
   if (other.directories.Directory() == request.dir) Reread(other_pane);
-  c.del.SetEnabled(false);
   if (!finished || result.outcome == transfer::BatchOutcome::kStopped) {
     ShowStopped({pane});
     return;

@@ -128,22 +128,33 @@ class ScriptedRunner : public CommandRunner {
   void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) override {
     titles.emplace_back(title);
     if (during) during();
-    StopProgress progress(stop);
+    StopProgress progress(stop, *this);
     work(progress);
   }
 
   std::vector<std::string> titles;
+  std::uint64_t started_bytes = 0;  // the work ahead as last started
+  std::size_t started_files = 0;
+  std::uint64_t advanced = 0;
+  std::size_t files_done = 0;
   bool stop = false;
   std::function<void()> during;
 
  private:
   class StopProgress : public platform::Progress {
    public:
-    explicit StopProgress(bool stop) : stop_(stop) {}
+    StopProgress(bool stop, ScriptedRunner& runner) : stop_(stop), runner_(runner) {}
+    void Start(std::uint64_t bytes, std::size_t files) override {
+      runner_.started_bytes = bytes;
+      runner_.started_files = files;
+    }
+    void Advance(std::uint64_t bytes) override { runner_.advanced += bytes; }
+    void FileDone() override { ++runner_.files_done; }
     bool StopRequested() const override { return stop_; }
 
    private:
     bool stop_;
+    ScriptedRunner& runner_;
   };
 };
 
@@ -1085,6 +1096,21 @@ TEST_F(TForm1Test, MovingSeveralFilesCarriesEachWithItsEntriesAsOneCommand) {
   EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "THIRD.TXT"}));
   EXPECT_EQ(lower.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
   EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+}
+
+TEST_F(TForm1Test, TheProgressOfSeveralFilesIsThatOfTheWholeCommand) {
+  area.Write(up_dir, "A.BIN", std::string(3000, 'a'));
+  area.Write(up_dir, "B.BIN", std::string(5000, 'b'));
+  area.Write(up_dir, "C.BIN", std::string(7, 'c'));
+  upper.files.SetDirectory(up_dir);
+  upper.files.SelectAll();
+  form.FileListBox1OnLMouseClick();
+  form.DownCopyOnLMouseClick();
+  ASSERT_TRUE(area.Exists(down_dir, "C.BIN"));
+  EXPECT_EQ(runner.started_files, 3U);
+  EXPECT_EQ(runner.started_bytes, 8007U);
+  EXPECT_EQ(runner.advanced, 8007U);
+  EXPECT_EQ(runner.files_done, 3U);
 }
 
 TEST_F(TForm1Test, ACopyOfSeveralFilesNamesEachFileThatDidNotGo) {

@@ -58,6 +58,30 @@ std::size_t SequenceLength(unsigned char lead) {
   return 1;
 }
 
+// The progress of a command over `files` files, as one whole: a start the
+// command gives for a single file of it adds that file's bytes to the work
+// ahead, so that the operator sees the bytes and the files of the whole batch.
+class BatchProgress : public platform::Progress {
+ public:
+  BatchProgress(platform::Progress& whole, std::size_t files) : whole_(whole), files_(files) {}
+  void Start(std::uint64_t bytes, std::size_t files) override {
+    if (files >= files_) {
+      whole_.Start(bytes, files);
+      return;
+    }
+    started_ += bytes;
+    whole_.Start(started_, files_);
+  }
+  void Advance(std::uint64_t bytes) override { whole_.Advance(bytes); }
+  void FileDone() override { whole_.FileDone(); }
+  bool StopRequested() const override { return whole_.StopRequested(); }
+
+ private:
+  platform::Progress& whole_;
+  std::size_t files_;
+  std::uint64_t started_ = 0;
+};
+
 }  // namespace
 
 DescriptionProblem DescriptionLines(std::string_view utf8, std::vector<std::string>& cp850_lines) {
@@ -405,7 +429,8 @@ void TForm1::TransferBatch(Pane source, Pane target, TransferMode mode,
   transfer::BatchResult result;
   const bool finished = RunCommand(mode == TransferMode::kMove ? kTitleMove : kTitleCopy,
                                    [&](platform::Progress& progress) {
-                                     request.progress = &progress;
+                                     BatchProgress whole(progress, request.names.size());
+                                     request.progress = &whole;
                                      result = transfer::TransferFiles(fs_, settings_, request);
                                    });
   Reread(Pane::kUpper);
@@ -438,7 +463,8 @@ void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
 
   transfer::BatchResult result;
   const bool finished = RunCommand(kTitleDelete, [&](platform::Progress& progress) {
-    request.progress = &progress;
+    BatchProgress whole(progress, request.names.size());
+    request.progress = &whole;
     result = transfer::DeleteFiles(fs_, settings_, request);
   });
   const Pane other_pane = pane == Pane::kUpper ? Pane::kLower : Pane::kUpper;

@@ -22,7 +22,14 @@ const std::vector<std::string_view> kMessages = {
     messages::kDeletedRdc,   messages::kDeletedBbs,
     messages::kDeletedBoth,  messages::kFilesBbsUnchanged,
     messages::kOwnList,      messages::kFileReadOnly,
-    messages::kTargetNotWritable,
+    messages::kTargetNotWritable, messages::kStopped,
+    messages::kBatchFailed,
+    messages::kRenamed,      messages::kDescriptionWritten,
+    messages::kFileMissing,  messages::kNameInvalid,
+    messages::kSameName,     messages::kNameTooLong,
+    messages::kNameNotCp850, messages::kListNotRenamed,
+    messages::kNameExists,   messages::kLineTooLong,
+    messages::kLineBreakInText, messages::kNoContinuation,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {
@@ -52,6 +59,21 @@ TEST(Localize, KnownLinesInEnglish) {
   for (const Case& c : cases) EXPECT_EQ(Localize(c.german, Language::kEnglish), c.english);
 }
 
+TEST(Localize, BatchLinesKeepTheirCountsAndNames) {
+  EXPECT_EQ(Localize(messages::BatchMoved(12), Language::kEnglish), "12 files moved successfully !");
+  EXPECT_EQ(Localize(messages::BatchCopied(1), Language::kEnglish), "1 file copied successfully !");
+  EXPECT_EQ(Localize(messages::BatchDeleted(0), Language::kEnglish), "0 files deleted");
+  EXPECT_EQ(Localize(messages::BatchFileFailed("A: B.ZIP", messages::kTargetExists), Language::kEnglish),
+            "A: B.ZIP: File already exists in the target directory !");
+  EXPECT_EQ(Localize(messages::BatchFileFailed("X.ZIP", messages::ListReadOnly("FILES.RDC")),
+                     Language::kEnglish),
+            "X.ZIP: FILES.RDC is read-only, nothing changed !");
+  // A line that only looks like one stays as it is.
+  for (std::string_view line : {"Dateien erfolgreich kopiert !", "12 Dateien", "X.ZIP: something"}) {
+    EXPECT_EQ(Localize(line, Language::kEnglish), line);
+  }
+}
+
 TEST(Localize, RefusalsNamingAListKeepTheListsName) {
   for (std::string_view list : {"FILES.BBS", "FILES.RDC", "FILESNEW.BBS", "FILESNEW.RDC"}) {
     EXPECT_EQ(Localize(messages::ListReadOnly(list), Language::kEnglish),
@@ -62,10 +84,19 @@ TEST(Localize, RefusalsNamingAListKeepTheListsName) {
               std::string(list) + " cannot be opened, nothing changed !");
     EXPECT_EQ(Localize(messages::LeftoverList(list), Language::kEnglish),
               std::string(list) + " is left over in the directory, nothing changed !");
+    EXPECT_EQ(Localize(messages::ListHasName(list), Language::kEnglish),
+              std::string(list) + " already holds an entry of this name, nothing changed !");
   }
   // Another name in front of a known tail is a description line like any other.
   const std::string other = messages::ListReadOnly("GAME.ZIP");
   EXPECT_EQ(Localize(other, Language::kEnglish), other);
+}
+
+TEST(Localize, CharactersOutsideTheCodePageKeepTheirNames) {
+  EXPECT_EQ(Localize(messages::CharactersOutsideCodePage("U+20AC, 0xFF"), Language::kEnglish),
+            "Characters not in code page 850: U+20AC, 0xFF, nothing changed !");
+  EXPECT_EQ(Localize(messages::CharactersOutsideCodePage("U+20AC"), Language::kGerman),
+            "Zeichen nicht in Codepage 850: U+20AC, nichts ver\x84ndert !");
 }
 
 TEST(Localize, EveryFileAccessLocationKeepsItsCode) {

@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -40,7 +40,30 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kLines{{
     {messages::kLineTooLong, "Line longer than 255 characters, nothing changed !"},
     {messages::kLineBreakInText, "The description holds a line end or Ctrl-Z, nothing changed !"},
     {messages::kNoContinuation, "Without a LongDesc character a description has one line only, nothing changed !"},
+    {messages::kStopped, "Stopped, nothing changed !"},
+    {messages::kBatchFailed, "An error occurred, nothing changed !"},
 }};
+
+// The lines of commands over several files: "<n><German tail>" and its English tail.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCountTails{{
+    {" Dateien erfolgreich verschoben !", " files moved successfully !"},
+    {" Dateien erfolgreich kopiert !", " files copied successfully !"},
+    {" Dateien gel\x94scht", " files deleted"},
+    {" Datei erfolgreich verschoben !", " file moved successfully !"},
+    {" Datei erfolgreich kopiert !", " file copied successfully !"},
+    {" Datei gel\x94scht", " file deleted"},
+}};
+
+bool LocalizeCount(std::string_view text, std::string& english) {
+  const std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  for (const auto& [german, tail] : kCountTails) {
+    if (text.substr(digits) != german) continue;
+    english = std::string(text.substr(0, digits)) + std::string(tail);
+    return true;
+  }
+  return false;
+}
 
 // The refusals that name a list: "<list><German tail>" and its English tail.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kListTails{{
@@ -133,6 +156,14 @@ std::string Localize(std::string_view cp850_text, Language language) {
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
   if (LocalizeOutside(cp850_text, english)) return english;
+  if (LocalizeCount(cp850_text, english)) return english;
+  // "<file>: <reason>" of a batch: the reason is one of the lines above.
+  for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;
+       colon = cp850_text.find(": ", colon + 1)) {
+    const std::string_view reason = cp850_text.substr(colon + 2);
+    std::string translated = Localize(reason, language);
+    if (translated != reason) return std::string(cp850_text.substr(0, colon + 2)) + translated;
+  }
   return std::string(cp850_text);
 }
 

@@ -44,6 +44,12 @@ bool IsBadName(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
 }
 
+// A name that would end an entry line early, or the whole text: it cannot
+// stand in a list.
+bool BreaksALine(std::string_view name) {
+  return name.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string_view::npos;
+}
+
 // How an entry line lays out its name field: the name, the blanks behind it up
 // to the description, and whether the name stands in capitals. The default is
 // the usual layout: capitals, the description in the 14th column.
@@ -244,7 +250,9 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   if (!status) return report.Refuse(messages::kFileMissing, old_path, error);
 
   // The new name.
-  if (IsBadName(new_name)) return report.Refuse(messages::kNameInvalid, new_path, EINVAL);
+  if (IsBadName(new_name) || BreaksALine(new_name)) {
+    return report.Refuse(messages::kNameInvalid, new_path, EINVAL);
+  }
   if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
   if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
   const std::optional<std::string> new_catalogue = platform::CatalogueName(new_name);
@@ -360,7 +368,7 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
   const std::string path = platform::JoinPath(dir, name);
 
   if (IsBadName(name)) return report.Refuse(messages::kFileMissing, path, ENOENT);
-  if (IsOwnList(name)) return report.Refuse(messages::kNameInvalid, path, EINVAL);
+  if (IsOwnList(name) || BreaksALine(name)) return report.Refuse(messages::kNameInvalid, path, EINVAL);
   int error = 0;
   if (!FileOf(fs, path, error)) return report.Refuse(messages::kFileMissing, path, error);
   const std::optional<std::string> catalogue_name = platform::CatalogueName(name);

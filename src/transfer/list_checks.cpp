@@ -22,10 +22,6 @@ bool IsOwnList(std::string_view name) {
          folded == catalog::kFilesNewBbs || folded == catalog::kFilesNewRdc;
 }
 
-
-// Looks at a catalogue the command reads (`change` false) or changes. A list
-// that will change must be a writable regular file; one that is missing is
-// created when `may_create`, else it is a refusal like any other.
 std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
                                  std::string_view canonical, bool change, bool may_create,
                                  ListState& state) {
@@ -53,10 +49,6 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
   return std::nullopt;
 }
 
-// A leftover temporary list beside a catalogue that will change may be the only
-// whole copy of a list another program was rewriting: a non-empty one refuses
-// the command. An empty one is removed. One that cannot be told (not a regular
-// file, read-only) refuses a command that rewrites the catalogue.
 std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
                                      std::string_view canonical, bool rewrites) {
   platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
@@ -99,8 +91,8 @@ void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
   }
 }
 
-// Adds the cause of an undo that failed to an error, so that the message says
-// what stands where.
+// The cause of an undo that failed goes into the error, so that the message
+// says what stands where.
 [[noreturn]] void RethrowAfterUndo(Transaction& transaction) {
   const std::string left = transaction.Rollback();
   if (left.empty()) throw;

@@ -1098,6 +1098,29 @@ TEST_F(TForm1Test, MovingSeveralFilesCarriesEachWithItsEntriesAsOneCommand) {
   EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
 }
 
+TEST_F(TForm1Test, AStoppedCommandOverSeveralFilesChangesNothing) {
+  for (void (TForm1::*press)() : {&TForm1::DownMoveOnLMouseClick, &TForm1::DelButtonOnLMouseClick}) {
+    MakeUpperArea();
+    const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
+    const std::optional<std::string> rdc = area.Read(up_dir, "FILES.RDC");
+    lower.descriptions.Clear();
+    runner.stop = true;
+    Click(upper, "FILE.ZIP");
+    ASSERT_TRUE(upper.files.AddToSelection("OTHER.ZIP"));
+    (form.*press)();
+    const Lines stopped{std::string(messages::kStopped)};
+    EXPECT_EQ(upper.descriptions.lines(), stopped);
+    EXPECT_EQ(lower.descriptions.lines(),
+              press == &TForm1::DownMoveOnLMouseClick ? stopped : Lines{});
+    EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+    EXPECT_TRUE(area.Exists(up_dir, "OTHER.ZIP"));
+    EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+    EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+    EXPECT_EQ(ListFiles(down_dir), Lines{});
+    EXPECT_TRUE(boxes.errors.empty());
+  }
+}
+
 TEST_F(TForm1Test, TheProgressOfSeveralFilesIsThatOfTheWholeCommand) {
   area.Write(up_dir, "A.BIN", std::string(3000, 'a'));
   area.Write(up_dir, "B.BIN", std::string(5000, 'b'));

@@ -224,6 +224,37 @@ class FileCommandsTest : public QObject {
     QCOMPARE(List(false)->lines(), Lines({messages::BatchMoved(kFiles)}));
   }
 
+  void stopInTheWindowsProgressDialogLeavesBothAreasAsTheyWere() {
+    FileListBox* files = Files(true);
+    const std::optional<std::string> bbs = ReadBytes(Upper("FILES.BBS"));
+    const std::optional<std::string> rdc = ReadBytes(Upper("FILES.RDC"));
+    // The command's file operations wait until the operator has pressed
+    // "Abbrechen" in the progress dialog.
+    std::atomic<bool> hold{false};
+    area_->fs.SetFaultHook([&hold](platform::FsOp, const std::string&) {
+      while (hold) std::this_thread::yield();
+      return 0;
+    });
+    window_->runner().SetShowDelay(std::chrono::milliseconds(0));
+    connect(&window_->runner(), &QtCommandRunner::progressShown, this, [&hold](ProgressBox* box) {
+      Click(box->findChild<QPushButton*>("StopButton"));
+      hold = false;
+    });
+    ClickRow(*files, 0);
+    ClickWith(files, 9, Qt::ShiftModifier);
+    hold = true;
+    QTest::keyClick(files, Qt::Key_F6);
+    QTRY_COMPARE(List(true)->lines(), Lines({std::string(messages::kStopped)}));
+    area_->fs.SetFaultHook(nullptr);
+    QCOMPARE(List(false)->lines(), Lines({std::string(messages::kStopped)}));
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), rdc);
+    for (int i = 0; i < 10; ++i) QVERIFY(Exists(Upper(FileName(i))));
+    QCOMPARE(Files(false)->model()->rowCount(), 1);  // LOWER.ZIP alone, nothing hidden
+    QVERIFY(!window_->runner().running());
+    QVERIFY(!window_->handlers().busy());
+  }
+
   void ctrlAAndShiftArrowsSelectSeveral() {
     FileListBox* files = Files(true);
     ClickRow(*files, 3);

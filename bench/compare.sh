@@ -248,9 +248,11 @@ if [ "$only" = all ] || [ "$only" = batch ]; then
   "$gen" bbs "$b/master/FILES.BBS" 70000 10000000 >/dev/null
   "$gen" rdc "$b/master/FILES.RDC" 200000 >/dev/null
   seq -f "B%05g.ZIP" 1 500 >"$b/names"
-  # Each file's entry among the others (every 140th line), and a record at the end.
+  # Each file's entry among the others (in front of an entry line, every 140
+  # lines or so), and a record at the end.
   awk 'NR == FNR { name[n++] = $0; next }
-       { print } FNR % 140 == 0 && k < n { printf "%-12s an upload of the batch\r\n", name[k++] }
+       FNR >= next_at && k < n && $0 !~ /^ / { printf "%-12s an upload of the batch\r\n", name[k++]; next_at = FNR + 140 }
+       { print }
        END { while (k < n) printf "%-12s an upload of the batch\r\n", name[k++] }' \
     "$b/names" "$b/master/FILES.BBS" >"$b/master/FILES.BBS.new"
   mv "$b/master/FILES.BBS.new" "$b/master/FILES.BBS"

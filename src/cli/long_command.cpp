@@ -1,0 +1,22 @@
+#include "cli/long_command.h"
+
+#include <ostream>
+
+#include "cli/cli.h"
+
+namespace dorventa::cli {
+
+LongCommand::LongCommand(Terminal& terminal, MonotonicClock clock)
+    : terminal_(terminal),
+      line_(terminal.err, terminal.err_is_terminal && !terminal.quiet, std::move(clock),
+            &InterruptScope::Interrupted) {}
+
+void LongCommand::ReportLateInterrupt(bool changed) {
+  if (!InterruptScope::Interrupted()) return;
+  line_.Clear();
+  terminal_.err << (changed ? "dorventa-cli: interrupted, but the command had already changed the "
+                              "areas and was finished\n"
+                            : "dorventa-cli: interrupted, but the command had already ended\n");
+}
+
+}  // namespace dorventa::cli

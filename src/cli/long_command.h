@@ -1,0 +1,30 @@
+#pragma once
+
+#include "cli/interrupt.h"
+#include "cli/progress_line.h"
+
+namespace dorventa::cli {
+
+struct Terminal;
+
+/// What a command that may run long (copy, move, delete) gets from the command
+/// line while it runs: the progress line on standard error and a stop on
+/// SIGINT or SIGTERM. Made once the command starts (after any question), ended
+/// when it is over; the line is erased before anything else is printed.
+class LongCommand {
+ public:
+  explicit LongCommand(Terminal& terminal, MonotonicClock clock = SteadyClock());
+
+  platform::Progress* progress() { return &line_; }
+
+  /// For a command that ran to its end although a signal came: says so on
+  /// standard error. `changed`: whether the command changed the areas.
+  void ReportLateInterrupt(bool changed);
+
+ private:
+  Terminal& terminal_;
+  InterruptScope interrupts_;
+  ProgressLine line_;
+};
+
+}  // namespace dorventa::cli

@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-tools-dev qt6-l10n-tools libarchive-dev)
 if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev python3
-             man-db dpkg-dev file lintian desktop-file-utils appstream xvfb xauth x11-utils)
+             man-db dpkg-dev file lintian desktop-file-utils appstream xvfb xauth x11-utils
+             xfsprogs)
 fi
 
 missing=()

@@ -24,6 +24,10 @@
 # window started offscreen on a pane of 100,000 files against one of 10, with
 # the number of stat calls it makes (strace).
 #
+# Then the batch rows: a move of 500 files (each with an entry and a record) in
+# one command, against 500 single commands (<= 0.05) and against mv of the files
+# plus one pass over each source list (<= 1.5); 10 MB FILES.BBS.
+#
 # Then the memory check: the peak resident size of show and delete on a 1 GB list
 # holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list;
 # and that of check of the 100,000-file area with its 100 MB list within 1 MB of
@@ -33,8 +37,9 @@
 # misses its target or the memory check fails.
 #
 # Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10;
-#                                     ONLY=area runs only the area rows, ONLY=catalogues all but them,
-#                                     ONLY=copy only the copy rows)
+#                                     ONLY=area runs only the area rows, ONLY=batch only the rows
+#                                     of many files, ONLY=copy only the copy rows, ONLY=catalogues
+#                                     the catalogue and copy rows)
 # The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
 # removed at the end. Installs hyperfine, GNU time, gcc and strace when they are
 # missing.
@@ -79,7 +84,7 @@ gen="$build/bench/dorventa-bench-data"
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorventa-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-if [ "$only" != area ] && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
+if { [ "$only" = all ] || [ "$only" = catalogues ] || [ "$only" = copy ]; } && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
   echo "compare.sh: needs 6 GB free in $work" >&2
   exit 2
 fi
@@ -231,7 +236,7 @@ if [ "$only" = copy ]; then
   exit 0
 fi
 
-if [ "$only" != catalogues ]; then
+if [ "$only" = all ] || [ "$only" = area ]; then
   echo "area rows: 100,000 files against 10, with a 10 MB FILES.BBS and FILES.RDC"
   a="$work/area"
   mkdir -p "$a/master"
@@ -297,7 +302,68 @@ if [ "$only" != catalogues ]; then
   rm -rf "$a"
 fi
 
-if [ "$only" != area ]; then
+# --- many files in one command ------------------------------------------------
+
+batch_rows=()
+# add_batch_row LABEL TARGET CSV OTHER: dorventa's one command against OTHER.
+add_batch_row() {
+  local label=$1 target=$2 csv=$3 d o ratio verdict
+  d=$(median batch "$csv")
+  o=$(median "$4" "$csv")
+  ratio=$(awk -v d="$d" -v o="$o" 'BEGIN { printf "%.3f", d / o }')
+  if awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r <= t) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  batch_rows+=("$(printf '%-46s %11.1f ms %11.1f ms %7s %8s  %s' "$label" \
+    "$(awk -v x="$d" 'BEGIN { print x * 1000 }')" "$(awk -v x="$o" 'BEGIN { print x * 1000 }')" \
+    "$ratio" "<= $target" "$verdict")")
+}
+
+if [ "$only" = all ] || [ "$only" = batch ]; then
+  echo "batch rows: 500 files with entries and records, 10 MB FILES.BBS"
+  b="$work/batch"
+  mkdir -p "$b/master"
+  "$gen" bbs "$b/master/FILES.BBS" 70000 10000000 >/dev/null
+  "$gen" rdc "$b/master/FILES.RDC" 200000 >/dev/null
+  seq -f "B%05g.ZIP" 1 500 >"$b/names"
+  # Each file's entry among the others (every 140th line), and a record at the end.
+  awk 'NR == FNR { name[n++] = $0; next }
+       { print } FNR % 140 == 0 && k < n { printf "%-12s an upload of the batch\r\n", name[k++] }
+       END { while (k < n) printf "%-12s an upload of the batch\r\n", name[k++] }' \
+    "$b/names" "$b/master/FILES.BBS" >"$b/master/FILES.BBS.new"
+  mv "$b/master/FILES.BBS.new" "$b/master/FILES.BBS"
+  while read -r n; do printf '%s' "$n"; head -c $((12 - ${#n})) /dev/zero; printf '\x01\x00\x00\x00'; done \
+    <"$b/names" >>"$b/master/FILES.RDC"
+  mkdir -p "$b/master/files"
+  while read -r n; do head -c 4K /dev/urandom >"$b/master/files/$n"; done <"$b/names"
+  names=$(tr '\n' ' ' <"$b/names")
+  for side in one single std; do mkdir -p "$b/$side-src" "$b/$side-dst"; done
+  # restore SIDE: the source area with the 500 files, an empty target.
+  restore_batch() {
+    echo "rm -rf $b/$1-src $b/$1-dst && mkdir $b/$1-src $b/$1-dst && cp $b/master/FILES.BBS $b/master/FILES.RDC $b/master/files/* $b/$1-src/ && sync $b/$1-src $b/$1-dst"
+  }
+  batch_runs=$((runs < 3 ? runs : 3))
+  hf --warmup 1 --runs "$batch_runs" --export-csv "$work/batch-single.csv" \
+    -p "$(restore_batch one)" -n batch "$dv move $names $b/one-src $b/one-dst" \
+    -p "$(restore_batch single)" -n single "for n in $names; do $dv move \$n $b/single-src $b/single-dst; done"
+  check_same "$b/one-src/FILES.BBS" "$b/single-src/FILES.BBS"
+  check_same "$b/one-dst/FILES.BBS" "$b/single-dst/FILES.BBS"
+  check_same "$b/one-dst/FILES.RDC" "$b/single-dst/FILES.RDC"
+  add_batch_row "move 500 files: one command / 500 commands" 0.05 "$work/batch-single.csv" single
+  # The standard tools: mv of the files, then one pass over each source list
+  # that drops their lines (FILES.RDC has records, not lines: perl drops them).
+  cat >"$b/drop.pl" <<'PERL'
+BEGIN { open(my $n, "<", $ENV{DROP_NAMES}) or die; while (<$n>) { chomp; $drop{$_} = 1 } $/ = \16 }
+print unless length($_) == 16 && $drop{unpack("Z12", $_)};
+PERL
+  hf --warmup 1 --runs "$runs" --export-csv "$work/batch-std.csv" \
+    -p "$(restore_batch one)" -n batch "$dv move $names $b/one-src $b/one-dst" \
+    -p "$(restore_batch std)" -n standard "cd $b/std-src && mv $names $b/std-dst/ && sed -i -E '/^B[0-9]{5}\.ZIP /d' FILES.BBS && DROP_NAMES=$b/names perl -i -n $b/drop.pl FILES.RDC && sync FILES.BBS FILES.RDC . $b/std-dst"
+  check_same "$b/one-src/FILES.BBS" "$b/std-src/FILES.BBS"
+  check_same "$b/one-src/FILES.RDC" "$b/std-src/FILES.RDC"
+  add_batch_row "move 500 files: dorventa / mv + sed -i" 1.5 "$work/batch-std.csv" standard
+  rm -rf "$b"
+fi
+
+if [ "$only" = all ] || [ "$only" = catalogues ]; then
 
 # --- data --------------------------------------------------------------------
 
@@ -450,6 +516,12 @@ fi
 
 # --- report ------------------------------------------------------------------
 
+if [ ${#batch_rows[@]} -gt 0 ]; then
+  echo
+  echo "500 files in one command against 500 commands and against mv + sed -i (medians)"
+  printf '%-46s %14s %14s %7s %8s\n' "row" "one command" "other" "ratio" "target"
+  for r in "${batch_rows[@]}"; do echo "$r"; done
+fi
 if [ ${#area_rows[@]} -gt 0 ]; then
   echo
   echo "the same command in an area of 100,000 files and of 10 files (medians of $runs runs, of 3 x $runs for show and the window)"

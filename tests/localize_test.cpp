@@ -22,7 +22,8 @@ const std::vector<std::string_view> kMessages = {
     messages::kDeletedRdc,   messages::kDeletedBbs,
     messages::kDeletedBoth,  messages::kFilesBbsUnchanged,
     messages::kOwnList,      messages::kFileReadOnly,
-    messages::kTargetNotWritable,
+    messages::kTargetNotWritable, messages::kStopped,
+    messages::kBatchFailed,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {
@@ -50,6 +51,21 @@ TEST(Localize, KnownLinesInEnglish) {
        "Problem with file access at location DRDC-2 !"},
   };
   for (const Case& c : cases) EXPECT_EQ(Localize(c.german, Language::kEnglish), c.english);
+}
+
+TEST(Localize, BatchLinesKeepTheirCountsAndNames) {
+  EXPECT_EQ(Localize(messages::BatchMoved(12), Language::kEnglish), "12 files moved successfully !");
+  EXPECT_EQ(Localize(messages::BatchCopied(1), Language::kEnglish), "1 file copied successfully !");
+  EXPECT_EQ(Localize(messages::BatchDeleted(0), Language::kEnglish), "0 files deleted");
+  EXPECT_EQ(Localize(messages::BatchFileFailed("A: B.ZIP", messages::kTargetExists), Language::kEnglish),
+            "A: B.ZIP: File already exists in the target directory !");
+  EXPECT_EQ(Localize(messages::BatchFileFailed("X.ZIP", messages::ListReadOnly("FILES.RDC")),
+                     Language::kEnglish),
+            "X.ZIP: FILES.RDC is read-only, nothing changed !");
+  // A line that only looks like one stays as it is.
+  for (std::string_view line : {"Dateien erfolgreich kopiert !", "12 Dateien", "X.ZIP: something"}) {
+    EXPECT_EQ(Localize(line, Language::kEnglish), line);
+  }
 }
 
 TEST(Localize, RefusalsNamingAListKeepTheListsName) {

@@ -64,24 +64,40 @@ TextEnd FindTextEnd(File& list) {
 
 namespace {
 
-// Streams the lines of the file's entries from `reader` to `out`, entry lines
-// with the name part in capitals. `before_first` runs once, before the first line.
-// Returns whether a line was copied.
-bool CopyEntryLines(BbsReader& reader, std::string_view folded_name, std::string_view prefix,
+// The folded names of several files; a name that can match no line is left out.
+std::vector<std::string> FoldedCatalogueNames(const std::vector<std::string>& names) {
+  std::vector<std::string> folded;
+  for (const std::string& name : names) {
+    std::string one = FoldedCatalogueName(name);
+    if (!one.empty()) folded.push_back(std::move(one));
+  }
+  return folded;
+}
+
+// Streams the lines of the files' entries from `reader` to `out`, entry lines
+// with the name part in capitals: an entry line starts an entry, continuation
+// lines directly behind it belong to it. `before_first` runs once, before the
+// first line. Returns whether a line was copied.
+bool CopyEntryLines(BbsReader& reader, const EntryNames& names, std::string_view prefix,
                     BufferedWriter& out, const std::function<void()>& before_first) {
-  EntryTracker tracker(folded_name, prefix);
   bool copied = false;
+  bool in_entry = false;
   while (reader.NextLine()) {
     std::string_view head = reader.head();
-    EntryTracker::Kind kind = tracker.Classify(head);
-    if (kind == EntryTracker::Kind::kOther) continue;
+    const std::string_view entry = names.Match(head);
+    if (entry.empty()) {
+      in_entry = in_entry && HasContinuationPrefix(head, prefix);
+      if (!in_entry) continue;
+    } else {
+      in_entry = true;
+    }
     if (!copied) {
       before_first();
       copied = true;
     }
-    if (kind == EntryTracker::Kind::kEntry) {
-      out.Write(folded_name);
-      out.Write(head.substr(folded_name.size()));
+    if (!entry.empty()) {
+      out.Write(entry);
+      out.Write(head.substr(entry.size()));
     } else {
       out.Write(head);
     }
@@ -173,7 +189,7 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
     // The usual case: the lines go behind the last byte.
     target.file.SeekToEnd();
     BufferedWriter out(target.file);
-    if (CopyEntryLines(reader, folded, prefix, out, line_start(out))) {
+    if (CopyEntryLines(reader, EntryNames({folded}), prefix, out, line_start(out))) {
       out.Flush();
       target.file.Sync();
     }
@@ -186,7 +202,8 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
     RewriteThroughTemporary(fs, std::string(target_dir), target.file, temporary.file,
                             [&](BufferedWriter& out) {
                               platform::CopyPrefix(target.file, end.offset, out);
-                              if (!CopyEntryLines(reader, folded, prefix, out, line_start(out))) {
+                              if (!CopyEntryLines(reader, EntryNames({folded}), prefix, out,
+                                                  line_start(out))) {
                                 return false;
                               }
                               target.file.SeekTo(end.offset);
@@ -201,28 +218,42 @@ Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_v
 
 bool WriteEntryLines(File& source, std::string_view name, std::string_view prefix,
                      BufferedWriter& out, const std::function<void()>& before_first) {
-  const std::string folded = FoldedCatalogueName(name);
+  return WriteEntryLines(source, std::vector<std::string>{std::string(name)}, prefix, out,
+                         before_first);
+}
+
+bool WriteEntryLines(File& source, const std::vector<std::string>& names, std::string_view prefix,
+                     BufferedWriter& out, const std::function<void()>& before_first) {
+  const std::vector<std::string> folded = FoldedCatalogueNames(names);
   if (folded.empty()) return false;
   BbsReader reader(source);
-  return CopyEntryLines(reader, folded, prefix, out, before_first);
+  return CopyEntryLines(reader, EntryNames(folded), prefix, out, before_first);
 }
 
 void WriteWithoutEntry(File& list, std::string_view name, std::string_view prefix,
                        BufferedWriter& out) {
-  const std::string folded = FoldedCatalogueName(name);
+  WriteWithoutEntries(list, std::vector<std::string>{std::string(name)}, prefix, out);
+}
+
+void WriteWithoutEntries(File& list, const std::vector<std::string>& names, std::string_view prefix,
+                         BufferedWriter& out) {
+  const EntryNames entries(FoldedCatalogueNames(names));
   BbsReader reader(list);
-  bool keeping = true;
+  std::string_view dropping;  // the name whose entry is being left out
   while (reader.NextLine()) {
     std::string_view head = reader.head();
-    if (keeping) {
-      if (IsEntryLine(head, folded)) {
-        keeping = false;
-        continue;
-      }
+    if (dropping.empty()) {
+      dropping = entries.Match(head);
+      if (!dropping.empty()) continue;
     } else {
-      // Only the prefix decides while the entry is dropped.
+      // Only the prefix decides while an entry is left out.
       if (HasContinuationPrefix(head, prefix)) continue;
-      keeping = true;
+      // The line that ends it is kept when it is another entry of the same
+      // file, as a single removal keeps it; another file's entry starts its own.
+      const std::string_view next = entries.Match(head);
+      const bool other_file = !next.empty() && next != dropping;
+      dropping = other_file ? next : std::string_view();
+      if (other_file) continue;
     }
     out.Write(head);
     reader.CopyRestOfLine(out);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/context.h"
 
@@ -61,6 +62,16 @@ bool WriteEntryLines(platform::File& source, std::string_view name, std::string_
 /// lines of `name` and their continuation lines: the content a removal leaves.
 void WriteWithoutEntry(platform::File& list, std::string_view name, std::string_view prefix,
                        platform::BufferedWriter& out);
+
+/// WriteEntryLines for several files in one pass: the entries of every one of
+/// `names`, in the order of the list.
+bool WriteEntryLines(platform::File& source, const std::vector<std::string>& names,
+                     std::string_view prefix, platform::BufferedWriter& out,
+                     const std::function<void()>& before_first);
+/// WriteWithoutEntry for several files in one pass: what removing their entries
+/// one after the other would leave.
+void WriteWithoutEntries(platform::File& list, const std::vector<std::string>& names,
+                         std::string_view prefix, platform::BufferedWriter& out);
 
 /// How a removal from FILES.BBS ended when it did not raise.
 enum class RemovalOutcome { kRemoved, kNoList, kNoTemporaryList };

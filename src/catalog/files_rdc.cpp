@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
@@ -153,6 +154,61 @@ void WriteWithoutRecords(platform::File& list, std::string_view name, platform::
       run.remove_prefix(at + kRecordSize);
     }
     out.Write(run);
+  }
+  out.Write(reader.fragment());
+}
+
+namespace {
+
+// The keys of several names, each with the index of the first name it belongs to.
+std::unordered_map<std::string, std::size_t> KeysOf(const std::vector<std::string>& names) {
+  std::unordered_map<std::string, std::size_t> keys;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::optional<Key> key = RecordKey(names[i])) keys.emplace(std::string(key->data(), kKeySize), i);
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,
+                                                       const std::vector<std::string>& names) {
+  std::vector<std::optional<RDCRecord>> found(names.size());
+  const std::unordered_map<std::string, std::size_t> keys = KeysOf(names);
+  std::size_t missing = keys.size();
+  RecordReader reader(list);
+  for (std::string_view run = reader.NextRun(); !run.empty() && missing > 0; run = reader.NextRun()) {
+    for (std::size_t at = 0; at < run.size(); at += kRecordSize) {
+      auto key = keys.find(std::string(run.data() + at, kKeySize));
+      if (key == keys.end() || found[key->second]) continue;
+      found[key->second] = RDCRecord::Decode(run.data() + at);
+      --missing;
+    }
+  }
+  // Names that share a key (another spelling of the same name) share the record.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (found[i]) continue;
+    if (std::optional<Key> key = RecordKey(names[i])) {
+      auto first = keys.find(std::string(key->data(), kKeySize));
+      if (first != keys.end()) found[i] = found[first->second];
+    }
+  }
+  return found;
+}
+
+void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& names,
+                         platform::BufferedWriter& out) {
+  const std::unordered_map<std::string, std::size_t> keys = KeysOf(names);
+  RecordReader reader(list);
+  for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
+    // The records between two matches go out in one piece.
+    std::size_t kept_from = 0;
+    for (std::size_t at = 0; at < run.size(); at += kRecordSize) {
+      if (!keys.contains(std::string(run.data() + at, kKeySize))) continue;
+      out.Write(run.substr(kept_from, at - kept_from));
+      kept_from = at + kRecordSize;
+    }
+    out.Write(run.substr(kept_from));
   }
   out.Write(reader.fragment());
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/context.h"
 
@@ -49,6 +50,15 @@ std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view 
 /// Writes an open list, read from its start, without any record of `name`: the
 /// content a removal leaves, fragment included.
 void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out);
+
+/// The first record of each of `names` in an open list, read from its start, in
+/// one pass: element i belongs to names[i], empty where the list has none.
+std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,
+                                                       const std::vector<std::string>& names);
+/// Writes an open list, read from its start, without any record of any of
+/// `names`, in one pass: what removing them one after the other would leave.
+void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& names,
+                         platform::BufferedWriter& out);
 
 /// Looks up the counter of `name` in the directory's FILES.RDC: the first
 /// matching record counts. Reports nothing.

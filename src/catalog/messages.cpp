@@ -43,15 +43,19 @@ std::string LeftoverList(std::string_view list) {
   return std::string(list) + " liegt noch im Verzeichnis, nichts ver\x84ndert !";
 }
 
-std::string BatchMoved(std::size_t files) {
-  return std::to_string(files) + " Dateien erfolgreich verschoben !";
+namespace {
+
+std::string Files(std::size_t files) {
+  return std::to_string(files) + (files == 1 ? " Datei" : " Dateien");
 }
 
-std::string BatchCopied(std::size_t files) {
-  return std::to_string(files) + " Dateien erfolgreich kopiert !";
-}
+}  // namespace
 
-std::string BatchDeleted(std::size_t files) { return std::to_string(files) + " Dateien gel\x94scht"; }
+std::string BatchMoved(std::size_t files) { return Files(files) + " erfolgreich verschoben !"; }
+
+std::string BatchCopied(std::size_t files) { return Files(files) + " erfolgreich kopiert !"; }
+
+std::string BatchDeleted(std::size_t files) { return Files(files) + " gel\x94scht"; }
 
 std::string BatchFileFailed(std::string_view name, std::string_view reason) {
   return std::string(name) + ": " + std::string(reason);

@@ -40,7 +40,7 @@ std::string LeftoverList(std::string_view list);
 // Commands over several files, and stopped commands.
 inline constexpr std::string_view kStopped = "Abgebrochen, nichts ver\x84ndert !";
 inline constexpr std::string_view kBatchFailed = "Fehler aufgetreten, nichts ver\x84ndert !";
-/// "<n> Dateien erfolgreich verschoben !"
+/// "<n> Dateien erfolgreich verschoben !" ("1 Datei ...")
 std::string BatchMoved(std::size_t files);
 /// "<n> Dateien erfolgreich kopiert !"
 std::string BatchCopied(std::size_t files);

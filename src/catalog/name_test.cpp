@@ -1,5 +1,7 @@
 #include "catalog/name_test.h"
 
+#include <algorithm>
+
 #include "catalog/bbs_reader.h"
 
 namespace dorventa::catalog {
@@ -21,6 +23,29 @@ bool IsEntryLine(std::string_view line_head, std::string_view folded_name) {
 
 bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix) {
   return !prefix.empty() && line_head.substr(0, prefix.size()) == prefix;
+}
+
+EntryNames::EntryNames(const std::vector<std::string>& folded_names) {
+  for (const std::string& name : folded_names) {
+    if (name.empty() || name.size() >= kHeadSize) continue;  // matches no line
+    if (name.find_first_of(" \t") == std::string::npos) {
+      plain_.insert(name);
+    } else {
+      spaced_.push_back(name);
+    }
+  }
+}
+
+std::string_view EntryNames::Match(std::string_view line_head) const {
+  for (const std::string& name : spaced_) {
+    if (IsEntryLine(line_head, name)) return name;
+  }
+  // A name without blanks is the line's first word, as IsEntryLine compares it.
+  const std::size_t end = std::min(line_head.find_first_of(" \t"), line_head.size());
+  if (end == 0 || end >= kHeadSize || plain_.empty()) return {};
+  const std::string word = FoldName(line_head.substr(0, end));
+  auto found = plain_.find(word);
+  return found == plain_.end() ? std::string_view() : std::string_view(*found);
 }
 
 }  // namespace dorventa::catalog

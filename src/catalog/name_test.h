@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace dorventa::catalog {
 
@@ -20,6 +22,19 @@ bool IsEntryLine(std::string_view line_head, std::string_view folded_name);
 /// The continuation test: the line starts with the prefix, compared as read.
 /// The empty prefix makes no line a continuation line.
 bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix);
+
+/// Several folded names at once, for the commands that act on many files: the
+/// entry-line test against all of them with one lookup per line.
+class EntryNames {
+ public:
+  explicit EntryNames(const std::vector<std::string>& folded_names);
+  /// The folded name whose entry line `line_head` is, or empty when it is none of theirs.
+  std::string_view Match(std::string_view line_head) const;
+
+ private:
+  std::unordered_set<std::string> plain_;  ///< names without a blank or tab
+  std::vector<std::string> spaced_;        ///< the others, tested one by one
+};
 
 /// Tells the lines of one file's entries from the rest, as the lookup and the
 /// copy read them: an entry line starts an entry, continuation lines directly

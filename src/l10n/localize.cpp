@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -28,7 +28,30 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kLines{{
     {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
     {messages::kFileReadOnly, "File is read-only, nothing changed !"},
     {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
+    {messages::kStopped, "Stopped, nothing changed !"},
+    {messages::kBatchFailed, "An error occurred, nothing changed !"},
 }};
+
+// The lines of commands over several files: "<n><German tail>" and its English tail.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCountTails{{
+    {" Dateien erfolgreich verschoben !", " files moved successfully !"},
+    {" Dateien erfolgreich kopiert !", " files copied successfully !"},
+    {" Dateien gel\x94scht", " files deleted"},
+    {" Datei erfolgreich verschoben !", " file moved successfully !"},
+    {" Datei erfolgreich kopiert !", " file copied successfully !"},
+    {" Datei gel\x94scht", " file deleted"},
+}};
+
+bool LocalizeCount(std::string_view text, std::string& english) {
+  const std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  for (const auto& [german, tail] : kCountTails) {
+    if (text.substr(digits) != german) continue;
+    english = std::string(text.substr(0, digits)) + std::string(tail);
+    return true;
+  }
+  return false;
+}
 
 // The refusals that name a list: "<list><German tail>" and its English tail.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kListTails{{
@@ -108,6 +131,14 @@ std::string Localize(std::string_view cp850_text, Language language) {
   std::string english;
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
+  if (LocalizeCount(cp850_text, english)) return english;
+  // "<file>: <reason>" of a batch: the reason is one of the lines above.
+  for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;
+       colon = cp850_text.find(": ", colon + 1)) {
+    const std::string_view reason = cp850_text.substr(colon + 2);
+    std::string translated = Localize(reason, language);
+    if (translated != reason) return std::string(cp850_text.substr(0, colon + 2)) + translated;
+  }
   return std::string(cp850_text);
 }
 

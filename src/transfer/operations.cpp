@@ -156,6 +156,73 @@ void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
   }
 }
 
+// What the checks of one file of a move or copy found: kDone with the source
+// open when it may go, else the outcome and the line that says why.
+struct SourceCheck {
+  TransferOutcome outcome = TransferOutcome::kDone;
+  std::string line;
+  bool append = false;  ///< the line goes behind what the lists show, not in place of it
+  std::string path;
+  int error = 0;
+  platform::OpenResult source;
+  std::optional<platform::FileStatus> source_status;
+  std::optional<platform::FileStatus> target_dir;
+};
+
+SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const std::string& from,
+                        const std::string& to, bool move) {
+  const std::string source_path = platform::JoinPath(from, name);
+  const std::string target_path = platform::JoinPath(to, name);
+  SourceCheck check;
+  auto stop = [&check](TransferOutcome outcome, std::string line, std::string path, int error) {
+    check.outcome = outcome;
+    check.line = std::move(line);
+    check.path = std::move(path);
+    check.error = error;
+    return std::move(check);
+  };
+  // No name is no file: the source cannot be opened.
+  if (name.empty()) {
+    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD1),
+                source_path, EISDIR);
+  }
+  // A writable file of that name in the target keeps its line whatever else
+  // would fail; anything else of that name there is the copy's CFD-2.
+  platform::OpenResult existing = fs.OpenExisting(target_path);
+  if (existing.ok()) {
+    existing.file.Close();
+    check.append = true;
+    return stop(TransferOutcome::kTargetExists, std::string(messages::kTargetExists), target_path, EEXIST);
+  }
+  if (fs.LinkStatus(target_path)) {
+    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2),
+                target_path, EEXIST);
+  }
+  if (IsOwnList(name)) {
+    return stop(TransferOutcome::kRefused, std::string(messages::kOwnList), source_path, EINVAL);
+  }
+  check.source = fs.OpenForReading(source_path);
+  if (!check.source.ok()) {
+    const int error = check.source.error;
+    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD1),
+                source_path, error);
+  }
+  int error = 0;
+  check.source_status = fs.Stat(source_path, &error);
+  if (!check.source_status) throw platform::IoError("stat", source_path, error);
+  std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path, &error);
+  if (move && link_status && !link_status->is_link && check.source_status->read_only) {
+    return stop(TransferOutcome::kRefused, std::string(messages::kFileReadOnly), source_path, EACCES);
+  }
+  check.target_dir = fs.Stat(to, &error);
+  if (!check.target_dir) {
+    // The target directory is gone: the copy could not be created there.
+    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2), to,
+                error);
+  }
+  return check;
+}
+
 // A move or copy: first every check, then the steps, which are undone when one
 // of them fails.
 TransferOutcome Transfer(const catalog::Context& context, const TransferRequest& request,
@@ -172,47 +239,19 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     return TransferOutcome::kRefused;
   };
 
-  // No name is no file: the source cannot be opened.
-  if (name.empty()) {
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD1));
-    context.Note(source_path, EISDIR);
-    return TransferOutcome::kCopyFailed;
+  SourceCheck checked = CheckSource(fs, request.name, from, to, request.move);
+  if (checked.outcome != TransferOutcome::kDone) {
+    if (checked.append) {
+      context.lists.AppendBoth(checked.line);
+    } else {
+      context.lists.ReplaceBoth(checked.line);
+    }
+    context.Note(checked.path, checked.error);
+    return checked.outcome;
   }
-  // A writable file of that name in the target keeps its line whatever else
-  // would fail; anything else of that name there is the copy's CFD-2.
-  platform::OpenResult existing = fs.OpenExisting(target_path);
-  if (existing.ok()) {
-    existing.file.Close();
-    context.lists.AppendBoth(messages::kTargetExists);
-    context.Note(target_path, EEXIST);
-    return TransferOutcome::kTargetExists;
-  }
-  if (fs.LinkStatus(target_path)) {
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD2));
-    context.Note(target_path, EEXIST);
-    return TransferOutcome::kCopyFailed;
-  }
-  if (IsOwnList(name)) return refuse({std::string(messages::kOwnList), source_path, EINVAL});
-  platform::OpenResult source = fs.OpenForReading(source_path);
-  if (!source.ok()) {
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD1));
-    context.Note(source_path, source.error);
-    return TransferOutcome::kCopyFailed;
-  }
-  int error = 0;
-  std::optional<platform::FileStatus> source_status = fs.Stat(source_path, &error);
-  if (!source_status) throw platform::IoError("stat", source_path, error);
-  std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path, &error);
-  if (request.move && link_status && !link_status->is_link && source_status->read_only) {
-    return refuse({std::string(messages::kFileReadOnly), source_path, EACCES});
-  }
-  std::optional<platform::FileStatus> target_dir = fs.Stat(to, &error);
-  if (!target_dir) {
-    // The target directory is gone: the copy could not be created there.
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFD2));
-    context.Note(to, error);
-    return TransferOutcome::kCopyFailed;
-  }
+  platform::OpenResult& source = checked.source;
+  const std::optional<platform::FileStatus>& source_status = checked.source_status;
+  const std::optional<platform::FileStatus>& target_dir = checked.target_dir;
 
   // The catalogues: the source's are read (a copy) or changed (a move), the
   // target's are appended to or created.
@@ -498,56 +537,400 @@ std::size_t BatchResult::succeeded() const {
       std::count_if(files.begin(), files.end(), [](const BatchFileResult& f) { return f.done; }));
 }
 
-BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
-                          const BatchTransferRequest& request) {
-  BatchResult result;
-  for (const std::string& name : request.names) {
-    TransferRequest one;
-    one.name = name;
-    one.source_dir = request.source_dir;
-    one.target_dir = request.target_dir;
-    one.move = request.move;
-    one.progress = request.progress;
-    TransferResult single = TransferFile(fs, settings, one);
-    BatchFileResult file{name, single.ok(), {}, single.problems};
-    if (!single.ok() && !single.upper.lines.empty()) file.reason = single.upper.lines.back();
-    result.files.push_back(std::move(file));
-  }
-  result.upper.cleared = result.lower.cleared = true;
-  const std::size_t done = result.succeeded();
-  const std::string line = request.move ? messages::BatchMoved(done) : messages::BatchCopied(done);
-  for (ListText* list : {&result.upper, &result.lower}) {
-    list->lines.push_back(line);
+namespace {
+
+// The files of a batch that are still in it, by their index in the result.
+using Members = std::vector<std::size_t>;
+
+void Fail(BatchFileResult& file, std::string reason, const std::string& path, int error) {
+  file.done = false;
+  file.reason = std::move(reason);
+  file.problems.push_back({path, error});
+}
+
+// A refusal that concerns a list every remaining file needs: none of them goes.
+void FailAll(BatchResult& result, Members& members, const Refusal& refusal) {
+  for (std::size_t i : members) Fail(result.files[i], refusal.line, refusal.path, refusal.error);
+  members.clear();
+}
+
+std::vector<std::string> NamesOf(const BatchResult& result, const Members& members) {
+  std::vector<std::string> names;
+  names.reserve(members.size());
+  for (std::size_t i : members) names.push_back(result.files[i].name);
+  return names;
+}
+
+// Whether a catalogue is in the directory, as far as the directory can be read.
+bool ListThere(platform::FileSystem& fs, const std::string& dir, std::string_view canonical) {
+  const platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  return found.found || found.search_error != 0;
+}
+
+// The batch's lines: how many went, then each file that did not and why.
+void FinishLines(BatchResult& result, const std::string& done_line, bool both) {
+  std::vector<ListText*> lists{&result.upper};
+  if (both) lists.push_back(&result.lower);
+  for (ListText* list : lists) {
+    list->cleared = true;
+    list->lines.clear();
+    switch (result.outcome) {
+      case BatchOutcome::kStopped:
+        list->lines.emplace_back(messages::kStopped);
+        continue;
+      case BatchOutcome::kFailed:
+        list->lines.emplace_back(messages::kBatchFailed);
+        continue;
+      case BatchOutcome::kDone:
+        break;
+    }
+    list->lines.push_back(done_line);
     for (const BatchFileResult& file : result.files) {
       if (!file.done) list->lines.push_back(messages::BatchFileFailed(file.name, file.reason));
     }
   }
+}
+
+// Ends a batch whose steps failed or that was stopped: every file that was
+// still in it is reported as not done.
+void EndBatch(BatchResult& result, const Members& members, BatchOutcome outcome,
+              const platform::IoError& error) {
+  result.outcome = outcome;
+  if (outcome == BatchOutcome::kFailed) result.error = error.what();
+  const std::string reason(outcome == BatchOutcome::kStopped ? messages::kStopped : messages::kBatchFailed);
+  for (std::size_t i : members) Fail(result.files[i], reason, error.path(), error.error_number());
+}
+
+BatchResult StartBatch(const std::vector<std::string>& names) {
+  BatchResult result;
+  for (const std::string& name : names) result.files.push_back({name, true, {}, {}});
   return result;
+}
+
+}  // namespace
+
+BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const BatchTransferRequest& request) {
+  platform::CatalogueScope scope;
+  BatchResult result = StartBatch(request.names);
+  const std::string& from = request.source_dir;
+  const std::string& to = request.target_dir;
+  const bool move = request.move;
+  platform::Progress* const progress = request.progress;
+  const std::string prefix = settings.GetContinuationPrefix();
+  auto finish = [&] {
+    FinishLines(result, move ? messages::BatchMoved(result.succeeded()) : messages::BatchCopied(result.succeeded()),
+                true);
+    return result;
+  };
+
+  // Every file on its own first.
+  Members members;
+  std::vector<SourceCheck> checks(result.files.size());
+  for (std::size_t i = 0; i < result.files.size(); ++i) {
+    BatchFileResult& file = result.files[i];
+    checks[i] = CheckSource(fs, file.name, from, to, move);
+    if (checks[i].outcome != TransferOutcome::kDone) {
+      Fail(file, checks[i].line, checks[i].path, checks[i].error);
+      if (progress != nullptr) progress->FileDone();
+      continue;
+    }
+    members.push_back(i);
+  }
+
+  // The catalogues, once for all files.
+  ListState source_rdc, target_rdc, source_bbs, target_bbs;
+  const bool with_rdc = !members.empty() && ListThere(fs, from, catalog::kFilesRdc);
+  if (with_rdc) {
+    if (auto refusal = CheckList(fs, from, catalog::kFilesRdc, move, false, source_rdc)) {
+      if (!move) refusal->line = messages::FileAccessProblem(messages::Location::CRDC1);
+      FailAll(result, members, *refusal);
+    } else if (auto target = CheckList(fs, to, catalog::kFilesRdc, true, true, target_rdc)) {
+      FailAll(result, members, *target);
+    }
+  }
+  const bool with_bbs = !members.empty() && ListThere(fs, from, catalog::kFilesBbs);
+  if (with_bbs) {
+    if (auto refusal = CheckList(fs, from, catalog::kFilesBbs, move, false, source_bbs)) {
+      if (!move) refusal->line = messages::FileAccessProblem(messages::Location::CFB1);
+      FailAll(result, members, *refusal);
+    } else if (auto target = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) {
+      FailAll(result, members, *target);
+    }
+  }
+  std::vector<std::optional<catalog::RDCRecord>> records;
+  bool rdc_rewrites = false;
+  bool any_record = false;
+  if (with_rdc && !members.empty()) {
+    records = catalog::FindFirstRecords(source_rdc.file, NamesOf(result, members));
+    any_record = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
+    if (any_record && target_rdc.exists) rdc_rewrites = target_rdc.file.Size() % catalog::kRecordSize != 0;
+  }
+  catalog::TextEnd bbs_end;
+  if (with_bbs && !members.empty() && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
+  if (any_record) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) FailAll(result, members, *r);
+    if (move && !members.empty()) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+    }
+  }
+  if (with_bbs && !members.empty()) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) FailAll(result, members, *r);
+    if (move && !members.empty()) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+    }
+  }
+  if (members.empty()) return finish();
+
+  // The copies, each in a hidden file of ours; a file whose copy fails stays
+  // where it is and the others go on.
+  Transaction transaction(fs);
+  std::vector<std::string> copies(result.files.size());
+  std::vector<bool> by_rename(result.files.size(), false);
+  try {
+    std::uint64_t bytes = 0;
+    for (std::size_t i : members) {
+      by_rename[i] = move && checks[i].source_status->device == checks[i].target_dir->device;
+      if (!by_rename[i]) bytes += checks[i].source_status->size;
+    }
+    if (progress != nullptr) progress->Start(bytes, result.files.size());
+    if (std::any_of(members.begin(), members.end(), [&](std::size_t i) { return by_rename[i]; })) {
+      // Proof that the target directory takes a new file, before anything changes.
+      transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
+    }
+    Members copied;
+    for (std::size_t i : members) {
+      platform::ThrowIfStopped(progress, "copy", platform::JoinPath(to, result.files[i].name));
+      if (!by_rename[i]) {
+        try {
+          copies[i] = transaction.PrepareCopy(to, "copy", checks[i].source.file, move, progress);
+        } catch (const platform::IoError& e) {
+          if (e.error_number() == platform::kErrorStopped) throw;
+          const std::string reason = e.operation() == "create"
+                                         ? std::string(messages::kTargetNotWritable)
+                                         : messages::FileAccessProblem(messages::Location::CFD2);
+          Fail(result.files[i], reason, e.path(), e.error_number());
+          if (progress != nullptr) progress->FileDone();
+          continue;
+        }
+      }
+      checks[i].source.file.Close();
+      copied.push_back(i);
+      if (progress != nullptr) progress->FileDone();
+    }
+    members = std::move(copied);
+  } catch (const platform::IoError& e) {
+    if (e.error_number() != platform::kErrorStopped) throw;
+    transaction.Rollback();
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
+  }
+  if (members.empty()) return finish();
+  RemoveStaleOwnFiles(fs, to);
+  if (move) RemoveStaleOwnFiles(fs, from);
+
+  // The lists' new content, each written once for all files.
+  const std::vector<std::string> names = NamesOf(result, members);
+  std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
+  bool records_go = false;
+  if (any_record) {
+    source_rdc.file.SeekTo(0);
+    records = catalog::FindFirstRecords(source_rdc.file, names);
+    records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
+  }
+  if (records_go) {
+    auto write_records = [&records](platform::BufferedWriter& out) {
+      for (const auto& record : records) {
+        if (!record) continue;
+        const std::array<char, catalog::kRecordSize> bytes = record->Encode();
+        out.Write(std::string_view(bytes.data(), bytes.size()));
+      }
+    };
+    rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+      if (!rdc_rewrites) return write_records(out);
+      // The records go behind the last whole record; the fragment follows them.
+      const std::uint64_t size = target_rdc.file.Size();
+      platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
+      write_records(out);
+      platform::CopyRest(target_rdc.file, out);
+    });
+    if (move) {
+      std::vector<std::string> with_record;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (records[k]) with_record.push_back(names[k]);
+      }
+      rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        source_rdc.file.SeekTo(0);
+        catalog::WriteWithoutRecords(source_rdc.file, with_record, out);
+      });
+    }
+  }
+  bool entries_go = false;
+  if (with_bbs) {
+    bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+      const bool open = target_bbs.exists && bbs_end.last_line_open;
+      auto before_first = [&out, open] {
+        if (open) out.Write("\r\n");
+      };
+      source_bbs.file.SeekTo(0);
+      if (!bbs_end.at_ctrl_z) {
+        entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+        return;
+      }
+      // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
+      platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
+      entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+      target_bbs.file.SeekTo(bbs_end.offset);
+      platform::CopyRest(target_bbs.file, out);
+    });
+    if (entries_go && move) {
+      bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        source_bbs.file.SeekTo(0);
+        catalog::WriteWithoutEntries(source_bbs.file, names, prefix, out);
+      });
+    }
+  }
+  for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
+    if (list->file.is_open()) list->file.Close();
+  }
+
+  // The steps, as for one file: the target gets the files and their entries
+  // first, the source loses them last. Any failure takes back the whole batch.
+  try {
+    platform::ThrowIfStopped(progress, "copy", to);
+  } catch (const platform::IoError& e) {
+    transaction.Rollback();
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
+  }
+  try {
+    std::vector<std::string> to_hide;
+    for (std::size_t i : members) {
+      const std::string source_path = platform::JoinPath(from, result.files[i].name);
+      const std::string target_path = platform::JoinPath(to, result.files[i].name);
+      if (by_rename[i] && transaction.PlaceByRename(source_path, target_path)) continue;
+      if (copies[i].empty()) {
+        platform::OpenResult again = fs.OpenForReading(source_path);
+        if (!again.ok()) throw platform::IoError("open", source_path, again.error);
+        copies[i] = transaction.PrepareCopy(to, "copy", again.file, move);
+      }
+      transaction.PlaceCopy(copies[i], target_path);
+      if (move) to_hide.push_back(source_path);
+    }
+    if (records_go) {
+      if (rdc_rewrites) {
+        transaction.Replace(to, target_rdc.path, rdc_for_target, catalog::kFilesNewRdc);
+      } else {
+        transaction.Append(to, target_rdc.path, target_rdc.exists, rdc_for_target);
+      }
+      if (move) transaction.Replace(from, source_rdc.path, rdc_for_source, catalog::kFilesNewRdc);
+    }
+    if (entries_go) {
+      if (bbs_end.at_ctrl_z) {
+        transaction.Replace(to, target_bbs.path, bbs_for_target, catalog::kFilesNewBbs);
+      } else {
+        transaction.Append(to, target_bbs.path, target_bbs.exists, bbs_for_target);
+      }
+      if (move) transaction.Replace(from, source_bbs.path, bbs_for_source, catalog::kFilesNewBbs);
+    }
+    for (const std::string& path : to_hide) transaction.Hide(from, path);
+    transaction.Commit();
+  } catch (const platform::IoError& e) {
+    const std::string left = transaction.Rollback();
+    if (!left.empty()) throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
+    EndBatch(result, members, BatchOutcome::kFailed, e);
+  }
+  return finish();
 }
 
 BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const BatchDeleteRequest& request) {
-  BatchResult result;
-  for (const std::string& name : request.names) {
-    DeleteRequest one;
-    one.name = name;
-    one.dir = request.dir;
-    one.prefix = request.prefix;
-    one.progress = request.progress;
-    DeleteResult single = DeleteFile(fs, settings, one);
-    BatchFileResult file{name, single.ok(), {}, single.problems};
-    if (!single.ok()) {
-      file.reason = !single.error_box.empty() ? single.error_box
-                    : single.pane.lines.empty() ? std::string() : single.pane.lines.back();
+  (void)settings;
+  platform::CatalogueScope scope;
+  BatchResult result = StartBatch(request.names);
+  const std::string& dir = request.dir;
+  platform::Progress* const progress = request.progress;
+  auto finish = [&] {
+    FinishLines(result, messages::BatchDeleted(result.succeeded()), false);
+    return result;
+  };
+
+  Members members;
+  for (std::size_t i = 0; i < result.files.size(); ++i) {
+    BatchFileResult& file = result.files[i];
+    const std::string path = platform::JoinPath(dir, file.name);
+    int error = 0;
+    std::optional<platform::FileStatus> status;
+    if (IsOwnList(file.name)) {
+      Fail(file, std::string(messages::kOwnList), path, EINVAL);
+    } else if (!(status = fs.LinkStatus(path, &error))) {
+      Fail(file, messages::FileAccessProblem(messages::Location::CFD1), path, error);
+    } else if (status->is_directory) {
+      Fail(file, messages::FileAccessProblem(messages::Location::CFD1), path, EISDIR);
+    } else if (!status->is_link && status->read_only) {
+      Fail(file, std::string(messages::kFileReadOnly), path, EACCES);
+    } else {
+      members.push_back(i);
+      continue;
     }
-    result.files.push_back(std::move(file));
+    if (progress != nullptr) progress->FileDone();
   }
-  result.upper.cleared = true;
-  result.upper.lines.push_back(messages::BatchDeleted(result.succeeded()));
-  for (const BatchFileResult& file : result.files) {
-    if (!file.done) result.upper.lines.push_back(messages::BatchFileFailed(file.name, file.reason));
+
+  ListState bbs, rdc;
+  const bool with_bbs = !members.empty() && ListThere(fs, dir, catalog::kFilesBbs);
+  if (with_bbs) {
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) FailAll(result, members, *refusal);
+    if (!members.empty()) {
+      if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+    }
   }
-  return result;
+  const bool with_rdc = !members.empty() && ListThere(fs, dir, catalog::kFilesRdc);
+  if (with_rdc) {
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) FailAll(result, members, *refusal);
+    if (!members.empty()) {
+      if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+    }
+  }
+  if (members.empty()) return finish();
+  try {
+    platform::ThrowIfStopped(progress, "remove", dir);
+  } catch (const platform::IoError& e) {
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
+  }
+
+  RemoveStaleOwnFiles(fs, dir);
+  const std::vector<std::string> names = NamesOf(result, members);
+  Transaction transaction(fs);
+  std::string new_bbs, new_rdc;
+  if (with_bbs) {
+    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+      catalog::WriteWithoutEntries(bbs.file, names, request.prefix, out);
+    });
+    bbs.file.Close();
+  }
+  if (with_rdc) {
+    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+      catalog::WriteWithoutRecords(rdc.file, names, out);
+    });
+    rdc.file.Close();
+  }
+  // The entries go first and the files last: a failure on the way leaves every
+  // file with its entries.
+  try {
+    if (with_bbs) transaction.Replace(dir, bbs.path, new_bbs, catalog::kFilesNewBbs);
+    if (with_rdc) transaction.Replace(dir, rdc.path, new_rdc, catalog::kFilesNewRdc);
+    for (const std::string& name : names) transaction.Hide(dir, platform::JoinPath(dir, name));
+    transaction.Commit();
+  } catch (const platform::IoError& e) {
+    const std::string left = transaction.Rollback();
+    if (!left.empty()) throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
+    EndBatch(result, members, BatchOutcome::kFailed, e);
+  }
+  if (progress != nullptr) {
+    for (std::size_t k = 0; k < members.size(); ++k) progress->FileDone();
+  }
+  return finish();
 }
 
 }  // namespace dorventa::transfer

@@ -76,10 +76,18 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
   platform::File file = catalog::CreateOwnTemporary(fs_, dir, what);
   const std::string path = file.path();
   hidden_.push_back(path);
-  source.SeekTo(0);
-  platform::CopyContents(fs_, source, file, flush, progress);
-  if (flush) file.Sync();
-  file.Close();
+  try {
+    source.SeekTo(0);
+    platform::CopyContents(fs_, source, file, flush, progress);
+    if (flush) file.Sync();
+    file.Close();
+  } catch (...) {
+    // A copy that did not come through takes no room until the command ends.
+    file = platform::File();
+    fs_.TryRemove(path);
+    hidden_.pop_back();
+    throw;
+  }
   return path;
 }
 
@@ -215,6 +223,27 @@ void Transaction::RemoveLast(const std::string& dir, const std::string& path) {
   last_removal_ = {dir, path};
 }
 
+void Transaction::Hide(const std::string& dir, const std::string& path) {
+  std::string hidden;
+  {
+    platform::File placeholder = catalog::CreateOwnTemporary(fs_, dir, "gone");
+    hidden = placeholder.path();
+    placeholder.Close();
+  }
+  try {
+    fs_.Rename(path, hidden);
+  } catch (...) {
+    fs_.TryRemove(hidden);
+    throw;
+  }
+  hidden_away_.push_back(hidden);
+  steps_.push_back({path + " stands as " + hidden, [this, path, hidden] {
+                      fs_.Rename(hidden, path);
+                      hidden_away_.erase(std::find(hidden_away_.begin(), hidden_away_.end(), hidden));
+                    }});
+  Touch(dir);
+}
+
 void Transaction::Commit() {
   // Every step is flushed while it can still be taken back: a failure here
   // leaves the caller to roll back.
@@ -223,6 +252,16 @@ void Transaction::Commit() {
   finished_ = true;
   steps_.clear();
   RemoveHidden();
+  // The files taken out are gone for good once their directories are flushed.
+  // One that cannot be removed stays hidden; the next command removes it.
+  for (const std::string& path : hidden_away_) fs_.TryRemove(path);
+  if (!hidden_away_.empty()) {
+    hidden_away_.clear();
+    try {
+      SyncDirectories();
+    } catch (const platform::IoError&) {
+    }
+  }
   // The command is done. The removal is flushed as well as the disk allows; if
   // it is not, a crash can bring the removed file back beside its lists, an
   // extra copy, never a missing one.

@@ -67,6 +67,10 @@ class Transaction {
   /// Removes a file as the command's last step, at Commit, since it cannot be
   /// undone: after every other step is flushed.
   void RemoveLast(const std::string& dir, const std::string& path);
+  /// Takes a file out of its directory in a way that can be undone: it moves to
+  /// a hidden name of ours beside it, and is removed at Commit after every step
+  /// is flushed. For commands that remove several files.
+  void Hide(const std::string& dir, const std::string& path);
 
   /// Flushes the steps' directories, makes the last removal, and makes the
   /// changes final. Raises platform::IoError before anything is final; the
@@ -87,6 +91,7 @@ class Transaction {
   std::vector<std::string> hidden_;  ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end
   std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
+  std::vector<std::string> hidden_away_;  ///< files taken out by Hide, removed at Commit
   bool finished_ = false;
 
   void Touch(const std::string& dir);

@@ -361,6 +361,25 @@ TEST_F(CliStopTest, TheProgressLineAppearsOnlyWhereItBelongs) {
   }
 }
 
+// A command that ends in a reported failure after the line was drawn erases the
+// line before it says why: the message starts on a clean line.
+TEST_F(CliStopTest, TheLineIsErasedBeforeTheCommandSaysAnything) {
+  WriteSparse(up + "/HUGE.IMG", 80 * kMiB);
+  area.fs.SetFaultHook([](platform::FsOp op, const std::string& path) {
+    return op == platform::FsOp::Create && path.find("/.dorventa-copy") != std::string::npos ? EACCES : 0;
+  });
+  const testing::ProgramRun o = Run({"copy", "HUGE.IMG", up, down}, true);
+  EXPECT_EQ(o.status, 1);
+  const std::string erase = "\r\x1b[K";
+  const std::size_t erased = o.err.rfind(erase);
+  ASSERT_NE(erased, std::string::npos) << o.err;
+  EXPECT_TRUE(o.err.starts_with("\r  0%  0 B / 80.0 MiB")) << o.err;
+  const std::string after = o.err.substr(erased + erase.size());
+  EXPECT_TRUE(after.starts_with("dorventa-cli: " + down)) << o.err;
+  EXPECT_EQ(after.find('\r'), std::string::npos);
+  EXPECT_FALSE(area.Exists(down, "HUGE.IMG"));
+}
+
 // ---------------------------------------------------------------------------
 // The real program, interrupted in the middle of a copy
 

@@ -20,7 +20,8 @@ typedef int (*ioctl_fn)(int, unsigned long, ...);
 ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, size_t size,
                         unsigned flags) {
   static int marked = 0;
-  copy_fn real = (copy_fn)dlsym(RTLD_NEXT, "copy_file_range");
+  copy_fn real;
+  *(void**)&real = dlsym(RTLD_NEXT, "copy_file_range");
   if (!marked) {
     marked = 1;
     const char* mark = getenv("SLOW_COPY_MARK");
@@ -44,6 +45,7 @@ int ioctl(int fd, unsigned long request, ...) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  ioctl_fn real = (ioctl_fn)dlsym(RTLD_NEXT, "ioctl");
+  ioctl_fn real;
+  *(void**)&real = dlsym(RTLD_NEXT, "ioctl");
   return real(fd, request, argument);
 }

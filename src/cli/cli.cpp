@@ -140,7 +140,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   LongCommand running(terminal);
   request.progress = running.progress();
   const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
-  running.ReportLateInterrupt(result.ok());
+  running.Finish(result.ok());
   PrintLines(result.upper.lines, terminal.out);
   PrintProblems(result.problems, terminal.err);
   return result.ok() ? kExitDone : kExitReported;
@@ -181,7 +181,7 @@ int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal&
   LongCommand running(terminal);
   request.progress = running.progress();
   const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
-  running.ReportLateInterrupt(result.ok());
+  running.Finish(result.ok());
   PrintLines(result.pane.lines, terminal.out);
   if (!result.error_box.empty()) {
     terminal.err << platform::Cp850ToUtf8(l10n::Localize(result.error_box)) << '\n';

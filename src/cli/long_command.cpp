@@ -8,12 +8,15 @@ namespace dorventa::cli {
 
 LongCommand::LongCommand(Terminal& terminal, MonotonicClock clock)
     : terminal_(terminal),
+      interrupts_(std::in_place),
       line_(terminal.err, terminal.err_is_terminal && !terminal.quiet, std::move(clock),
             &InterruptScope::Interrupted) {}
 
-void LongCommand::ReportLateInterrupt(bool changed) {
-  if (!InterruptScope::Interrupted()) return;
+void LongCommand::Finish(bool changed) {
   line_.Clear();
+  if (!interrupts_) return;
+  interrupts_.reset();
+  if (!InterruptScope::Interrupted()) return;
   terminal_.err << (changed ? "dorventa-cli: interrupted, but the command had already changed the "
                               "areas and was finished\n"
                             : "dorventa-cli: interrupted, but the command had already ended\n");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "cli/interrupt.h"
 #include "cli/progress_line.h"
 
@@ -17,13 +19,15 @@ class LongCommand {
 
   platform::Progress* progress() { return &line_; }
 
-  /// For a command that ran to its end although a signal came: says so on
-  /// standard error. `changed`: whether the command changed the areas.
-  void ReportLateInterrupt(bool changed);
+  /// The command ran to its end: erases the line, lets the signals take their
+  /// usual course again and, when one came too late to stop the command, says
+  /// so on standard error. `changed`: whether the command changed the areas.
+  /// Called before the command's own output, which then starts on a clean line.
+  void Finish(bool changed);
 
  private:
   Terminal& terminal_;
-  InterruptScope interrupts_;
+  std::optional<InterruptScope> interrupts_;
   ProgressLine line_;
 };
 

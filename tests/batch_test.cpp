@@ -304,5 +304,35 @@ TEST_F(BatchRunTest, AStopBeforeTheFirstChangeLeavesBothAreas) {
   }
 }
 
+// A progress that asks to stop once some bytes are reported: in a move on one
+// volume, the rewriting of the lists is all there is to stop.
+class StopAtFirstBytes : public platform::Progress {
+ public:
+  void Advance(std::uint64_t bytes) override { seen_ += bytes; }
+  bool StopRequested() const override { return seen_ > 0; }
+
+ private:
+  std::uint64_t seen_ = 0;
+};
+
+TEST_F(BatchRunTest, AStopWhileTheListsAreWrittenLeavesBothAreas) {
+  const DirSnapshot from_before = Snapshot(from);
+  const DirSnapshot to_before = Snapshot(to);
+  StopAtFirstBytes stop;
+  transfer::TransferRequest one{"A.ZIP", from, to, true, {}, &stop};
+  try {
+    transfer::TransferFile(area.fs, area.settings, one);
+    ADD_FAILURE() << "the move was not stopped";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.error_number(), platform::kErrorStopped);
+  }
+  transfer::DeleteRequest del{"A.ZIP", from, area.settings.GetContinuationPrefix(), {}, &stop};
+  EXPECT_THROW(transfer::DeleteFile(area.fs, area.settings, del), platform::IoError);
+  StopAtFirstBytes batch_stop;
+  EXPECT_EQ(Move({"A.ZIP", "B.ZIP"}, &batch_stop).outcome, transfer::BatchOutcome::kStopped);
+  EXPECT_EQ(testing::Differences(from_before, Snapshot(from)), "");
+  EXPECT_EQ(testing::Differences(to_before, Snapshot(to)), "");
+}
+
 }  // namespace
 }  // namespace dorventa

@@ -93,7 +93,18 @@ class ScriptedBoxes : public ui::Boxes {
   ui::ModalResult RunConfirmation(const std::string&, const std::string&) override {
     return confirmation;
   }
+  ui::ModalResult RunBatchConfirmation(const std::vector<std::string>&,
+                                       const std::string&) override {
+    return confirmation;
+  }
   ui::ModalResult RunInfo() override { return ui::ModalResult::kOk; }
+  std::optional<std::string> RunRename(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> RunDescriptionEditor(const std::string&, const std::string&,
+                                                   const ui::DescriptionProblem&) override {
+    return std::nullopt;
+  }
   void ShowError(std::string_view text) override { errors.emplace_back(text); }
   std::unique_ptr<ui::SettingsDialog> CreateSettingsDialog() override;
 };

@@ -261,11 +261,19 @@ TEST_F(CliStopTest, ASignalBeforeThePlacementStopsTheCommandAndChangesNothing) {
       {"copy, SIGTERM while reading the file", {"copy", "BIG.ISO"}, SIGTERM, platform::FsOp::Read, "/BIG.ISO", 143},
       {"move, SIGINT while the lists are read", {"move", "BIG.ISO"}, SIGINT, platform::FsOp::Open, "/FILES.BBS", 130},
       {"delete, SIGTERM while the lists are read", {"delete"}, SIGTERM, platform::FsOp::Open, "/FILES.BBS", 143},
+      {"copy of two files, SIGINT while reading the first", {"copy", "BIG.ISO", "OTHER.ZIP"}, SIGINT,
+       platform::FsOp::Read, "/BIG.ISO", 130},
+      {"move of two files, SIGTERM while the lists are read", {"move", "OTHER.ZIP", "BIG.ISO"}, SIGTERM,
+       platform::FsOp::Open, "/FILES.BBS", 143},
+      {"delete of two files, SIGINT while the lists are read", {"delete", "two"}, SIGINT,
+       platform::FsOp::Open, "/FILES.BBS", 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = c.command;
-    if (args[0] == "delete") {
+    if (args == std::vector<std::string>{"delete", "two"}) {
+      args = {"delete", up, "BIG.ISO", "OTHER.ZIP", "--yes"};
+    } else if (args[0] == "delete") {
       args.insert(args.end(), {up, "BIG.ISO", "--yes"});
     } else {
       args.insert(args.end(), {up, down});

@@ -28,7 +28,7 @@ expect() {
   fi
 }
 
-expect "dorventa-cli " show copy move delete check config --settings --quiet --help --version
+expect "dorventa-cli " show copy move delete rename describe check config --settings --quiet --help --version
 expect "dorventa-cli sh" show
 expect "dorventa-cli --" --settings --quiet --help --version
 expect "dorventa-cli --q" --quiet
@@ -36,16 +36,25 @@ expect "dorventa-cli --quiet co" copy config
 expect "dorventa-cli --quiet --settings $area/x.ini --quiet mo" move
 expect "dorventa-cli --quiet copy A.ZIP $area/ne" "$area/neu"
 expect "dorventa-cli --settings $area/x.ini mo" move
-expect "dorventa-cli --settings=$area/x.ini de" delete
+expect "dorventa-cli --settings=$area/x.ini de" delete describe
 expect "dorventa-cli show $area/ne" "$area/neu"
 expect "dorventa-cli show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
 expect "dorventa-cli show $area/neu/ B" B.ZIP
 expect "dorventa-cli show $area/neu A.ZIP "
 expect "dorventa-cli delete $area/neu m" "my file.zip"
-expect "dorventa-cli delete $area/neu A.ZIP " --yes
+expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden --yes
+expect "dorventa-cli delete $area/neu A.ZIP B" B.ZIP
+expect "dorventa-cli delete $area/neu A.ZIP B.ZIP " "my file.zip" .hidden --yes
 expect "dorventa-cli delete $area/neu A.ZIP --" --yes
 expect "dorventa-cli delete $area/nothing " 
 expect "dorventa-cli move A.ZIP $area/n" "$area/neu"
+expect "dorventa-cli re" rename
+expect "dorventa-cli rename $area/ne" "$area/neu"
+expect "dorventa-cli rename $area/neu B" B.ZIP
+expect "dorventa-cli rename $area/neu B.ZIP "
+expect "dorventa-cli describe $area/neu m" "my file.zip"
+expect "dorventa-cli describe $area/neu A.ZIP " --set
+expect "dorventa-cli describe $area/neu A.ZIP --set " -
 expect "dorventa-cli copy A.ZIP $area/neu $area/ar" "$area/archiv"
 expect "dorventa-cli copy A.ZIP $area/neu $area/archiv "
 expect "dorventa-cli check $area/neu $area/a" "$area/archiv"

@@ -24,6 +24,12 @@ const std::vector<std::string_view> kMessages = {
     messages::kOwnList,      messages::kFileReadOnly,
     messages::kTargetNotWritable, messages::kStopped,
     messages::kBatchFailed,
+    messages::kRenamed,      messages::kDescriptionWritten,
+    messages::kFileMissing,  messages::kNameInvalid,
+    messages::kSameName,     messages::kNameTooLong,
+    messages::kNameNotCp850, messages::kListNotRenamed,
+    messages::kNameExists,   messages::kLineTooLong,
+    messages::kLineBreakInText, messages::kNoContinuation,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {
@@ -78,10 +84,19 @@ TEST(Localize, RefusalsNamingAListKeepTheListsName) {
               std::string(list) + " cannot be opened, nothing changed !");
     EXPECT_EQ(Localize(messages::LeftoverList(list), Language::kEnglish),
               std::string(list) + " is left over in the directory, nothing changed !");
+    EXPECT_EQ(Localize(messages::ListHasName(list), Language::kEnglish),
+              std::string(list) + " already holds an entry of this name, nothing changed !");
   }
   // Another name in front of a known tail is a description line like any other.
   const std::string other = messages::ListReadOnly("GAME.ZIP");
   EXPECT_EQ(Localize(other, Language::kEnglish), other);
+}
+
+TEST(Localize, CharactersOutsideTheCodePageKeepTheirNames) {
+  EXPECT_EQ(Localize(messages::CharactersOutsideCodePage("U+20AC, 0xFF"), Language::kEnglish),
+            "Characters not in code page 850: U+20AC, 0xFF, nothing changed !");
+  EXPECT_EQ(Localize(messages::CharactersOutsideCodePage("U+20AC"), Language::kGerman),
+            "Zeichen nicht in Codepage 850: U+20AC, nichts ver\x84ndert !");
 }
 
 TEST(Localize, EveryFileAccessLocationKeepsItsCode) {

@@ -11,6 +11,7 @@
 
 #include "catalog/messages.h"
 #include "platform/io_error.h"
+#include "platform/progress.h"
 #include "settings/settings_dialog.h"
 #include "test_area.h"
 #include "test_names.h"
@@ -71,9 +72,26 @@ class FakeBoxes : public Boxes {
     asked.push_back({name, dir});
     return confirm;
   }
+  ModalResult RunBatchConfirmation(const std::vector<std::string>& names,
+                                   const std::string& dir) override {
+    batch_asked.push_back({names, dir});
+    return confirm;
+  }
   ModalResult RunInfo() override {
     events.push_back("info");
     return ModalResult::kOk;
+  }
+  std::optional<std::string> RunRename(const std::string& name, const std::string& dir) override {
+    rename_asked.push_back({name, dir});
+    return rename_answer;
+  }
+  std::optional<std::string> RunDescriptionEditor(const std::string& name, const std::string& text,
+                                                  const DescriptionProblem& problem) override {
+    editor_shown.push_back({name, text, problem});
+    if (editor_answers.empty()) return std::nullopt;
+    std::optional<std::string> answer = editor_answers.front();
+    editor_answers.pop_front();
+    return answer;
   }
   void ShowError(std::string_view text) override { errors.emplace_back(text); }
   std::unique_ptr<SettingsDialog> CreateSettingsDialog() override {
@@ -81,8 +99,18 @@ class FakeBoxes : public Boxes {
     return std::make_unique<ScriptedDialog>(script, shown, cancel_enabled, rejections);
   }
 
+  struct EditorShowing {
+    std::string name;
+    std::string text;
+    DescriptionProblem problem;
+  };
   ModalResult confirm = ModalResult::kOk;
   int confirmations = 0;
+  std::vector<std::pair<std::vector<std::string>, std::string>> batch_asked;
+  std::vector<std::pair<std::string, std::string>> rename_asked;
+  std::optional<std::string> rename_answer;
+  std::vector<EditorShowing> editor_shown;
+  std::deque<std::optional<std::string>> editor_answers;  // one per showing; nothing = Cancel
   std::vector<std::pair<std::string, std::string>> asked;  // name and directory of each question
   std::vector<ScriptedDialog::Rejection> rejections;      // what the dialog said, in order
   std::vector<std::string> errors;
@@ -90,6 +118,44 @@ class FakeBoxes : public Boxes {
   std::deque<DialogStep> script;
   std::vector<SettingsEntries> shown;  // the entries at each showing
   bool cancel_enabled = true;
+};
+
+// Runs each command's work inline, as the window's runner would, and records its
+// title. It stands for an operator who pressed "Abbrechen" (`stop`), and runs
+// `during` while a command is under way.
+class ScriptedRunner : public CommandRunner {
+ public:
+  void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) override {
+    titles.emplace_back(title);
+    if (during) during();
+    StopProgress progress(stop, *this);
+    work(progress);
+  }
+
+  std::vector<std::string> titles;
+  std::uint64_t started_bytes = 0;  // the work ahead as last started
+  std::size_t started_files = 0;
+  std::uint64_t advanced = 0;
+  std::size_t files_done = 0;
+  bool stop = false;
+  std::function<void()> during;
+
+ private:
+  class StopProgress : public platform::Progress {
+   public:
+    StopProgress(bool stop, ScriptedRunner& runner) : stop_(stop), runner_(runner) {}
+    void Start(std::uint64_t bytes, std::size_t files) override {
+      runner_.started_bytes = bytes;
+      runner_.started_files = files;
+    }
+    void Advance(std::uint64_t bytes) override { runner_.advanced += bytes; }
+    void FileDone() override { ++runner_.files_done; }
+    bool StopRequested() const override { return stop_; }
+
+   private:
+    bool stop_;
+    ScriptedRunner& runner_;
+  };
 };
 
 struct PlainPane {
@@ -110,7 +176,8 @@ class TForm1Test : public ::testing::Test {
       : up_dir(area.Dir("up")),
         down_dir(area.Dir("down")),
         form(area.fs, area.settings,
-             {upper.controls(), lower.controls(), up_move, down_move, up_copy, down_copy}, boxes) {
+             {upper.controls(), lower.controls(), up_move, down_move, up_copy, down_copy}, boxes,
+             &runner) {
     Show(upper, up_dir);
     Show(lower, down_dir);
   }
@@ -148,6 +215,7 @@ class TForm1Test : public ::testing::Test {
   PlainPane lower;
   PlainButton up_move, down_move, up_copy, down_copy;
   FakeBoxes boxes;
+  ScriptedRunner runner;
   TForm1 form;
 };
 
@@ -879,6 +947,361 @@ TEST_F(TForm1Test, InfoButtonChangesNothingElse) {
   EXPECT_EQ(ButtonStates(), states);
   EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"}));
 }
+
+// ---------------------------------------------------------------------------
+// Commands through the runner: titles, a stop, one command at a time
+
+TEST_F(TForm1Test, EachCommandRunsItsWorkThroughTheRunner) {
+  struct Case {
+    void (TForm1::*press)();
+    const char* title;
+  };
+  for (const Case& c : {Case{&TForm1::DownMoveOnLMouseClick, "Verschieben"},
+                        Case{&TForm1::DownCopyOnLMouseClick, "Kopieren"},
+                        Case{&TForm1::DelButtonOnLMouseClick, "L\u00f6schen"}}) {
+    SCOPED_TRACE(c.title);
+    MakeUpperArea();
+    area.WriteFiles(up_dir, {"FILE.ZIP"});
+    runner.titles.clear();
+    Click(upper, "FILE.ZIP");
+    (form.*c.press)();
+    EXPECT_EQ(runner.titles, (Lines{c.title}));
+    EXPECT_FALSE(form.busy());
+  }
+}
+
+TEST_F(TForm1Test, AStoppedCommandChangesNothingAndShowsTheStopLine) {
+  struct Case {
+    void (TForm1::*press)();
+    bool both_lists;
+  };
+  for (const Case& c : {Case{&TForm1::DownMoveOnLMouseClick, true},
+                        Case{&TForm1::DownCopyOnLMouseClick, true},
+                        Case{&TForm1::DelButtonOnLMouseClick, false}}) {
+    MakeUpperArea();
+    const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
+    const std::optional<std::string> rdc = area.Read(up_dir, "FILES.RDC");
+    lower.descriptions.Append("lower before");
+    runner.stop = true;
+    Click(upper, "FILE.ZIP");
+    (form.*c.press)();
+
+    const Lines stopped{std::string(messages::kStopped)};
+    EXPECT_EQ(upper.descriptions.lines(), stopped);
+    EXPECT_EQ(lower.descriptions.lines(), c.both_lists ? stopped : Lines{"lower before"});
+    EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+    EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+    EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+    EXPECT_EQ(ListFiles(down_dir), Lines{}) << "nothing, not even a hidden file, in the target";
+    // The file stays selected: a command may act on it again.
+    EXPECT_EQ(upper.files.SelectedName(), "FILE.ZIP");
+    EXPECT_FALSE(form.busy());
+    lower.descriptions.Clear();
+  }
+}
+
+TEST_F(TForm1Test, WhileACommandRunsNoOtherHandlerActs) {
+  MakeUpperArea();
+  area.WriteFiles(down_dir, {"B.TXT"});
+  lower.files.SetDirectory(down_dir);
+  Click(upper, "FILE.ZIP");
+  const int reads = lower.files.reads();
+  bool was_busy = false;
+  runner.during = [&] {
+    was_busy = form.busy();
+    ASSERT_TRUE(lower.files.Select("B.TXT"));
+    form.FileListBox2OnLMouseClick();
+    form.FileListBox1OnSelectionChanged();
+    form.UpCopyOnLMouseClick();
+    form.DelButton2OnLMouseClick();
+    form.DelButtonOnLMouseClick();
+    form.RenameFile(Pane::kUpper);
+    form.EditDescription(Pane::kLower);
+    form.BitButton8OnLMouseClick();
+    form.BitButton2OnLMouseClick();
+    form.DirectoryListBox2OnItemSelected();
+    form.DriveCombo1OnSelectListItem();
+  };
+  form.DownCopyOnLMouseClick();
+  EXPECT_TRUE(was_busy);
+  EXPECT_EQ(runner.titles, (Lines{"Kopieren"})) << "no second command started";
+  EXPECT_EQ(boxes.confirmations, 0);
+  EXPECT_TRUE(boxes.events.empty());
+  EXPECT_TRUE(boxes.rename_asked.empty());
+  EXPECT_TRUE(boxes.editor_shown.empty());
+  EXPECT_EQ(lower.files.reads(), reads + 1) << "only the copy's own re-read";
+  EXPECT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(down_dir, "B.TXT"));
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
+  EXPECT_FALSE(form.busy());
+}
+
+TEST_F(TForm1Test, ACommandThatFailsLeavesTheWindowFreeForTheNext) {
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  runner.during = [&] { throw platform::IoError("copy", down_dir, EIO); };
+  EXPECT_THROW(form.DownCopyOnLMouseClick(), platform::IoError);
+  runner.during = nullptr;
+  EXPECT_FALSE(form.busy());
+  Click(upper, "FILE.ZIP");
+  form.DownCopyOnLMouseClick();
+  EXPECT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+}
+
+// ---------------------------------------------------------------------------
+// Several selected files
+
+TEST(PlainFileListTest, TheCurrentFileIsTheOneShownAndEverySelectedOneIsNamed) {
+  testing::TestArea area;
+  const std::string dir = area.Dir("d");
+  area.WriteFiles(dir, {"A", "B", "C", "D"});
+  PlainFileList list;
+  list.SetDirectory(dir);
+  EXPECT_EQ(list.SelectedNames(), Lines{});
+  EXPECT_EQ(list.SelectedName(), std::nullopt);
+  ASSERT_TRUE(list.Select("C"));
+  ASSERT_TRUE(list.AddToSelection("A"));
+  EXPECT_EQ(list.SelectedNames(), (Lines{"A", "C"})) << "in the list's order";
+  EXPECT_EQ(list.SelectedName(), "A") << "the last one clicked";
+  list.SelectAll();
+  EXPECT_EQ(list.SelectedNames(), (Lines{"A", "B", "C", "D"}));
+  EXPECT_EQ(list.SelectedName(), "A");
+  ASSERT_TRUE(list.Select("D"));
+  EXPECT_EQ(list.SelectedNames(), (Lines{"D"}));
+  list.SetDirectory(dir);
+  EXPECT_EQ(list.SelectedNames(), Lines{});
+}
+
+TEST_F(TForm1Test, MovingSeveralFilesCarriesEachWithItsEntriesAsOneCommand) {
+  MakeUpperArea();
+  area.WriteFiles(up_dir, {"THIRD.TXT"});
+  upper.files.SetDirectory(up_dir);
+  Click(upper, "FILE.ZIP");
+  ASSERT_TRUE(upper.files.AddToSelection("OTHER.ZIP"));
+  form.FileListBox1OnLMouseClick();
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"other"})) << "the current file is shown";
+  EXPECT_EQ(upper.counter.text(), "3");
+  form.DownMoveOnLMouseClick();
+
+  EXPECT_EQ(runner.titles, (Lines{"Verschieben"}));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS")->find(".ZIP"), std::string::npos);
+  EXPECT_EQ(area.Read(down_dir, "FILES.BBS"),
+            CrLf({"FILE.ZIP     Sample text", "   +more", "OTHER.ZIP    other"}));
+  EXPECT_EQ(area.Read(down_dir, "FILES.RDC"), RdcRecord("FILE.ZIP", 7) + RdcRecord("OTHER.ZIP", 3));
+  EXPECT_TRUE(area.Exists(up_dir, "THIRD.TXT")) << "not selected, not moved";
+  const Lines done{messages::BatchMoved(2)};
+  EXPECT_EQ(upper.descriptions.lines(), done);
+  EXPECT_EQ(lower.descriptions.lines(), done);
+  EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "THIRD.TXT"}));
+  EXPECT_EQ(lower.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>(6, false)));
+}
+
+TEST_F(TForm1Test, AStoppedCommandOverSeveralFilesChangesNothing) {
+  for (void (TForm1::*press)() : {&TForm1::DownMoveOnLMouseClick, &TForm1::DelButtonOnLMouseClick}) {
+    MakeUpperArea();
+    const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
+    const std::optional<std::string> rdc = area.Read(up_dir, "FILES.RDC");
+    lower.descriptions.Clear();
+    runner.stop = true;
+    Click(upper, "FILE.ZIP");
+    ASSERT_TRUE(upper.files.AddToSelection("OTHER.ZIP"));
+    (form.*press)();
+    const Lines stopped{std::string(messages::kStopped)};
+    EXPECT_EQ(upper.descriptions.lines(), stopped);
+    EXPECT_EQ(lower.descriptions.lines(),
+              press == &TForm1::DownMoveOnLMouseClick ? stopped : Lines{});
+    EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+    EXPECT_TRUE(area.Exists(up_dir, "OTHER.ZIP"));
+    EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+    EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), rdc);
+    EXPECT_EQ(ListFiles(down_dir), Lines{});
+    EXPECT_TRUE(boxes.errors.empty());
+  }
+}
+
+TEST_F(TForm1Test, TheProgressOfSeveralFilesIsThatOfTheWholeCommand) {
+  area.Write(up_dir, "A.BIN", std::string(3000, 'a'));
+  area.Write(up_dir, "B.BIN", std::string(5000, 'b'));
+  area.Write(up_dir, "C.BIN", std::string(7, 'c'));
+  upper.files.SetDirectory(up_dir);
+  upper.files.SelectAll();
+  form.FileListBox1OnLMouseClick();
+  form.DownCopyOnLMouseClick();
+  ASSERT_TRUE(area.Exists(down_dir, "C.BIN"));
+  EXPECT_EQ(runner.started_files, 3U);
+  EXPECT_EQ(runner.started_bytes, 8007U);
+  EXPECT_EQ(runner.advanced, 8007U);
+  EXPECT_EQ(runner.files_done, 3U);
+}
+
+TEST_F(TForm1Test, ACopyOfSeveralFilesNamesEachFileThatDidNotGo) {
+  MakeUpperArea();
+  area.Write(down_dir, "FILE.ZIP", "older");
+  lower.files.SetDirectory(down_dir);
+  ASSERT_TRUE(upper.files.Select("FILE.ZIP"));
+  ASSERT_TRUE(upper.files.AddToSelection("OTHER.ZIP"));
+  form.FileListBox1OnLMouseClick();
+  form.DownCopyOnLMouseClick();
+  const Lines expected{messages::BatchCopied(1),
+                       messages::BatchFileFailed("FILE.ZIP", messages::kTargetExists)};
+  EXPECT_EQ(upper.descriptions.lines(), expected);
+  EXPECT_EQ(lower.descriptions.lines(), expected);
+  EXPECT_TRUE(area.Exists(down_dir, "OTHER.ZIP"));
+  EXPECT_TRUE(area.Exists(up_dir, "OTHER.ZIP"));
+  EXPECT_EQ(area.Read(down_dir, "FILE.ZIP"), "older") << "the file that was there stays";
+}
+
+TEST_F(TForm1Test, DeletingSeveralFilesAsksOnceNamingThemAll) {
+  for (ModalResult answer : {ModalResult::kCancel, ModalResult::kOk}) {
+    MakeUpperArea();
+    area.WriteFiles(up_dir, {"THIRD.TXT"});
+    upper.files.SetDirectory(up_dir);
+    boxes.batch_asked.clear();
+    boxes.confirm = answer;
+    Click(upper, "OTHER.ZIP");
+    ASSERT_TRUE(upper.files.AddToSelection("FILE.ZIP"));
+    form.FileListBox1OnLMouseClick();
+    form.DelButtonOnLMouseClick();
+
+    using Asked = std::vector<std::pair<Lines, std::string>>;
+    EXPECT_EQ(boxes.batch_asked, (Asked{{{"FILE.ZIP", "OTHER.ZIP"}, up_dir}}));
+    EXPECT_EQ(boxes.confirmations, 0) << "no question per file";
+    EXPECT_FALSE(upper.files.SelectedName().has_value());
+    EXPECT_TRUE(area.Exists(up_dir, "THIRD.TXT"));
+    if (answer == ModalResult::kCancel) {
+      EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+      EXPECT_TRUE(area.Exists(up_dir, "OTHER.ZIP"));
+      EXPECT_TRUE(upper.descriptions.lines().empty());
+      EXPECT_TRUE(runner.titles.empty()) << "nothing ran";
+      continue;
+    }
+    EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+    EXPECT_FALSE(area.Exists(up_dir, "OTHER.ZIP"));
+    EXPECT_EQ(area.Read(up_dir, "FILES.BBS")->find(".ZIP"), std::string::npos);
+    EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), "");
+    EXPECT_EQ(upper.descriptions.lines(), (Lines{messages::BatchDeleted(2)}));
+    EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "THIRD.TXT"}));
+    EXPECT_EQ(runner.titles, (Lines{"L\u00f6schen"}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rename and description
+
+TEST_F(TForm1Test, RenameAsksForTheNewNameAndRenamesFileAndEntries) {
+  MakeUpperArea();
+  Show(lower, up_dir);
+  Click(upper, "FILE.ZIP");
+  boxes.rename_answer = "NEW.ZIP";
+  form.RenameFile(Pane::kUpper);
+  using Asked = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(boxes.rename_asked, (Asked{{"FILE.ZIP", up_dir}}));
+  EXPECT_EQ(runner.titles, (Lines{"Umbenennen"}));
+  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(up_dir, "NEW.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"),
+            CrLf({"NEW.ZIP      Sample text", "   +more", "OTHER.ZIP    other"}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kRenamed)}));
+  const Lines listed{"FILES.BBS", "FILES.RDC", "NEW.ZIP", "OTHER.ZIP"};
+  EXPECT_EQ(upper.files.names(), listed);
+  EXPECT_EQ(lower.files.names(), listed) << "the other pane shows the same directory";
+}
+
+TEST_F(TForm1Test, RenameThatChangesNothingOrIsRefusedKeepsTheFile) {
+  struct Case {
+    std::optional<std::string> answer;
+    Lines lines;  // the pane's list afterwards
+    bool ran;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"Sample text", "more"}, false},           // Cancel
+      {"FILE.ZIP", {"Sample text", "more"}, false},             // the same name
+      {"OTHER.ZIP", {std::string(messages::kNameExists)}, true},  // no replacing
+      {"MUCHTOOLONG.ZIP", {std::string(messages::kNameTooLong)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(cancel)"));
+    MakeUpperArea();
+    const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
+    runner.titles.clear();
+    Click(upper, "FILE.ZIP");
+    boxes.rename_answer = c.answer;
+    form.RenameFile(Pane::kUpper);
+    EXPECT_EQ(upper.descriptions.lines(), c.lines);
+    EXPECT_EQ(runner.titles.size(), c.ran ? 1U : 0U);
+    EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+    EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+    EXPECT_EQ(upper.files.SelectedName(), "FILE.ZIP");
+  }
+}
+
+TEST_F(TForm1Test, TheDescriptionEditorShowsTheEntryAndWritesItBack) {
+  area.WriteFiles(up_dir, {"FILE.ZIP"});
+  area.WriteFilesBbs(up_dir, CrLf({"FILE.ZIP     Gr\x81\xE1" "e", "   +zweite Zeile"}));
+  upper.files.SetDirectory(up_dir);
+  Click(upper, "FILE.ZIP");
+  boxes.editor_answers = {std::string("Neu: \u00e4\u00f6\u00fc\n\u00bd Zeile\n")};
+  form.EditDescription(Pane::kUpper);
+  ASSERT_EQ(boxes.editor_shown.size(), 1U);
+  EXPECT_EQ(boxes.editor_shown[0].name, "FILE.ZIP");
+  EXPECT_EQ(boxes.editor_shown[0].text, "Gr\u00fc\u00dfe\nzweite Zeile");
+  EXPECT_EQ(boxes.editor_shown[0].problem, DescriptionProblem{});
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Neu: \x84\x94\x81", "   +\xAB Zeile"}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kDescriptionWritten)}));
+  EXPECT_EQ(runner.titles, (Lines{"Beschreibung lesen", "Beschreibung speichern"}));
+}
+
+TEST_F(TForm1Test, TheDescriptionEditorStaysOpenUntilTheTextCanBeWritten) {
+  MakeUpperArea();
+  const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
+  Click(upper, "FILE.ZIP");
+  const std::string euro = "Preis 5 \u20ac";
+  const std::string long_line = "ok\n" + std::string(256, 'x');
+  boxes.editor_answers = {euro, long_line, std::nullopt};
+  form.EditDescription(Pane::kUpper);
+  ASSERT_EQ(boxes.editor_shown.size(), 3U);
+  EXPECT_EQ(boxes.editor_shown[1].text, euro) << "the refused text comes back to be put right";
+  EXPECT_EQ(boxes.editor_shown[1].problem,
+            (DescriptionProblem{DescriptionProblem::Kind::kCharacters, "\u20ac", 0, 0}));
+  EXPECT_EQ(boxes.editor_shown[2].text, long_line);
+  EXPECT_EQ(boxes.editor_shown[2].problem,
+            (DescriptionProblem{DescriptionProblem::Kind::kLineTooLong, "", 2, 255}));
+  // Cancelled at last: nothing written.
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
+  EXPECT_EQ(runner.titles, (Lines{"Beschreibung lesen"}));
+}
+
+TEST(DescriptionLinesTest, SplitsConvertsAndRefuses) {
+  using Kind = DescriptionProblem::Kind;
+  struct Case {
+    std::string utf8;
+    Lines lines;  // when accepted
+    DescriptionProblem problem;
+  };
+  const Case cases[] = {
+      {"", {""}, {}},
+      {"eins", {"eins"}, {}},
+      {"eins\r\nzwei\n\n", {"eins", "zwei"}, {}},
+      {"eins\n\ndrei", {"eins", "", "drei"}, {}},
+      {"\u00e4\u00df\u2591\ttab", {"\x84\xE1\xB0\ttab"}, {}},
+      {std::string(255, 'x'), {std::string(255, 'x')}, {}},
+      {"a \u20ac b \u2713 c \u20ac", {}, {Kind::kCharacters, "\u20ac\u2713", 0, 0}},
+      {"ende\x1A" "danach", {}, {Kind::kCharacters, "\x1A", 0, 0}},
+      {"eins\n" + std::string(256, 'x'), {}, {Kind::kLineTooLong, "", 2, 255}},
+      // A character past 255 columns counts as its one code page byte.
+      {std::string(254, 'x') + "\u00e4", {std::string(254, 'x') + "\x84"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8.substr(0, 40));
+    Lines lines{"untouched"};
+    const DescriptionProblem problem = DescriptionLines(c.utf8, lines);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(lines, c.problem.kind == Kind::kNone ? c.lines : Lines{"untouched"});
+  }
+}
+
 
 }  // namespace
 }  // namespace dorventa::ui

@@ -62,6 +62,19 @@ void BbsReader::CopyRestOfLine(platform::BufferedWriter& out) {
   if (rest_pending_) DrainLine(&out);
 }
 
+void BbsReader::AppendRestOfLine(std::string& out) {
+  if (!rest_pending_) return;
+  while (reader_.Fill()) {
+    std::size_t n = FindLineBreak(reader_.data(), reader_.available());
+    out.append(reader_.data(), n);
+    bool found = n < reader_.available();
+    reader_.Consume(n);
+    if (found) break;
+  }
+  FinishLine();
+  rest_pending_ = false;
+}
+
 bool BbsReader::NextLine() {
   if (done_) return false;
   if (rest_pending_) DrainLine(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/buffered.h"
@@ -35,6 +36,9 @@ class BbsReader {
   std::string_view head() const { return {head_data_, head_size_}; }
   /// Streams the bytes of the current line behind its head to `out`.
   void CopyRestOfLine(platform::BufferedWriter& out);
+  /// Appends the bytes of the current line behind its head to `out`: for the
+  /// few lines a command keeps whole (an entry being edited).
+  void AppendRestOfLine(std::string& out);
   /// After the text has ended: whether it ended at a Ctrl-Z.
   bool ended_at_ctrl_z() const { return ended_at_ctrl_z_; }
   /// After the text has ended at a Ctrl-Z: writes the Ctrl-Z and every byte behind it.

@@ -68,8 +68,11 @@ void WriteWithoutEntry(platform::File& list, std::string_view name, std::string_
 bool WriteEntryLines(platform::File& source, const std::vector<std::string>& names,
                      std::string_view prefix, platform::BufferedWriter& out,
                      const std::function<void()>& before_first);
-/// WriteWithoutEntry for several files in one pass: what removing their entries
-/// one after the other would leave.
+/// WriteWithoutEntry for several files in one pass. An entry line of any of
+/// `names` is left out with the continuation lines behind it; the line that
+/// ends them is kept when it is another entry line of the same file (as a
+/// single removal keeps it) and left out when it is one of another file of the
+/// set. For one name it is WriteWithoutEntry.
 void WriteWithoutEntries(platform::File& list, const std::vector<std::string>& names,
                          std::string_view prefix, platform::BufferedWriter& out);
 

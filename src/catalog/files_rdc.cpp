@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "catalog/messages.h"
@@ -156,6 +157,29 @@ void WriteWithoutRecords(platform::File& list, std::string_view name, platform::
     out.Write(run);
   }
   out.Write(reader.fragment());
+}
+
+bool WriteWithRecordsRenamed(platform::File& list, std::string_view old_name,
+                             std::string_view new_name, platform::BufferedWriter& out) {
+  std::optional<Key> old_key = RecordKey(old_name);
+  std::optional<Key> new_key = RecordKey(new_name);
+  if (!new_key) throw std::invalid_argument("a new record name without a key");
+  bool renamed = false;
+  RecordReader reader(list);
+  for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
+    while (old_key) {
+      std::size_t at = FindRecord(run, *old_key);
+      if (at == run.size()) break;
+      out.Write(run.substr(0, at));
+      out.Write({new_key->data(), kKeySize});
+      out.Write(run.substr(at + kKeySize, kRecordSize - kKeySize));
+      run.remove_prefix(at + kRecordSize);
+      renamed = true;
+    }
+    out.Write(run);
+  }
+  out.Write(reader.fragment());
+  return renamed;
 }
 
 namespace {

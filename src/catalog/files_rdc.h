@@ -51,6 +51,11 @@ std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view 
 /// content a removal leaves, fragment included.
 void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out);
 
+/// Writes an open list, read from its start, with every record of `old_name`
+/// keyed `new_name` instead, counters and fragment kept. Returns whether a
+/// record was re-keyed; `new_name` must have a key.
+bool WriteWithRecordsRenamed(platform::File& list, std::string_view old_name,
+                             std::string_view new_name, platform::BufferedWriter& out);
 /// The first record of each of `names` in an open list, read from its start, in
 /// one pass: element i belongs to names[i], empty where the list has none.
 std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,

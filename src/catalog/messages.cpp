@@ -43,6 +43,14 @@ std::string LeftoverList(std::string_view list) {
   return std::string(list) + " liegt noch im Verzeichnis, nichts ver\x84ndert !";
 }
 
+std::string ListHasName(std::string_view list) {
+  return std::string(list) + " hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !";
+}
+
+std::string CharactersOutsideCodePage(std::string_view characters) {
+  return "Zeichen nicht in Codepage 850: " + std::string(characters) + ", nichts ver\x84ndert !";
+}
+
 namespace {
 
 std::string Files(std::size_t files) {

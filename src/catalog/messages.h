@@ -49,6 +49,33 @@ std::string BatchDeleted(std::size_t files);
 /// "<name>: <reason>": a file of a batch that did not go, and why.
 std::string BatchFileFailed(std::string_view name, std::string_view reason);
 
+// Renaming a file and editing its description.
+inline constexpr std::string_view kRenamed = "Datei erfolgreich umbenannt !";
+inline constexpr std::string_view kDescriptionWritten = "Beschreibung erfolgreich gespeichert !";
+inline constexpr std::string_view kFileMissing = "Datei nicht vorhanden, nichts ver\x84ndert !";
+inline constexpr std::string_view kNameInvalid = "Ung\x81ltiger Dateiname, nichts ver\x84ndert !";
+inline constexpr std::string_view kSameName = "Neuer Name gleicht dem alten, nichts ver\x84ndert !";
+inline constexpr std::string_view kNameTooLong =
+    "Name mit mehr als 12 Zeichen kann in FILES.RDC nicht stehen, nichts ver\x84ndert !";
+inline constexpr std::string_view kNameNotCp850 =
+    "Name ist in Codepage 850 nicht darstellbar, nichts ver\x84ndert !";
+inline constexpr std::string_view kListNotRenamed =
+    "Die Listen des Verzeichnisses werden nicht umbenannt, nichts ver\x84ndert !";
+inline constexpr std::string_view kNameExists =
+    "Eine Datei dieses Namens existiert bereits, nichts ver\x84ndert !";
+inline constexpr std::string_view kLineTooLong =
+    "Zeile l\x84nger als 255 Zeichen, nichts ver\x84ndert !";
+inline constexpr std::string_view kLineBreakInText =
+    "Beschreibung enth\x84lt ein Zeilenende oder Strg-Z, nichts ver\x84ndert !";
+inline constexpr std::string_view kNoContinuation =
+    "Ohne LongDesc-Zeichen hat eine Beschreibung nur eine Zeile, nichts ver\x84ndert !";
+/// "<list> hat schon einen Eintrag dieses Namens, nichts verändert !": the new
+/// name of a rename is taken by another entry or record.
+std::string ListHasName(std::string_view list);
+/// "Zeichen nicht in Codepage 850: <characters>, nichts verändert !"; the
+/// characters are named by their code points ("U+20AC").
+std::string CharactersOutsideCodePage(std::string_view characters);
+
 /// Counter texts.
 inline constexpr std::string_view kCounterNoList = "n/a";
 inline constexpr std::string_view kCounterNotFound = "n/f";

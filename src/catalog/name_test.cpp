@@ -37,9 +37,13 @@ EntryNames::EntryNames(const std::vector<std::string>& folded_names) {
 }
 
 std::string_view EntryNames::Match(std::string_view line_head) const {
+  // Where two names match, the longer one is the line's: a name with a blank
+  // matches past the first word, which is all a plain name can match.
+  std::string_view longest;
   for (const std::string& name : spaced_) {
-    if (IsEntryLine(line_head, name)) return name;
+    if (name.size() > longest.size() && IsEntryLine(line_head, name)) longest = name;
   }
+  if (!longest.empty()) return longest;
   // A name without blanks is the line's first word, as IsEntryLine compares it.
   const std::size_t end = std::min(line_head.find_first_of(" \t"), line_head.size());
   if (end == 0 || end >= kHeadSize || plain_.empty()) return {};

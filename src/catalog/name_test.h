@@ -28,7 +28,8 @@ bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix);
 class EntryNames {
  public:
   explicit EntryNames(const std::vector<std::string>& folded_names);
-  /// The folded name whose entry line `line_head` is, or empty when it is none of theirs.
+  /// The folded name whose entry line `line_head` is, or empty when it is none of
+  /// theirs; of two that match (one is the other with more words), the longer.
   std::string_view Match(std::string_view line_head) const;
 
  private:

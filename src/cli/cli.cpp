@@ -8,8 +8,11 @@
 
 #include "catalog/context.h"
 #include "cli/check_command.h"
+#include "cli/command_support.h"
+#include "cli/edit_commands.h"
 #include "cli/interrupt.h"
 #include "cli/long_command.h"
+#include "cli/names.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -28,9 +31,11 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage:\n"
     "  dorventa-cli [--settings FILE] show DIR NAME\n"
-    "  dorventa-cli [--settings FILE] copy NAME FROM TO\n"
-    "  dorventa-cli [--settings FILE] move NAME FROM TO\n"
-    "  dorventa-cli [--settings FILE] delete DIR NAME [--yes]\n"
+    "  dorventa-cli [--settings FILE] copy NAME... FROM TO\n"
+    "  dorventa-cli [--settings FILE] move NAME... FROM TO\n"
+    "  dorventa-cli [--settings FILE] delete DIR NAME... [--yes]\n"
+    "  dorventa-cli [--settings FILE] rename DIR OLD NEW\n"
+    "  dorventa-cli [--settings FILE] describe DIR NAME [--set -]\n"
     "  dorventa-cli [--settings FILE] check [--json] DIR...\n"
     "  dorventa-cli [--settings FILE] check [--json] --repair [--add-missing] [--remove-orphans]\n"
     "               [--recover-temp] [--all] [--placeholder TEXT] DIR...\n"
@@ -42,6 +47,9 @@ constexpr std::string_view kUsage =
     "copy    copies a file from FROM to TO with its FILES.BBS entry and FILES.RDC record\n"
     "move    moves a file from FROM to TO with its FILES.BBS entry and FILES.RDC record\n"
     "delete  deletes a file and removes its entry and record (asks first unless --yes)\n"
+    "        NAME may be several names, or '-' for names on standard input, one per line\n"
+    "rename  renames a file and its entry and record (refuses a name that is taken)\n"
+    "describe prints a file's description; --set - replaces it with standard input\n"
     "check   reports what is out of step in each area; --repair mends what is asked for\n"
     "config  shows the settings; 'config set' changes them\n"
     "\n"
@@ -53,66 +61,6 @@ constexpr std::string_view kUsage =
     "Ctrl-C (SIGINT) or SIGTERM stops a copy, move or delete before it changes anything.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error,\n"
     "130 (SIGINT) or 143 (SIGTERM) stopped, nothing changed.\n";
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Whether `error` says that nothing is there (as opposed to something that
-// could not be looked at).
-bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
-
-// A directory operand: one that does not exist is a usage error; one that
-// exists but cannot be looked at is an input/output error.
-void RequireDirectory(platform::FileSystem& fs, const std::string& dir) {
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.Stat(dir, &error);
-  if (!status) {
-    if (IsMissing(error)) throw UsageError("not a directory: " + dir);
-    throw platform::IoError("stat", dir, error);
-  }
-  if (!status->is_directory) throw UsageError("not a directory: " + dir);
-}
-
-// A NAME operand must be a file of DIR as its file list would show it: an
-// entry that is not a directory (a link to a file, or a dangling one, counts).
-void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::string& name) {
-  const std::string not_a_file = "no such file in " + dir + ": " + name;
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    throw UsageError(not_a_file);
-  }
-  const std::string path = platform::JoinPath(dir, name);
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.Stat(path, &error);
-  if (!status && error == ENOENT) status = fs.LinkStatus(path, &error);
-  if (!status) {
-    if (IsMissing(error)) throw UsageError(not_a_file);
-    throw platform::IoError("stat", path, error);
-  }
-  if (status->is_directory) throw UsageError(not_a_file);
-}
-
-void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
-  for (const std::string& line : lines) out << platform::Cp850ToUtf8(l10n::Localize(line)) << '\n';
-}
-
-// One line on standard error for each failure a message line reported.
-void PrintProblems(const std::vector<catalog::Problem>& problems, std::ostream& err) {
-  for (const catalog::Problem& problem : problems) {
-    err << "dorventa-cli: " << problem.path;
-    if (problem.error != 0) err << ": " << platform::ErrorText(problem.error);
-    err << '\n';
-  }
-}
-
-void RequireValidSettings(settings::SettingsFile& settings) {
-  if (settings.SettingsFileValid()) return;
-  throw std::runtime_error(
-      "no valid settings file at " + settings.path() +
-      "\ncreate one with: dorventa-cli config set --longdesc '|' --spaces 31 --dir1 /path/one "
-      "--dir2 /path/two\n(or start dorventa, which asks for the settings on its first start)");
-}
 
 int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
          const std::string& dir, const std::string& name) {
@@ -144,13 +92,6 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   PrintLines(result.upper.lines, terminal.out);
   PrintProblems(result.problems, terminal.err);
   return result.ok() ? kExitDone : kExitReported;
-}
-
-bool IsYes(std::string answer) {
-  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
-  while (!answer.empty() && answer.front() == ' ') answer.erase(answer.begin());
-  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
 }
 
 // The confirmation: --yes, or a yes on the terminal. Without a terminal there
@@ -290,7 +231,10 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
     return Show(fs, settings, terminal, rest[0], rest[1]);
   }
   if (command == "copy" || command == "move") {
-    Expect(rest, 3, command + " NAME FROM TO");
+    if (rest.size() >= 3 && IsBatch({rest.begin(), rest.end() - 2})) {
+      return RunTransferMany(rest, command == "move", terminal, fs, settings);
+    }
+    Expect(rest, 3, command + " NAME... FROM TO");
     return Transfer(fs, settings, terminal, rest[0], rest[1], rest[2], command == "move");
   }
   if (command == "delete") {
@@ -303,9 +247,14 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
         operands.push_back(arg);
       }
     }
-    Expect(operands, 2, "delete DIR NAME [--yes]");
+    if (operands.size() >= 2 && IsBatch({operands.begin() + 1, operands.end()})) {
+      return RunDeleteMany(operands, yes, terminal, fs, settings);
+    }
+    Expect(operands, 2, "delete DIR NAME... [--yes]");
     return Delete(fs, settings, terminal, operands[0], operands[1], yes);
   }
+  if (command == "rename") return RunRename(rest, terminal, fs, settings);
+  if (command == "describe") return RunDescribe(rest, terminal, fs, settings);
   if (command == "check") return RunCheck(rest, terminal, fs, settings);
   if (command == "config") {
     if (rest.empty()) return Config(settings, terminal);

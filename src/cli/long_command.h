@@ -19,11 +19,12 @@ class LongCommand {
 
   platform::Progress* progress() { return &line_; }
 
-  /// The command ran to its end: erases the line, lets the signals take their
-  /// usual course again and, when one came too late to stop the command, says
-  /// so on standard error. `changed`: whether the command changed the areas.
+  /// The command returned: erases the line, lets the signals take their usual
+  /// course again and, when one came too late to stop the command, says so on
+  /// standard error. `changed`: whether the command changed the areas;
+  /// `stopped`: whether it stopped on the signal (that says so itself).
   /// Called before the command's own output, which then starts on a clean line.
-  void Finish(bool changed);
+  void Finish(bool changed, bool stopped = false);
 
  private:
   Terminal& terminal_;

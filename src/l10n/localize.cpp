@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -28,6 +28,18 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kLines{{
     {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
     {messages::kFileReadOnly, "File is read-only, nothing changed !"},
     {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
+    {messages::kRenamed, "File renamed successfully !"},
+    {messages::kDescriptionWritten, "Description saved successfully !"},
+    {messages::kFileMissing, "File not found, nothing changed !"},
+    {messages::kNameInvalid, "Invalid file name, nothing changed !"},
+    {messages::kSameName, "The new name is the old one, nothing changed !"},
+    {messages::kNameTooLong, "A name of more than 12 characters cannot stand in FILES.RDC, nothing changed !"},
+    {messages::kNameNotCp850, "The name cannot be written in code page 850, nothing changed !"},
+    {messages::kListNotRenamed, "The lists of the directory are not renamed, nothing changed !"},
+    {messages::kNameExists, "A file of this name exists already, nothing changed !"},
+    {messages::kLineTooLong, "Line longer than 255 characters, nothing changed !"},
+    {messages::kLineBreakInText, "The description holds a line end or Ctrl-Z, nothing changed !"},
+    {messages::kNoContinuation, "Without a LongDesc character a description has one line only, nothing changed !"},
     {messages::kStopped, "Stopped, nothing changed !"},
     {messages::kBatchFailed, "An error occurred, nothing changed !"},
 }};
@@ -54,11 +66,12 @@ bool LocalizeCount(std::string_view text, std::string& english) {
 }
 
 // The refusals that name a list: "<list><German tail>" and its English tail.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kListTails{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kListTails{{
     {" ist schreibgesch\x81tzt, nichts ver\x84ndert !", " is read-only, nothing changed !"},
     {" ist keine Datei, nichts ver\x84ndert !", " is not a file, nothing changed !"},
     {" l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !", " cannot be opened, nothing changed !"},
     {" liegt noch im Verzeichnis, nichts ver\x84ndert !", " is left over in the directory, nothing changed !"},
+    {" hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !", " already holds an entry of this name, nothing changed !"},
 }};
 
 constexpr std::array<std::string_view, 4> kListNames{"FILES.BBS", "FILES.RDC", "FILESNEW.BBS",
@@ -98,6 +111,17 @@ bool LocalizeProblem(std::string_view text, std::string& english) {
   return false;
 }
 
+constexpr std::string_view kOutsideBefore = "Zeichen nicht in Codepage 850: ";
+constexpr std::string_view kOutsideAfter = ", nichts ver\x84ndert !";
+
+bool LocalizeOutside(std::string_view text, std::string& english) {
+  if (!text.starts_with(kOutsideBefore) || !text.ends_with(kOutsideAfter)) return false;
+  english = "Characters not in code page 850: ";
+  english += text.substr(kOutsideBefore.size(), text.size() - kOutsideBefore.size() - kOutsideAfter.size());
+  english += ", nothing changed !";
+  return true;
+}
+
 bool Set(const char* value) {
   return value != nullptr && *value != '\0';
 }
@@ -131,6 +155,7 @@ std::string Localize(std::string_view cp850_text, Language language) {
   std::string english;
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
+  if (LocalizeOutside(cp850_text, english)) return english;
   if (LocalizeCount(cp850_text, english)) return english;
   // "<file>: <reason>" of a batch: the reason is one of the lines above.
   for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;

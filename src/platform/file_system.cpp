@@ -262,6 +262,14 @@ void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
 // ---------------------------------------------------------------------------
 // FileSystem
 
+std::vector<std::string> FileSystem::ListNamesWhere(const std::string& dir,
+                                                   const std::function<bool(std::string_view)>& keep,
+                                                   int* error) {
+  std::vector<std::string> names = ListNames(dir, error);
+  std::erase_if(names, [&keep](const std::string& name) { return !keep(name); });
+  return names;
+}
+
 int FileSystem::Check(FsOp op, const std::string& path) const {
   return hook_ ? hook_(op, path) : 0;
 }
@@ -442,6 +450,11 @@ bool RealFileSystem::Exists(const std::string& path) {
 }
 
 std::vector<std::string> RealFileSystem::ListNames(const std::string& dir, int* error) {
+  return ListNamesWhere(dir, [](std::string_view) { return true; }, error);
+}
+
+std::vector<std::string> RealFileSystem::ListNamesWhere(
+    const std::string& dir, const std::function<bool(std::string_view)>& keep, int* error) {
   std::vector<std::string> names;
   int failed = Check(FsOp::List, dir);
   if (failed == 0) {
@@ -454,7 +467,7 @@ std::vector<std::string> RealFileSystem::ListNames(const std::string& dir, int* 
           break;
         }
         std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || !keep(name)) continue;
         names.emplace_back(name);
       }
       ::closedir(d);

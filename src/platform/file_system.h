@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorventa::platform {
@@ -209,13 +210,26 @@ class FileSystem {
   /// cannot be read; `error`, when given, gets the error number (0 on success).
   virtual std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) = 0;
 
+  /// ListNames, keeping only the names `keep` accepts: a directory of 100,000
+  /// files costs its one pass, but not 100,000 strings.
+  virtual std::vector<std::string> ListNamesWhere(const std::string& dir,
+                                                  const std::function<bool(std::string_view)>& keep,
+                                                  int* error = nullptr);
+
   /// True when the shell pattern (with * or ?) matches any existing entry.
   virtual bool MatchesAny(const std::string& pattern) = 0;
+
+  /// Whether queries (stat, listing) may run on another thread while this one
+  /// works: never while a fault hook watches, whose order of calls is its contract.
+  virtual bool AllowsConcurrentQueries() const { return false; }
 
   /// Asks the fault hook about an operation; returns the error number to fail with.
   int Check(FsOp op, const std::string& path) const;
   /// Raises IoError when the fault hook fails the operation.
   void CheckOrThrow(FsOp op, const char* operation, const std::string& path) const;
+
+ protected:
+  bool has_fault_hook() const { return static_cast<bool>(hook_); }
 
  private:
   FaultHook hook_;
@@ -238,10 +252,14 @@ class RealFileSystem : public FileSystem {
   void MakeDirectories(const std::string& dir) override;
   bool Exists(const std::string& path) override;
   std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr) override;
+  std::vector<std::string> ListNamesWhere(const std::string& dir,
+                                          const std::function<bool(std::string_view)>& keep,
+                                          int* error = nullptr) override;
   std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr) override;
   std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
+  bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
 
  private:
   File Wrap(int fd, const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -39,6 +40,7 @@ constexpr std::size_t kLongestCatalogueName = 12;
 struct ScopeState {
   int depth = 0;
   std::map<std::string, DirectoryScan, std::less<>> scans;
+  std::map<std::string, std::future<DirectoryScan>, std::less<>> pending;
 };
 
 ScopeState& Scope() {
@@ -46,9 +48,13 @@ ScopeState& Scope() {
   return state;
 }
 
+bool MayBeCatalogueOrOwn(std::string_view name) {
+  return name.size() <= kLongestCatalogueName || name.starts_with(kOwnHiddenPrefix);
+}
+
 DirectoryScan ScanDirectory(FileSystem& fs, std::string_view dir) {
   DirectoryScan scan;
-  for (std::string& name : fs.ListNames(std::string(dir), &scan.error)) {
+  for (std::string& name : fs.ListNamesWhere(std::string(dir), MayBeCatalogueOrOwn, &scan.error)) {
     if (name.size() <= kLongestCatalogueName) {
       scan.names.push_back(std::move(name));
     } else if (name.starts_with(kOwnHiddenPrefix)) {
@@ -58,21 +64,44 @@ DirectoryScan ScanDirectory(FileSystem& fs, std::string_view dir) {
   return scan;
 }
 
+// The scope's scan of a directory: the one read ahead, else one read now.
+const DirectoryScan& ScopedScan(ScopeState& state, FileSystem& fs, std::string_view dir) {
+  auto it = state.scans.find(dir);
+  if (it != state.scans.end()) return it->second;
+  DirectoryScan scan;
+  if (auto ahead = state.pending.find(dir); ahead != state.pending.end()) {
+    scan = ahead->second.get();
+    state.pending.erase(ahead);
+  } else {
+    scan = ScanDirectory(fs, dir);
+  }
+  return state.scans.emplace(std::string(dir), std::move(scan)).first->second;
+}
+
 }  // namespace
 
 CatalogueScope::CatalogueScope() { ++Scope().depth; }
 
 CatalogueScope::~CatalogueScope() {
   ScopeState& state = Scope();
-  if (--state.depth == 0) state.scans.clear();
+  if (--state.depth > 0) return;
+  state.pending.clear();  // waits for reads still under way
+  state.scans.clear();
+}
+
+void PrefetchNames(FileSystem& fs, std::string_view dir) {
+  ScopeState& state = Scope();
+  if (state.depth == 0 || !fs.AllowsConcurrentQueries()) return;
+  if (state.scans.contains(dir) || state.pending.contains(dir)) return;
+  state.pending.emplace(std::string(dir), std::async(std::launch::async, [&fs, path = std::string(dir)] {
+                          return ScanDirectory(fs, path);
+                        }));
 }
 
 std::vector<std::string> OwnHiddenNames(FileSystem& fs, std::string_view dir) {
   ScopeState& state = Scope();
   if (state.depth == 0) return ScanDirectory(fs, dir).own_hidden;
-  auto it = state.scans.find(dir);
-  if (it == state.scans.end()) it = state.scans.emplace(std::string(dir), ScanDirectory(fs, dir)).first;
-  return it->second.own_hidden;
+  return ScopedScan(state, fs, dir).own_hidden;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
@@ -91,9 +120,7 @@ CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_vi
   const DirectoryScan* scan = &unscoped;
   ScopeState& state = Scope();
   if (state.depth > 0) {
-    auto it = state.scans.find(dir);
-    if (it == state.scans.end()) it = state.scans.emplace(std::string(dir), ScanDirectory(fs, dir)).first;
-    scan = &it->second;
+    scan = &ScopedScan(state, fs, dir);
   } else {
     unscoped = ScanDirectory(fs, dir);
   }

@@ -28,6 +28,13 @@ CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_vi
 /// CatalogueScope lives. Empty when the directory cannot be read.
 std::vector<std::string> OwnHiddenNames(FileSystem& fs, std::string_view dir);
 
+/// Starts reading a directory's names for the scope of this thread on another
+/// thread, where the file layer allows it, so that the pass over a large
+/// directory runs while the command writes and flushes. The names are used by
+/// the first FindCatalogue or OwnHiddenNames that needs them. Does nothing
+/// outside a scope.
+void PrefetchNames(FileSystem& fs, std::string_view dir);
+
 /// One command's view of its directories' names. While a scope lives on this
 /// thread, FindCatalogue reads each directory's names at most once, however many
 /// catalogues a command looks for: a catalogue under its exact name costs one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/context.h"
@@ -40,12 +41,23 @@ struct RenameRequest {
 };
 
 /// Renames a file without replacing anything, and gives its FILES.BBS entry
-/// line and its FILES.RDC records the new name.
+/// lines and its FILES.RDC records the new name. An entry line keeps its layout:
+/// the description stays in its column where the new name leaves room, and the
+/// name is written in capitals where the entry had it so. Refused, with nothing
+/// changed: a new name that is empty, "." or "..", holds a '/', is a name of the
+/// area's own lists, lacks in code page 850 or has more than 12 characters (no
+/// record could hold it); a new name that another file of the area has in any
+/// case, or that another entry or record already carries; a read-only file or a
+/// list that cannot be changed. Renaming a file to another case of its own name
+/// is allowed.
 EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                       const RenameRequest& request);
 
 /// A file's description as an editor shows it: the entry line's text and the
-/// continuation lines' texts, without the name field and the prefix.
+/// continuation lines' texts, without the name field and the prefix, whole
+/// (also behind the 255 columns a lookup shows). Every entry of the file counts,
+/// as a lookup shows them all. Raises platform::IoError when a list that is
+/// there cannot be read.
 struct DescriptionText {
   bool has_entry = false;
   std::vector<std::string> lines;  ///< code page 850
@@ -61,9 +73,21 @@ struct DescribeRequest {
 };
 
 /// Replaces a file's entry with the given text (the name field as the entry
-/// had it, the configured prefix on continuation lines), or adds one for a file
-/// without an entry.
+/// had it, the configured prefix on continuation lines), or appends one for a
+/// file without an entry, laid out as the area's other entries are (else the
+/// name in capitals and the text in the 14th column); FILES.BBS is created when
+/// it is missing. No lines, or one empty line, leave the entry line with the
+/// name alone. Refused, with nothing changed: a line that holds a line end or a
+/// Ctrl-Z, a line over 255 bytes as written, several lines without a
+/// continuation prefix, a file that is not there, a list that cannot be changed.
+/// Later entries of the file are dropped: the text replaces all that was read.
 EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request);
+
+/// Turns UTF-8 text into a description's lines in code page 850: a line ends
+/// at LF (a CR before it is dropped), and a last line end ends the text.
+/// Refused, naming them by code point ("U+20AC"), when characters lack in code
+/// page 850; bytes that are not UTF-8 are named as such ("0xFF").
+EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& lines);
 
 }  // namespace dorventa::transfer

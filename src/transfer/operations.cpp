@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "settings/settings_file.h"
 #include "transfer/file_copy.h"
+#include "transfer/list_checks.h"
 #include "transfer/transaction.h"
 #include "catalog/name_test.h"
 #include "platform/buffered.h"
@@ -50,110 +51,13 @@ std::string_view ResultLine(bool bbs_removed, bool rdc_removed) {
   return rdc_removed ? messages::kDeletedRdc : messages::kDeleted;
 }
 
-// A command that was refused before its first change: the line that says why,
-// and the path and cause for the command line.
-struct Refusal {
-  std::string line;
-  std::string path;
-  int error = 0;
-};
-
-bool IsOwnList(std::string_view name) {
-  const std::string folded = catalog::FoldName(name);
-  return folded == catalog::kFilesBbs || folded == catalog::kFilesRdc ||
-         folded == catalog::kFilesNewBbs || folded == catalog::kFilesNewRdc;
-}
-
-// A catalogue as a command finds it before it changes anything.
-struct ListState {
-  std::string path;
-  bool exists = false;
-  platform::File file;  ///< open when it exists: for writing where it will change
-};
-
-// Looks at a catalogue the command reads (`change` false) or changes. A list
-// that will change must be a writable regular file; one that is missing is
-// created when `may_create`, else it is a refusal like any other.
-std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
-                                 std::string_view canonical, bool change, bool may_create,
-                                 ListState& state) {
-  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
-  state.path = found.path;
-  const std::string name(canonical);
-  if (!found.found) {
-    if (found.search_error != 0) {
-      return Refusal{messages::ListCannotBeOpened(name), dir, found.search_error};
-    }
-    if (may_create) return std::nullopt;
-    return Refusal{messages::ListCannotBeOpened(name), found.path, ENOENT};
+// What the lists a command reads hold, in all: the measure of its rewriting.
+std::uint64_t ListBytes(std::initializer_list<ListState*> lists) {
+  std::uint64_t bytes = 0;
+  for (ListState* list : lists) {
+    if (list->file.is_open()) bytes += list->file.Size();
   }
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.Stat(found.path, &error);
-  if (!status) return Refusal{messages::ListCannotBeOpened(name), found.path, error};
-  if (!status->is_regular) {
-    return Refusal{messages::ListNotAFile(name), found.path, status->is_directory ? EISDIR : EINVAL};
-  }
-  if (change && status->read_only) return Refusal{messages::ListReadOnly(name), found.path, EACCES};
-  platform::OpenResult opened = change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
-  if (!opened.ok()) return Refusal{messages::ListCannotBeOpened(name), found.path, opened.error};
-  state.exists = true;
-  state.file = std::move(opened.file);
-  return std::nullopt;
-}
-
-// A leftover temporary list beside a catalogue that will change may be the only
-// whole copy of a list another program was rewriting: a non-empty one refuses
-// the command. An empty one is removed. One that cannot be told (not a regular
-// file, read-only) refuses a command that rewrites the catalogue.
-std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
-                                     std::string_view canonical, bool rewrites) {
-  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
-  if (!found.found) return std::nullopt;
-  const std::string name(canonical);
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.LinkStatus(found.path, &error);
-  if (!status) return std::nullopt;  // gone meanwhile
-  if (status->is_regular && !status->is_link && status->size > 0) {
-    return Refusal{messages::LeftoverList(name), found.path, platform::kErrorStaleTemporary};
-  }
-  if (!status->is_regular || status->is_link || status->read_only || status->links > 1) {
-    if (!rewrites) return std::nullopt;
-    return Refusal{messages::LeftoverList(name), found.path,
-                   status->read_only ? EACCES : (status->links > 1 ? EMLINK : EINVAL)};
-  }
-  fs.Remove(found.path);
-  return std::nullopt;
-}
-
-// Hidden files of ours that no running command can still be using: a crash
-// left them. None of them is ever the only copy of anything (a catalogue is
-// whole at every moment), so a command removes them from the directories it
-// changes. A command's own hidden files are seconds old when it changes the
-// areas, and a copy being written keeps changing; the age keeps a command from
-// taking those of another that runs at the same time.
-constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
-
-void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  for (const std::string& name : platform::OwnHiddenNames(fs, dir)) {
-    const std::string path = platform::JoinPath(dir, name);
-    std::optional<platform::FileStatus> status = fs.LinkStatus(path);
-    if (!status || !status->is_regular || status->is_link) continue;
-    if (now - status->change_time < kStaleAfterSeconds) continue;
-    fs.TryRemove(path);
-  }
-}
-
-// Adds the cause of an undo that failed to an error, so that the message says
-// what stands where.
-[[noreturn]] void RethrowAfterUndo(Transaction& transaction) {
-  const std::string left = transaction.Rollback();
-  if (left.empty()) throw;
-  try {
-    throw;
-  } catch (const platform::IoError& e) {
-    throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
-  }
+  return bytes;
 }
 
 // What the checks of one file of a move or copy found: kDone with the source
@@ -281,25 +185,15 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   }
   catalog::TextEnd bbs_end;
   if (found.FBBSDescFound && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
-  if (found.RDCFound && record) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) return refuse(*r);
-    if (request.move) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) return refuse(*r);
-    }
-  }
-  if (found.FBBSDescFound) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) return refuse(*r);
-    if (request.move) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) return refuse(*r);
-    }
-  }
 
   // Everything that will be written, in hidden files of our own first.
-  Transaction transaction(fs);
-  const bool same_volume = source_status->device == target_dir->device;
   platform::Progress* const progress = request.progress;
+  Transaction transaction(fs, progress);
+  const bool same_volume = source_status->device == target_dir->device;
   if (progress != nullptr) {
-    progress->Start(request.move && same_volume ? 0 : source_status->size, 1);
+    progress->Start((request.move && same_volume ? 0 : source_status->size) +
+                        ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs}),
+                    1);
   }
   std::string placed_copy;
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
@@ -316,8 +210,6 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     if (e.operation() != "create") throw;
     return refuse({std::string(messages::kTargetNotWritable), to, e.error_number()});
   }
-  RemoveStaleOwnFiles(fs, to);
-  if (request.move) RemoveStaleOwnFiles(fs, from);
   if (record) {
     const std::array<char, catalog::kRecordSize> bytes = record->Encode();
     const std::string_view record_bytes(bytes.data(), bytes.size());
@@ -371,6 +263,23 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
     if (list->file.is_open()) list->file.Close();
   }
+
+  // Leftover lists and our stale files need the directories' names, which
+  // were read meanwhile where the file layer allows.
+  if (found.RDCFound && record) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) return refuse(*r);
+    if (request.move) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) return refuse(*r);
+    }
+  }
+  if (found.FBBSDescFound) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) return refuse(*r);
+    if (request.move) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) return refuse(*r);
+    }
+  }
+  RemoveStaleOwnFiles(fs, to);
+  if (request.move) RemoveStaleOwnFiles(fs, from);
 
   // The last moment at which a stop leaves nothing behind.
   platform::ThrowIfStopped(progress, "copy", target_path);
@@ -437,6 +346,9 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
   lower.Clear();
   catalog::Context context(fs, settings, {upper, lower}, &result.problems);
 
+  // The directories that change are read on the side while the command works.
+  platform::PrefetchNames(fs, request.target_dir);
+  if (request.move) platform::PrefetchNames(fs, request.source_dir);
   const CatalogueFlags found =
       request.found ? *request.found
                     : LookUp(fs, request.source_dir, request.name, settings.GetContinuationPrefix());
@@ -457,6 +369,7 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   RecordingList other;
   pane.Clear();
   catalog::Context context(fs, settings, {pane, other}, &result.problems);
+  platform::PrefetchNames(fs, request.dir);
   const CatalogueFlags found =
       request.found ? *request.found : LookUp(fs, request.dir, request.name, request.prefix);
   const std::string& dir = request.dir;
@@ -484,22 +397,14 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   ListState bbs, rdc;
   if (found.FBBSDescFound) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) return refuse(*refusal);
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) {
-      // As the removal always said: the list is not changed, and now nothing else is.
-      result.outcome = DeleteOutcome::kFilesBbsUntouched;
-      result.error_box = messages::kFilesBbsUnchanged;
-      context.Note(refusal->path, refusal->error);
-      return finish();
-    }
   }
   if (found.RDCFound) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return refuse(*refusal);
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
   }
 
   platform::ThrowIfStopped(request.progress, "remove", path);
-  RemoveStaleOwnFiles(fs, dir);
-  Transaction transaction(fs);
+  if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
+  Transaction transaction(fs, request.progress);
   std::string new_bbs, new_rdc;
   if (found.FBBSDescFound) {
     new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
@@ -513,6 +418,21 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
     });
     rdc.file.Close();
   }
+  // Leftover lists and our stale files need the directory's names, which were
+  // read meanwhile where the file layer allows.
+  if (found.FBBSDescFound) {
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) {
+      // As the removal always said: the list is not changed, and now nothing else is.
+      result.outcome = DeleteOutcome::kFilesBbsUntouched;
+      result.error_box = messages::kFilesBbsUnchanged;
+      context.Note(refusal->path, refusal->error);
+      return finish();
+    }
+  }
+  if (found.RDCFound) {
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
+  }
+  RemoveStaleOwnFiles(fs, dir);
   // The entries go first and the file last: a failure on the way leaves the
   // file with its entries.
   try {
@@ -623,6 +543,8 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
                 true);
     return result;
   };
+  platform::PrefetchNames(fs, to);
+  if (move) platform::PrefetchNames(fs, from);
 
   // Every file on its own first.
   Members members;
@@ -668,23 +590,11 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   }
   catalog::TextEnd bbs_end;
   if (with_bbs && !members.empty() && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
-  if (any_record) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) FailAll(result, members, *r);
-    if (move && !members.empty()) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
-    }
-  }
-  if (with_bbs && !members.empty()) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) FailAll(result, members, *r);
-    if (move && !members.empty()) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
-    }
-  }
   if (members.empty()) return finish();
 
   // The copies, each in a hidden file of ours; a file whose copy fails stays
   // where it is and the others go on.
-  Transaction transaction(fs);
+  Transaction transaction(fs, progress);
   std::vector<std::string> copies(result.files.size());
   std::vector<bool> by_rename(result.files.size(), false);
   try {
@@ -693,6 +603,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       by_rename[i] = move && checks[i].source_status->device == checks[i].target_dir->device;
       if (!by_rename[i]) bytes += checks[i].source_status->size;
     }
+    bytes += ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs});
     if (progress != nullptr) progress->Start(bytes, result.files.size());
     if (std::any_of(members.begin(), members.end(), [&](std::size_t i) { return by_rename[i]; })) {
       // Proof that the target directory takes a new file, before anything changes.
@@ -726,73 +637,99 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     return finish();
   }
   if (members.empty()) return finish();
-  RemoveStaleOwnFiles(fs, to);
-  if (move) RemoveStaleOwnFiles(fs, from);
 
   // The lists' new content, each written once for all files.
   const std::vector<std::string> names = NamesOf(result, members);
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
   bool records_go = false;
-  if (any_record) {
-    source_rdc.file.SeekTo(0);
-    records = catalog::FindFirstRecords(source_rdc.file, names);
-    records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
-  }
-  if (records_go) {
-    auto write_records = [&records](platform::BufferedWriter& out) {
-      for (const auto& record : records) {
-        if (!record) continue;
-        const std::array<char, catalog::kRecordSize> bytes = record->Encode();
-        out.Write(std::string_view(bytes.data(), bytes.size()));
-      }
-    };
-    rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-      if (!rdc_rewrites) return write_records(out);
-      // The records go behind the last whole record; the fragment follows them.
-      const std::uint64_t size = target_rdc.file.Size();
-      platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
-      write_records(out);
-      platform::CopyRest(target_rdc.file, out);
-    });
-    if (move) {
-      std::vector<std::string> with_record;
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (records[k]) with_record.push_back(names[k]);
-      }
-      rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-        source_rdc.file.SeekTo(0);
-        catalog::WriteWithoutRecords(source_rdc.file, with_record, out);
-      });
-    }
-  }
   bool entries_go = false;
-  if (with_bbs) {
-    bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      const bool open = target_bbs.exists && bbs_end.last_line_open;
-      auto before_first = [&out, open] {
-        if (open) out.Write("\r\n");
-      };
-      source_bbs.file.SeekTo(0);
-      if (!bbs_end.at_ctrl_z) {
-        entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-        return;
-      }
-      // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
-      platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
-      entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-      target_bbs.file.SeekTo(bbs_end.offset);
-      platform::CopyRest(target_bbs.file, out);
-    });
-    if (entries_go && move) {
-      bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-        source_bbs.file.SeekTo(0);
-        catalog::WriteWithoutEntries(source_bbs.file, names, prefix, out);
-      });
+  try {
+    if (any_record) {
+      source_rdc.file.SeekTo(0);
+      records = catalog::FindFirstRecords(source_rdc.file, names);
+      records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
     }
+    if (records_go) {
+      auto write_records = [&records](platform::BufferedWriter& out) {
+        for (const auto& record : records) {
+          if (!record) continue;
+          const std::array<char, catalog::kRecordSize> bytes = record->Encode();
+          out.Write(std::string_view(bytes.data(), bytes.size()));
+        }
+      };
+      rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        if (!rdc_rewrites) return write_records(out);
+        // The records go behind the last whole record; the fragment follows them.
+        const std::uint64_t size = target_rdc.file.Size();
+        platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
+        write_records(out);
+        platform::CopyRest(target_rdc.file, out);
+      });
+      if (move) {
+        std::vector<std::string> with_record;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          if (records[k]) with_record.push_back(names[k]);
+        }
+        rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+          source_rdc.file.SeekTo(0);
+          catalog::WriteWithoutRecords(source_rdc.file, with_record, out);
+        });
+      }
+    }
+    if (with_bbs) {
+      bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        const bool open = target_bbs.exists && bbs_end.last_line_open;
+        auto before_first = [&out, open] {
+          if (open) out.Write("\r\n");
+        };
+        source_bbs.file.SeekTo(0);
+        if (!bbs_end.at_ctrl_z) {
+          entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+          return;
+        }
+        // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
+        platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
+        entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+        target_bbs.file.SeekTo(bbs_end.offset);
+        platform::CopyRest(target_bbs.file, out);
+      });
+      if (entries_go && move) {
+        bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+          source_bbs.file.SeekTo(0);
+          catalog::WriteWithoutEntries(source_bbs.file, names, prefix, out);
+        });
+      }
+    }
+  } catch (const platform::IoError& e) {
+    if (e.error_number() != platform::kErrorStopped) throw;
+    transaction.Rollback();
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
   }
   for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
     if (list->file.is_open()) list->file.Close();
   }
+
+  // Leftover lists and our stale files need the directories' names, which
+  // were read meanwhile where the file layer allows.
+  if (records_go) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) FailAll(result, members, *r);
+    if (move && !members.empty()) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+    }
+  }
+  if (entries_go && !members.empty()) {
+    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) FailAll(result, members, *r);
+    if (move && !members.empty()) {
+      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+    }
+  }
+  if (members.empty()) {
+    transaction.Rollback();
+    return finish();
+  }
+  RemoveStaleOwnFiles(fs, to);
+  if (move) RemoveStaleOwnFiles(fs, from);
 
   // The steps, as for one file: the target gets the files and their entries
   // first, the source loses them last. Any failure takes back the whole batch.
@@ -854,6 +791,7 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     FinishLines(result, messages::BatchDeleted(result.succeeded()), false);
     return result;
   };
+  platform::PrefetchNames(fs, dir);
 
   Members members;
   for (std::size_t i = 0; i < result.files.size(); ++i) {
@@ -880,16 +818,10 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
   const bool with_bbs = !members.empty() && ListThere(fs, dir, catalog::kFilesBbs);
   if (with_bbs) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) FailAll(result, members, *refusal);
-    if (!members.empty()) {
-      if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
-    }
   }
   const bool with_rdc = !members.empty() && ListThere(fs, dir, catalog::kFilesRdc);
   if (with_rdc) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) FailAll(result, members, *refusal);
-    if (!members.empty()) {
-      if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
-    }
   }
   if (members.empty()) return finish();
   try {
@@ -899,22 +831,42 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     return finish();
   }
 
-  RemoveStaleOwnFiles(fs, dir);
   const std::vector<std::string> names = NamesOf(result, members);
-  Transaction transaction(fs);
+  if (progress != nullptr) progress->Start(ListBytes({&bbs, &rdc}), result.files.size());
+  Transaction transaction(fs, progress);
   std::string new_bbs, new_rdc;
+  try {
+    if (with_bbs) {
+      new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        catalog::WriteWithoutEntries(bbs.file, names, request.prefix, out);
+      });
+      bbs.file.Close();
+    }
+    if (with_rdc) {
+      new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+        catalog::WriteWithoutRecords(rdc.file, names, out);
+      });
+      rdc.file.Close();
+    }
+  } catch (const platform::IoError& e) {
+    if (e.error_number() != platform::kErrorStopped) throw;
+    transaction.Rollback();
+    EndBatch(result, members, BatchOutcome::kStopped, e);
+    return finish();
+  }
+  // Leftover lists and our stale files need the directory's names, which were
+  // read meanwhile where the file layer allows.
   if (with_bbs) {
-    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithoutEntries(bbs.file, names, request.prefix, out);
-    });
-    bbs.file.Close();
+    if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
   }
-  if (with_rdc) {
-    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithoutRecords(rdc.file, names, out);
-    });
-    rdc.file.Close();
+  if (with_rdc && !members.empty()) {
+    if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
   }
+  if (members.empty()) {
+    transaction.Rollback();
+    return finish();
+  }
+  RemoveStaleOwnFiles(fs, dir);
   // The entries go first and the files last: a failure on the way leaves every
   // file with its entries.
   try {

@@ -11,6 +11,7 @@
 #include "platform/buffered.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/progress.h"
 
 namespace dorventa::transfer {
 
@@ -67,6 +68,8 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
   out.Flush();
   file.Sync();
   file.Close();
+  if (progress_ != nullptr) progress_->Advance(out.written());
+  platform::ThrowIfStopped(progress_, "write", path);
   return path;
 }
 
@@ -100,6 +103,28 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to) 
   Touch(DirName(from));
   Touch(DirName(to));
   return true;
+}
+
+void Transaction::RenameWithin(const std::string& dir, const std::string& from,
+                               const std::string& to, bool same_file) {
+  if (same_file) {
+    fs_.Rename(from, to);
+  } else {
+    int error = fs_.RenameNoReplace(from, to);
+    if (Refused(error)) {
+      error = fs_.Link(from, to);
+      if (error != 0) throw platform::IoError("link", to, error);
+      steps_.push_back({"the file has both names " + from + " and " + to, [this, to] {
+                          if (!fs_.TryRemove(to)) throw platform::IoError("remove", to, EIO);
+                        }});
+      Touch(dir);
+      RemoveLast(dir, from);
+      return;
+    }
+    if (error != 0) throw platform::IoError("rename", to, error);
+  }
+  steps_.push_back({"the file is named " + to, [this, from, to] { fs_.Rename(to, from); }});
+  Touch(dir);
 }
 
 void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) {

@@ -30,7 +30,11 @@ namespace dorventa::transfer {
 /// list that changes anywhere else is replaced by a rename.
 class Transaction {
  public:
-  explicit Transaction(platform::FileSystem& fs) : fs_(fs) {}
+  /// With `progress`, each Prepare reports the bytes it wrote and then raises
+  /// IoError (kErrorStopped) when a stop was requested: the preparing is the
+  /// part of a command that may be stopped.
+  explicit Transaction(platform::FileSystem& fs, platform::Progress* progress = nullptr)
+      : fs_(fs), progress_(progress) {}
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -51,6 +55,13 @@ class Transaction {
   /// meanwhile. False, with nothing changed, where the file system cannot rename
   /// without replacing; the caller then copies.
   bool PlaceByRename(const std::string& from, const std::string& to);
+  /// Gives a file of a directory another name without replacing anything: a
+  /// rename, or where the file system cannot rename so, a second name now and
+  /// the old one removed at Commit (the removal is then the last step). With
+  /// `same_file` the new name already names this very file (a case-blind file
+  /// system and a new name that differs in case only), and it is renamed over.
+  void RenameWithin(const std::string& dir, const std::string& from, const std::string& to,
+                    bool same_file);
   /// Puts a prepared copy in place under its real name without replacing
   /// anything (a rename, or a link where the file system cannot rename so).
   void PlaceCopy(const std::string& prepared, const std::string& to);
@@ -87,6 +98,7 @@ class Transaction {
   };
 
   platform::FileSystem& fs_;
+  platform::Progress* progress_;
   std::vector<Step> steps_;
   std::vector<std::string> hidden_;  ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/description_list.h"
 #include "settings/settings_dialog.h"
+
+namespace dorventa::platform {
+class Progress;
+}
 
 // What the main window's handlers need of its controls and boxes. The Qt widgets
 // implement these; the tests and the command line use plain objects.
@@ -39,9 +45,12 @@ class CounterField {
 class FileList {
  public:
   virtual ~FileList() = default;
-  /// The selected file's name as the file system gives it; nothing when no
-  /// item is selected.
+  /// The current file's name as the file system gives it: the item with the
+  /// cursor when it is selected, otherwise the first selected item; nothing when
+  /// no item is selected. This is the file the pane shows.
   virtual std::optional<std::string> SelectedName() const = 0;
+  /// Every selected file's name, in the list's order; empty when none is.
+  virtual std::vector<std::string> SelectedNames() const = 0;
   /// Shows the files of `dir`, re-reading it.
   virtual void SetDirectory(const std::string& dir) = 0;
 };
@@ -64,6 +73,19 @@ class DriveSelector {
   virtual std::string Volume() const = 0;
   /// Chooses the volume that holds `path` (the longest mount point in front of it).
   virtual void SelectVolumeOf(const std::string& path) = 0;
+};
+
+/// Runs the work of a long command (a move, copy, delete, rename, a changed
+/// description). Run is synchronous for its caller: it returns when the work is
+/// done, and an exception the work raises is raised again from Run, on the
+/// caller's thread. The work may run on another thread meanwhile, so it touches
+/// no control: it only calls the commands, and reports to and asks the progress
+/// it is given.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  /// `title` names the command for the operator (UTF-8, German).
+  virtual void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) = 0;
 };
 
 /// The result of a modal box: the command of the button that closed it, or
@@ -89,6 +111,20 @@ class SettingsDialog {
   virtual ModalResult Run() = 0;
 };
 
+/// Why an edited description cannot be written; the editor says it and stays open.
+struct DescriptionProblem {
+  enum class Kind {
+    kNone,
+    kCharacters,   ///< `characters` (UTF-8, each once) are not in code page 850
+    kLineTooLong,  ///< line `line` (from 1) is longer than `limit` bytes
+  };
+  Kind kind = Kind::kNone;
+  std::string characters;
+  std::size_t line = 0;
+  std::size_t limit = 0;
+  bool operator==(const DescriptionProblem&) const = default;
+};
+
 /// The modal boxes the handlers open. Each call creates its box, runs it
 /// modally, and destroys it.
 class Boxes {
@@ -97,8 +133,22 @@ class Boxes {
   /// The confirmation box ("Sind Sie sich sicher ?") for deleting the file
   /// `name` of the directory `dir` (both the file system's bytes), which it names.
   virtual ModalResult RunConfirmation(const std::string& name, const std::string& dir) = 0;
+  /// The confirmation box for deleting several files of `dir` at once: it says
+  /// how many and lists them all (scrolling when the list is long).
+  virtual ModalResult RunBatchConfirmation(const std::vector<std::string>& names,
+                                           const std::string& dir) = 0;
   /// The information box.
   virtual ModalResult RunInfo() = 0;
+  /// The rename dialog for the file `name` of `dir`: a line with the old name
+  /// to edit. The entered name (UTF-8) on OK, nothing on Cancel.
+  virtual std::optional<std::string> RunRename(const std::string& name, const std::string& dir) = 0;
+  /// The description editor for the file `name`: `text` (UTF-8, one line per
+  /// line of the entry) to edit in the description lists' fixed-pitch font;
+  /// `problem` says why the text last entered was refused. The edited text on
+  /// OK, nothing on Cancel.
+  virtual std::optional<std::string> RunDescriptionEditor(const std::string& name,
+                                                          const std::string& text,
+                                                          const DescriptionProblem& problem) = 0;
   /// The platform's error box with a warning beep; `text` is code page 850.
   virtual void ShowError(std::string_view text) = 0;
   /// A new settings dialog with its initial texts.

@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/progress.h"
 #include "platform/volumes.h"
 
 namespace dorventa::ui {
@@ -22,24 +23,54 @@ std::vector<std::string> ListFiles(const std::string& dir) {
   return ListFiles(platform::DefaultFileSystem(), dir);
 }
 
+void PlainCommandRunner::Run(std::string_view, const std::function<void(platform::Progress&)>& work) {
+  platform::Progress progress;
+  work(progress);
+}
+
 std::optional<std::string> PlainFileList::SelectedName() const {
-  if (!selected_) return std::nullopt;
-  return names_[*selected_];
+  if (current_ && *current_ < selected_.size() && selected_[*current_]) return names_[*current_];
+  for (std::size_t i = 0; i < selected_.size(); ++i) {
+    if (selected_[i]) return names_[i];
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> PlainFileList::SelectedNames() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < selected_.size(); ++i) {
+    if (selected_[i]) names.push_back(names_[i]);
+  }
+  return names;
 }
 
 void PlainFileList::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
   names_ = ListFiles(dir_);
-  selected_.reset();
+  selected_.clear();
+  current_.reset();
   ++reads_;
 }
 
 bool PlainFileList::Select(const std::string& name) {
   auto it = std::find(names_.begin(), names_.end(), name);
   if (it == names_.end()) return false;
-  selected_ = static_cast<std::size_t>(it - names_.begin());
+  selected_.assign(names_.size(), false);
+  current_ = static_cast<std::size_t>(it - names_.begin());
+  selected_[*current_] = true;
   return true;
 }
+
+bool PlainFileList::AddToSelection(const std::string& name) {
+  auto it = std::find(names_.begin(), names_.end(), name);
+  if (it == names_.end()) return false;
+  selected_.resize(names_.size(), false);
+  current_ = static_cast<std::size_t>(it - names_.begin());
+  selected_[*current_] = true;
+  return true;
+}
+
+void PlainFileList::SelectAll() { selected_.assign(names_.size(), true); }
 
 std::string WithoutTrailingSlash(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

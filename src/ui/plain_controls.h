@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,15 +50,29 @@ std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& 
 /// The same on the default file layer.
 std::vector<std::string> ListFiles(const std::string& dir);
 
+/// Runs the work inline, on the caller's thread, with a progress that is never
+/// stopped.
+class PlainCommandRunner : public CommandRunner {
+ public:
+  void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) override;
+};
+
 class PlainFileList : public FileList {
  public:
   std::optional<std::string> SelectedName() const override;
+  std::vector<std::string> SelectedNames() const override;
   void SetDirectory(const std::string& dir) override;
 
-  /// Selects a file by name, as a click on it does; false when the list has no
-  /// such file (the selection then stays as it was).
+  /// Selects a file by name, alone, and makes it current, as a click on it
+  /// does; false when the list has no such file (the selection then stays as it
+  /// was).
   bool Select(const std::string& name);
-  void ClearSelection() { selected_.reset(); }
+  /// Adds a file to the selection and makes it current, as a Ctrl+click does;
+  /// false when the list has no such file.
+  bool AddToSelection(const std::string& name);
+  /// Selects every file (Ctrl+A); the current file stays.
+  void SelectAll();
+  void ClearSelection() { selected_.clear(); }
   const std::vector<std::string>& names() const { return names_; }
   const std::string& directory() const { return dir_; }
   /// How often the list read its directory.
@@ -66,7 +81,8 @@ class PlainFileList : public FileList {
  private:
   std::string dir_;
   std::vector<std::string> names_;
-  std::optional<std::size_t> selected_;
+  std::vector<bool> selected_;  // by index into names_; empty when nothing is
+  std::optional<std::size_t> current_;
   int reads_ = 0;
 };
 

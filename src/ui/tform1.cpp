@@ -1,12 +1,17 @@
 #include "ui/tform1.h"
 
+#include <algorithm>
+
 #include "catalog/file_selection.h"
 #include "catalog/messages.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/progress.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
 #include "transfer/operations.h"
+#include "transfer/edit.h"
 #include "transfer/file_copy.h"
 
 namespace dorventa::ui {
@@ -24,11 +29,137 @@ std::string ForErrorBox(std::string_view utf8) {
   return text;
 }
 
+// The titles of the commands' progress dialogs.
+constexpr std::string_view kTitleMove = "Verschieben";
+constexpr std::string_view kTitleCopy = "Kopieren";
+constexpr std::string_view kTitleDelete = "L\u00f6schen";
+constexpr std::string_view kTitleRename = "Umbenennen";
+constexpr std::string_view kTitleReadDescription = "Beschreibung lesen";
+constexpr std::string_view kTitleWriteDescription = "Beschreibung speichern";
+
+/// The longest line of a description, in code page 850 bytes.
+constexpr std::size_t kMaxDescriptionLine = 255;
+
+std::string JoinLines(const std::vector<std::string>& cp850_lines) {
+  std::string text;
+  for (std::size_t i = 0; i < cp850_lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += platform::Cp850ToUtf8(cp850_lines[i]);
+  }
+  return text;
+}
+
+// The length of the UTF-8 sequence that starts with `lead`; 1 for a byte that
+// starts none (the text then came from no editor, and its bytes are judged alone).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// The progress of a command over `files` files, as one whole: a start the
+// command gives for a single file of it adds that file's bytes to the work
+// ahead, so that the operator sees the bytes and the files of the whole batch.
+class BatchProgress : public platform::Progress {
+ public:
+  BatchProgress(platform::Progress& whole, std::size_t files) : whole_(whole), files_(files) {}
+  void Start(std::uint64_t bytes, std::size_t files) override {
+    if (files >= files_) {
+      whole_.Start(bytes, files);
+      return;
+    }
+    started_ += bytes;
+    whole_.Start(started_, files_);
+  }
+  void Advance(std::uint64_t bytes) override { whole_.Advance(bytes); }
+  void FileDone() override { whole_.FileDone(); }
+  bool StopRequested() const override { return whole_.StopRequested(); }
+
+ private:
+  platform::Progress& whole_;
+  std::size_t files_;
+  std::uint64_t started_ = 0;
+};
+
 }  // namespace
 
+DescriptionProblem DescriptionLines(std::string_view utf8, std::vector<std::string>& cp850_lines) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = utf8.find('\n', start);
+    std::string_view line = utf8.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  // A last line break ends the text; it starts no empty line of the entry.
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+
+  DescriptionProblem problem;
+  std::vector<std::string> converted;
+  for (const std::string& line : lines) {
+    for (std::size_t i = 0; i < line.size();) {
+      const std::size_t length =
+          std::min(SequenceLength(static_cast<unsigned char>(line[i])), line.size() - i);
+      const std::string character = line.substr(i, length);
+      i += length;
+      // Control characters would end or break the line in FILES.BBS (Ctrl-Z
+      // ends the file); a tab is text.
+      const bool control = length == 1 && (static_cast<unsigned char>(character[0]) < 0x20 ||
+                                           character[0] == '\x7f') && character[0] != '\t';
+      if (!control && platform::Utf8ToCp850(character)) continue;
+      problem.kind = DescriptionProblem::Kind::kCharacters;
+      if (problem.characters.find(character) == std::string::npos) problem.characters += character;
+    }
+    if (problem.kind != DescriptionProblem::Kind::kNone) continue;
+    converted.push_back(*platform::Utf8ToCp850(line));
+  }
+  if (problem.kind != DescriptionProblem::Kind::kNone) return problem;
+  for (std::size_t i = 0; i < converted.size(); ++i) {
+    if (converted[i].size() > kMaxDescriptionLine) {
+      problem.kind = DescriptionProblem::Kind::kLineTooLong;
+      problem.line = i + 1;
+      problem.limit = kMaxDescriptionLine;
+      return problem;
+    }
+  }
+  cp850_lines = std::move(converted);
+  return problem;
+}
+
 TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
-               Boxes& boxes)
-    : fs_(fs), settings_(settings), controls_(controls), boxes_(boxes) {}
+               Boxes& boxes, CommandRunner* runner)
+    : fs_(fs),
+      settings_(settings),
+      controls_(controls),
+      boxes_(boxes),
+      runner_(runner != nullptr ? *runner : inline_runner_) {}
+
+bool TForm1::RunCommand(std::string_view title,
+                        const std::function<void(platform::Progress&)>& work) {
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(busy_);
+  try {
+    runner_.Run(title, work);
+  } catch (const platform::IoError& error) {
+    if (error.error_number() == platform::kErrorStopped) return false;
+    throw;
+  }
+  return true;
+}
+
+void TForm1::ShowStopped(std::initializer_list<Pane> panes) {
+  for (Pane pane : panes) {
+    controls(pane).descriptions.Clear();
+    controls(pane).descriptions.Append(catalog::messages::kStopped);
+  }
+}
 
 void TForm1::SetSourcePair(Pane pane, bool enabled) {
   if (pane == Pane::kUpper) {
@@ -97,17 +228,22 @@ void TForm1::StartIn(Pane pane, const std::string& dir) {
 }
 
 void TForm1::BitButton2OnLMouseClick() {
+  if (busy_) return;  // one command at a time
   std::unique_ptr<SettingsDialog> dialog = boxes_.CreateSettingsDialog();
   dialog->SetEntries(settings::EntriesFromSettings(settings_.LoadSettings()));
   EditSettings(*dialog, true);
 }
 
-void TForm1::BitButton8OnLMouseClick() { boxes_.RunInfo(); }
+void TForm1::BitButton8OnLMouseClick() {
+  if (busy_) return;
+  boxes_.RunInfo();
+}
 
 // ---------------------------------------------------------------------------
 // File selection and navigation
 
 void TForm1::FileListOnLMouseClick(Pane pane) {
+  if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
   const std::optional<std::string> name = c.files.SelectedName();
   if (!name) return;  // a click beside the items selects nothing and changes nothing
@@ -130,6 +266,7 @@ void TForm1::FileListOnLMouseClick(Pane pane) {
 }
 
 void TForm1::FileListOnSelectionChanged(Pane pane) {
+  if (busy_) return;  // one command at a time
   if (controls(pane).files.SelectedName()) {
     FileListOnLMouseClick(pane);
     return;
@@ -149,6 +286,7 @@ void TForm1::Reread(Pane pane) {
 }
 
 void TForm1::DirectoryListOnItemSelected(Pane pane) {
+  if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
   SetSourcePair(pane, false);
   c.files.SetDirectory(c.directories.Directory());
@@ -157,6 +295,7 @@ void TForm1::DirectoryListOnItemSelected(Pane pane) {
 }
 
 void TForm1::DriveComboOnSelectListItem(Pane pane) {
+  if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
   SetSourcePair(pane, false);
   c.directories.SetDirectory(c.drive.Volume());
@@ -180,8 +319,14 @@ PaneLookup TForm1::LookupFor(Pane pane, const std::string& name,
 // Commands
 
 void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
+  if (busy_) return;  // one command at a time
   PaneControls& from = controls(source);
   PaneControls& to = controls(target);
+  std::vector<std::string> names = from.files.SelectedNames();
+  if (names.size() > 1) {
+    TransferBatch(source, target, mode, std::move(names));
+    return;
+  }
   const std::optional<std::string> name = from.files.SelectedName();
   if (!name) return;  // nothing highlighted: nothing to move or copy
 
@@ -198,7 +343,17 @@ void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
   const PaneLookup flags = LookupFor(source, request.name);
   request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
 
-  const transfer::TransferResult result = transfer::TransferFile(fs_, settings_, request);
+  transfer::TransferResult result;
+  const bool finished = RunCommand(mode == TransferMode::kMove ? kTitleMove : kTitleCopy,
+                                   [&](platform::Progress& progress) {
+                                     request.progress = &progress;
+                                     result = transfer::TransferFile(fs_, settings_, request);
+                                   });
+  if (!finished) {
+    // Stopped before the file was placed: nothing changed.
+    ShowStopped({Pane::kUpper, Pane::kLower});
+    return;
+  }
   if (result.outcome == transfer::TransferOutcome::kDone) {
     Reread(Pane::kUpper);
     Reread(Pane::kLower);
@@ -208,7 +363,13 @@ void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
 }
 
 void TForm1::DeleteFile(Pane pane) {
+  if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
+  std::vector<std::string> names = c.files.SelectedNames();
+  if (names.size() > 1) {
+    DeleteBatch(pane, std::move(names));
+    return;
+  }
   const std::optional<std::string> name = c.files.SelectedName();
   if (!name) return;  // nothing selected: nothing to delete
 
@@ -231,7 +392,14 @@ void TForm1::DeleteFile(Pane pane) {
   }
   c.descriptions.Clear();
 
-  const transfer::DeleteResult result = transfer::DeleteFile(fs_, settings_, request);
+  transfer::DeleteResult result;
+  if (!RunCommand(kTitleDelete, [&](platform::Progress& progress) {
+        request.progress = &progress;
+        result = transfer::DeleteFile(fs_, settings_, request);
+      })) {
+    ShowStopped({pane});  // the file stays listed and selected
+    return;
+  }
   const Pane other_pane = pane == Pane::kUpper ? Pane::kLower : Pane::kUpper;
   PaneControls& other = controls(other_pane);
   transfer::Render(result.pane, c.descriptions);
@@ -244,6 +412,134 @@ void TForm1::DeleteFile(Pane pane) {
   Reread(pane);
   // The other pane may list the same directory, and with it the deleted file.
   if (other.directories.Directory() == request.dir) Reread(other_pane);
+}
+
+void TForm1::TransferBatch(Pane source, Pane target, TransferMode mode,
+                           std::vector<std::string> names) {
+  controls_.upper.del.SetEnabled(false);
+  controls_.lower.del.SetEnabled(false);
+  controls_.upper.descriptions.Clear();
+  controls_.lower.descriptions.Clear();
+
+  transfer::BatchTransferRequest request;
+  request.names = std::move(names);
+  request.source_dir = controls(source).directories.Directory();
+  request.target_dir = controls(target).directories.Directory();
+  request.move = mode == TransferMode::kMove;
+  transfer::BatchResult result;
+  const bool finished = RunCommand(mode == TransferMode::kMove ? kTitleMove : kTitleCopy,
+                                   [&](platform::Progress& progress) {
+                                     BatchProgress whole(progress, request.names.size());
+                                     request.progress = &whole;
+                                     result = transfer::TransferFiles(fs_, settings_, request);
+                                   });
+  Reread(Pane::kUpper);
+  Reread(Pane::kLower);
+  if (!finished || result.outcome == transfer::BatchOutcome::kStopped) {
+    ShowStopped({Pane::kUpper, Pane::kLower});
+    return;
+  }
+  transfer::Render(result.upper, controls_.upper.descriptions);
+  transfer::Render(result.lower, controls_.lower.descriptions);
+}
+
+void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
+  PaneControls& c = controls(pane);
+  controls_.UpMove.SetEnabled(false);
+  controls_.DownMove.SetEnabled(false);
+  controls_.UpCopy.SetEnabled(false);
+  controls_.DownCopy.SetEnabled(false);
+
+  transfer::BatchDeleteRequest request;
+  request.names = std::move(names);
+  request.dir = c.directories.Directory();
+  request.prefix = settings_.GetContinuationPrefix();
+  if (boxes_.RunBatchConfirmation(request.names, request.dir) != ModalResult::kOk) {
+    c.descriptions.Clear();
+    Reread(pane);
+    return;
+  }
+  c.descriptions.Clear();
+
+  transfer::BatchResult result;
+  const bool finished = RunCommand(kTitleDelete, [&](platform::Progress& progress) {
+    BatchProgress whole(progress, request.names.size());
+    request.progress = &whole;
+    result = transfer::DeleteFiles(fs_, settings_, request);
+  });
+  const Pane other_pane = pane == Pane::kUpper ? Pane::kLower : Pane::kUpper;
+  PaneControls& other = controls(other_pane);
+  Reread(pane);
+  if (other.directories.Directory() == request.dir) Reread(other_pane);
+  if (!finished || result.outcome == transfer::BatchOutcome::kStopped) {
+    ShowStopped({pane});
+    return;
+  }
+  transfer::Render(result.upper, c.descriptions);
+  transfer::Render(result.lower, other.descriptions);
+}
+
+void TForm1::RenameFile(Pane pane) {
+  if (busy_) return;
+  PaneControls& c = controls(pane);
+  const std::optional<std::string> name = c.files.SelectedName();
+  if (!name) return;
+  const std::string dir = c.directories.Directory();
+  const std::optional<std::string> new_name = boxes_.RunRename(*name, dir);
+  if (!new_name || *new_name == *name) return;
+
+  transfer::RenameRequest request{dir, *name, *new_name};
+  transfer::EditResult result;
+  if (!RunCommand(kTitleRename, [&](platform::Progress&) {
+        result = transfer::RenameFile(fs_, settings_, request);
+      })) {
+    ShowStopped({pane});
+    return;
+  }
+  c.descriptions.Clear();
+  c.descriptions.Append(result.line);
+  if (!result.ok()) return;  // nothing changed: the file stays listed and selected
+  c.del.SetEnabled(false);
+  Reread(pane);
+  const Pane other_pane = pane == Pane::kUpper ? Pane::kLower : Pane::kUpper;
+  if (controls(other_pane).directories.Directory() == dir) Reread(other_pane);
+}
+
+void TForm1::EditDescription(Pane pane) {
+  if (busy_) return;
+  PaneControls& c = controls(pane);
+  const std::optional<std::string> name = c.files.SelectedName();
+  if (!name) return;
+  const std::string dir = c.directories.Directory();
+  const std::string prefix = settings_.GetContinuationPrefix();
+
+  transfer::DescriptionText current;
+  if (!RunCommand(kTitleReadDescription, [&](platform::Progress&) {
+        current = transfer::ReadDescription(fs_, dir, *name, prefix);
+      })) {
+    ShowStopped({pane});
+    return;
+  }
+  std::string text = JoinLines(current.lines);
+  DescriptionProblem problem;
+  transfer::DescribeRequest request{dir, *name, {}};
+  for (;;) {
+    const std::optional<std::string> edited = boxes_.RunDescriptionEditor(*name, text, problem);
+    if (!edited) return;
+    text = *edited;
+    problem = DescriptionLines(text, request.lines);
+    if (problem.kind == DescriptionProblem::Kind::kNone) break;
+  }
+
+  transfer::EditResult result;
+  if (!RunCommand(kTitleWriteDescription, [&](platform::Progress&) {
+        result = transfer::SetDescription(fs_, settings_, request);
+      })) {
+    ShowStopped({pane});
+    return;
+  }
+  c.descriptions.Clear();
+  c.descriptions.Append(result.line);
 }
 
 }  // namespace dorventa::ui

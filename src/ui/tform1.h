@@ -2,9 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/context.h"
 #include "ui/components.h"
+#include "ui/plain_controls.h"
 
 namespace dorventa::platform {
 class FileSystem;
@@ -14,6 +17,13 @@ class SettingsFile;
 }
 
 namespace dorventa::ui {
+
+/// The lines of an edited description (UTF-8, lines broken by LF or CR LF; a
+/// last line break starts no line) in code page 850, into `cp850_lines`; or why
+/// they cannot be written (characters outside code page 850 or control
+/// characters other than the tab, a line over 255 bytes), `cp850_lines` then
+/// untouched.
+DescriptionProblem DescriptionLines(std::string_view utf8, std::vector<std::string>& cp850_lines);
 
 /// The controls of one pane.
 struct PaneControls {
@@ -52,10 +62,16 @@ struct PaneLookup {
 ///
 /// Failures of the file layer that the handlers do not report as message lines
 /// raise platform::IoError out of the handler.
+///
+/// The commands that change files run their work through the CommandRunner (the
+/// window's runs it beside the event loop, with a progress dialog); while one
+/// runs, every handler returns at once without doing anything. A command the
+/// operator stopped shows the stop line in the description lists.
 class TForm1 {
  public:
+  /// Without a `runner`, commands run inline on the caller's thread.
   TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
-         Boxes& boxes);
+         Boxes& boxes, CommandRunner* runner = nullptr);
 
   /// Before the window is first shown: makes sure valid settings exist (first
   /// start: settings dialog until valid, then the information box) and sets both
@@ -94,6 +110,13 @@ class TForm1 {
   void TransferFile(Pane source, Pane target, TransferMode mode);
   /// The delete command of either pane.
   void DeleteFile(Pane pane);
+  /// Renames the pane's current file with its entries ("Umbenennen ...").
+  void RenameFile(Pane pane);
+  /// Edits the description of the pane's current file ("Beschreibung bearbeiten ...").
+  void EditDescription(Pane pane);
+
+  /// Whether a command's work is running.
+  bool busy() const { return busy_; }
 
   /// What the last click in a pane found.
   const PaneLookup& lookup(Pane pane) const { return lookup_[Index(pane)]; }
@@ -120,10 +143,21 @@ class TForm1 {
   /// otherwise it ends the handler with settings::StoreRefused.
   void EditSettings(SettingsDialog& dialog, bool cancel_ends);
 
+  /// Runs `work` through the runner as the one running command; false when the
+  /// operator stopped it (the work raised the stop error).
+  bool RunCommand(std::string_view title, const std::function<void(platform::Progress&)>& work);
+  void TransferBatch(Pane source, Pane target, TransferMode mode, std::vector<std::string> names);
+  void DeleteBatch(Pane pane, std::vector<std::string> names);
+  /// Shows the stop line in the lists of `panes`.
+  void ShowStopped(std::initializer_list<Pane> panes);
+
   platform::FileSystem& fs_;
   settings::SettingsFile& settings_;
   WindowControls controls_;
   Boxes& boxes_;
+  PlainCommandRunner inline_runner_;
+  CommandRunner& runner_;
+  bool busy_ = false;
   PaneLookup lookup_[2];
 };
 

@@ -3,6 +3,7 @@
 // every language; every German text of the forms has an English one.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,7 +13,9 @@
 
 #include "gui_support.h"
 #include "l10n/localize.h"
+#include "ui/qt/command_runner.h"
 #include "ui/qt/config.h"
+#include "ui/qt/edit_boxes.h"
 #include "ui/qt/info.h"
 #include "ui/qt/qt_boxes.h"
 #include "ui/qt/translation.h"
@@ -77,8 +80,26 @@ std::map<QString, QString> TextsOfEachForm() {
   Tinfos infos(&window);
   TMsgBox question(&window, "FILE.ZIP", "/srv/files");
   Tconfigform config(&window);
-  for (QWidget* form : std::initializer_list<QWidget*>{&window, &infos, &question, &config}) {
+  BatchConfirmBox batch(&window, {"A.ZIP", "B.ZIP"}, "/srv/files");
+  RenameBox rename(&window, "FILE.ZIP", "/srv/files");
+  dorventa::ui::DescriptionProblem problem;
+  problem.kind = dorventa::ui::DescriptionProblem::Kind::kLineTooLong;
+  problem.line = 2;
+  problem.limit = 255;
+  DescriptionBox description(&window, "FILE.ZIP", "Text", problem);
+  SharedProgress progress;
+  progress.Start(5000000, 3);
+  ProgressBox progress_box(&window, QCoreApplication::translate("QtCommandRunner", "Kopieren"),
+                           progress);
+  for (QWidget* form : std::initializer_list<QWidget*>{&window, &infos, &question, &config, &batch,
+                                                       &rename, &description, &progress_box}) {
     for (const auto& [name, text] : Texts(*form)) all[form->objectName() + "/" + name] = text;
+  }
+  // The commands of the file lists' context menus.
+  for (QAction* action : window.findChildren<QAction*>()) {
+    if (!action->objectName().isEmpty() && action->objectName() != "CheckArea") {
+      all["menu/" + action->objectName()] = action->text();
+    }
   }
   return all;
 }

@@ -7,6 +7,7 @@
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "ui/qt/config.h"
+#include "ui/qt/edit_boxes.h"
 #include "ui/qt/info.h"
 #include "ui/qt/vf_un2.h"
 
@@ -16,6 +17,31 @@ ModalResult QtBoxes::RunConfirmation(const std::string& name, const std::string&
   TMsgBox box(owner_, name, dir);
   box.SetAnswers(&answers_);
   return box.RunModal();
+}
+
+ModalResult QtBoxes::Run(QDialog& box) {
+  if (!answers_.empty()) return answers_.AnswerWith(box);
+  return box.exec() == QDialog::Accepted ? ModalResult::kOk : ModalResult::kCancel;
+}
+
+ModalResult QtBoxes::RunBatchConfirmation(const std::vector<std::string>& names,
+                                          const std::string& dir) {
+  BatchConfirmBox box(owner_, names, dir);
+  return Run(box);
+}
+
+std::optional<std::string> QtBoxes::RunRename(const std::string& name, const std::string& dir) {
+  RenameBox box(owner_, name, dir);
+  if (Run(box) != ModalResult::kOk) return std::nullopt;
+  return box.NewName();
+}
+
+std::optional<std::string> QtBoxes::RunDescriptionEditor(const std::string& name,
+                                                         const std::string& text,
+                                                         const DescriptionProblem& problem) {
+  DescriptionBox box(owner_, name, text, problem);
+  if (Run(box) != ModalResult::kOk) return std::nullopt;
+  return box.Text();
 }
 
 ModalResult QtBoxes::RunInfo() {

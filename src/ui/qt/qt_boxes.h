@@ -16,8 +16,16 @@ class QtBoxes : public ui::Boxes {
 
   /// The confirmation box TMsgBox, naming the file and its directory.
   ModalResult RunConfirmation(const std::string& name, const std::string& dir) override;
+  /// The question before deleting several files, listing them.
+  ModalResult RunBatchConfirmation(const std::vector<std::string>& names,
+                                   const std::string& dir) override;
   /// The information box Tinfos.
   ModalResult RunInfo() override;
+  /// "Umbenennen".
+  std::optional<std::string> RunRename(const std::string& name, const std::string& dir) override;
+  /// "Beschreibung bearbeiten".
+  std::optional<std::string> RunDescriptionEditor(const std::string& name, const std::string& text,
+                                                  const DescriptionProblem& problem) override;
   /// The platform's warning box, with a beep; `text` is code page 850.
   void ShowError(std::string_view text) override;
   /// A new settings dialog Tconfigform; it takes its answers from the same queue.
@@ -27,6 +35,9 @@ class QtBoxes : public ui::Boxes {
 
  private:
   QWidget* owner_;
+  /// Runs a dialog modally, or answers it from the queue.
+  ModalResult Run(QDialog& box);
+
   AnswerQueue answers_;
 };
 

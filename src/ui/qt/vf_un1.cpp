@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <algorithm>
+#include <functional>
 
 #include "archive/diz_reader.h"
 #include "ui/qt/area_check_dialog.h"
@@ -57,7 +58,7 @@ void PlaceDriveCombo(DriveCombo& combo, int x, int y, int width, int height) {
 }  // namespace
 
 MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& settings, QWidget* parent)
-    : QWidget(parent), fs_(fs), settings_(settings), boxes_(this) {
+    : QWidget(parent), fs_(fs), settings_(settings), boxes_(this), runner_(this) {
   SetUpForm(*this, "Form1",
             QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size())),
             QSize(kClientWidth, kClientHeight));
@@ -76,7 +77,7 @@ MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& setting
           {*DriveCombo1, *DirectoryListBox1, *FileListBox1, *ListBox1, *EntryField1, *DelButton},
           {*DriveCombo2, *DirectoryListBox2, *FileListBox2, *ListBox2, *EntryField2, *DelButton2},
           *UpMove, *DownMove, *UpCopy, *DownCopy},
-      boxes_);
+      boxes_, &runner_);
   Wire();
   move(CentredScreenPosition(kOuterSize));
 }
@@ -191,26 +192,61 @@ void MainWindow::Wire() {
   connect(BitButton8, &QPushButton::clicked, this, [&h] { h.BitButton8OnLMouseClick(); });
   // "Ende" sends the close command: the window closes as by its system menu.
   connect(BitButton1, &QPushButton::clicked, this, &QWidget::close);
-  BuildAreaMenu(*FileListBox1, "FileListBox1Menu");
-  BuildAreaMenu(*FileListBox2, "FileListBox2Menu");
+  BuildFileMenu(*FileListBox1, ui::Pane::kUpper, "FileListBox1Menu");
+  BuildFileMenu(*FileListBox2, ui::Pane::kLower, "FileListBox2Menu");
 }
 
-void MainWindow::BuildAreaMenu(FileListBox& files, const char* menu_name) {
+void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* menu_name) {
   auto* menu = new QMenu(&files);
   menu->setObjectName(QString::fromLatin1(menu_name));
+  const ui::Pane other = pane == ui::Pane::kUpper ? ui::Pane::kLower : ui::Pane::kUpper;
+  ui::TForm1& h = *handlers_;
+  // Each command is an action of the list, so that its key works while the list
+  // has the focus, and an entry of the menu, which shows the key.
+  auto command = [this, menu, &files](const char* object_name, const char* text,
+                                      QList<QKeySequence> keys, std::function<void()> run) {
+    QAction* action = menu->addAction(QCoreApplication::translate("MainWindow", text));
+    action->setObjectName(QString::fromLatin1(object_name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    files.addAction(action);
+    // Queued: the menu closes before a box's own event loop starts.
+    connect(action, &QAction::triggered, this, std::move(run), Qt::QueuedConnection);
+  };
+  command("CopyFiles", QT_TRANSLATE_NOOP("MainWindow", "Kopieren in die andere Hälfte"),
+          {QKeySequence(Qt::Key_F5)},
+          [&h, pane, other] { h.TransferFile(pane, other, ui::TransferMode::kCopy); });
+  command("MoveFiles", QT_TRANSLATE_NOOP("MainWindow", "Verschieben in die andere Hälfte"),
+          {QKeySequence(Qt::Key_F6)},
+          [&h, pane, other] { h.TransferFile(pane, other, ui::TransferMode::kMove); });
+  command("DeleteFiles", QT_TRANSLATE_NOOP("MainWindow", "Löschen"),
+          {QKeySequence(Qt::Key_Delete)}, [&h, pane] { h.DeleteFile(pane); });
+  command("RenameFile", QT_TRANSLATE_NOOP("MainWindow", "Umbenennen ..."),
+          {QKeySequence(Qt::Key_F2)}, [&h, pane] { h.RenameFile(pane); });
+  command("EditDescription", QT_TRANSLATE_NOOP("MainWindow", "Beschreibung bearbeiten ..."),
+          {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+          [&h, pane] { h.EditDescription(pane); });
+  menu->addSeparator();
   QAction* check = menu->addAction(QStringLiteral("Bereich pr\u00fcfen ..."));
   check->setObjectName(QStringLiteral("CheckArea"));
   // Right click and the menu key both ask for the context menu.
   files.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&files, &QWidget::customContextMenuRequested, menu, [menu, &files](const QPoint& at) {
+    // The file commands are offered while a file is selected.
+    const bool selected = files.SelectedName().has_value();
+    for (QAction* action : files.actions()) action->setEnabled(selected);
     menu->popup(files.viewport()->mapToGlobal(at));
+  });
+  // Closed, the menu leaves the keys working (a key finds its own selection).
+  connect(menu, &QMenu::aboutToHide, &files, [&files] {
+    for (QAction* action : files.actions()) action->setEnabled(true);
   });
   // Queued: the menu closes before the dialog's own event loop starts.
   connect(check, &QAction::triggered, this, [this, &files] { CheckArea(files); }, Qt::QueuedConnection);
 }
 
 void MainWindow::CheckArea(const FileListBox& files) {
-  if (files.directory().empty()) return;
+  if (files.directory().empty() || handlers_->busy()) return;
   AreaCheckDialog dialog(fs_, settings_, files.directory(),
                          [this](const std::string& path) { return archive::DescribeArchiveFile(fs_, path); },
                          this);

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/qt/command_runner.h"
 #include "ui/qt/qt_boxes.h"
 #include "ui/tform1.h"
 
@@ -44,13 +45,16 @@ class MainWindow : public QWidget {
 
   ui::TForm1& handlers() { return *handlers_; }
   QtBoxes& boxes() { return boxes_; }
+  QtCommandRunner& runner() { return runner_; }
 
  private:
   void BuildPane(bool upper);
   void BuildButtonRow();
   void Wire();
-  /// The context menu of a pane's file list ("Bereich prüfen ...").
-  void BuildAreaMenu(FileListBox& files, const char* menu_name);
+  /// The commands on a pane's file list: its keys (Delete, F5 copy and F6 move
+  /// to the other pane, F2 rename, Enter edit the description) and its context
+  /// menu, which offers them with their keys and "Bereich prüfen ...".
+  void BuildFileMenu(FileListBox& files, ui::Pane pane, const char* menu_name);
   /// Opens the report dialog on the directory of a pane's file list.
   void CheckArea(const FileListBox& files);
 
@@ -84,6 +88,7 @@ class MainWindow : public QWidget {
   platform::FileSystem& fs_;
   settings::SettingsFile& settings_;
   QtBoxes boxes_;
+  QtCommandRunner runner_;
   std::unique_ptr<ui::TForm1> handlers_;
   bool set_up_ = false;
 };

@@ -66,6 +66,26 @@
         <source>Kopieren</source>
         <translation>Copy</translation>
     </message>
+    <message>
+        <source>Kopieren in die andere Hälfte</source>
+        <translation>Copy to the other half</translation>
+    </message>
+    <message>
+        <source>Verschieben in die andere Hälfte</source>
+        <translation>Move to the other half</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Umbenennen ...</source>
+        <translation>Rename ...</translation>
+    </message>
+    <message>
+        <source>Beschreibung bearbeiten ...</source>
+        <translation>Edit description ...</translation>
+    </message>
 </context>
 <context>
     <name>QtBoxes</name>
@@ -161,6 +181,115 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>QtCommandRunner</name>
+    <message>
+        <source>Verschieben</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Beschreibung lesen</source>
+        <translation>Read description</translation>
+    </message>
+    <message>
+        <source>Beschreibung speichern</source>
+        <translation>Save description</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressBox</name>
+    <message>
+        <source>%1 Bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 von %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>, %1/s, noch %2</source>
+        <translation>, %1/s, %2 left</translation>
+    </message>
+    <message>
+        <source>Dateien: %1 von %2</source>
+        <translation>Files: %1 of %2</translation>
+    </message>
+    <message>
+        <source>Wird abgebrochen ...</source>
+        <translation>Cancelling ...</translation>
+    </message>
+</context>
+<context>
+    <name>EditBoxes</name>
+    <message>
+        <source>Frage</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>Sind Sie sich sicher ?</source>
+        <translation>Are you sure ?</translation>
+    </message>
+    <message>
+        <source>%1 Dateien in %2 löschen:</source>
+        <translation>Delete %1 files in %2:</translation>
+    </message>
+    <message>
+        <source>Klar doch !</source>
+        <translation>Yes, sure !</translation>
+    </message>
+    <message>
+        <source>Lieber doch nicht...</source>
+        <translation>Better not...</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Neuer Name für %1 in %2:</source>
+        <translation>New name for %1 in %2:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbruch</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Beschreibung bearbeiten</source>
+        <translation>Edit description</translation>
+    </message>
+    <message>
+        <source>Beschreibung von %1:</source>
+        <translation>Description of %1:</translation>
+    </message>
+    <message>
+        <source>Diese Zeichen gibt es in Codepage 850 nicht: %1</source>
+        <translation>These characters are not in code page 850: %1</translation>
+    </message>
+    <message>
+        <source>Zeile %1 ist länger als %2 Bytes.</source>
+        <translation>Line %1 is longer than %2 bytes.</translation>
     </message>
 </context>
 </TS>

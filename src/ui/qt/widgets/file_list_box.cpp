@@ -1,6 +1,7 @@
 #include "ui/qt/widgets/file_list_box.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "ui/plain_controls.h"
 
@@ -38,7 +39,8 @@ FileListBox::FileListBox(const char* object_name, QWidget* parent)
     : QListView(parent), model_(this) {
   setObjectName(QString::fromLatin1(object_name));
   setModel(&model_);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Shift and Ctrl with a click or the cursor keys, and Ctrl+A, select several files.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Every row is one line of one font: the view need not measure each name.
   setUniformItemSizes(true);
@@ -52,9 +54,23 @@ void FileListBox::OnSelectionChanged() {
 }
 
 std::optional<std::string> FileListBox::SelectedName() const {
-  const QModelIndexList rows = selectionModel()->selectedIndexes();
-  if (rows.isEmpty()) return std::nullopt;
-  return model_.NameBytes(rows.front().row()).toStdString();
+  const QModelIndex current = selectionModel()->currentIndex();
+  if (current.isValid() && selectionModel()->isSelected(current)) {
+    return model_.NameBytes(current.row()).toStdString();
+  }
+  const std::vector<std::string> names = SelectedNames();
+  if (names.empty()) return std::nullopt;
+  return names.front();
+}
+
+std::vector<std::string> FileListBox::SelectedNames() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> names;
+  names.reserve(rows.size());
+  for (int row : rows) names.push_back(model_.NameBytes(row).toStdString());
+  return names;
 }
 
 void FileListBox::SetDirectory(const std::string& dir) {

@@ -36,6 +36,9 @@ class FileNameModel : public QAbstractListModel {
 /// dot-files included, in byte order. A model/view list, so that a directory of
 /// a hundred thousand files lists quickly.
 ///
+/// Several files may be selected (Shift or Ctrl with a click or the cursor keys,
+/// Ctrl+A); the current file is the one the pane shows.
+///
 /// `leftClicked` is the left-mouse-click event: raised after a left click has
 /// updated the selection. A click beside the names keeps the selection, as a
 /// list box does. `selectionMoved` is raised when the selection changes in any
@@ -51,6 +54,7 @@ class FileListBox : public QListView, public ui::FileList {
   FileListBox(const char* object_name, QWidget* parent);
 
   std::optional<std::string> SelectedName() const override;
+  std::vector<std::string> SelectedNames() const override;
   void SetDirectory(const std::string& dir) override;
 
   const std::string& directory() const { return dir_; }

@@ -1,0 +1,79 @@
+#include "cli/command_support.h"
+
+#include <cctype>
+#include <cerrno>
+#include <optional>
+#include <ostream>
+
+#include "l10n/localize.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "settings/settings_file.h"
+
+namespace dorventa::cli {
+
+// Whether `error` says that nothing is there (as opposed to something that
+// could not be looked at).
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// A directory operand: one that does not exist is a usage error; one that
+// exists but cannot be looked at is an input/output error.
+void RequireDirectory(platform::FileSystem& fs, const std::string& dir) {
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.Stat(dir, &error);
+  if (!status) {
+    if (IsMissing(error)) throw UsageError("not a directory: " + dir);
+    throw platform::IoError("stat", dir, error);
+  }
+  if (!status->is_directory) throw UsageError("not a directory: " + dir);
+}
+
+// A NAME operand must be a file of DIR as its file list would show it: an
+// entry that is not a directory (a link to a file, or a dangling one, counts).
+void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::string& name) {
+  const std::string not_a_file = "no such file in " + dir + ": " + name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    throw UsageError(not_a_file);
+  }
+  const std::string path = platform::JoinPath(dir, name);
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.Stat(path, &error);
+  if (!status && error == ENOENT) status = fs.LinkStatus(path, &error);
+  if (!status) {
+    if (IsMissing(error)) throw UsageError(not_a_file);
+    throw platform::IoError("stat", path, error);
+  }
+  if (status->is_directory) throw UsageError(not_a_file);
+}
+
+void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
+  for (const std::string& line : lines) out << platform::Cp850ToUtf8(l10n::Localize(line)) << '\n';
+}
+
+// One line on standard error for each failure a message line reported.
+void PrintProblems(const std::vector<catalog::Problem>& problems, std::ostream& err) {
+  for (const catalog::Problem& problem : problems) {
+    err << "dorventa-cli: " << problem.path;
+    if (problem.error != 0) err << ": " << platform::ErrorText(problem.error);
+    err << '\n';
+  }
+}
+
+void RequireValidSettings(settings::SettingsFile& settings) {
+  if (settings.SettingsFileValid()) return;
+  throw std::runtime_error(
+      "no valid settings file at " + settings.path() +
+      "\ncreate one with: dorventa-cli config set --longdesc '|' --spaces 31 --dir1 /path/one "
+      "--dir2 /path/two\n(or start dorventa, which asks for the settings on its first start)");
+}
+
+bool IsYes(std::string answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  while (!answer.empty() && answer.front() == ' ') answer.erase(answer.begin());
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
+}
+
+}  // namespace dorventa::cli

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalog/context.h"
+
+namespace dorventa::platform {
+class FileSystem;
+}
+namespace dorventa::settings {
+class SettingsFile;
+}
+
+// What the commands of dorventa-cli share: the checks of their operands and
+// the printing of their results.
+namespace dorventa::cli {
+
+/// A command line that does not say what to do: exit status 2, with the usage hint.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Whether `error` says that nothing is there (as opposed to something that
+/// could not be looked at).
+bool IsMissing(int error);
+
+/// A directory operand: one that does not exist is a usage error; one that
+/// exists but cannot be looked at is an input/output error.
+void RequireDirectory(platform::FileSystem& fs, const std::string& dir);
+
+/// A NAME operand must be a file of DIR as its file list would show it: an
+/// entry that is not a directory (a link to a file, or a dangling one, counts).
+void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::string& name);
+
+/// Prints message lines (code page 850) in the user's language, as UTF-8.
+void PrintLines(const std::vector<std::string>& lines, std::ostream& out);
+
+/// One line on standard error for each failure a message line reported.
+void PrintProblems(const std::vector<catalog::Problem>& problems, std::ostream& err);
+
+/// Raises an error that says how to make one when there is no valid settings file.
+void RequireValidSettings(settings::SettingsFile& settings);
+
+/// Whether an answer to a question on the terminal says yes ("j", "ja", "y", "yes").
+bool IsYes(std::string answer);
+
+}  // namespace dorventa::cli

@@ -1,0 +1,168 @@
+#include "cli/edit_commands.h"
+
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/command_support.h"
+#include "cli/interrupt.h"
+#include "cli/long_command.h"
+#include "cli/names.h"
+#include "l10n/localize.h"
+#include "platform/codepage.h"
+#include "settings/settings_file.h"
+#include "transfer/edit.h"
+#include "transfer/operations.h"
+
+namespace dorventa::cli {
+
+namespace {
+
+std::string Shown(std::string_view cp850_line) { return platform::Cp850ToUtf8(l10n::Localize(cp850_line)); }
+
+// The outcome of an edit: its line on standard output, the causes on standard
+// error, and the exit status.
+int Finish(const transfer::EditResult& result, Terminal& terminal) {
+  terminal.out << Shown(result.line) << '\n';
+  PrintProblems(result.problems, terminal.err);
+  return result.ok() ? kExitDone : kExitReported;
+}
+
+// The outcome of a batch: its result lines on standard output, each file that
+// did not go with its reason on standard error.
+int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
+  if (result.outcome == transfer::BatchOutcome::kStopped && LastInterruptSignal() != 0) {
+    // As a single command says it: nothing on standard output.
+    terminal.err << "dorventa-cli: interrupted, nothing changed\n";
+    return InterruptedExitStatus();
+  }
+  PrintLines(result.upper.lines, terminal.out);
+  if (result.outcome == transfer::BatchOutcome::kFailed) {
+    terminal.err << "dorventa-cli: " << result.error << '\n';
+    return kExitIoError;
+  }
+  if (result.outcome == transfer::BatchOutcome::kStopped) {
+    terminal.err << "dorventa-cli: stopped, nothing changed\n";
+    return kExitReported;
+  }
+  for (const transfer::BatchFileResult& file : result.files) {
+    if (file.done) continue;
+    terminal.err << "dorventa-cli: " << file.name << ": " << Shown(file.reason) << '\n';
+    PrintProblems(file.problems, terminal.err);
+  }
+  return result.ok() ? kExitDone : kExitReported;
+}
+
+// Runs a batch with the progress line and the stop on SIGINT/SIGTERM, then
+// reports it.
+int RunBatch(Terminal& terminal, const std::function<transfer::BatchResult(platform::Progress*)>& run) {
+  LongCommand running(terminal);
+  const transfer::BatchResult result = run(running.progress());
+  running.Finish(result.outcome == transfer::BatchOutcome::kDone && result.succeeded() > 0,
+                 result.outcome == transfer::BatchOutcome::kStopped);
+  return FinishBatch(result, terminal);
+}
+
+// Every name must be a file of the directory before any of them is touched.
+void RequireFiles(platform::FileSystem& fs, const std::string& dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) RequireFile(fs, dir, name);
+}
+
+// One question for all the files, listing them; --yes answers it. Without a
+// terminal there is nobody to ask.
+bool ConfirmedMany(Terminal& terminal, const std::string& dir, const std::vector<std::string>& names,
+                   bool yes) {
+  if (yes) return true;
+  if (!terminal.in_is_terminal) {
+    terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
+    return false;
+  }
+  terminal.err << names.size() << " Dateien in " << dir << ":\n";
+  for (const std::string& name : names) terminal.err << "  " << name << '\n';
+  terminal.err << names.size() << " Dateien l\xC3\xB6schen? [j/N] " << std::flush;
+  std::string answer;
+  if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
+  terminal.err << "dorventa-cli: not deleted\n";
+  return false;
+}
+
+}  // namespace
+
+int RunRename(const std::vector<std::string>& operands, Terminal& terminal, platform::FileSystem& fs,
+              settings::SettingsFile& settings) {
+  if (operands.size() != 3) throw UsageError("usage: dorventa-cli rename DIR OLD NEW");
+  const std::string& dir = operands[0];
+  RequireDirectory(fs, dir);
+  RequireValidSettings(settings);
+  RequireFile(fs, dir, operands[1]);
+  return Finish(transfer::RenameFile(fs, settings, {dir, operands[1], operands[2]}), terminal);
+}
+
+int RunDescribe(const std::vector<std::string>& operands, Terminal& terminal,
+                platform::FileSystem& fs, settings::SettingsFile& settings) {
+  const bool set = operands.size() == 4 && operands[2] == "--set";
+  if (operands.size() != 2 && !(set && operands[3] == "-")) {
+    throw UsageError("usage: dorventa-cli describe DIR NAME [--set -]");
+  }
+  const std::string& dir = operands[0];
+  const std::string& name = operands[1];
+  RequireDirectory(fs, dir);
+  RequireValidSettings(settings);
+  RequireFile(fs, dir, name);
+  if (!set) {
+    const transfer::DescriptionText text =
+        transfer::ReadDescription(fs, dir, name, settings.GetContinuationPrefix());
+    for (const std::string& line : text.lines) terminal.out << platform::Cp850ToUtf8(line) << '\n';
+    if (text.has_entry) return kExitDone;
+    terminal.err << "dorventa-cli: " << name << " has no entry in FILES.BBS\n";
+    return kExitReported;
+  }
+  const std::string input{std::istreambuf_iterator<char>(terminal.in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> lines;
+  const transfer::EditResult converted = transfer::DescriptionFromUtf8(input, lines);
+  if (!converted.ok()) return Finish(converted, terminal);
+  return Finish(transfer::SetDescription(fs, settings, {dir, name, lines}), terminal);
+}
+
+int RunTransferMany(const std::vector<std::string>& operands, bool move, Terminal& terminal,
+                    platform::FileSystem& fs, settings::SettingsFile& settings) {
+  if (operands.size() < 3) {
+    throw UsageError(std::string("usage: dorventa-cli ") + (move ? "move" : "copy") + " NAME... FROM TO");
+  }
+  const std::string& from = operands[operands.size() - 2];
+  const std::string& to = operands.back();
+  RequireDirectory(fs, from);
+  RequireDirectory(fs, to);
+  RequireValidSettings(settings);
+  transfer::BatchTransferRequest request;
+  request.names = ExpandNames({operands.begin(), operands.end() - 2}, terminal.in);
+  RequireFiles(fs, from, request.names);
+  request.source_dir = from;
+  request.target_dir = to;
+  request.move = move;
+  return RunBatch(terminal, [&](platform::Progress* progress) {
+    request.progress = progress;
+    return transfer::TransferFiles(fs, settings, request);
+  });
+}
+
+int RunDeleteMany(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
+                  platform::FileSystem& fs, settings::SettingsFile& settings) {
+  if (operands.size() < 2) throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes]");
+  const std::string& dir = operands.front();
+  RequireDirectory(fs, dir);
+  RequireValidSettings(settings);
+  transfer::BatchDeleteRequest request;
+  request.names = ExpandNames({operands.begin() + 1, operands.end()}, terminal.in);
+  RequireFiles(fs, dir, request.names);
+  request.dir = dir;
+  request.prefix = settings.GetContinuationPrefix();
+  if (!ConfirmedMany(terminal, dir, request.names, yes)) return kExitReported;
+  return RunBatch(terminal, [&](platform::Progress* progress) {
+    request.progress = progress;
+    return transfer::DeleteFiles(fs, settings, request);
+  });
+}
+
+}  // namespace dorventa::cli

@@ -1,0 +1,535 @@
+#include "transfer/edit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <set>
+
+#include "catalog/bbs_reader.h"
+#include "catalog/files_bbs.h"
+#include "catalog/files_rdc.h"
+#include "catalog/messages.h"
+#include "catalog/name_test.h"
+#include "platform/buffered.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "settings/settings_file.h"
+#include "transfer/list_checks.h"
+#include "transfer/transaction.h"
+
+namespace dorventa::transfer {
+
+namespace messages = catalog::messages;
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+/// The longest line a description list holds as a whole.
+constexpr std::size_t kLineLimit = catalog::kShownColumns;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool HasSmallLetter(std::string_view text) {
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') return true;
+  }
+  return false;
+}
+
+// A name that cannot stand for a file of the directory.
+bool IsBadName(std::string_view name) {
+  return name.empty() || name == "." || name == ".." ||
+         name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
+}
+
+// A name that would end an entry line early, or the whole text: it cannot
+// stand in a list.
+bool BreaksALine(std::string_view name) {
+  return name.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string_view::npos;
+}
+
+// How an entry line lays out its name field: the name, the blanks behind it up
+// to the description, and whether the name stands in capitals. The default is
+// the usual layout: capitals, the description in the 14th column.
+struct NameField {
+  std::size_t name_size = 12;
+  std::string separator = " ";
+  bool capitals = true;
+};
+
+NameField FieldOf(std::string_view line, std::size_t name_size) {
+  NameField field;
+  field.name_size = name_size;
+  std::size_t end = name_size;
+  while (end < line.size() && IsBlank(line[end])) ++end;
+  field.separator = std::string(line.substr(name_size, end - name_size));
+  field.capitals = !HasSmallLetter(line.substr(0, name_size));
+  return field;
+}
+
+// The start of an entry line for `name` (code page 850) laid out as `model`:
+// the name, then blanks up to the model's description column where the name
+// leaves room, else one blank. Blanks of the model that hold a tab are kept
+// as far as they fit, so that the column stays where it was.
+std::string WriteField(const NameField& model, std::string_view name) {
+  std::string out = model.capitals ? catalog::FoldName(name) : std::string(name);
+  const std::string& separator = model.separator;
+  if (separator.empty()) return out;
+  const std::size_t column = model.name_size + separator.size();
+  if (out.size() >= column) {
+    out += separator.front();
+    return out;
+  }
+  const std::size_t gap = column - out.size();
+  if (separator.find('\t') == std::string::npos) {
+    out.append(gap, ' ');
+  } else if (gap >= separator.size()) {
+    out.append(gap - separator.size(), ' ');
+    out += separator;
+  } else {
+    out += separator.substr(separator.size() - gap);
+  }
+  return out;
+}
+
+// The whole current line of a reader.
+std::string WholeLine(catalog::BbsReader& reader) {
+  std::string line(reader.head());
+  reader.AppendRestOfLine(line);
+  return line;
+}
+
+// What a list holds for one file: its entries' texts and the first entry's
+// layout; with `others`, also the layout of the first entry of another file of
+// the directory (`others` holds their folded catalogue names).
+struct EntryScan {
+  bool found = false;
+  NameField field;
+  std::vector<std::string> texts;
+  std::optional<NameField> model;
+};
+
+EntryScan ScanEntries(platform::File& list, std::string_view folded, std::string_view prefix,
+                      const std::set<std::string>* others) {
+  EntryScan scan;
+  catalog::BbsReader reader(list);
+  catalog::EntryTracker tracker(folded, prefix);
+  while (reader.NextLine()) {
+    const std::string_view head = reader.head();
+    switch (tracker.Classify(head)) {
+      case catalog::EntryTracker::Kind::kEntry: {
+        const std::string line = WholeLine(reader);
+        const NameField field = FieldOf(line, folded.size());
+        if (!scan.found) scan.field = field;
+        scan.found = true;
+        scan.texts.push_back(line.substr(field.name_size + field.separator.size()));
+        break;
+      }
+      case catalog::EntryTracker::Kind::kContinuation:
+        scan.texts.push_back(WholeLine(reader).substr(prefix.size()));
+        break;
+      case catalog::EntryTracker::Kind::kOther:
+        if (others != nullptr && !scan.model && !head.empty() && !IsBlank(head.front()) &&
+            !catalog::HasContinuationPrefix(head, prefix)) {
+          std::size_t end = 0;
+          while (end < head.size() && !IsBlank(head[end])) ++end;
+          if (others->count(catalog::FoldName(head.substr(0, end))) != 0) {
+            scan.model = FieldOf(head, end);
+          }
+        }
+        break;
+    }
+  }
+  return scan;
+}
+
+// Writes a list with every entry line of `folded` carrying `new_name` instead,
+// laid out as that line was; every other byte of a line stays.
+void WriteRenamed(platform::File& list, std::string_view folded, std::string_view new_name,
+                  platform::BufferedWriter& out) {
+  catalog::BbsReader reader(list);
+  while (reader.NextLine()) {
+    if (catalog::IsEntryLine(reader.head(), folded)) {
+      const std::string line = WholeLine(reader);
+      const NameField field = FieldOf(line, folded.size());
+      out.Write(WriteField(field, new_name));
+      out.Write(std::string_view(line).substr(field.name_size + field.separator.size()));
+    } else {
+      out.Write(reader.head());
+      reader.CopyRestOfLine(out);
+    }
+    out.Write(kLineEnd);
+  }
+  reader.CopyTail(out);
+}
+
+// Writes a list with the file's first entry replaced by `entry` and its later
+// entries dropped; the entry goes behind the text when the list has none.
+void WriteDescribed(platform::File& list, std::string_view folded, std::string_view prefix,
+                    const std::vector<std::string>& entry, platform::BufferedWriter& out) {
+  auto write_entry = [&] {
+    for (const std::string& line : entry) {
+      out.Write(line);
+      out.Write(kLineEnd);
+    }
+  };
+  bool written = false;
+  catalog::BbsReader reader(list);
+  catalog::EntryTracker tracker(folded, prefix);
+  // A list of no bytes reads as one empty line, which is not worth keeping.
+  const bool empty = list.Size() == 0;
+  while (!empty && reader.NextLine()) {
+    switch (tracker.Classify(reader.head())) {
+      case catalog::EntryTracker::Kind::kEntry:
+        if (!written) write_entry();
+        written = true;
+        break;
+      case catalog::EntryTracker::Kind::kContinuation:
+        break;
+      case catalog::EntryTracker::Kind::kOther:
+        out.Write(reader.head());
+        reader.CopyRestOfLine(out);
+        out.Write(kLineEnd);
+        break;
+    }
+  }
+  if (!written) write_entry();
+  reader.CopyTail(out);
+}
+
+// Collects what a command reports and ends it as a refusal.
+struct Report {
+  EditResult& result;
+
+  EditResult& Refuse(std::string_view line, std::string path, int error) {
+    result.outcome = EditOutcome::kRefused;
+    result.line = std::string(line);
+    result.problems.push_back({std::move(path), error});
+    return result;
+  }
+  EditResult& Refuse(const Refusal& refusal) { return Refuse(refusal.line, refusal.path, refusal.error); }
+};
+
+// The file a command is about: there, and not a directory.
+std::optional<platform::FileStatus> FileOf(platform::FileSystem& fs, const std::string& path,
+                                           int& error) {
+  std::optional<platform::FileStatus> status = fs.LinkStatus(path, &error);
+  if (status && status->is_directory) {
+    error = EISDIR;
+    return std::nullopt;
+  }
+  if (!status && error != ENOENT && error != ENOTDIR) throw platform::IoError("stat", path, error);
+  return status;
+}
+
+std::string FoldedCatalogueName(std::string_view name) {
+  std::optional<std::string> converted = platform::CatalogueName(name);
+  return converted ? catalog::FoldName(*converted) : std::string();
+}
+
+}  // namespace
+
+EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                      const RenameRequest& request) {
+  platform::CatalogueScope scope;
+  EditResult result;
+  Report report{result};
+  const std::string& dir = request.dir;
+  const std::string& old_name = request.old_name;
+  const std::string& new_name = request.new_name;
+  const std::string old_path = platform::JoinPath(dir, old_name);
+  const std::string new_path = platform::JoinPath(dir, new_name);
+
+  // The file.
+  if (IsBadName(old_name)) return report.Refuse(messages::kFileMissing, old_path, ENOENT);
+  if (IsOwnList(old_name)) return report.Refuse(messages::kListNotRenamed, old_path, EINVAL);
+  int error = 0;
+  std::optional<platform::FileStatus> status = FileOf(fs, old_path, error);
+  if (!status) return report.Refuse(messages::kFileMissing, old_path, error);
+
+  // The new name.
+  if (IsBadName(new_name) || BreaksALine(new_name)) {
+    return report.Refuse(messages::kNameInvalid, new_path, EINVAL);
+  }
+  if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
+  if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
+  const std::optional<std::string> new_catalogue = platform::CatalogueName(new_name);
+  if (!new_catalogue) return report.Refuse(messages::kNameNotCp850, new_path, EILSEQ);
+  if (new_catalogue->size() > catalog::kKeySize) {
+    return report.Refuse(messages::kNameTooLong, new_path, ENAMETOOLONG);
+  }
+  const std::string new_folded = catalog::FoldName(*new_catalogue);
+  const std::string old_folded = FoldedCatalogueName(old_name);
+  const bool case_only = new_folded == old_folded;
+
+  // Another file of that name, in any case: the lists could not tell the two apart.
+  bool same_file = false;
+  if (std::optional<platform::FileStatus> there = fs.LinkStatus(new_path)) {
+    same_file = case_only && there->device == status->device && there->inode == status->inode;
+    if (!same_file) return report.Refuse(messages::kNameExists, new_path, EEXIST);
+  }
+  std::vector<std::string> names = fs.ListNames(dir, &error);
+  if (error != 0) throw platform::IoError("list", dir, error);
+  for (const std::string& other : names) {
+    if (other == old_name || other == new_name) continue;
+    if (FoldedCatalogueName(other) == new_folded) {
+      return report.Refuse(messages::kNameExists, platform::JoinPath(dir, other), EEXIST);
+    }
+  }
+  if (!status->is_link && status->read_only) {
+    return report.Refuse(messages::kFileReadOnly, old_path, EACCES);
+  }
+
+  // The lists: which of them hold the file, and whether the new name is free in them.
+  const std::string prefix = settings.GetContinuationPrefix();
+  const auto ignore = [](std::string_view) {};
+  const bool has_entry =
+      !old_folded.empty() &&
+      catalog::LookupFBBSDesc(fs, dir, old_name, prefix, ignore) == catalog::LookupStatus::kFound;
+  const bool has_record = catalog::FindRDC(fs, old_name, dir).found;
+  if (!case_only) {
+    if (catalog::LookupFBBSDesc(fs, dir, new_name, prefix, ignore) == catalog::LookupStatus::kFound) {
+      return report.Refuse(messages::ListHasName(catalog::kFilesBbs),
+                           platform::FindCatalogue(fs, dir, catalog::kFilesBbs).path, EEXIST);
+    }
+    if (catalog::FindRDC(fs, new_name, dir).found) {
+      return report.Refuse(messages::ListHasName(catalog::kFilesRdc),
+                           platform::FindCatalogue(fs, dir, catalog::kFilesRdc).path, EEXIST);
+    }
+  }
+  const bool rekey = has_record && !case_only;
+  ListState bbs, rdc;
+  if (has_entry) {
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) return report.Refuse(*refusal);
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) return report.Refuse(*refusal);
+  }
+  if (rekey) {
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return report.Refuse(*refusal);
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return report.Refuse(*refusal);
+  }
+
+  // The new lists in hidden files first, then the steps.
+  RemoveStaleOwnFiles(fs, dir);
+  Transaction transaction(fs);
+  std::string new_bbs, new_rdc;
+  if (has_entry) {
+    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+      WriteRenamed(bbs.file, old_folded, *new_catalogue, out);
+    });
+    bbs.file.Close();
+  }
+  if (rekey) {
+    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+      catalog::WriteWithRecordsRenamed(rdc.file, old_name, new_name, out);
+    });
+    rdc.file.Close();
+  }
+  try {
+    transaction.RenameWithin(dir, old_path, new_path, same_file);
+    if (has_entry) transaction.Replace(dir, bbs.path, new_bbs, catalog::kFilesNewBbs);
+    if (rekey) transaction.Replace(dir, rdc.path, new_rdc, catalog::kFilesNewRdc);
+    transaction.Commit();
+  } catch (const platform::IoError&) {
+    RethrowAfterUndo(transaction);
+  }
+  result.line = messages::kRenamed;
+  return result;
+}
+
+DescriptionText ReadDescription(platform::FileSystem& fs, const std::string& dir,
+                                const std::string& name, const std::string& prefix) {
+  platform::CatalogueScope scope;
+  DescriptionText text;
+  const std::string folded = FoldedCatalogueName(name);
+  if (folded.empty()) return text;
+  platform::CataloguePath path = platform::FindCatalogue(fs, dir, catalog::kFilesBbs);
+  if (!path.found && path.search_error != 0) throw platform::IoError("list", dir, path.search_error);
+  platform::OpenResult list = fs.OpenForReading(path.path);
+  if (!list.ok()) {
+    if (!platform::IsNothingToRead(list.error)) throw platform::IoError("open", path.path, list.error);
+    return text;
+  }
+  EntryScan scan = ScanEntries(list.file, folded, prefix, nullptr);
+  list.file.Close();
+  text.has_entry = scan.found;
+  text.lines = std::move(scan.texts);
+  return text;
+}
+
+EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const DescribeRequest& request) {
+  platform::CatalogueScope scope;
+  EditResult result;
+  Report report{result};
+  const std::string& dir = request.dir;
+  const std::string& name = request.name;
+  const std::string path = platform::JoinPath(dir, name);
+
+  if (IsBadName(name)) return report.Refuse(messages::kFileMissing, path, ENOENT);
+  if (IsOwnList(name) || BreaksALine(name)) return report.Refuse(messages::kNameInvalid, path, EINVAL);
+  int error = 0;
+  if (!FileOf(fs, path, error)) return report.Refuse(messages::kFileMissing, path, error);
+  const std::optional<std::string> catalogue_name = platform::CatalogueName(name);
+  if (!catalogue_name) return report.Refuse(messages::kNameNotCp850, path, EILSEQ);
+  const std::string folded = catalog::FoldName(*catalogue_name);
+
+  std::vector<std::string> texts = request.lines;
+  if (texts.empty()) texts.emplace_back();
+  for (const std::string& text : texts) {
+    if (text.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string::npos) {
+      return report.Refuse(messages::kLineBreakInText, path, EINVAL);
+    }
+  }
+  const std::string prefix = settings.GetContinuationPrefix();
+  if (texts.size() > 1 && prefix.empty()) return report.Refuse(messages::kNoContinuation, path, EINVAL);
+
+  ListState bbs;
+  if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, true, bbs)) return report.Refuse(*refusal);
+
+  // The name field: as the entry has it, else as the other entries have theirs.
+  NameField field;
+  if (bbs.exists) {
+    std::set<std::string> others;
+    std::vector<std::string> names = fs.ListNames(dir, &error);
+    if (error != 0) throw platform::IoError("list", dir, error);
+    for (const std::string& other : names) {
+      const std::string other_folded = FoldedCatalogueName(other);
+      if (!other_folded.empty() && other_folded != folded && !IsOwnList(other)) others.insert(other_folded);
+    }
+    EntryScan scan = ScanEntries(bbs.file, folded, prefix, &others);
+    bbs.file.SeekTo(0);
+    if (scan.found) {
+      field = scan.field;
+    } else if (scan.model) {
+      field = *scan.model;
+    }
+    // An entry line of the name alone gives no column: the usual one then.
+    if (field.separator.empty()) field = NameField{12, " ", field.capitals};
+  }
+  std::vector<std::string> entry;
+  entry.push_back(texts.front().empty()
+                      ? (field.capitals ? folded : *catalogue_name)
+                      : WriteField(field, *catalogue_name) + texts.front());
+  for (std::size_t i = 1; i < texts.size(); ++i) entry.push_back(prefix + texts[i]);
+  for (const std::string& line : entry) {
+    if (line.size() > kLineLimit) return report.Refuse(messages::kLineTooLong, path, EINVAL);
+  }
+  if (bbs.exists) {
+    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) return report.Refuse(*refusal);
+  }
+
+  RemoveStaleOwnFiles(fs, dir);
+  Transaction transaction(fs);
+  const std::string prepared =
+      transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        if (bbs.exists) {
+          WriteDescribed(bbs.file, folded, prefix, entry, out);
+          return;
+        }
+        for (const std::string& line : entry) {
+          out.Write(line);
+          out.Write(kLineEnd);
+        }
+      });
+  if (bbs.file.is_open()) bbs.file.Close();
+  try {
+    if (bbs.exists) {
+      transaction.Replace(dir, bbs.path, prepared, catalog::kFilesNewBbs);
+    } else {
+      transaction.Append(dir, bbs.path, false, prepared);
+    }
+    transaction.Commit();
+  } catch (const platform::IoError&) {
+    RethrowAfterUndo(transaction);
+  }
+  result.line = messages::kDescriptionWritten;
+  return result;
+}
+
+namespace {
+
+// Bytes of the UTF-8 sequence that starts with `lead`; 1 for a byte that
+// starts none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+std::string CodePointName(std::string_view sequence) {
+  char text[16];
+  if (!platform::IsValidUtf8(sequence)) {
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(sequence[0])));
+    return text;
+  }
+  const auto byte = [&sequence](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(sequence[i]));
+  };
+  unsigned code = 0;
+  switch (sequence.size()) {
+    case 2: code = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu); break;
+    case 3: code = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu); break;
+    case 4:
+      code = ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
+             (byte(3) & 0x3Fu);
+      break;
+    default: code = byte(0); break;
+  }
+  std::snprintf(text, sizeof text, "U+%04X", code);
+  return text;
+}
+
+}  // namespace
+
+EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& lines) {
+  EditResult result;
+  lines.clear();
+  std::vector<std::string> outside;
+  std::string line;
+  auto end_line = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    line.clear();
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (utf8[i] == '\n') {
+      end_line();
+      ++i;
+      continue;
+    }
+    std::size_t length = SequenceLength(static_cast<unsigned char>(utf8[i]));
+    if (length > utf8.size() - i) length = 1;
+    std::string_view sequence = utf8.substr(i, length);
+    std::optional<std::string> converted;
+    if (platform::IsValidUtf8(sequence)) converted = platform::Utf8ToCp850(sequence);
+    if (converted && converted->size() == 1) {
+      line += *converted;
+      i += length;
+      continue;
+    }
+    if (!platform::IsValidUtf8(sequence)) sequence = sequence.substr(0, 1);
+    std::string named = CodePointName(sequence);
+    bool known = false;
+    for (const std::string& seen : outside) known = known || seen == named;
+    if (!known) outside.push_back(std::move(named));
+    i += sequence.size();
+  }
+  if (!line.empty()) end_line();
+  if (!outside.empty()) {
+    std::string list;
+    for (const std::string& named : outside) {
+      if (!list.empty()) list += ", ";
+      list += named;
+    }
+    lines.clear();
+    result.outcome = EditOutcome::kRefused;
+    result.line = messages::CharactersOutsideCodePage(list);
+  }
+  return result;
+}
+
+}  // namespace dorventa::transfer

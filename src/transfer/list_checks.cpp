@@ -1,0 +1,106 @@
+#include "transfer/list_checks.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#include "catalog/files_bbs.h"
+#include "catalog/files_rdc.h"
+#include "catalog/messages.h"
+#include "catalog/name_test.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "transfer/transaction.h"
+
+namespace dorventa::transfer {
+
+namespace messages = catalog::messages;
+
+bool IsOwnList(std::string_view name) {
+  const std::string folded = catalog::FoldName(name);
+  return folded == catalog::kFilesBbs || folded == catalog::kFilesRdc ||
+         folded == catalog::kFilesNewBbs || folded == catalog::kFilesNewRdc;
+}
+
+std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
+                                 std::string_view canonical, bool change, bool may_create,
+                                 ListState& state) {
+  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  state.path = found.path;
+  const std::string name(canonical);
+  if (!found.found) {
+    if (found.search_error != 0) {
+      return Refusal{messages::ListCannotBeOpened(name), dir, found.search_error};
+    }
+    if (may_create) return std::nullopt;
+    return Refusal{messages::ListCannotBeOpened(name), found.path, ENOENT};
+  }
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.Stat(found.path, &error);
+  if (!status) return Refusal{messages::ListCannotBeOpened(name), found.path, error};
+  if (!status->is_regular) {
+    return Refusal{messages::ListNotAFile(name), found.path, status->is_directory ? EISDIR : EINVAL};
+  }
+  if (change && status->read_only) return Refusal{messages::ListReadOnly(name), found.path, EACCES};
+  platform::OpenResult opened = change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
+  if (!opened.ok()) return Refusal{messages::ListCannotBeOpened(name), found.path, opened.error};
+  state.exists = true;
+  state.file = std::move(opened.file);
+  return std::nullopt;
+}
+
+std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
+                                     std::string_view canonical, bool rewrites) {
+  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  if (!found.found) return std::nullopt;
+  const std::string name(canonical);
+  int error = 0;
+  std::optional<platform::FileStatus> status = fs.LinkStatus(found.path, &error);
+  if (!status) return std::nullopt;  // gone meanwhile
+  if (status->is_regular && !status->is_link && status->size > 0) {
+    return Refusal{messages::LeftoverList(name), found.path, platform::kErrorStaleTemporary};
+  }
+  if (!status->is_regular || status->is_link || status->read_only || status->links > 1) {
+    if (!rewrites) return std::nullopt;
+    return Refusal{messages::LeftoverList(name), found.path,
+                   status->read_only ? EACCES : (status->links > 1 ? EMLINK : EINVAL)};
+  }
+  fs.Remove(found.path);
+  return std::nullopt;
+}
+
+// Hidden files of ours that no running command can still be using: a crash
+// left them. None of them is ever the only copy of anything (a catalogue is
+// whole at every moment), so a command removes them from the directories it
+// changes. A command's own hidden files are seconds old when it changes the
+// areas, and a copy being written keeps changing; the age keeps a command from
+// taking those of another that runs at the same time.
+namespace {
+constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
+
+}  // namespace
+
+void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  for (const std::string& name : platform::OwnHiddenNames(fs, dir)) {
+    const std::string path = platform::JoinPath(dir, name);
+    std::optional<platform::FileStatus> status = fs.LinkStatus(path);
+    if (!status || !status->is_regular || status->is_link) continue;
+    if (now - status->change_time < kStaleAfterSeconds) continue;
+    fs.TryRemove(path);
+  }
+}
+
+// The cause of an undo that failed goes into the error, so that the message
+// says what stands where.
+[[noreturn]] void RethrowAfterUndo(Transaction& transaction) {
+  const std::string left = transaction.Rollback();
+  if (left.empty()) throw;
+  try {
+    throw;
+  } catch (const platform::IoError& e) {
+    throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
+  }
+}
+
+}  // namespace dorventa::transfer

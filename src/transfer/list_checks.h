@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+// The checks every command makes before its first change, shared by the
+// transfers and the edits: each refusal leaves the areas untouched.
+namespace dorventa::transfer {
+
+class Transaction;
+
+/// A command that was refused before its first change: the line that says why,
+/// and the path and cause for the command line.
+struct Refusal {
+  std::string line;
+  std::string path;
+  int error = 0;
+};
+
+/// True for the names of an area's own lists (FILES.BBS, FILES.RDC and their
+/// temporary lists), in any case.
+bool IsOwnList(std::string_view name);
+
+/// A catalogue as a command finds it before it changes anything.
+struct ListState {
+  std::string path;
+  bool exists = false;
+  platform::File file;  ///< open when it exists: for writing where it will change
+};
+
+/// Looks at a catalogue the command reads (`change` false) or changes. A list
+/// that will change must be a writable regular file; one that is missing is
+/// created when `may_create`, else it is a refusal like any other.
+std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
+                                 std::string_view canonical, bool change, bool may_create,
+                                 ListState& state);
+
+/// A leftover temporary list beside a catalogue that will change may be the only
+/// whole copy of a list another program was rewriting: a non-empty one refuses
+/// the command. An empty one is removed. One that cannot be told (not a regular
+/// file, read-only) refuses a command that rewrites the catalogue.
+std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
+                                     std::string_view canonical, bool rewrites);
+
+/// Removes hidden files of ours that a crashed command left in a directory the
+/// running command changes.
+void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir);
+
+/// Rolls the transaction back and raises the current exception again, with
+/// what could not be undone added to its message. Call only from a handler.
+[[noreturn]] void RethrowAfterUndo(Transaction& transaction);
+
+}  // namespace dorventa::transfer

@@ -1,0 +1,246 @@
+// dorventa-cli end to end for rename, describe and the commands over several
+// files: the real program on real directories, standard input from a file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "support/process.h"
+#include "test_area.h"
+
+namespace dorventa {
+namespace {
+
+using testing::CrLf;
+using testing::RdcRecord;
+using testing::TestArea;
+
+// Every entry of a directory with its content.
+std::map<std::string, std::string> Take(const std::string& dir) {
+  std::map<std::string, std::string> snapshot;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    snapshot[entry.path().filename().string()] = testing::ReadBytes(entry.path().string()).value_or("<dir>");
+  }
+  return snapshot;
+}
+
+class EditCliTest : public ::testing::Test {
+ protected:
+  EditCliTest() : up(area.Dir("up")), down(area.Dir("down")) {
+    area.WriteFiles(up, {"FILE.ZIP", "OTHER.ZIP", "README"});
+    // "Große Datei für Sie" and "übrig" in code page 850.
+    area.WriteFilesBbs(up, CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
+                                 "OTHER.ZIP    \x81" "brig"}));
+    area.WriteFilesRdc(up, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", -5)});
+  }
+
+  // Runs the program with `input` as its standard input (a file, no terminal).
+  testing::ProgramRun Cli(std::vector<std::string> args, const std::string& input = "") {
+    const std::string input_path = area.Write(area.root(), "stdin.txt", input);
+    std::vector<std::string> command{"/bin/sh", "-c", "f=$1; shift; exec \"$@\" < \"$f\"", "sh",
+                                      input_path, DORVENTA_CLI, "--settings", area.settings_path()};
+    command.insert(command.end(), args.begin(), args.end());
+    return testing::RunProgram(command);
+  }
+
+  // Runs the command line in this process with a terminal that answers `answer`.
+  testing::ProgramRun OnTerminal(std::vector<std::string> args, const std::string& answer) {
+    args.insert(args.begin(), {"--settings", area.settings_path()});
+    std::istringstream in(answer + "\n");
+    std::ostringstream out, err;
+    cli::Terminal terminal{in, out, err, true};
+    testing::ProgramRun run;
+    run.status = cli::RunCommandLine(args, terminal, area.fs);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  TestArea area;
+  std::string up;
+  std::string down;
+};
+
+TEST_F(EditCliTest, RenameCarriesEntryAndRecord) {
+  const testing::ProgramRun o = Cli({"rename", up, "FILE.ZIP", "new.zip"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Datei erfolgreich umbenannt !\n");
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(up, "new.zip"));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"NEW.ZIP      Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
+                                              "OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(up, "FILES.RDC"), RdcRecord("NEW.ZIP", 42) + RdcRecord("OTHER.ZIP", -5));
+}
+
+TEST_F(EditCliTest, RenameRefusalsChangeNothing) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const std::vector<Row> rows{
+      {{"rename", up, "FILE.ZIP", "other.zip"}, 1, "Eine Datei dieses Namens existiert bereits, nichts verändert !\n"},
+      {{"rename", up, "FILE.ZIP", "THIRTEEN.ZIP1"}, 1,
+       "Name mit mehr als 12 Zeichen kann in FILES.RDC nicht stehen, nichts verändert !\n"},
+      {{"rename", up, "FILE.ZIP", "files.rdc"}, 1,
+       "Die Listen des Verzeichnisses werden nicht umbenannt, nichts verändert !\n"},
+      {{"rename", up, "FILE.ZIP", "\xE2\x82\xAC.ZIP"}, 1,
+       "Name ist in Codepage 850 nicht darstellbar, nichts verändert !\n"},
+      {{"rename", up, "MISSING.ZIP", "NEW.ZIP"}, 2, ""},
+      {{"rename", up, "FILE.ZIP"}, 2, ""},
+  };
+  const auto before = Take(up);
+  for (const Row& row : rows) {
+    const testing::ProgramRun o = Cli(row.args);
+    EXPECT_EQ(o.status, row.status) << row.args.back() << ": " << o.err;
+    EXPECT_EQ(o.out, row.out) << row.args.back();
+    EXPECT_EQ(Take(up), before) << row.args.back();
+  }
+}
+
+TEST_F(EditCliTest, RenameSpeaksEnglishInAnEnglishLocale) {
+  const testing::ProgramRun o = testing::RunProgram(
+      {"/usr/bin/env", "LC_ALL=en_US.UTF-8", DORVENTA_CLI, "--settings", area.settings_path(), "rename", up,
+       "FILE.ZIP", "OTHER.ZIP"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "A file of this name exists already, nothing changed !\n");
+}
+
+TEST_F(EditCliTest, DescribePrintsTheTextAsUtf8) {
+  testing::ProgramRun o = Cli({"describe", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Große Datei für Sie\nmehr\n");
+  o = Cli({"describe", up, "README"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("README has no entry"), std::string::npos) << o.err;
+  o = Cli({"describe", up, "MISSING"});
+  EXPECT_EQ(o.status, 2);
+}
+
+TEST_F(EditCliTest, DescribeSetReplacesTheTextFromStandardInput) {
+  testing::ProgramRun o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "Neue Zeile für Sie\r\nzweite\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Beschreibung erfolgreich gespeichert !\n");
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"FILE.ZIP     Neue Zeile f\x81r Sie", "   +zweite",
+                                              "OTHER.ZIP    \x81" "brig"}));
+  // A file without an entry gets one; the round trip gives the text back.
+  o = Cli({"describe", up, "README", "--set", "-"}, "Lies mich\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  o = Cli({"describe", up, "README"});
+  EXPECT_EQ(o.out, "Lies mich\n");
+  EXPECT_EQ(area.Read(up, "FILES.BBS")->substr(area.Read(up, "FILES.BBS")->size() - 24),
+            "README       Lies mich\r\n");
+}
+
+TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) {
+  const auto before = Take(up);
+  testing::ProgramRun o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "Preis 5 \xE2\x82\xAC\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Zeichen nicht in Codepage 850: U+20AC, nichts verändert !\n");
+  o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, std::string(300, 'x'));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Zeile länger als 255 Zeichen, nichts verändert !\n");
+  o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(Take(up), before);
+}
+
+TEST_F(EditCliTest, MoveOfSeveralNames) {
+  const testing::ProgramRun o = Cli({"move", "FILE.ZIP", "OTHER.ZIP", up, down});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "2 Dateien erfolgreich verschoben !\n");
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(up, "OTHER.ZIP"));
+  EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
+                                                "OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("FILE.ZIP", 42) + RdcRecord("OTHER.ZIP", -5));
+}
+
+TEST_F(EditCliTest, NamesFromStandardInput) {
+  testing::ProgramRun o = Cli({"copy", "-", up, down}, "FILE.ZIP\r\n\nREADME\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "2 Dateien erfolgreich kopiert !\n");
+  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(down, "README"));
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(down, "OTHER.ZIP"));
+
+  o = Cli({"delete", up, "-", "--yes"}, "FILE.ZIP\nOTHER.ZIP\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "2 Dateien gelöscht\n");
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(up, "OTHER.ZIP"));
+  EXPECT_TRUE(area.Exists(up, "README"));
+}
+
+TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
+  const auto up_before = Take(up);
+  const auto down_before = Take(down);
+  struct Row {
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<Row> rows{
+      {{"move", "FILE.ZIP", "NOPE.ZIP", up, down}, ""},
+      {{"copy", "-", up, down}, "FILE.ZIP\nNOPE.ZIP\n"},
+      {{"copy", "-", up, down}, "\n\n"},
+      {{"copy", "-", "-", up, down}, "FILE.ZIP\n"},
+      {{"move", "FILE.ZIP", "FILE.ZIP", up, down}, ""},
+      {{"delete", up, "FILE.ZIP", "../up/OTHER.ZIP", "--yes"}, ""},
+      {{"delete", up, "-", "--yes"}, "OTHER.ZIP\nNOPE\n"},
+  };
+  for (const Row& row : rows) {
+    const testing::ProgramRun o = Cli(row.args, row.input);
+    EXPECT_EQ(o.status, 2) << row.args[1] << " " << row.input << ": " << o.err;
+    EXPECT_NE(o.err.find("Try 'dorventa-cli --help'."), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Take(up), up_before);
+    EXPECT_EQ(Take(down), down_before);
+  }
+}
+
+TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
+  area.Write(down, "OTHER.ZIP", "already there");
+  const testing::ProgramRun o = Cli({"copy", "FILE.ZIP", "OTHER.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.starts_with("1 Datei erfolgreich kopiert !\n")) << o.out;
+  EXPECT_NE(o.err.find("dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(down, "OTHER.ZIP"), "already there");
+}
+
+TEST_F(EditCliTest, DeleteOfSeveralAsksOnceNamingThemAll) {
+  testing::ProgramRun o = OnTerminal({"delete", up, "FILE.ZIP", "OTHER.ZIP"}, "n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("2 Dateien in " + up + ":\n  FILE.ZIP\n  OTHER.ZIP\n2 Dateien löschen? [j/N] "),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(up, "OTHER.ZIP"));
+
+  o = OnTerminal({"delete", up, "FILE.ZIP", "OTHER.ZIP"}, "j");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "2 Dateien gelöscht\n");
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(up, "OTHER.ZIP"));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), "\r\n");
+}
+
+TEST_F(EditCliTest, DeleteOfSeveralWithoutTerminalOrYesDeletesNothing) {
+  const auto before = Take(up);
+  const testing::ProgramRun o = Cli({"delete", up, "FILE.ZIP", "OTHER.ZIP"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
+  EXPECT_EQ(Take(up), before);
+}
+
+}  // namespace
+}  // namespace dorventa

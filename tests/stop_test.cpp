@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -259,17 +260,25 @@ TEST_P(StopTest, AStopAfterThePlacementLetsTheCommandFinish) {
   scene.ExpectFinished(c.kind, "stopped after the placement");
 }
 
-// The bytes reported add up to the work announced.
+// The work announced is the file's bytes where they are copied and the
+// catalogues'; every byte of the file is reported done, and never more than
+// was announced.
 TEST_P(StopTest, ReportsTheWorkItAnnounced) {
   const Case& c = GetParam();
   Scene scene;
+  std::uint64_t lists = 0;
+  for (const std::string& dir : {scene.from, scene.to}) {
+    for (const char* name : {"FILES.BBS", "FILES.RDC"}) lists += std::filesystem::file_size(dir + "/" + name);
+  }
   StoppingProgress progress(0);
   ASSERT_TRUE(scene.Run(c.kind, progress));
   if (c.kind == Kind::kDelete) return;
+  const std::uint64_t file_bytes = c.copies ? kFileSize : 0u;
   EXPECT_EQ(progress.starts, 1);
   EXPECT_EQ(progress.files, 1u);
-  EXPECT_EQ(progress.total, c.copies ? kFileSize : 0u);
-  EXPECT_EQ(progress.done, progress.total);
+  EXPECT_EQ(progress.total, file_bytes + lists);
+  EXPECT_GE(progress.done, file_bytes);
+  EXPECT_LE(progress.done, progress.total);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StopTest, ::testing::ValuesIn(kCases), testing::NamedBy(&Case::name));

@@ -5,6 +5,9 @@
 #   delete of one entry (FILES.BBS only)                   sed -i, then sync          <= 1.0
 #   show of the counter in a 4,000,000-record FILES.RDC    cat of the list            <= 2.0
 #   copy of a 1 GiB file                                   cp                         <= 1.1
+#   copy of a 1 GiB file, 900 MiB of it holes              cp --sparse=always         <= 1.1
+#     (and the copy takes no more blocks than cp's)
+#   copy of a 1 GiB file, progress line on a terminal      cp, both under script -qec <= 1.1
 #   move of one file with its entry                        mv, sed -i, sync           <= 1.0
 #   check of an area: 100,000 files, 100 MB FILES.BBS      grep -c '' + ls -f | wc -l <= 2.0
 #
@@ -35,7 +38,8 @@
 #
 # Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10;
 #                                     ONLY=area runs only the area rows, ONLY=batch only the rows
-#                                     of many files, ONLY=catalogues only the rest)
+#                                     of many files, ONLY=copy only the copy rows, ONLY=catalogues
+#                                     the catalogue and copy rows)
 # The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
 # removed at the end. Installs hyperfine, GNU time, gcc and strace when they are
 # missing.
@@ -69,14 +73,18 @@ fi
 echo "Building dorventa-cli (Release) in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=ON \
   -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start >/dev/null
+if [ "$only" = copy ]; then
+  ninja -C "$build" -j "$jobs" dorventa-cli >/dev/null
+else
+  ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start >/dev/null
+fi
 cli="$build/src/dorventa-cli"
 gen="$build/bench/dorventa-bench-data"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorventa-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-if { [ "$only" = all ] || [ "$only" = catalogues ]; } && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
+if { [ "$only" = all ] || [ "$only" = catalogues ] || [ "$only" = copy ]; } && [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
   echo "compare.sh: needs 6 GB free in $work" >&2
   exit 2
 fi
@@ -159,6 +167,74 @@ add_area_row() {
     "$(awk -v x="$b" 'BEGIN { print x * 1000 }')" "$(awk -v x="$s" 'BEGIN { print x * 1000 }')" \
     "$ratio" "<= $target" "$verdict")")
 }
+
+# --- copy rows -------------------------------------------------------------------
+
+# The copy of a file with holes, and the plain copy with the progress line drawn.
+# ONLY=copy runs only these; otherwise they come before
+# the catalogue rows.
+copy_rows() {
+  local c="$work/copies" runs_here=$((runs < 5 ? runs : 5))
+  mkdir -p "$c/src" "$c/dv" "$c/cp"
+  # 1 GiB with four data segments of 31 MiB each: 900 MiB of holes.
+  local i
+  for i in 0 1 2 3; do
+    dd if=/dev/urandom of="$c/src/SPARSE.IMG" bs=1M count=31 seek=$((i * 256)) conv=notrunc status=none
+  done
+  truncate -s 1G "$c/src/SPARSE.IMG"
+  head -c 1G /dev/urandom >"$c/src/BIG.DAT"
+  sync
+
+  echo "copy of a 1 GiB file with 900 MiB of holes ($fs_type)"
+  local prep_dv="rm -f $c/dv/SPARSE.IMG && sync $c/dv"
+  local prep_cp="rm -f $c/cp/SPARSE.IMG && sync $c/cp"
+  hf -N --warmup 1 --runs "$runs_here" --export-csv "$work/sparse.csv" \
+    -p "sh -c '$prep_dv'" -n dorventa "$dv copy SPARSE.IMG $c/src $c/dv" \
+    -p "sh -c '$prep_cp'" -n standard "cp --sparse=always $c/src/SPARSE.IMG $c/cp/"
+  check_same "$c/dv/SPARSE.IMG" "$c/src/SPARSE.IMG"
+  check_same "$c/cp/SPARSE.IMG" "$c/src/SPARSE.IMG"
+  add_row "copy, 1 GiB file, 900 MiB holes ($fs_type)" 1.1 "$work/sparse.csv"
+  sync
+  local dv_kib cp_kib src_kib verdict
+  dv_kib=$(du -k "$c/dv/SPARSE.IMG" | cut -f1)
+  cp_kib=$(du -k "$c/cp/SPARSE.IMG" | cut -f1)
+  src_kib=$(du -k "$c/src/SPARSE.IMG" | cut -f1)
+  if [ "$dv_kib" -le "$cp_kib" ]; then verdict=ok; else verdict=MISSED; failed=1; fi
+  copy_extra_rows+=("$(printf 'allocated: source %s KiB, dorventa copy %s KiB, cp --sparse=always %s KiB  %s' \
+    "$src_kib" "$dv_kib" "$cp_kib" "$verdict")")
+
+  echo "copy of a 1 GiB file with the progress line on a terminal ($fs_type)"
+  # script(1) gives both sides a terminal; the line must really be drawn.
+  local tty_line
+  tty_line=$(script -qec "$dv copy BIG.DAT $c/src $c/dv" /dev/null | tr '\r' '\n' | grep -c ' left' || true)
+  if [ "$tty_line" -ge 1 ]; then verdict=ok; else verdict=MISSED; failed=1; fi
+  copy_extra_rows+=("progress line drawn under script: $tty_line times  $verdict")
+  prep_dv="rm -f $c/dv/BIG.DAT && sync $c/dv"
+  prep_cp="rm -f $c/cp/BIG.DAT && sync $c/cp"
+  hf --warmup 1 --runs "$runs_here" --export-csv "$work/tty-copy.csv" \
+    -p "$prep_dv" -n dorventa "script -qec '$dv copy BIG.DAT $c/src $c/dv' /dev/null" \
+    -p "$prep_cp" -n standard "script -qec 'cp $c/src/BIG.DAT $c/cp/' /dev/null"
+  check_same "$c/dv/BIG.DAT" "$c/src/BIG.DAT"
+  add_row "copy, 1 GiB file, progress line ($fs_type)" 1.1 "$work/tty-copy.csv"
+  rm -rf "$c"
+}
+copy_extra_rows=()
+if [ "$only" = copy ] || [ "$only" = all ] || [ "$only" = catalogues ]; then
+  command -v script >/dev/null || { echo "compare.sh: needs script (bsdutils)" >&2; exit 2; }
+  copy_rows
+fi
+
+if [ "$only" = copy ]; then
+  echo
+  echo "copies (medians of up to 5 runs)"
+  printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"
+  for r in "${rows[@]}"; do echo "$r"; done
+  for r in "${copy_extra_rows[@]}"; do echo "$r"; done
+  echo
+  [ "$failed" -ne 0 ] && { echo "compare.sh: a target was missed"; exit 1; }
+  echo "compare.sh: every target holds"
+  exit 0
+fi
 
 if [ "$only" = all ] || [ "$only" = area ]; then
   echo "area rows: 100,000 files against 10, with a 10 MB FILES.BBS and FILES.RDC"
@@ -464,6 +540,7 @@ echo
 echo "dorventa-cli against the standard tools (medians of $runs runs, of 3 x $runs for the shows; copy: $copy_runs runs)"
 printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"
 for r in "${rows[@]}"; do echo "$r"; done
+for r in "${copy_extra_rows[@]}"; do echo "$r"; done
 echo
 echo "flushes to disk (fsync); the copy's is that of the copied file"
 printf '%-46s %14s %14s %8s\n' "row" "with" "without" "share"

@@ -28,9 +28,13 @@ expect() {
   fi
 }
 
-expect "dorventa-cli " show copy move delete rename describe check config --settings --help --version
+expect "dorventa-cli " show copy move delete rename describe check config --settings --quiet --help --version
 expect "dorventa-cli sh" show
-expect "dorventa-cli --" --settings --help --version
+expect "dorventa-cli --" --settings --quiet --help --version
+expect "dorventa-cli --q" --quiet
+expect "dorventa-cli --quiet co" copy config
+expect "dorventa-cli --quiet --settings $area/x.ini --quiet mo" move
+expect "dorventa-cli --quiet copy A.ZIP $area/ne" "$area/neu"
 expect "dorventa-cli --settings $area/x.ini mo" move
 expect "dorventa-cli --settings=$area/x.ini de" delete describe
 expect "dorventa-cli show $area/ne" "$area/neu"

@@ -10,12 +10,15 @@
 #include "cli/check_command.h"
 #include "cli/command_support.h"
 #include "cli/edit_commands.h"
+#include "cli/interrupt.h"
+#include "cli/long_command.h"
 #include "cli/names.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/progress.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
 #include "transfer/operations.h"
@@ -50,7 +53,14 @@ constexpr std::string_view kUsage =
     "check   reports what is out of step in each area; --repair mends what is asked for\n"
     "config  shows the settings; 'config set' changes them\n"
     "\n"
-    "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error.\n";
+    "Options before the command:\n"
+    "  --settings FILE  the settings file to use\n"
+    "  --quiet          no progress line on standard error (copy and move of large files\n"
+    "                   draw one there when it is a terminal)\n"
+    "\n"
+    "Ctrl-C (SIGINT) or SIGTERM stops a copy, move or delete before it changes anything.\n"
+    "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error,\n"
+    "130 (SIGINT) or 143 (SIGTERM) stopped, nothing changed.\n";
 
 int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
          const std::string& dir, const std::string& name) {
@@ -75,7 +85,10 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   request.source_dir = from;
   request.target_dir = to;
   request.move = move;
+  LongCommand running(terminal);
+  request.progress = running.progress();
   const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
+  running.Finish(result.ok());
   PrintLines(result.upper.lines, terminal.out);
   PrintProblems(result.problems, terminal.err);
   return result.ok() ? kExitDone : kExitReported;
@@ -106,7 +119,10 @@ int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal&
   request.dir = dir;
   request.prefix = settings.GetContinuationPrefix();
   if (!Confirmed(terminal, dir, name, yes)) return kExitReported;
+  LongCommand running(terminal);
+  request.progress = running.progress();
   const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
+  running.Finish(result.ok());
   PrintLines(result.pane.lines, terminal.out);
   if (!result.error_box.empty()) {
     terminal.err << platform::Cp850ToUtf8(l10n::Localize(result.error_box)) << '\n';
@@ -189,13 +205,21 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
     terminal.out << kCaption << '\n';
     return kExitDone;
   }
-  if (!args.empty() && args[0] == "--settings") {
-    if (args.size() < 2) throw UsageError("--settings needs a file");
-    location = settings::SettingsLocation{args[1], false};
-    args.erase(args.begin(), args.begin() + 2);
-  } else if (!args.empty() && args[0].rfind("--settings=", 0) == 0) {
-    location = settings::SettingsLocation{args[0].substr(11), false};
-    args.erase(args.begin());
+  // The global options, in any order before the command.
+  for (;;) {
+    if (!args.empty() && args[0] == "--quiet") {
+      terminal.quiet = true;
+      args.erase(args.begin());
+    } else if (!args.empty() && args[0] == "--settings") {
+      if (args.size() < 2) throw UsageError("--settings needs a file");
+      location = settings::SettingsLocation{args[1], false};
+      args.erase(args.begin(), args.begin() + 2);
+    } else if (!args.empty() && args[0].rfind("--settings=", 0) == 0) {
+      location = settings::SettingsLocation{args[0].substr(11), false};
+      args.erase(args.begin());
+    } else {
+      break;
+    }
   }
   if (args.empty()) throw UsageError("no command given");
   settings::SettingsFile settings(fs, location ? *location : settings::SettingsFilePath());
@@ -257,6 +281,10 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
     terminal.err << "dorventa-cli: invalid settings, nothing stored: " << e.what() << '\n';
     return kExitReported;
   } catch (const platform::IoError& e) {
+    if (e.error_number() == platform::kErrorStopped && LastInterruptSignal() != 0) {
+      terminal.err << "dorventa-cli: interrupted, nothing changed\n";
+      return InterruptedExitStatus();
+    }
     terminal.err << "dorventa-cli: " << e.path() << ": " << e.cause() << " (" << e.operation()
                  << ")\n";
     return kExitIoError;

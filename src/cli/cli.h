@@ -15,6 +15,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitReported = 1;  ///< the command reported a failure
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitIoError = 3;
+// A command stopped by SIGINT or SIGTERM exits with 128 + the signal's number
+// (130, 143), as shells expect.
 
 /// Where the command line reads and writes; the tests give their own streams.
 struct Terminal {
@@ -22,6 +24,10 @@ struct Terminal {
   std::ostream& out;
   std::ostream& err;
   bool in_is_terminal = false;
+  /// Whether standard error is a terminal: only then is a progress line drawn.
+  bool err_is_terminal = false;
+  /// --quiet: no progress line.
+  bool quiet = false;
 };
 
 /// Runs one command line (without the program name) and returns the exit status.

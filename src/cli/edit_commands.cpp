@@ -1,10 +1,13 @@
 #include "cli/edit_commands.h"
 
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "cli/command_support.h"
+#include "cli/interrupt.h"
+#include "cli/long_command.h"
 #include "cli/names.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
@@ -29,6 +32,11 @@ int Finish(const transfer::EditResult& result, Terminal& terminal) {
 // The outcome of a batch: its result lines on standard output, each file that
 // did not go with its reason on standard error.
 int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
+  if (result.outcome == transfer::BatchOutcome::kStopped && LastInterruptSignal() != 0) {
+    // As a single command says it: nothing on standard output.
+    terminal.err << "dorventa-cli: interrupted, nothing changed\n";
+    return InterruptedExitStatus();
+  }
   PrintLines(result.upper.lines, terminal.out);
   if (result.outcome == transfer::BatchOutcome::kFailed) {
     terminal.err << "dorventa-cli: " << result.error << '\n';
@@ -44,6 +52,16 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
     PrintProblems(file.problems, terminal.err);
   }
   return result.ok() ? kExitDone : kExitReported;
+}
+
+// Runs a batch with the progress line and the stop on SIGINT/SIGTERM, then
+// reports it.
+int RunBatch(Terminal& terminal, const std::function<transfer::BatchResult(platform::Progress*)>& run) {
+  LongCommand running(terminal);
+  const transfer::BatchResult result = run(running.progress());
+  running.Finish(result.outcome == transfer::BatchOutcome::kDone && result.succeeded() > 0,
+                 result.outcome == transfer::BatchOutcome::kStopped);
+  return FinishBatch(result, terminal);
 }
 
 // Every name must be a file of the directory before any of them is touched.
@@ -123,7 +141,10 @@ int RunTransferMany(const std::vector<std::string>& operands, bool move, Termina
   request.source_dir = from;
   request.target_dir = to;
   request.move = move;
-  return FinishBatch(transfer::TransferFiles(fs, settings, request), terminal);
+  return RunBatch(terminal, [&](platform::Progress* progress) {
+    request.progress = progress;
+    return transfer::TransferFiles(fs, settings, request);
+  });
 }
 
 int RunDeleteMany(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
@@ -138,7 +159,10 @@ int RunDeleteMany(const std::vector<std::string>& operands, bool yes, Terminal& 
   request.dir = dir;
   request.prefix = settings.GetContinuationPrefix();
   if (!ConfirmedMany(terminal, dir, request.names, yes)) return kExitReported;
-  return FinishBatch(transfer::DeleteFiles(fs, settings, request), terminal);
+  return RunBatch(terminal, [&](platform::Progress* progress) {
+    request.progress = progress;
+    return transfer::DeleteFiles(fs, settings, request);
+  });
 }
 
 }  // namespace dorventa::cli

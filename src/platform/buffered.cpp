@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_copy_engine.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/progress.h"
@@ -83,43 +84,7 @@ void CopyRest(File& source, BufferedWriter& target) {
 }
 
 void CopyContents(FileSystem& fs, File& source, File& target, bool flushing, Progress* progress) {
-  if (source.fd() < 0 || target.fd() < 0) {
-    // No descriptors (a file layer in memory): copy through a buffer.
-    ThrowIfStopped(progress, "copy", target.path());
-    const std::uint64_t before = target.Size();
-    CopyRest(source, target);
-    if (progress != nullptr) progress->Advance(target.Size() - before);
-    return;
-  }
-  constexpr std::size_t kChunk = 8 * 1024 * 1024;
-  // Where the next chunk lands; negative when no chunk is handed to the disk early.
-  off_t handed_on = flushing ? ::lseek(target.fd(), 0, SEEK_CUR) : -1;
-  for (;;) {
-    fs.CheckOrThrow(FsOp::Read, "read", source.path());
-    fs.CheckOrThrow(FsOp::Write, "write", target.path());
-    ThrowIfStopped(progress, "copy", target.path());
-    ssize_t n = ::copy_file_range(source.fd(), nullptr, target.fd(), nullptr, kChunk, 0);
-    if (n > 0) {
-      if (progress != nullptr) progress->Advance(static_cast<std::uint64_t>(n));
-      // Starts writing the chunk to the disk while the copy goes on, so that the
-      // flush behind the copy has less left to wait for. Only a hint: its
-      // failure changes nothing, the flush still follows.
-      if (handed_on >= 0) {
-        ::sync_file_range(target.fd(), handed_on, n, SYNC_FILE_RANGE_WRITE);
-        handed_on += n;
-      }
-      continue;
-    }
-    if (n == 0) return;  // the end of the source
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-        errno == EBADF) {
-      break;  // no kernel copy between these files: copy through a buffer
-    }
-    // The kernel does not say which side failed; a write failure is the usual one.
-    throw IoError("copy", target.path(), errno);
-  }
-  CopyRest(source, target);
+  CopyFileData(fs, source, target, flushing, progress);
 }
 
 }  // namespace dorventa::platform

@@ -1,0 +1,287 @@
+// A stop asked for at every moment a command looks for one: the copy, the
+// move (on one volume, to another volume, and when the rename crosses file
+// systems) and the delete end with both areas exactly as before (files,
+// FILES.BBS, FILES.RDC, no hidden file of ours, no partial file); a stop asked
+// for once the file is placed lets the command finish.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue_audit.h"
+#include "platform/file_copy_engine.h"
+#include "platform/file_system.h"
+#include "platform/io_error.h"
+#include "platform/progress.h"
+#include "test_area.h"
+#include "test_names.h"
+#include "transfer/operations.h"
+
+namespace dorventa {
+namespace {
+
+using testing::CrLf;
+using testing::RdcRecord;
+using testing::TestArea;
+
+// Large enough for several chunks of the kernel copy, so that stops fall
+// between chunks as well as before the first and after the last.
+constexpr std::size_t kFileSize = 2 * platform::kCopyChunk + 4321;
+
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = 99991u;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// Asks for a stop from the k-th look on (or once `stop_now` is set); records
+// what the command reported.
+class StoppingProgress : public platform::Progress {
+ public:
+  explicit StoppingProgress(int stop_at, std::shared_ptr<bool> stop_now = std::make_shared<bool>(false))
+      : stop_at_(stop_at), stop_now_(std::move(stop_now)) {}
+  void Start(std::uint64_t bytes, std::size_t file_count) override {
+    total = bytes;
+    files = file_count;
+    ++starts;
+  }
+  void Advance(std::uint64_t bytes) override { done += bytes; }
+  void FileDone() override { ++files_done; }
+  bool StopRequested() const override {
+    ++looks;
+    const bool stop = *stop_now_ || (stop_at_ > 0 && looks >= stop_at_);
+    if (stop && !stopped_at) stopped_at = done;
+    return stop;
+  }
+
+  std::uint64_t total = 0;
+  std::size_t files = 0;
+  int starts = 0;
+  std::uint64_t done = 0;
+  int files_done = 0;
+  mutable int looks = 0;
+  mutable std::optional<std::uint64_t> stopped_at;  // bytes done at the first stop answered
+
+ private:
+  int stop_at_;
+  std::shared_ptr<bool> stop_now_;
+};
+
+// The disk, with the target directory on a volume of its own as far as the
+// commands can tell: a move then copies the file.
+class OtherVolumeFileSystem : public platform::RealFileSystem {
+ public:
+  explicit OtherVolumeFileSystem(std::string dir) : dir_(std::move(dir)) {}
+  std::optional<platform::FileStatus> Stat(const std::string& path, int* error) override {
+    return Moved(path, RealFileSystem::Stat(path, error));
+  }
+  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
+    return Moved(path, RealFileSystem::LinkStatus(path, error));
+  }
+
+ private:
+  std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {
+    if (status && (path == dir_ || path.starts_with(dir_ + "/"))) status->device += 1;
+    return status;
+  }
+  std::string dir_;
+};
+
+enum class Kind { kCopy, kMove, kMoveToOtherVolume, kMoveRenameCrossesDevices, kDelete };
+
+struct Case {
+  const char* name;
+  Kind kind;
+  bool copies;  // whether the file's bytes are copied before the placement
+};
+
+const Case kCases[] = {
+    {"copy", Kind::kCopy, true},
+    {"move", Kind::kMove, false},
+    {"move to another volume", Kind::kMoveToOtherVolume, true},
+    {"move whose rename crosses file systems", Kind::kMoveRenameCrossesDevices, false},
+    {"delete", Kind::kDelete, false},
+};
+
+// Two areas: the file with its entry and record in one, another file in the other.
+class Scene {
+ public:
+  Scene() : from(area.Dir("from")), to(area.Dir("to")), other_volume(to) {
+    area.Write(from, "BIG.ISO", Bytes(kFileSize));
+    area.WriteFiles(from, {"OTHER.ZIP"});
+    area.WriteFilesBbs(from, CrLf({"OTHER.ZIP    other", "BIG.ISO      the image", "   +second line"}));
+    area.WriteFilesRdc(from, {RdcRecord("BIG.ISO", 42), RdcRecord("OTHER.ZIP", 5)});
+    area.WriteFiles(to, {"ELSE.ZIP"});
+    area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
+    area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 3)});
+    from_before = testing::Snapshot(from);
+    to_before = testing::Snapshot(to);
+  }
+
+  // The file layer of the command's route. With `stop_on_change`, the flag is
+  // set at the command's first change of the areas (a rename, a link, the
+  // removal of anything but a hidden file of ours).
+  platform::FileSystem& FileSystemFor(Kind kind, std::shared_ptr<bool> stop_on_change = nullptr) {
+    platform::FileSystem& fs = kind == Kind::kMoveToOtherVolume
+                                   ? static_cast<platform::FileSystem&>(other_volume)
+                                   : static_cast<platform::FileSystem&>(area.fs);
+    const std::string source = from + "/BIG.ISO";
+    const bool crossing = kind == Kind::kMoveRenameCrossesDevices;
+    fs.SetFaultHook([source, crossing, stop_on_change](platform::FsOp op, const std::string& path) {
+      if (crossing && op == platform::FsOp::Rename && path == source) return EXDEV;
+      const bool changes = op == platform::FsOp::Rename || op == platform::FsOp::Link ||
+                           (op == platform::FsOp::Remove && path.find("/.dorventa-") == std::string::npos);
+      if (stop_on_change && changes) *stop_on_change = true;
+      return 0;
+    });
+    return fs;
+  }
+
+  // Runs the command; true when it finished, false when it stopped.
+  bool Run(Kind kind, platform::Progress& progress, std::shared_ptr<bool> stop_on_change = nullptr) {
+    platform::FileSystem& fs = FileSystemFor(kind, std::move(stop_on_change));
+    try {
+      if (kind == Kind::kDelete) {
+        transfer::DeleteRequest request;
+        request.name = "BIG.ISO";
+        request.dir = from;
+        request.prefix = area.settings.GetContinuationPrefix();
+        request.progress = &progress;
+        const transfer::DeleteResult result = transfer::DeleteFile(fs, area.settings, request);
+        EXPECT_TRUE(result.ok());
+        return true;
+      }
+      transfer::TransferRequest request;
+      request.name = "BIG.ISO";
+      request.source_dir = from;
+      request.target_dir = to;
+      request.move = kind != Kind::kCopy;
+      request.progress = &progress;
+      const transfer::TransferResult result = transfer::TransferFile(fs, area.settings, request);
+      EXPECT_EQ(result.outcome, transfer::TransferOutcome::kDone);
+      return true;
+    } catch (const platform::IoError& e) {
+      EXPECT_EQ(e.error_number(), platform::kErrorStopped) << e.what();
+      return false;
+    }
+  }
+
+  void ExpectUnchanged(const std::string& when) {
+    const testing::DirSnapshot from_now = testing::Snapshot(from);
+    const testing::DirSnapshot to_now = testing::Snapshot(to);
+    EXPECT_TRUE(from_now == from_before) << when << ": source area\n" << testing::Differences(from_before, from_now);
+    EXPECT_TRUE(to_now == to_before) << when << ": target area\n" << testing::Differences(to_before, to_now);
+  }
+
+  // What the finished command left: the file (and its entry and record) where it belongs.
+  void ExpectFinished(Kind kind, const std::string& when) {
+    EXPECT_TRUE(testing::WorkFiles(testing::Snapshot(from)).empty()) << when;
+    EXPECT_TRUE(testing::WorkFiles(testing::Snapshot(to)).empty()) << when;
+    const bool in_source = kind == Kind::kCopy;
+    const bool in_target = kind != Kind::kDelete;
+    EXPECT_EQ(area.Exists(from, "BIG.ISO"), in_source) << when;
+    EXPECT_EQ(area.Exists(to, "BIG.ISO"), in_target) << when;
+    if (in_target) {
+      EXPECT_TRUE(area.Read(to, "BIG.ISO") == Bytes(kFileSize)) << when;
+    }
+    const std::string source_bbs = *area.Read(from, "FILES.BBS");
+    EXPECT_EQ(source_bbs.find("BIG.ISO") != std::string::npos, in_source) << when;
+    if (in_target) {
+      EXPECT_NE(area.Read(to, "FILES.BBS")->find("BIG.ISO      the image"), std::string::npos) << when;
+    }
+  }
+
+  TestArea area;
+  std::string from;
+  std::string to;
+  OtherVolumeFileSystem other_volume;
+  testing::DirSnapshot from_before;
+  testing::DirSnapshot to_before;
+};
+
+class StopTest : public ::testing::TestWithParam<Case> {};
+
+// For every k: the stop asked for from the k-th look on. Every look leaves
+// both areas as they were; once no look is left, the command finishes.
+TEST_P(StopTest, AStopAtAnyLookLeavesBothAreasAsTheyWere) {
+  const Case& c = GetParam();
+  bool stopped_midway = false;
+  int stops = 0;
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 100) << "the command never finished";
+    SCOPED_TRACE("stop from look " + std::to_string(k));
+    Scene scene;
+    StoppingProgress progress(k);
+    if (scene.Run(c.kind, progress)) {
+      EXPECT_EQ(progress.looks, k - 1) << "a look after the last one that may stop";
+      if (c.kind != Kind::kDelete) {
+        EXPECT_EQ(progress.files_done, 1);
+      }
+      scene.ExpectFinished(c.kind, "no stop left");
+      break;
+    }
+    ++stops;
+    scene.ExpectUnchanged("stopped at look " + std::to_string(k));
+    if (progress.stopped_at && *progress.stopped_at > 0 && *progress.stopped_at < progress.total) {
+      stopped_midway = true;
+    }
+    EXPECT_EQ(progress.files_done, 0);
+  }
+  EXPECT_GE(stops, 1);
+  if (c.copies) {
+    EXPECT_TRUE(stopped_midway) << "no stop fell in the middle of the copy";
+    EXPECT_GE(stops, 3) << "a stop before the copy, between its chunks and before the placement";
+  }
+}
+
+// A stop asked for once the file is placed (the first rename or link of the
+// command's own files) comes too late to take anything back: the command
+// finishes as if nobody had asked.
+TEST_P(StopTest, AStopAfterThePlacementLetsTheCommandFinish) {
+  const Case& c = GetParam();
+  Scene scene;
+  auto stop_now = std::make_shared<bool>(false);
+  StoppingProgress progress(0, stop_now);
+  ASSERT_TRUE(scene.Run(c.kind, progress, stop_now));
+  EXPECT_TRUE(*stop_now) << "the command changed nothing";
+  if (c.kind != Kind::kDelete) {
+    EXPECT_EQ(progress.files_done, 1);
+  }
+  scene.ExpectFinished(c.kind, "stopped after the placement");
+}
+
+// The work announced is the file's bytes where they are copied and the
+// catalogues'; every byte of the file is reported done, and never more than
+// was announced.
+TEST_P(StopTest, ReportsTheWorkItAnnounced) {
+  const Case& c = GetParam();
+  Scene scene;
+  std::uint64_t lists = 0;
+  for (const std::string& dir : {scene.from, scene.to}) {
+    for (const char* name : {"FILES.BBS", "FILES.RDC"}) lists += std::filesystem::file_size(dir + "/" + name);
+  }
+  StoppingProgress progress(0);
+  ASSERT_TRUE(scene.Run(c.kind, progress));
+  if (c.kind == Kind::kDelete) return;
+  const std::uint64_t file_bytes = c.copies ? kFileSize : 0u;
+  EXPECT_EQ(progress.starts, 1);
+  EXPECT_EQ(progress.files, 1u);
+  EXPECT_EQ(progress.total, file_bytes + lists);
+  EXPECT_GE(progress.done, file_bytes);
+  EXPECT_LE(progress.done, progress.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StopTest, ::testing::ValuesIn(kCases), testing::NamedBy(&Case::name));
+
+}  // namespace
+}  // namespace dorventa

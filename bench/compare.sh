@@ -287,10 +287,24 @@ if [ "$only" = all ] || [ "$only" = area ]; then
     "$cli" --settings "$a/$size.ini" config set --longdesc '|' --spaces 31 \
       --dir1 "$a/$size-src" --dir2 "$a/$size-dst" >/dev/null
   done
-  hf_rounds "$work/area-window.csv" 3 -N --warmup 2 --runs "$runs" \
-    -n big "env QT_QPA_PLATFORM=offscreen $ws $a/big.ini" \
-    -n small "env QT_QPA_PLATFORM=offscreen $ws $a/small.ini"
-  add_area_row "window start, offscreen" 1.5 "$work/area-window.csv"
+  # The program prints the milliseconds until the window is shown and until
+  # both panes' lists are filled (read on the side); the row compares the first.
+  for size in big small; do
+    env QT_QPA_PLATFORM=offscreen "$ws" "$a/$size.ini" >/dev/null  # warm-up
+    for ((r = 1; r <= 3 * runs; r++)); do
+      env QT_QPA_PLATFORM=offscreen "$ws" "$a/$size.ini"
+    done >"$work/window-$size.txt"
+  done
+  awk -v b="$work/window-big.txt" -v s="$work/window-small.txt" 'function med(f, col,   n, v, i, j, t, line) {
+      n = 0; while ((getline line < f) > 0) { split(line, x, " "); v[++n] = x[col] }
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      close(f); return v[int((n + 1) / 2)] / 1000 }
+    BEGIN { printf "big,,,%s\nsmall,,,%s\n", med(b, 1), med(s, 1)
+            printf "big,,,%s\nsmall,,,%s\n", med(b, 2), med(s, 2) > "/dev/stderr" }' \
+    >"$work/area-window.csv" 2>"$work/area-window-filled.csv"
+  add_area_row "window start until shown, offscreen" 1.5 "$work/area-window.csv"
+  filled=$(awk -F, '{ printf "%s %.1f ms", $1, $4 * 1000; if (NR == 1) printf ", " }' "$work/area-window-filled.csv")
+  area_rows+=("window start until both lists are filled: $filled (not a target)")
   window_stats=$(QT_QPA_PLATFORM=offscreen strace -f -c -e trace=stat,lstat,newfstatat,statx \
     "$ws" "$a/big.ini" 2>&1 >/dev/null | awk '$NF ~ /^(stat|lstat|newfstatat|statx)$/ { n += $4 } END { print n + 0 }')
   if [ "$window_stats" -ge 10000 ]; then

@@ -115,6 +115,7 @@ QString UsageText() {
 int RunMainWindow(Application& app, const settings::SettingsLocation& location) {
   settings::SettingsFile settings(platform::DefaultFileSystem(), location);
   ui::qt::MainWindow window(platform::DefaultFileSystem(), settings);
+  window.ReadFirstListingsOnTheSide();
   try {
     // The set-up runs here, before the window is first shown.
     window.show();

@@ -169,6 +169,33 @@ class TestMainWindow : public QObject {
     for (const char* name : {"BitButton1", "BitButton2", "BitButton8"}) QVERIFY(Button(name)->isEnabled());
   }
 
+  // As the program starts it: the window shows before the panes are read, and
+  // the lists then fill with what a direct reading shows; a directory chosen
+  // meanwhile wins over a reading still under way.
+  void theFirstListingsReadOnTheSideFillTheSameLists() {
+    window_.reset();
+    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
+    window_->ReadFirstListingsOnTheSide();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY(!window_->ListingsPending());
+    QCOMPARE(Rows(Files(true)), QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS",
+                                             "FILES.RDC", "GAMMA.ZIP"}));
+    QCOMPARE(Rows(Files(false)), QStringList({"FILES.BBS", "FILES.RDC", "LOWER.ZIP", "OTHER.ZIP"}));
+    QCOMPARE(Dirs(true)->Directory(), area_->upper());
+    QVERIFY(Dirs(true)->count() >= 1);
+    QVERIFY(ClickFile(true, "ALPHA.ZIP"));
+    QCOMPARE(Counter(true)->text(), QString("17"));
+
+    Files(false)->ReadNextOnTheSide();
+    Files(false)->SetDirectory(area_->lower());
+    Files(false)->SetDirectory(area_->upper());  // at once: the reading is dropped
+    QVERIFY(!Files(false)->reading());
+    QTest::qWait(50);
+    QCOMPARE(Rows(Files(false)), QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS",
+                                              "FILES.RDC", "GAMMA.ZIP"}));
+  }
+
   void aFileClickShowsItsDescriptionAndCounter_data() {
     QTest::addColumn<bool>("upper");
     QTest::addColumn<QString>("file");

@@ -256,6 +256,16 @@ void MainWindow::CheckArea(const FileListBox& files) {
   handlers_->DirectoryListBox2OnItemSelected();
 }
 
+void MainWindow::ReadFirstListingsOnTheSide() {
+  for (DirectoryListBox* list : {DirectoryListBox1, DirectoryListBox2}) list->ReadNextOnTheSide();
+  for (FileListBox* list : {FileListBox1, FileListBox2}) list->ReadNextOnTheSide();
+}
+
+bool MainWindow::ListingsPending() const {
+  return DirectoryListBox1->reading() || DirectoryListBox2->reading() || FileListBox1->reading() ||
+         FileListBox2->reading();
+}
+
 void MainWindow::setVisible(bool visible) {
   if (visible && !set_up_) {
     set_up_ = true;

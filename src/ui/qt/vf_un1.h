@@ -43,6 +43,13 @@ class MainWindow : public QWidget {
   /// that the set-up raises leaves the window hidden and goes to the caller.
   void setVisible(bool visible) override;
 
+  /// The panes' first listings are read on another thread: the window shows at
+  /// once beside directories of a hundred thousand files, and their lists fill
+  /// a moment later. Before the window is first shown.
+  void ReadFirstListingsOnTheSide();
+  /// Whether a first listing is still being read.
+  bool ListingsPending() const;
+
   ui::TForm1& handlers() { return *handlers_; }
   QtBoxes& boxes() { return boxes_; }
   QtCommandRunner& runner() { return runner_; }

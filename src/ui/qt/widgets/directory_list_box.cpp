@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/volumes.h"
 #include "ui/plain_controls.h"
+#include "ui/qt/widgets/background.h"
 
 namespace dorventa::ui::qt {
 
@@ -47,9 +48,34 @@ DirectoryListBox::DirectoryListBox(const char* object_name, QWidget* parent)
   Refresh();
 }
 
+DirectoryListBox::~DirectoryListBox() {
+  // The reading on the side posts to this list: it ends before the list does.
+  if (pending_.valid()) pending_.wait();
+}
+
 void DirectoryListBox::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
-  Refresh();
+  if (!read_on_the_side_) {
+    Refresh();
+    return;
+  }
+  read_on_the_side_ = false;
+  reading_ = true;
+  const unsigned generation = ++generation_;
+  Show({});
+  if (pending_.valid()) pending_.wait();
+  pending_ = std::async(std::launch::async, [this, generation, dir = dir_] {
+    YieldToTheWindow();
+    auto listing = std::make_shared<Listing>(Read(dir));
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, listing] {
+          if (generation != generation_) return;  // the directory changed meanwhile
+          reading_ = false;
+          Show(*listing);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 DirectoryListBox::LineKind DirectoryListBox::KindOf(const QListWidgetItem& item) {
@@ -68,20 +94,30 @@ void DirectoryListBox::AddLine(const QString& text, LineKind kind, const std::st
   addItem(item);
 }
 
+DirectoryListBox::Listing DirectoryListBox::Read(const std::string& dir) {
+  Listing listing;
+  listing.subdirectories = ListSubdirectories(dir, &listing.readable);
+  if (listing.readable) listing.volume = platform::HoldingVolume(dir);
+  return listing;
+}
+
 void DirectoryListBox::Refresh() {
+  ++generation_;
+  reading_ = false;
+  Show(Read(dir_));
+}
+
+void DirectoryListBox::Show(const Listing& listing) {
   clear();
   const QString path = QString::fromUtf8(dir_.data(), static_cast<qsizetype>(dir_.size()));
   AddLine(path, LineKind::kPath);
   item(0)->setToolTip(path);
-  bool readable = false;
-  const std::vector<std::string> subdirectories = ListSubdirectories(dir_, &readable);
-  if (!readable) return;
-  const std::string volume = platform::HoldingVolume(dir_);
-  if (dir_ != volume) {
+  if (!listing.readable) return;
+  if (dir_ != listing.volume) {
     AddLine(QStringLiteral("."), LineKind::kVolumeRoot);
     AddLine(QStringLiteral(".."), LineKind::kParent);
   }
-  for (const std::string& name : subdirectories) {
+  for (const std::string& name : listing.subdirectories) {
     AddLine(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
             LineKind::kSubdirectory, name);
   }

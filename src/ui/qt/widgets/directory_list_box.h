@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QListWidget>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,18 @@ class DirectoryListBox : public QListWidget, public ui::DirectoryList {
   enum class LineKind { kPath, kVolumeRoot, kParent, kSubdirectory };
 
   DirectoryListBox(const char* object_name, QWidget* parent);
+  ~DirectoryListBox() override;
 
   std::string Directory() const override { return dir_; }
   void SetDirectory(const std::string& dir) override;
+
+  /// The next SetDirectory shows the path at once and the subdirectories once
+  /// they are read on another thread (the window's start, so that it shows
+  /// before a large directory is read). Any later change of the directory
+  /// drops a reading still under way.
+  void ReadNextOnTheSide() { read_on_the_side_ = true; }
+  /// Whether a reading on the side is still to be shown.
+  bool reading() const { return reading_; }
 
   /// Opens the line at `row`, as Enter or a double-click on it does.
   void OpenRow(int row);
@@ -46,10 +57,21 @@ class DirectoryListBox : public QListWidget, public ui::DirectoryList {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  struct Listing {
+    std::vector<std::string> subdirectories;
+    bool readable = false;
+    std::string volume;
+  };
+  static Listing Read(const std::string& dir);
   void Refresh();
+  void Show(const Listing& listing);
   void AddLine(const QString& text, LineKind kind, const std::string& name = {});
 
   std::string dir_ = "/";
+  bool read_on_the_side_ = false;
+  bool reading_ = false;
+  unsigned generation_ = 0;  ///< counts the changes of the directory
+  std::future<void> pending_;
 };
 
 }  // namespace dorventa::ui::qt

@@ -1,9 +1,11 @@
 #include "ui/qt/widgets/file_list_box.h"
 
 #include <QMouseEvent>
+#include <memory>
 #include <algorithm>
 
 #include "ui/plain_controls.h"
+#include "ui/qt/widgets/background.h"
 
 namespace dorventa::ui::qt {
 
@@ -73,12 +75,41 @@ std::vector<std::string> FileListBox::SelectedNames() const {
   return names;
 }
 
+FileListBox::~FileListBox() {
+  // The reading on the side posts to this list: it ends before the list does.
+  if (pending_.valid()) pending_.wait();
+}
+
 void FileListBox::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
+  const unsigned generation = ++generation_;
   // Resetting the model leaves no item selected and no current item.
   rereading_ = true;
-  model_.SetNames(ListFiles(dir_));
+  if (!read_on_the_side_) {
+    reading_ = false;
+    model_.SetNames(ListFiles(dir_));
+    rereading_ = false;
+    return;
+  }
+  read_on_the_side_ = false;
+  reading_ = true;
+  model_.SetNames({});
   rereading_ = false;
+  if (pending_.valid()) pending_.wait();
+  pending_ = std::async(std::launch::async, [this, generation, dir = dir_] {
+    YieldToTheWindow();
+    auto names = std::make_shared<std::vector<std::string>>(ListFiles(dir));
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, names] {
+          if (generation != generation_) return;  // another directory meanwhile
+          reading_ = false;
+          rereading_ = true;
+          model_.SetNames(std::move(*names));
+          rereading_ = false;
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QListView>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,20 @@ class FileListBox : public QListView, public ui::FileList {
 
  public:
   FileListBox(const char* object_name, QWidget* parent);
+  ~FileListBox() override;
 
   std::optional<std::string> SelectedName() const override;
   std::vector<std::string> SelectedNames() const override;
   void SetDirectory(const std::string& dir) override;
 
   const std::string& directory() const { return dir_; }
+  /// The next SetDirectory empties the list at once and shows the files once
+  /// they are read on another thread (the window's start, so that it shows
+  /// before a large directory is read). Any later SetDirectory drops a reading
+  /// still under way.
+  void ReadNextOnTheSide() { read_on_the_side_ = true; }
+  /// Whether a reading on the side is still to be shown.
+  bool reading() const { return reading_; }
   const FileNameModel& names() const { return model_; }
 
  signals:
@@ -76,6 +85,10 @@ class FileListBox : public QListView, public ui::FileList {
   bool mouse_selecting_ = false;  // between a left press on a name and its release
   bool selected_at_press_ = false;
   bool rereading_ = false;        // inside SetDirectory
+  bool read_on_the_side_ = false;
+  bool reading_ = false;
+  unsigned generation_ = 0;       // counts the SetDirectory calls
+  std::future<void> pending_;
 };
 
 }  // namespace dorventa::ui::qt

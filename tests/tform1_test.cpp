@@ -1253,6 +1253,30 @@ TEST_F(TForm1Test, TheDescriptionEditorShowsTheEntryAndWritesItBack) {
   EXPECT_EQ(runner.titles, (Lines{"Beschreibung lesen", "Beschreibung speichern"}));
 }
 
+// A file that had no entry when it was clicked has one after the editor: a
+// delete right after it removes that entry too, a move carries it along.
+TEST_F(TForm1Test, ACommandAfterTheEditorSeesTheNewEntry) {
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "delete");
+    area.WriteFiles(up_dir, {"NEW.ZIP"});
+    area.WriteFilesBbs(up_dir, CrLf({"OLD.ZIP      stays"}));
+    upper.files.SetDirectory(up_dir);
+    lower.files.SetDirectory(down_dir);
+    Click(upper, "NEW.ZIP");
+    boxes.editor_answers = {std::string("fresh text")};
+    form.EditDescription(Pane::kUpper);
+    ASSERT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OLD.ZIP      stays", "NEW.ZIP      fresh text"}));
+    if (move) {
+      form.DownMoveOnLMouseClick();
+      EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"NEW.ZIP      fresh text"}));
+    } else {
+      form.DelButtonOnLMouseClick();
+    }
+    EXPECT_FALSE(area.Exists(up_dir, "NEW.ZIP"));
+    EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OLD.ZIP      stays"}));
+  }
+}
+
 TEST_F(TForm1Test, TheDescriptionEditorStaysOpenUntilTheTextCanBeWritten) {
   MakeUpperArea();
   const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");

@@ -540,6 +540,13 @@ void TForm1::EditDescription(Pane pane) {
   }
   c.descriptions.Clear();
   c.descriptions.Append(result.line);
+  if (!result.ok()) return;
+  // What a click found for the file no longer holds (it may have an entry
+  // now): the next command on it looks it up anew.
+  for (Pane p : {Pane::kUpper, Pane::kLower}) {
+    PaneLookup& last = lookup_[Index(p)];
+    if (last.name == *name && controls(p).directories.Directory() == dir) last.clicked = false;
+  }
 }
 
 }  // namespace dorventa::ui

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -302,6 +304,50 @@ TEST_F(BatchRunTest, AStopBeforeTheFirstChangeLeavesBothAreas) {
       EXPECT_EQ(testing::Differences(to_before, Snapshot(to)), "");
     }
   }
+}
+
+// As single commands would: a list that holds none of the files is neither
+// checked nor rewritten, so a read-only FILES.BBS stops only the files listed in it.
+TEST_F(BatchRunTest, AListCountsOnlyForTheFilesItHolds) {
+  testing::MakeReadOnly(from + "/FILES.BBS");
+  const std::optional<std::string> bbs = area.Read(from, "FILES.BBS");
+  transfer::BatchResult result = transfer::DeleteFiles(
+      area.fs, area.settings, {{"D.ZIP", "A.ZIP"}, from, area.settings.GetContinuationPrefix(), nullptr});
+  ASSERT_EQ(result.files.size(), 2u);
+  EXPECT_TRUE(result.files[0].done);   // no entry: deleted
+  EXPECT_FALSE(result.files[1].done);  // its entry is in the read-only list
+  EXPECT_EQ(result.files[1].reason, messages::ListReadOnly("FILES.BBS"));
+  EXPECT_FALSE(area.Exists(from, "D.ZIP"));
+  EXPECT_TRUE(area.Exists(from, "A.ZIP"));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), bbs);
+}
+
+// Two files whose names differ only in case share one record: it goes over once.
+TEST_F(BatchRunTest, ARecordSharedByTwoSpellingsGoesOverOnce) {
+  area.Write(from, "a.zip", "small letters\n");
+  ASSERT_TRUE(Move({"A.ZIP", "a.zip"}).ok());
+  EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("OLD.ZIP", 4) + RdcRecord("A.ZIP", 1));
+  EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("B.ZIP", 2) + RdcRecord("KEEP.ZIP", 9));
+}
+
+// A batch holds no file open beyond the one it copies: far more files than
+// the process may open at once still go.
+TEST_F(BatchRunTest, ManyMoreFilesThanDescriptorsGo) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("MANY" + std::to_string(i) + ".DAT");
+    area.Write(from, names.back(), "x");
+  }
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const transfer::BatchResult result =
+      transfer::TransferFiles(area.fs, area.settings, {names, from, to, false, nullptr});
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.succeeded(), names.size());
 }
 
 // A progress that asks to stop once some bytes are reported: in a move on one

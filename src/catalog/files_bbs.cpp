@@ -1,5 +1,7 @@
 #include "catalog/files_bbs.h"
 
+#include <algorithm>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -228,6 +230,23 @@ bool WriteEntryLines(File& source, const std::vector<std::string>& names, std::s
   if (folded.empty()) return false;
   BbsReader reader(source);
   return CopyEntryLines(reader, EntryNames(folded), prefix, out, before_first);
+}
+
+std::vector<bool> FindEntries(File& list, const std::vector<std::string>& names) {
+  std::vector<bool> found(names.size(), false);
+  const std::vector<std::string> folded = FoldedCatalogueNames(names);
+  const EntryNames entries(folded);
+  BbsReader reader(list);
+  std::set<std::string, std::less<>> seen;
+  while (reader.NextLine()) {
+    const std::string_view entry = entries.Match(reader.head());
+    if (!entry.empty()) seen.emplace(entry);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string one = FoldedCatalogueName(names[i]);
+    found[i] = !one.empty() && seen.contains(one);
+  }
+  return found;
 }
 
 void WriteWithoutEntry(File& list, std::string_view name, std::string_view prefix,

@@ -68,6 +68,9 @@ void WriteWithoutEntry(platform::File& list, std::string_view name, std::string_
 bool WriteEntryLines(platform::File& source, const std::vector<std::string>& names,
                      std::string_view prefix, platform::BufferedWriter& out,
                      const std::function<void()>& before_first);
+/// Which of `names` have an entry line in an open list, read from where it
+/// stands, in one pass: element i belongs to names[i].
+std::vector<bool> FindEntries(platform::File& list, const std::vector<std::string>& names);
 /// WriteWithoutEntry for several files in one pass. An entry line of any of
 /// `names` is left out with the continuation lines behind it; the line that
 /// ends them is kept when it is another entry line of the same file (as a

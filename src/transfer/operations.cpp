@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <set>
 
 #include "catalog/file_selection.h"
 #include "catalog/files_bbs.h"
@@ -474,17 +475,58 @@ void FailAll(BatchResult& result, Members& members, const Refusal& refusal) {
   members.clear();
 }
 
+// A refusal that concerns a list: the files it holds an entry or record of do not go.
+void FailWhere(BatchResult& result, Members& members, const std::vector<bool>& listed,
+               const Refusal& refusal) {
+  Members kept;
+  for (std::size_t i : members) {
+    if (listed[i]) {
+      Fail(result.files[i], refusal.line, refusal.path, refusal.error);
+    } else {
+      kept.push_back(i);
+    }
+  }
+  members = std::move(kept);
+}
+
+bool AnyOf(const Members& members, const std::vector<bool>& listed) {
+  return std::any_of(members.begin(), members.end(), [&listed](std::size_t i) { return listed[i]; });
+}
+
+std::vector<std::string> NamesOf(const BatchResult& result, const Members& members);
+
+// Marks the files of the batch that a list of `dir` holds an entry (FILES.BBS)
+// or a record (FILES.RDC) of. A list that is there but cannot be read may hold
+// any of them: none of them goes.
+void MarkListed(platform::FileSystem& fs, const std::string& dir, std::string_view canonical,
+                BatchResult& result, Members& members, std::vector<bool>& listed) {
+  if (members.empty()) return;
+  const platform::CataloguePath path = platform::FindCatalogue(fs, dir, canonical);
+  if (!path.found && path.search_error != 0) {
+    FailAll(result, members, {messages::ListCannotBeOpened(canonical), dir, path.search_error});
+    return;
+  }
+  platform::OpenResult list = fs.OpenForReading(path.path);
+  if (!list.ok()) {
+    if (platform::IsNothingToRead(list.error)) return;
+    FailAll(result, members, {messages::ListCannotBeOpened(canonical), path.path, list.error});
+    return;
+  }
+  const std::vector<std::string> names = NamesOf(result, members);
+  if (canonical == catalog::kFilesRdc) {
+    const std::vector<std::optional<catalog::RDCRecord>> records = catalog::FindFirstRecords(list.file, names);
+    for (std::size_t k = 0; k < members.size(); ++k) listed[members[k]] = records[k].has_value();
+  } else {
+    const std::vector<bool> entries = catalog::FindEntries(list.file, names);
+    for (std::size_t k = 0; k < members.size(); ++k) listed[members[k]] = entries[k];
+  }
+}
+
 std::vector<std::string> NamesOf(const BatchResult& result, const Members& members) {
   std::vector<std::string> names;
   names.reserve(members.size());
   for (std::size_t i : members) names.push_back(result.files[i].name);
   return names;
-}
-
-// Whether a catalogue is in the directory, as far as the directory can be read.
-bool ListThere(platform::FileSystem& fs, const std::string& dir, std::string_view canonical) {
-  const platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
-  return found.found || found.search_error != 0;
 }
 
 // The batch's lines: how many went, then each file that did not and why.
@@ -557,33 +599,41 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       if (progress != nullptr) progress->FileDone();
       continue;
     }
+    // Opened again when it is copied: a batch of thousands of files must not
+    // hold thousands of descriptors.
+    checks[i].source.file = platform::File();
     members.push_back(i);
   }
 
-  // The catalogues, once for all files.
+  // The catalogues, once for all files. A list counts only for the files it
+  // holds an entry or a record of, as for one file.
+  std::vector<bool> has_record(result.files.size(), false);
+  std::vector<bool> has_entry(result.files.size(), false);
+  MarkListed(fs, from, catalog::kFilesRdc, result, members, has_record);
+  MarkListed(fs, from, catalog::kFilesBbs, result, members, has_entry);
   ListState source_rdc, target_rdc, source_bbs, target_bbs;
-  const bool with_rdc = !members.empty() && ListThere(fs, from, catalog::kFilesRdc);
-  if (with_rdc) {
+  if (AnyOf(members, has_record)) {
     if (auto refusal = CheckList(fs, from, catalog::kFilesRdc, move, false, source_rdc)) {
       if (!move) refusal->line = messages::FileAccessProblem(messages::Location::CRDC1);
-      FailAll(result, members, *refusal);
+      FailWhere(result, members, has_record, *refusal);
     } else if (auto target = CheckList(fs, to, catalog::kFilesRdc, true, true, target_rdc)) {
-      FailAll(result, members, *target);
+      FailWhere(result, members, has_record, *target);
     }
   }
-  const bool with_bbs = !members.empty() && ListThere(fs, from, catalog::kFilesBbs);
-  if (with_bbs) {
+  if (AnyOf(members, has_entry)) {
     if (auto refusal = CheckList(fs, from, catalog::kFilesBbs, move, false, source_bbs)) {
       if (!move) refusal->line = messages::FileAccessProblem(messages::Location::CFB1);
-      FailAll(result, members, *refusal);
+      FailWhere(result, members, has_entry, *refusal);
     } else if (auto target = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) {
-      FailAll(result, members, *target);
+      FailWhere(result, members, has_entry, *target);
     }
   }
+  const bool with_rdc = source_rdc.file.is_open() && AnyOf(members, has_record);
+  const bool with_bbs = source_bbs.file.is_open() && AnyOf(members, has_entry);
   std::vector<std::optional<catalog::RDCRecord>> records;
   bool rdc_rewrites = false;
   bool any_record = false;
-  if (with_rdc && !members.empty()) {
+  if (with_rdc) {
     records = catalog::FindFirstRecords(source_rdc.file, NamesOf(result, members));
     any_record = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
     if (any_record && target_rdc.exists) rdc_rewrites = target_rdc.file.Size() % catalog::kRecordSize != 0;
@@ -613,8 +663,16 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     for (std::size_t i : members) {
       platform::ThrowIfStopped(progress, "copy", platform::JoinPath(to, result.files[i].name));
       if (!by_rename[i]) {
+        const std::string source_path = platform::JoinPath(from, result.files[i].name);
+        platform::OpenResult source = fs.OpenForReading(source_path);
+        if (!source.ok()) {
+          Fail(result.files[i], messages::FileAccessProblem(messages::Location::CFD1), source_path,
+               source.error);
+          if (progress != nullptr) progress->FileDone();
+          continue;
+        }
         try {
-          copies[i] = transaction.PrepareCopy(to, "copy", checks[i].source.file, move, progress);
+          copies[i] = transaction.PrepareCopy(to, "copy", source.file, move, progress);
         } catch (const platform::IoError& e) {
           if (e.error_number() == platform::kErrorStopped) throw;
           const std::string reason = e.operation() == "create"
@@ -625,7 +683,6 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
           continue;
         }
       }
-      checks[i].source.file.Close();
       copied.push_back(i);
       if (progress != nullptr) progress->FileDone();
     }
@@ -651,8 +708,11 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     }
     if (records_go) {
       auto write_records = [&records](platform::BufferedWriter& out) {
+        // Two files whose names differ only in case share their record: it
+        // goes over once, as the second of two single moves finds none left.
+        std::set<std::string> written;
         for (const auto& record : records) {
-          if (!record) continue;
+          if (!record || !written.emplace(record->FileName.data(), catalog::kKeySize).second) continue;
           const std::array<char, catalog::kRecordSize> bytes = record->Encode();
           out.Write(std::string_view(bytes.data(), bytes.size()));
         }
@@ -815,14 +875,23 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
   }
 
   ListState bbs, rdc;
-  const bool with_bbs = !members.empty() && ListThere(fs, dir, catalog::kFilesBbs);
-  if (with_bbs) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) FailAll(result, members, *refusal);
+  // A list counts only for the files it holds an entry or a record of.
+  std::vector<bool> has_entry(result.files.size(), false);
+  std::vector<bool> has_record(result.files.size(), false);
+  MarkListed(fs, dir, catalog::kFilesBbs, result, members, has_entry);
+  MarkListed(fs, dir, catalog::kFilesRdc, result, members, has_record);
+  if (AnyOf(members, has_entry)) {
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) {
+      FailWhere(result, members, has_entry, *refusal);
+    }
   }
-  const bool with_rdc = !members.empty() && ListThere(fs, dir, catalog::kFilesRdc);
-  if (with_rdc) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) FailAll(result, members, *refusal);
+  if (AnyOf(members, has_record)) {
+    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) {
+      FailWhere(result, members, has_record, *refusal);
+    }
   }
+  const bool with_bbs = bbs.file.is_open() && AnyOf(members, has_entry);
+  const bool with_rdc = rdc.file.is_open() && AnyOf(members, has_record);
   if (members.empty()) return finish();
   try {
     platform::ThrowIfStopped(progress, "remove", dir);

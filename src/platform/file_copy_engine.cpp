@@ -224,7 +224,16 @@ bool CopyByKernel(Copier& c, bool strict, bool& rest_by_buffer) {
       handed_on += count;
       continue;
     }
-    if (n == 0) return true;  // the end of the source
+    if (n == 0) {
+      // The end of the source; but some file systems answer 0 at once for a
+      // file they cannot copy in the kernel: the buffer then does it.
+      if (!copied) {
+        struct stat status {};
+        const off_t at = ::lseek(c.in(), 0, SEEK_CUR);
+        if (::fstat(c.in(), &status) == 0 && at >= 0 && status.st_size > at) return false;
+      }
+      return true;
+    }
     if (errno == EINTR) continue;
     if (KernelCannot(errno)) {
       if (!copied) return false;

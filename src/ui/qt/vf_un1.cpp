@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <algorithm>
@@ -259,6 +260,17 @@ void MainWindow::CheckArea(const FileListBox& files) {
 void MainWindow::ReadFirstListingsOnTheSide() {
   for (DirectoryListBox* list : {DirectoryListBox1, DirectoryListBox2}) list->ReadNextOnTheSide();
   for (FileListBox* list : {FileListBox1, FileListBox2}) list->ReadNextOnTheSide();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (painted_) return;
+  painted_ = true;
+  // The window is on the screen: now the readings may have the processor.
+  QTimer::singleShot(0, this, [this] {
+    for (DirectoryListBox* list : {DirectoryListBox1, DirectoryListBox2}) list->BeginReading();
+    for (FileListBox* list : {FileListBox1, FileListBox2}) list->BeginReading();
+  });
 }
 
 bool MainWindow::ListingsPending() const {

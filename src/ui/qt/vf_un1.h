@@ -8,6 +8,7 @@
 #include "ui/tform1.h"
 
 class QGroupBox;
+class QPaintEvent;
 class QLabel;
 
 namespace dorventa::platform {
@@ -49,6 +50,12 @@ class MainWindow : public QWidget {
   void ReadFirstListingsOnTheSide();
   /// Whether a first listing is still being read.
   bool ListingsPending() const;
+
+ protected:
+  /// After the first painting, the readings on the side begin.
+  void paintEvent(QPaintEvent* event) override;
+
+ public:
 
   ui::TForm1& handlers() { return *handlers_; }
   QtBoxes& boxes() { return boxes_; }
@@ -98,6 +105,7 @@ class MainWindow : public QWidget {
   QtCommandRunner runner_;
   std::unique_ptr<ui::TForm1> handlers_;
   bool set_up_ = false;
+  bool painted_ = false;  // the window has painted once
 };
 
 }  // namespace dorventa::ui::qt

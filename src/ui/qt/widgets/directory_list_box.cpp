@@ -10,6 +10,8 @@
 #include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
 
+#include <QTimer>
+
 namespace dorventa::ui::qt {
 
 namespace {
@@ -61,8 +63,17 @@ void DirectoryListBox::SetDirectory(const std::string& dir) {
   }
   read_on_the_side_ = false;
   reading_ = true;
-  const unsigned generation = ++generation_;
+  ++generation_;
   Show({});
+  scheduled_ = true;
+  // Should the window not say when it has painted, the reading starts anyway.
+  QTimer::singleShot(kLatestStartMs, this, [this] { BeginReading(); });
+}
+
+void DirectoryListBox::BeginReading() {
+  if (!scheduled_) return;
+  scheduled_ = false;
+  const unsigned generation = generation_;
   if (pending_.valid()) pending_.wait();
   pending_ = std::async(std::launch::async, [this, generation, dir = dir_] {
     YieldToTheWindow();
@@ -104,6 +115,7 @@ DirectoryListBox::Listing DirectoryListBox::Read(const std::string& dir) {
 void DirectoryListBox::Refresh() {
   ++generation_;
   reading_ = false;
+  scheduled_ = false;
   Show(Read(dir_));
 }
 

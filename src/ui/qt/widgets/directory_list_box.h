@@ -41,6 +41,9 @@ class DirectoryListBox : public QListWidget, public ui::DirectoryList {
   void ReadNextOnTheSide() { read_on_the_side_ = true; }
   /// Whether a reading on the side is still to be shown.
   bool reading() const { return reading_; }
+  /// Starts a reading on the side that SetDirectory scheduled; the window calls
+  /// it once it has painted, else it starts a moment later by itself.
+  void BeginReading();
 
   /// Opens the line at `row`, as Enter or a double-click on it does.
   void OpenRow(int row);
@@ -70,6 +73,7 @@ class DirectoryListBox : public QListWidget, public ui::DirectoryList {
   std::string dir_ = "/";
   bool read_on_the_side_ = false;
   bool reading_ = false;
+  bool scheduled_ = false;         // a reading on the side waits for BeginReading
   unsigned generation_ = 0;  ///< counts the changes of the directory
   std::future<void> pending_;
 };

@@ -7,6 +7,8 @@
 #include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
 
+#include <QTimer>
+
 namespace dorventa::ui::qt {
 
 void FileNameModel::SetNames(std::vector<std::string> names) {
@@ -82,11 +84,12 @@ FileListBox::~FileListBox() {
 
 void FileListBox::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
-  const unsigned generation = ++generation_;
+  ++generation_;
   // Resetting the model leaves no item selected and no current item.
   rereading_ = true;
   if (!read_on_the_side_) {
     reading_ = false;
+    scheduled_ = false;
     model_.SetNames(ListFiles(dir_));
     rereading_ = false;
     return;
@@ -95,6 +98,15 @@ void FileListBox::SetDirectory(const std::string& dir) {
   reading_ = true;
   model_.SetNames({});
   rereading_ = false;
+  scheduled_ = true;
+  // Should the window not say when it has painted, the reading starts anyway.
+  QTimer::singleShot(kLatestStartMs, this, [this] { BeginReading(); });
+}
+
+void FileListBox::BeginReading() {
+  if (!scheduled_) return;
+  scheduled_ = false;
+  const unsigned generation = generation_;
   if (pending_.valid()) pending_.wait();
   pending_ = std::async(std::launch::async, [this, generation, dir = dir_] {
     YieldToTheWindow();

@@ -67,6 +67,9 @@ class FileListBox : public QListView, public ui::FileList {
   void ReadNextOnTheSide() { read_on_the_side_ = true; }
   /// Whether a reading on the side is still to be shown.
   bool reading() const { return reading_; }
+  /// Starts a reading on the side that SetDirectory scheduled; the window calls
+  /// it once it has painted, else it starts a moment later by itself.
+  void BeginReading();
   const FileNameModel& names() const { return model_; }
 
  signals:
@@ -87,6 +90,7 @@ class FileListBox : public QListView, public ui::FileList {
   bool rereading_ = false;        // inside SetDirectory
   bool read_on_the_side_ = false;
   bool reading_ = false;
+  bool scheduled_ = false;         // a reading on the side waits for BeginReading
   unsigned generation_ = 0;       // counts the SetDirectory calls
   std::future<void> pending_;
 };

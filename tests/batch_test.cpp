@@ -127,7 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BatchTest, ::testing::ValuesIn(Fixtures()), Fix
 
 class BatchRunTest : public ::testing::Test {
  protected:
-  BatchRunTest() : from(area.Dir("from")), to(area.Dir("to")) {
+  BatchRunTest() : from(area.Dir("from")), to(area.Dir("to")) { Build(); }
+
+  // Both areas as every test starts: emptied, then the files and lists.
+  void Build() {
+    for (const auto& dir : {from, to}) {
+      for (const auto& [name, unused] : Snapshot(dir).entries) area.fs.TryRemove(dir + "/" + name);
+    }
     for (const std::string& name : kFiles) area.Write(from, name, "content of " + name + "\n");
     area.WriteFilesBbs(from, CrLf({"A.ZIP        first", "B.ZIP        second", "   +more of b",
                                    "C.ZIP        third", "KEEP.ZIP     stays"}));
@@ -213,17 +219,6 @@ DirSnapshot Visible(const std::string& dir) {
 // checks skips that file; any later one takes back the whole batch. Either way
 // the areas are as a clean batch of just the files reported done leaves them.
 TEST_F(BatchRunTest, EveryFaultLeavesTheAreasAsACleanRunOfTheFilesDone) {
-  auto reset = [this] {
-    for (const auto& dir : {from, to}) {
-      for (const auto& [name, unused] : Snapshot(dir).entries) area.fs.TryRemove(dir + "/" + name);
-    }
-    for (const std::string& name : kFiles) area.Write(from, name, "content of " + name + "\n");
-    area.WriteFilesBbs(from, CrLf({"A.ZIP        first", "B.ZIP        second", "   +more of b",
-                                   "C.ZIP        third", "KEEP.ZIP     stays"}));
-    area.WriteFilesRdc(from, {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2), RdcRecord("KEEP.ZIP", 9)});
-    area.WriteFilesBbs(to, CrLf({"OLD.ZIP      was here"}));
-    area.WriteFilesRdc(to, {RdcRecord("OLD.ZIP", 4)});
-  };
   for (Kind kind : {Kind::kMove, Kind::kDelete}) {
     SCOPED_TRACE(kind == Kind::kMove ? "move" : "delete");
     auto run = [&](std::vector<std::string> names) {
@@ -233,7 +228,7 @@ TEST_F(BatchRunTest, EveryFaultLeavesTheAreasAsACleanRunOfTheFilesDone) {
       }
       return Move(std::move(names));
     };
-    reset();
+    Build();
     auto operations = std::make_shared<int>(0);
     area.fs.SetFaultHook(testing::CountOperations(operations));
     ASSERT_TRUE(run({"A.ZIP", "B.ZIP"}).ok());
@@ -243,7 +238,7 @@ TEST_F(BatchRunTest, EveryFaultLeavesTheAreasAsACleanRunOfTheFilesDone) {
     int skipped = 0;
     for (int n = 1; n <= *operations; ++n) {
       SCOPED_TRACE("operation " + std::to_string(n));
-      reset();
+      Build();
       area.fs.SetFaultHook(testing::FailNth(n, EIO));
       transfer::BatchResult result;
       try {
@@ -264,7 +259,7 @@ TEST_F(BatchRunTest, EveryFaultLeavesTheAreasAsACleanRunOfTheFilesDone) {
       }
       const DirSnapshot from_now = Visible(from);
       const DirSnapshot to_now = Visible(to);
-      reset();
+      Build();
       if (!done.empty()) {
         ASSERT_TRUE(run(done).ok());
       }

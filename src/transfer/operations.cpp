@@ -61,6 +61,50 @@ std::uint64_t ListBytes(std::initializer_list<ListState*> lists) {
   return bytes;
 }
 
+// The target's FILES.BBS with the entries of `names` from the source list: the
+// lines alone to append, or, in front of a text-ending Ctrl-Z, the whole list
+// with them inserted. `found` tells whether any line went.
+std::string PrepareTargetEntries(Transaction& transaction, const std::string& to, ListState& target_bbs,
+                                 const catalog::TextEnd& bbs_end, ListState& source_bbs,
+                                 const std::vector<std::string>& names, const std::string& prefix,
+                                 bool& found) {
+  return transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+    const bool open = target_bbs.exists && bbs_end.last_line_open;
+    auto before_first = [&out, open] {
+      if (open) out.Write("\r\n");
+    };
+    source_bbs.file.SeekTo(0);
+    if (!bbs_end.at_ctrl_z) {
+      found = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+      return;
+    }
+    platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
+    found = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
+    target_bbs.file.SeekTo(bbs_end.offset);
+    platform::CopyRest(target_bbs.file, out);
+  });
+}
+
+// The target's FILES.RDC with `records`: the records alone to append, or,
+// where the list ends in a fragment, the whole list with the records behind
+// its last whole record and the fragment behind them.
+std::string PrepareTargetRecords(Transaction& transaction, const std::string& to, ListState& target_rdc,
+                                 bool rewrites, const std::vector<catalog::RDCRecord>& records) {
+  auto write_records = [&records](platform::BufferedWriter& out) {
+    for (const catalog::RDCRecord& record : records) {
+      const std::array<char, catalog::kRecordSize> bytes = record.Encode();
+      out.Write(std::string_view(bytes.data(), bytes.size()));
+    }
+  };
+  return transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+    if (!rewrites) return write_records(out);
+    const std::uint64_t size = target_rdc.file.Size();
+    platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
+    write_records(out);
+    platform::CopyRest(target_rdc.file, out);
+  });
+}
+
 // What the checks of one file of a move or copy found: kDone with the source
 // open when it may go, else the outcome and the line that says why.
 struct SourceCheck {
@@ -212,21 +256,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     return refuse({std::string(messages::kTargetNotWritable), to, e.error_number()});
   }
   if (record) {
-    const std::array<char, catalog::kRecordSize> bytes = record->Encode();
-    const std::string_view record_bytes(bytes.data(), bytes.size());
-    if (rdc_rewrites) {
-      rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-        // The record goes behind the last whole record; the fragment follows it.
-        const std::uint64_t size = target_rdc.file.Size();
-        const std::uint64_t whole = size - size % catalog::kRecordSize;
-        platform::CopyPrefix(target_rdc.file, whole, out);
-        out.Write(record_bytes);
-        platform::CopyRest(target_rdc.file, out);
-      });
-    } else {
-      rdc_for_target = transaction.Prepare(
-          to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) { out.Write(record_bytes); });
-    }
+    rdc_for_target = PrepareTargetRecords(transaction, to, target_rdc, rdc_rewrites, {*record});
     if (request.move) {
       rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
         source_rdc.file.SeekTo(0);
@@ -236,23 +266,8 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   }
   bool entry_found = false;
   if (found.FBBSDescFound) {
-    const std::string_view line_end = "\r\n";
-    bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      const bool open = target_bbs.exists && bbs_end.last_line_open;
-      auto before_first = [&out, open, line_end] {
-        if (open) out.Write(line_end);
-      };
-      source_bbs.file.SeekTo(0);
-      if (!bbs_end.at_ctrl_z) {
-        entry_found = catalog::WriteEntryLines(source_bbs.file, name, prefix, out, before_first);
-        return;
-      }
-      // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
-      platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
-      entry_found = catalog::WriteEntryLines(source_bbs.file, name, prefix, out, before_first);
-      target_bbs.file.SeekTo(bbs_end.offset);
-      platform::CopyRest(target_bbs.file, out);
-    });
+    bbs_for_target = PrepareTargetEntries(transaction, to, target_bbs, bbs_end, source_bbs, {name},
+                                          prefix, entry_found);
     if (entry_found && request.move) {
       bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
         source_bbs.file.SeekTo(0);
@@ -707,24 +722,14 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
     }
     if (records_go) {
-      auto write_records = [&records](platform::BufferedWriter& out) {
-        // Two files whose names differ only in case share their record: it
-        // goes over once, as the second of two single moves finds none left.
-        std::set<std::string> written;
-        for (const auto& record : records) {
-          if (!record || !written.emplace(record->FileName.data(), catalog::kKeySize).second) continue;
-          const std::array<char, catalog::kRecordSize> bytes = record->Encode();
-          out.Write(std::string_view(bytes.data(), bytes.size()));
-        }
-      };
-      rdc_for_target = transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-        if (!rdc_rewrites) return write_records(out);
-        // The records go behind the last whole record; the fragment follows them.
-        const std::uint64_t size = target_rdc.file.Size();
-        platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
-        write_records(out);
-        platform::CopyRest(target_rdc.file, out);
-      });
+      // Two files whose names differ only in case share their record: it goes
+      // over once, as the second of two single moves finds none left.
+      std::vector<catalog::RDCRecord> going;
+      std::set<std::string> keys;
+      for (const auto& record : records) {
+        if (record && keys.emplace(record->FileName.data(), catalog::kKeySize).second) going.push_back(*record);
+      }
+      rdc_for_target = PrepareTargetRecords(transaction, to, target_rdc, rdc_rewrites, going);
       if (move) {
         std::vector<std::string> with_record;
         for (std::size_t k = 0; k < names.size(); ++k) {
@@ -737,22 +742,8 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       }
     }
     if (with_bbs) {
-      bbs_for_target = transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-        const bool open = target_bbs.exists && bbs_end.last_line_open;
-        auto before_first = [&out, open] {
-          if (open) out.Write("\r\n");
-        };
-        source_bbs.file.SeekTo(0);
-        if (!bbs_end.at_ctrl_z) {
-          entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-          return;
-        }
-        // In front of a text-ending Ctrl-Z: the whole list, the lines inserted.
-        platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
-        entries_go = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-        target_bbs.file.SeekTo(bbs_end.offset);
-        platform::CopyRest(target_bbs.file, out);
-      });
+      bbs_for_target = PrepareTargetEntries(transaction, to, target_bbs, bbs_end, source_bbs, names, prefix,
+                                            entries_go);
       if (entries_go && move) {
         bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
           source_bbs.file.SeekTo(0);

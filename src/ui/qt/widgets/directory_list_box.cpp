@@ -74,19 +74,13 @@ void DirectoryListBox::BeginReading() {
   if (!scheduled_) return;
   scheduled_ = false;
   const unsigned generation = generation_;
-  if (pending_.valid()) pending_.wait();
-  pending_ = std::async(std::launch::async, [this, generation, dir = dir_] {
-    YieldToTheWindow();
-    auto listing = std::make_shared<Listing>(Read(dir));
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, listing] {
-          if (generation != generation_) return;  // the directory changed meanwhile
-          reading_ = false;
-          Show(*listing);
-        },
-        Qt::QueuedConnection);
-  });
+  ReadOnTheSide(
+      this, pending_, [dir = dir_] { return Read(dir); },
+      [this, generation](Listing listing) {
+        if (generation != generation_) return;  // the directory changed meanwhile
+        reading_ = false;
+        Show(listing);
+      });
 }
 
 DirectoryListBox::LineKind DirectoryListBox::KindOf(const QListWidgetItem& item) {

@@ -107,21 +107,15 @@ void FileListBox::BeginReading() {
   if (!scheduled_) return;
   scheduled_ = false;
   const unsigned generation = generation_;
-  if (pending_.valid()) pending_.wait();
-  pending_ = std::async(std::launch::async, [this, generation, dir = dir_] {
-    YieldToTheWindow();
-    auto names = std::make_shared<std::vector<std::string>>(ListFiles(dir));
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, names] {
-          if (generation != generation_) return;  // another directory meanwhile
-          reading_ = false;
-          rereading_ = true;
-          model_.SetNames(std::move(*names));
-          rereading_ = false;
-        },
-        Qt::QueuedConnection);
-  });
+  ReadOnTheSide(
+      this, pending_, [dir = dir_] { return ListFiles(dir); },
+      [this, generation](std::vector<std::string> names) {
+        if (generation != generation_) return;  // another directory meanwhile
+        reading_ = false;
+        rereading_ = true;
+        model_.SetNames(std::move(names));
+        rereading_ = false;
+      });
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {

@@ -229,6 +229,19 @@ TEST_F(EditTest, ANameOfThirteenCharactersIsRefusedAndTwelveAreTaken) {
   EXPECT_EQ(Rdc(), RdcRecord("\x8ELVEN12.ZIP", 42));
 }
 
+// A new name that would push a line a reader sees whole beyond 255 columns is
+// refused; a line that was longer already may stay so.
+TEST_F(EditTest, ANameThatPushesADescriptionOutOfSightIsRefused) {
+  area.WriteFiles(dir, {"A.Z", "LONG.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.Z " + std::string(251, 'd'), "LONG.ZIP " + std::string(300, 'e')}));
+  const Snapshot before = Take(dir);
+  const transfer::EditResult refused = Rename("A.Z", "LONGERNAME.Z");
+  EXPECT_EQ(refused.line, messages::kLineTooLong);
+  EXPECT_EQ(Take(dir), before);
+  ASSERT_TRUE(Rename("LONG.ZIP", "LONG2.ZIP").ok());
+  EXPECT_EQ(Bbs(), CrLf({"A.Z " + std::string(251, 'd'), "LONG2.ZIP " + std::string(300, 'e')}));
+}
+
 struct ListRefusal {
   const char* label;
   bool read_only_bbs;

@@ -146,16 +146,21 @@ EntryScan ScanEntries(platform::File& list, std::string_view folded, std::string
 }
 
 // Writes a list with every entry line of `folded` carrying `new_name` instead,
-// laid out as that line was; every other byte of a line stays.
-void WriteRenamed(platform::File& list, std::string_view folded, std::string_view new_name,
+// laid out as that line was; every other byte of a line stays. False when a
+// line that a reader saw whole grows beyond what it sees.
+bool WriteRenamed(platform::File& list, std::string_view folded, std::string_view new_name,
                   platform::BufferedWriter& out) {
+  bool fits = true;
   catalog::BbsReader reader(list);
   while (reader.NextLine()) {
     if (catalog::IsEntryLine(reader.head(), folded)) {
       const std::string line = WholeLine(reader);
       const NameField field = FieldOf(line, folded.size());
-      out.Write(WriteField(field, new_name));
-      out.Write(std::string_view(line).substr(field.name_size + field.separator.size()));
+      const std::string start = WriteField(field, new_name);
+      const std::string_view rest = std::string_view(line).substr(field.name_size + field.separator.size());
+      if (line.size() <= kLineLimit && start.size() + rest.size() > kLineLimit) fits = false;
+      out.Write(start);
+      out.Write(rest);
     } else {
       out.Write(reader.head());
       reader.CopyRestOfLine(out);
@@ -163,6 +168,7 @@ void WriteRenamed(platform::File& list, std::string_view folded, std::string_vie
     out.Write(kLineEnd);
   }
   reader.CopyTail(out);
+  return fits;
 }
 
 // Writes a list with the file's first entry replaced by `entry` and its later
@@ -315,10 +321,13 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   Transaction transaction(fs);
   std::string new_bbs, new_rdc;
   if (has_entry) {
+    bool fits = true;
     new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      WriteRenamed(bbs.file, old_folded, *new_catalogue, out);
+      fits = WriteRenamed(bbs.file, old_folded, *new_catalogue, out);
     });
     bbs.file.Close();
+    // The new name must not push a description out of what a reader shows.
+    if (!fits) return report.Refuse(messages::kLineTooLong, bbs.path, EINVAL);
   }
   if (rekey) {
     new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {

@@ -578,6 +578,15 @@ void EndBatch(BatchResult& result, const Members& members, BatchOutcome outcome,
   for (std::size_t i : members) Fail(result.files[i], reason, error.path(), error.error_number());
 }
 
+// In a batch's catch block: a stop takes back what was prepared and ends the
+// batch as stopped; any other error goes on up.
+void EndIfStopped(Transaction& transaction, BatchResult& result, const Members& members,
+                  const platform::IoError& error) {
+  if (error.error_number() != platform::kErrorStopped) throw;
+  transaction.Rollback();
+  EndBatch(result, members, BatchOutcome::kStopped, error);
+}
+
 BatchResult StartBatch(const std::vector<std::string>& names) {
   BatchResult result;
   for (const std::string& name : names) result.files.push_back({name, true, {}, {}});
@@ -703,9 +712,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     }
     members = std::move(copied);
   } catch (const platform::IoError& e) {
-    if (e.error_number() != platform::kErrorStopped) throw;
-    transaction.Rollback();
-    EndBatch(result, members, BatchOutcome::kStopped, e);
+    EndIfStopped(transaction, result, members, e);
     return finish();
   }
   if (members.empty()) return finish();
@@ -752,9 +759,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       }
     }
   } catch (const platform::IoError& e) {
-    if (e.error_number() != platform::kErrorStopped) throw;
-    transaction.Rollback();
-    EndBatch(result, members, BatchOutcome::kStopped, e);
+    EndIfStopped(transaction, result, members, e);
     return finish();
   }
   for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
@@ -787,8 +792,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   try {
     platform::ThrowIfStopped(progress, "copy", to);
   } catch (const platform::IoError& e) {
-    transaction.Rollback();
-    EndBatch(result, members, BatchOutcome::kStopped, e);
+    EndIfStopped(transaction, result, members, e);
     return finish();
   }
   try {
@@ -909,9 +913,7 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
       rdc.file.Close();
     }
   } catch (const platform::IoError& e) {
-    if (e.error_number() != platform::kErrorStopped) throw;
-    transaction.Rollback();
-    EndBatch(result, members, BatchOutcome::kStopped, e);
+    EndIfStopped(transaction, result, members, e);
     return finish();
   }
   // Leftover lists and our stale files need the directory's names, which were

@@ -192,6 +192,11 @@ std::vector<Row> Rows() {
           .Setup(leftover("from", "FILESNEW.BBS")),
       Row("copy beside a leftover filesnew.rdc in the target", Command::kCopy, messages::LeftoverList("FILESNEW.RDC"), "to/filesnew.rdc", platform::kErrorStaleTemporary)
           .Setup(leftover("to", "filesnew.rdc")),
+      Row("copy onto a list ending at a Ctrl-Z beside a leftover FilesNew.Bbs", Command::kCopy, messages::LeftoverList("FILESNEW.BBS"), "to/FilesNew.Bbs", platform::kErrorStaleTemporary)
+          .Setup([](TestArea& area, const Dirs& dirs) {
+             area.WriteFilesBbs(dirs.to, CrLf({"DST.ZIP      there"}) + "\x1a");
+             WriteText(area, dirs.to, "FilesNew.Bbs", kLeftover);
+           }),
       Row("delete beside a leftover FILESNEW.RDC", Command::kDelete, messages::LeftoverList("FILESNEW.RDC"), "from/FILESNEW.RDC", platform::kErrorStaleTemporary)
           .Setup(leftover("from", "FILESNEW.RDC")),
       Row("delete beside a leftover FILESNEW.BBS", Command::kDelete, "", "from/FILESNEW.BBS", platform::kErrorStaleTemporary)

@@ -212,7 +212,8 @@ TEST_F(OperationsTest, ReadOnlyFilesAndListsAreReadAndCopied) {
 }
 
 // A command reads a directory's names at most once, and not at all where it
-// needs no name in another case and looks for no leftover list.
+// needs no name in another case and rewrites no list there: only beside a list
+// that is rewritten is a leftover list looked for in any case.
 TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   auto listed = CountListings();
   transfer::ShowFile(area.fs, {from, "FILE.ZIP", "   +"});
@@ -221,34 +222,48 @@ TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
   listed->clear();
+  ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
+  EXPECT_TRUE(listed->empty()) << "a copy only appends to the target's lists";
+
   ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
-  // Each area is searched once, for leftover lists beside the lists that change.
-  std::sort(listed->begin(), listed->end());
-  EXPECT_EQ(*listed, (std::vector<std::string>{from, to}));
+  EXPECT_EQ(*listed, std::vector<std::string>{from}) << "the move rewrites only the source's lists";
+
+  // A target list that ends at a Ctrl-Z is rewritten: the target is read once.
+  ::unlink((to + "/OTHER.ZIP").c_str());
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}) + "\x1a");
+  listed->clear();
+  ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
+  EXPECT_EQ(*listed, std::vector<std::string>{to});
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"ELSE.ZIP     something", "OTHER.ZIP    other"}) + "\x1a");
 
   listed->clear();
   ASSERT_TRUE(Delete("OTHER.ZIP").ok());
   EXPECT_EQ(*listed, std::vector<std::string>{from});
 }
 
-TEST_F(OperationsTest, CataloguesInOtherCaseCostOnePassPerDirectory) {
-  ::rename((from + "/FILES.BBS").c_str(), (from + "/files.bbs").c_str());
-  ::rename((from + "/FILES.RDC").c_str(), (from + "/Files.Rdc").c_str());
-  auto listed = CountListings();
-  transfer::ShowResult shown = transfer::ShowFile(area.fs, {from, "FILE.ZIP", "   +"});
-  EXPECT_EQ(shown.counter, "42");
-  EXPECT_EQ(*listed, std::vector<std::string>{from});
+// Beside a list that only grows, a leftover list is looked for under its upper-
+// and lower-case names, which a stat finds. One in any other case is left alone:
+// an append takes nothing from the list, and the area check finds the leftover
+// in any case.
+TEST_F(OperationsTest, BesideAListThatOnlyGrowsALeftoverIsLookedForByStat) {
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
+  area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
+  const std::string leftover = CrLf({"ELSE.ZIP     left by another program"});
+  area.Write(to, "filesnew.bbs", leftover);
+  transfer::TransferResult copied = Transfer("OTHER.ZIP", false);
+  EXPECT_EQ(copied.outcome, transfer::TransferOutcome::kRefused);
+  EXPECT_EQ(copied.upper.lines, std::vector<std::string>{messages::LeftoverList("FILESNEW.BBS")});
+  EXPECT_FALSE(area.Exists(to, "OTHER.ZIP"));
 
-  listed->clear();
-  ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
-  EXPECT_EQ(*listed, (std::vector<std::string>{from, to}));
-  EXPECT_EQ(area.Read(from, "files.bbs"), CrLf({"OTHER.ZIP    other"}));
-  EXPECT_EQ(area.Read(from, "Files.Rdc"), RdcRecord("OTHER.ZIP", 5));
+  ASSERT_EQ(::rename((to + "/filesnew.bbs").c_str(), (to + "/FilesNew.bbs").c_str()), 0);
+  ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"ELSE.ZIP     something", "OTHER.ZIP    other"}));
+  EXPECT_EQ(area.Read(to, "FilesNew.bbs"), leftover);
 }
 
 // Hidden files of ours that a crash left are removed by the next command that
-// changes their directory, once they are old enough that no running command
-// can be using them. The disk cannot age a file's change time, so this layer
+// rewrites a list in their directory (it reads the directory's names anyway),
+// once they are old enough that no running command can be using them. The disk cannot age a file's change time, so this layer
 // reports the files marked "stale" as an hour old.
 class AgingFileSystem : public platform::RealFileSystem {
  public:
@@ -268,11 +283,20 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   area.Write(from, ".dorventa-notes.stale", "");
   ::mkdir((from + "/.dorventa-dir.stale").c_str(), 0777);
 
-  // A copy changes only the target: the source's are left.
+  // A copy that only appends to the target's lists does not read its names.
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
+  area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
   transfer::TransferRequest request;
   request.name = "OTHER.ZIP";
   request.source_dir = from;
   request.target_dir = to;
+  ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
+  EXPECT_TRUE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
+  ASSERT_EQ(::unlink((to + "/OTHER.ZIP").c_str()), 0);
+
+  // One that rewrites the target's list does, and changes only the target: the
+  // source's are left.
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}) + "\x1a");
   ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
   EXPECT_FALSE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
   EXPECT_TRUE(area.Exists(to, ".dorventa-copy.fresh1"));

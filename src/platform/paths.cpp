@@ -98,9 +98,10 @@ void PrefetchNames(FileSystem& fs, std::string_view dir) {
                         }));
 }
 
-std::vector<std::string> OwnHiddenNames(FileSystem& fs, std::string_view dir) {
+std::vector<std::string> OwnHiddenNamesAlreadyRead(FileSystem& fs, std::string_view dir) {
   ScopeState& state = Scope();
-  if (state.depth == 0) return ScanDirectory(fs, dir).own_hidden;
+  if (state.depth == 0) return {};
+  if (!state.scans.contains(dir) && !state.pending.contains(dir)) return {};
   return ScopedScan(state, fs, dir).own_hidden;
 }
 
@@ -132,6 +133,17 @@ CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_vi
   }
   if (best != nullptr) return {JoinPath(dir, *best), true};
   return {exact, false, search_error};
+}
+
+CataloguePath FindCatalogueByStat(FileSystem& fs, std::string_view dir, std::string_view canonical_name) {
+  std::string upper = JoinPath(dir, canonical_name);
+  if (fs.Exists(upper)) return {upper, true};
+  std::string lower(canonical_name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::string lower_path = JoinPath(dir, lower);
+  if (lower != canonical_name && fs.Exists(lower_path)) return {lower_path, true};
+  return {upper, false};
 }
 
 std::string ExecutablePath() {

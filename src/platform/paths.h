@@ -23,15 +23,21 @@ struct CataloguePath {
 };
 CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
 
-/// The program's own hidden files in a directory (names beginning with
-/// ".dorventa-"), found in the same pass as the catalogues when a
-/// CatalogueScope lives. Empty when the directory cannot be read.
-std::vector<std::string> OwnHiddenNames(FileSystem& fs, std::string_view dir);
+/// A catalogue under its upper-case or its lower-case name, found by `stat`
+/// alone: for a look that must not cost a pass over a large directory. Where
+/// neither exists, `path` names the upper-case file.
+CataloguePath FindCatalogueByStat(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
+
+/// The program's own hidden files (names beginning with ".dorventa-") in a
+/// directory whose names this thread's scope has read, or is reading, anyway.
+/// Empty for any other directory, outside a scope, and when the directory
+/// cannot be read: looking for them never costs a pass of its own.
+std::vector<std::string> OwnHiddenNamesAlreadyRead(FileSystem& fs, std::string_view dir);
 
 /// Starts reading a directory's names for the scope of this thread on another
 /// thread, where the file layer allows it, so that the pass over a large
 /// directory runs while the command writes and flushes. The names are used by
-/// the first FindCatalogue or OwnHiddenNames that needs them. Does nothing
+/// the first FindCatalogue that needs them. Does nothing
 /// outside a scope.
 void PrefetchNames(FileSystem& fs, std::string_view dir);
 

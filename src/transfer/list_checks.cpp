@@ -51,7 +51,8 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
 
 std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
                                      std::string_view canonical, bool rewrites) {
-  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  platform::CataloguePath found = rewrites ? platform::FindCatalogue(fs, dir, canonical)
+                                           : platform::FindCatalogueByStat(fs, dir, canonical);
   if (!found.found) return std::nullopt;
   const std::string name(canonical);
   int error = 0;
@@ -74,7 +75,9 @@ std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string
 // whole at every moment), so a command removes them from the directories it
 // changes. A command's own hidden files are seconds old when it changes the
 // areas, and a copy being written keeps changing; the age keeps a command from
-// taking those of another that runs at the same time.
+// taking those of another that runs at the same time. Finding them takes the
+// directory's names, so only a command that reads them anyway looks: one that
+// rewrites a list there, or looks for a list in another case.
 namespace {
 constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
 
@@ -82,7 +85,7 @@ constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
 
 void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  for (const std::string& name : platform::OwnHiddenNames(fs, dir)) {
+  for (const std::string& name : platform::OwnHiddenNamesAlreadyRead(fs, dir)) {
     const std::string path = platform::JoinPath(dir, name);
     std::optional<platform::FileStatus> status = fs.LinkStatus(path);
     if (!status || !status->is_regular || status->is_link) continue;

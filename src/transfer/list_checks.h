@@ -41,12 +41,15 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
 /// A leftover temporary list beside a catalogue that will change may be the only
 /// whole copy of a list another program was rewriting: a non-empty one refuses
 /// the command. An empty one is removed. One that cannot be told (not a regular
-/// file, read-only) refuses a command that rewrites the catalogue.
+/// file, read-only) refuses a command that rewrites the catalogue. Beside a list
+/// that is rewritten it is looked for in any case, which reads the directory's
+/// names; beside one that only grows, under its upper- and lower-case names,
+/// so that an append costs the same in a directory of any size.
 std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
                                      std::string_view canonical, bool rewrites);
 
 /// Removes hidden files of ours that a crashed command left in a directory the
-/// running command changes.
+/// running command changes, where it has read the directory's names anyway.
 void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir);
 
 /// Rolls the transaction back and raises the current exception again, with

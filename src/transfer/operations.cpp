@@ -230,6 +230,9 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   }
   catalog::TextEnd bbs_end;
   if (found.FBBSDescFound && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
+  // A target list that is rewritten needs the target's names for the leftover
+  // check; one that only grows does not.
+  if (rdc_rewrites || bbs_end.at_ctrl_z) platform::PrefetchNames(fs, to);
 
   // Everything that will be written, in hidden files of our own first.
   platform::Progress* const progress = request.progress;
@@ -362,8 +365,8 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
   lower.Clear();
   catalog::Context context(fs, settings, {upper, lower}, &result.problems);
 
-  // The directories that change are read on the side while the command works.
-  platform::PrefetchNames(fs, request.target_dir);
+  // The source of a move has its lists rewritten, which needs its names: they
+  // are read on the side while the command works.
   if (request.move) platform::PrefetchNames(fs, request.source_dir);
   const CatalogueFlags found =
       request.found ? *request.found
@@ -609,7 +612,6 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
                 true);
     return result;
   };
-  platform::PrefetchNames(fs, to);
   if (move) platform::PrefetchNames(fs, from);
 
   // Every file on its own first.
@@ -664,6 +666,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   }
   catalog::TextEnd bbs_end;
   if (with_bbs && !members.empty() && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
+  if (rdc_rewrites || bbs_end.at_ctrl_z) platform::PrefetchNames(fs, to);
   if (members.empty()) return finish();
 
   // The copies, each in a hidden file of ours; a file whose copy fails stays

@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 tools/install-deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVENTA_WERROR=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVENTA_WERROR=ON \
+  "-DDORVENTA_TEST_COMPILE_OPTIONS=-O1;-g1" >/dev/null
 cmake --build build/release -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/release --output-on-failure -j "$jobs"
 
@@ -49,7 +50,10 @@ tools/window-icon-check.sh "$scratch/root/usr/bin/dorventa" "$scratch/settings.i
 # first report ends the test that made it, with its stack.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_stacktrace=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build/asan -G Ninja -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF -DDORVENTA_WERROR=ON >/dev/null
+# Built at -O1 with line tables: half the build time of -O2 -g, the tests run as
+# fast, and a report still names file and line.
+cmake -S . -B build/asan -G Ninja -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF -DDORVENTA_WERROR=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 

@@ -469,7 +469,8 @@ echo "6/6 check of an area (100,000 files, 100 MB FILES.BBS)"
 make_check_area() {
   mkdir -p "$1"
   "$gen" bbs "$1/FILES.BBS" 100000 "$2" >/dev/null
-  (cd "$1" && awk '/^[^ ]/ { print $1 }' FILES.BBS | xargs touch)
+  # Entry lines only: the separator lines of dashes name no file.
+  (cd "$1" && awk '/^[^ -]/ { print $1 }' FILES.BBS | xargs touch)
 }
 make_check_area "$work/check" 100000000
 sync

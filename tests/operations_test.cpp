@@ -307,6 +307,10 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
             transfer::TransferOutcome::kTargetExists);
   EXPECT_TRUE(area.Exists(from, ".dorventa-FILES.RDC.stale2"));
 
+  // A delete reads its directory's names, also of a file without entries, and
+  // also where the file layer reads nothing on the side (a fault hook watches).
+  fs.SetFaultHook([](platform::FsOp, const std::string&) { return 0; });
+  ASSERT_FALSE(fs.AllowsConcurrentQueries());
   transfer::DeleteRequest del;
   del.name = "BARE.ZIP";
   del.dir = from;

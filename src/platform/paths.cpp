@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -41,6 +42,9 @@ struct ScopeState {
   int depth = 0;
   std::map<std::string, DirectoryScan, std::less<>> scans;
   std::map<std::string, std::future<DirectoryScan>, std::less<>> pending;
+  /// Directories whose names the command will read, read ahead or not: the
+  /// same on every file layer, so that a command does the same on each.
+  std::set<std::string, std::less<>> announced;
 };
 
 ScopeState& Scope() {
@@ -87,11 +91,14 @@ CatalogueScope::~CatalogueScope() {
   if (--state.depth > 0) return;
   state.pending.clear();  // waits for reads still under way
   state.scans.clear();
+  state.announced.clear();
 }
 
 void PrefetchNames(FileSystem& fs, std::string_view dir) {
   ScopeState& state = Scope();
-  if (state.depth == 0 || !fs.AllowsConcurrentQueries()) return;
+  if (state.depth == 0) return;
+  state.announced.emplace(dir);
+  if (!fs.AllowsConcurrentQueries()) return;
   if (state.scans.contains(dir) || state.pending.contains(dir)) return;
   state.pending.emplace(std::string(dir), std::async(std::launch::async, [&fs, path = std::string(dir)] {
                           return ScanDirectory(fs, path);
@@ -101,7 +108,7 @@ void PrefetchNames(FileSystem& fs, std::string_view dir) {
 std::vector<std::string> OwnHiddenNamesAlreadyRead(FileSystem& fs, std::string_view dir) {
   ScopeState& state = Scope();
   if (state.depth == 0) return {};
-  if (!state.scans.contains(dir) && !state.pending.contains(dir)) return {};
+  if (!state.scans.contains(dir) && !state.announced.contains(dir)) return {};
   return ScopedScan(state, fs, dir).own_hidden;
 }
 

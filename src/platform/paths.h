@@ -29,7 +29,8 @@ CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_vi
 CataloguePath FindCatalogueByStat(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
 
 /// The program's own hidden files (names beginning with ".dorventa-") in a
-/// directory whose names this thread's scope has read, or is reading, anyway.
+/// directory whose names this thread's scope has read, or has been told to
+/// read by PrefetchNames, anyway.
 /// Empty for any other directory, outside a scope, and when the directory
 /// cannot be read: looking for them never costs a pass of its own.
 std::vector<std::string> OwnHiddenNamesAlreadyRead(FileSystem& fs, std::string_view dir);
@@ -37,8 +38,9 @@ std::vector<std::string> OwnHiddenNamesAlreadyRead(FileSystem& fs, std::string_v
 /// Starts reading a directory's names for the scope of this thread on another
 /// thread, where the file layer allows it, so that the pass over a large
 /// directory runs while the command writes and flushes. The names are used by
-/// the first FindCatalogue that needs them. Does nothing
-/// outside a scope.
+/// the first FindCatalogue that needs them. On a file layer that takes no
+/// queries from another thread the names are read when first needed instead.
+/// Does nothing outside a scope.
 void PrefetchNames(FileSystem& fs, std::string_view dir);
 
 /// One command's view of its directories' names. While a scope lives on this

@@ -497,9 +497,11 @@ small_name=$("$gen" bbs "$work/mem_small/FILES.BBS" 7000 1000000)
 : >"$work/mem_big/$big_name"
 : >"$work/mem_small/$small_name"
 
-# peak_kb COMMAND...: the peak resident size in KiB.
+# peak_kb COMMAND...: the peak resident size in KiB, whatever the command's exit
+# status (check exits 1 on findings; what the others did is checked below).
 peak_kb() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
 }
 mem_rows=()
 # mem_row COMMAND: compares the peak on both lists.

@@ -58,7 +58,7 @@ std::size_t FindRecord(std::string_view run, const Key& key) {
 // behind the last whole record is the fragment.
 class RecordReader {
  public:
-  explicit RecordReader(platform::File& file) : file_(file), buffer_(new char[kBufferSize]) {}
+  explicit RecordReader(platform::File& file) : file_(file), buffer_(platform::MakeIoBuffer(kBufferSize)) {}
 
   /// The next run of whole records (a multiple of kRecordSize bytes, at least
   /// one record), or an empty run at the end.
@@ -95,7 +95,7 @@ class RecordReader {
   }
 
   platform::File& file_;
-  std::unique_ptr<char[]> buffer_;
+  platform::IoBuffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };

@@ -14,10 +14,20 @@
 
 namespace dorventa::platform {
 
+namespace {
+constexpr std::align_val_t kPageAlignment{4096};
+}  // namespace
+
+void IoBufferDelete::operator()(char* bytes) const noexcept { ::operator delete[](bytes, kPageAlignment); }
+
+IoBuffer MakeIoBuffer(std::size_t size) {
+  return IoBuffer(static_cast<char*>(::operator new[](size, kPageAlignment)));
+}
+
 BufferedReader::BufferedReader(File& file, std::size_t buffer_size)
     : file_(file),
       size_(buffer_size),
-      buffer_(new char[buffer_size]),
+      buffer_(MakeIoBuffer(buffer_size)),
       begin_(buffer_.get()),
       end_(buffer_.get()) {}
 
@@ -30,7 +40,7 @@ bool BufferedReader::Refill() {
 }
 
 BufferedWriter::BufferedWriter(File& file, std::size_t buffer_size)
-    : file_(file), size_(buffer_size), buffer_(new char[buffer_size]) {}
+    : file_(file), size_(buffer_size), buffer_(MakeIoBuffer(buffer_size)) {}
 
 void BufferedWriter::Write(std::string_view bytes) {
   written_ += bytes.size();
@@ -53,7 +63,7 @@ void BufferedWriter::Flush() {
 }
 
 void CopyRest(File& source, File& target) {
-  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  IoBuffer buffer = MakeIoBuffer(kStreamBufferSize);
   for (;;) {
     std::size_t n = source.Read(buffer.get(), kStreamBufferSize);
     if (n == 0) break;
@@ -63,7 +73,7 @@ void CopyRest(File& source, File& target) {
 
 void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& target) {
   source.SeekTo(0);
-  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  IoBuffer buffer = MakeIoBuffer(kStreamBufferSize);
   while (size > 0) {
     const std::size_t want =
         size < kStreamBufferSize ? static_cast<std::size_t>(size) : kStreamBufferSize;
@@ -75,7 +85,7 @@ void CopyPrefix(File& source, std::uint64_t size, BufferedWriter& target) {
 }
 
 void CopyRest(File& source, BufferedWriter& target) {
-  std::unique_ptr<char[]> buffer(new char[kStreamBufferSize]);
+  IoBuffer buffer = MakeIoBuffer(kStreamBufferSize);
   for (;;) {
     std::size_t n = source.Read(buffer.get(), kStreamBufferSize);
     if (n == 0) break;

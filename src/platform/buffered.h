@@ -24,6 +24,15 @@ inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
 inline constexpr std::size_t kRecordBufferSize = kStreamBufferSize / 2;
 static_assert(kRecordBufferSize % 16 == 0);
 
+/// A buffer that the kernel reads into or writes out of. It starts on a page:
+/// the kernel copies to and from such a buffer several times faster than to one
+/// at the 16-byte offset that a large `new char[]` gets.
+struct IoBufferDelete {
+  void operator()(char* bytes) const noexcept;
+};
+using IoBuffer = std::unique_ptr<char[], IoBufferDelete>;
+IoBuffer MakeIoBuffer(std::size_t size);
+
 /// Reads a file through one buffer. The window [data(), data() + available())
 /// holds the bytes not yet consumed.
 class BufferedReader {
@@ -44,7 +53,7 @@ class BufferedReader {
 
   File& file_;
   std::size_t size_;
-  std::unique_ptr<char[]> buffer_;
+  IoBuffer buffer_;
   char* begin_;
   char* end_;
   std::uint64_t consumed_before_ = 0;
@@ -63,7 +72,7 @@ class BufferedWriter {
  private:
   File& file_;
   std::size_t size_;
-  std::unique_ptr<char[]> buffer_;
+  IoBuffer buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
 };

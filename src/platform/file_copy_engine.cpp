@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/progress.h"
@@ -64,7 +65,7 @@ class Copier {
   }
 
   char* buffer() {
-    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    if (!buffer_) buffer_ = MakeIoBuffer(kBufferSize);
     return buffer_.get();
   }
 
@@ -74,7 +75,7 @@ class Copier {
   File& target_;
   bool flushing_;
   Progress* progress_;
-  std::unique_ptr<char[]> buffer_;
+  IoBuffer buffer_;
 };
 
 off_t Position(int fd) { return ::lseek(fd, 0, SEEK_CUR); }

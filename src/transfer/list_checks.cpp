@@ -76,8 +76,9 @@ std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string
 // changes. A command's own hidden files are seconds old when it changes the
 // areas, and a copy being written keeps changing; the age keeps a command from
 // taking those of another that runs at the same time. Finding them takes the
-// directory's names, so only a command that reads them anyway looks: one that
-// rewrites a list there, or looks for a list in another case.
+// directory's names, so only a command that reads them anyway looks: a delete
+// or a move from there, one that rewrites a list there, or one that looks for a
+// list in another case.
 namespace {
 constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
 

@@ -533,27 +533,6 @@ enum class Route {
   kNoReplaceRefused,    // renaming without replacing is refused (EINVAL): placed by a link
 };
 
-// The disk, with the target directory on a volume of its own as far as the
-// commands can tell.
-class OtherVolumeFileSystem : public platform::RealFileSystem {
- public:
-  explicit OtherVolumeFileSystem(std::string dir) : dir_(std::move(dir)) {}
-
-  std::optional<platform::FileStatus> Stat(const std::string& path, int* error) override {
-    return Moved(path, RealFileSystem::Stat(path, error));
-  }
-  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
-    return Moved(path, RealFileSystem::LinkStatus(path, error));
-  }
-
- private:
-  std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {
-    if (status && !dir_.empty() && (path == dir_ || path.starts_with(dir_ + "/"))) status->device += 1;
-    return status;
-  }
-  std::string dir_;
-};
-
 // What the file layer answers on a route, before any injected fault: the
 // rename without replacing of the file itself (a move) or of the prepared copy
 // (a copy, a move that copies) is where the routes differ.

@@ -77,26 +77,6 @@ class StoppingProgress : public platform::Progress {
   std::shared_ptr<bool> stop_now_;
 };
 
-// The disk, with the target directory on a volume of its own as far as the
-// commands can tell: a move then copies the file.
-class OtherVolumeFileSystem : public platform::RealFileSystem {
- public:
-  explicit OtherVolumeFileSystem(std::string dir) : dir_(std::move(dir)) {}
-  std::optional<platform::FileStatus> Stat(const std::string& path, int* error) override {
-    return Moved(path, RealFileSystem::Stat(path, error));
-  }
-  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
-    return Moved(path, RealFileSystem::LinkStatus(path, error));
-  }
-
- private:
-  std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {
-    if (status && (path == dir_ || path.starts_with(dir_ + "/"))) status->device += 1;
-    return status;
-  }
-  std::string dir_;
-};
-
 enum class Kind { kCopy, kMove, kMoveToOtherVolume, kMoveRenameCrossesDevices, kDelete };
 
 struct Case {
@@ -204,7 +184,7 @@ class Scene {
   TestArea area;
   std::string from;
   std::string to;
-  OtherVolumeFileSystem other_volume;
+  testing::OtherVolumeFileSystem other_volume;
   testing::DirSnapshot from_before;
   testing::DirSnapshot to_before;
 };

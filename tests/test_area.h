@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/context.h"
@@ -106,5 +107,26 @@ platform::FileSystem::FaultHook CountOperations(std::shared_ptr<int> count);
 /// that end in it.
 platform::FileSystem::FaultHook FailNth(int n, int error, std::optional<platform::FsOp> op = {},
                                         std::string path_suffix = {});
+
+/// The disk, with one directory on a volume of its own as far as the commands
+/// can tell (its device number is one more): a move into it then copies the
+/// file. An empty directory moves nothing.
+class OtherVolumeFileSystem : public platform::RealFileSystem {
+ public:
+  explicit OtherVolumeFileSystem(std::string dir) : dir_(std::move(dir)) {}
+  std::optional<platform::FileStatus> Stat(const std::string& path, int* error) override {
+    return Moved(path, RealFileSystem::Stat(path, error));
+  }
+  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
+    return Moved(path, RealFileSystem::LinkStatus(path, error));
+  }
+
+ private:
+  std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {
+    if (status && !dir_.empty() && (path == dir_ || path.starts_with(dir_ + "/"))) status->device += 1;
+    return status;
+  }
+  std::string dir_;
+};
 
 }  // namespace dorventa::testing

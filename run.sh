@@ -7,8 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh run
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only the two programs: the tests need packages of their own (./test.sh
+# installs them) and take far longer to build than the programs.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVENTA_BUILD_TESTS=OFF \
+  -DDORVENTA_BUILD_GUI=ON >/dev/null
+cmake --build build/release -j "$(nproc)" --target dorventa dorventa-cli
 
 sample=/tmp/dorventa-sample
 rm -rf "$sample"
@@ -45,10 +48,7 @@ step show "$sample/neu" PACKER2.ZIP
 step copy PACKER2.ZIP "$sample/neu" "$sample/archiv"
 step move SCHACH.ZIP "$sample/neu" "$sample/archiv"
 step show "$sample/archiv" SCHACH.ZIP
-# The area check, where this version of dorventa-cli has it.
-if grep -q 'check DIR' <<<"$("${cli[0]}" --help)"; then
-  step check "$sample/neu" "$sample/archiv"
-fi
+step check "$sample/neu" "$sample/archiv"
 cat <<TEXT
 
 To open the window without a display, run it under a virtual one:

@@ -7,7 +7,7 @@ tools/install-deps.sh test
 
 jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVENTA_WERROR=ON \
-  "-DDORVENTA_TEST_COMPILE_OPTIONS=-O1;-g1" >/dev/null
+  -DDORVENTA_BUILD_TESTS=ON -DDORVENTA_BUILD_GUI=ON "-DDORVENTA_TEST_COMPILE_OPTIONS=-O1;-g1" >/dev/null
 cmake --build build/release -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/release --output-on-failure -j "$jobs"
 

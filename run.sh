@@ -49,6 +49,7 @@ step copy PACKER2.ZIP "$sample/neu" "$sample/archiv"
 step move SCHACH.ZIP "$sample/neu" "$sample/archiv"
 step show "$sample/archiv" SCHACH.ZIP
 step check "$sample/neu" "$sample/archiv"
+echo "(check exits 1 when it has findings, 0 when an area is in order.)"
 cat <<TEXT
 
 To open the window without a display, run it under a virtual one:

@@ -393,7 +393,7 @@ TEST_F(CliStopTest, TheLineIsErasedBeforeTheCommandSaysAnything) {
 // The real program, interrupted in the middle of a copy
 
 TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
-  // Made slow by the loaded library: 40 ms per MiB, so the copy takes about a second.
+  // Held by the loaded library at its first kernel copy until the signal has come.
   area.Write(up, "SLOW.ISO", std::string(24 * kMiB, 's'));
   area.WriteFilesBbs(up, CrLf({"BIG.ISO      the image", "   +more", "OTHER.ZIP    other", "SLOW.ISO     slow"}));
   up_before = testing::Snapshot(up);
@@ -418,14 +418,14 @@ TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
         out_fd, err_fd);
     ::close(out_fd);
     ::close(err_fd);
-    // The copy has begun once the mark is there.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The copy has begun once the mark is there; it then waits for the signal.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(std::filesystem::exists(mark)) << "the copy never began: " << *testing::ReadBytes(err_path);
     ::kill(pid, c.signal_number);
-    const testing::ProgramEnd end = testing::WaitProgram(pid, 20);
+    const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, c.status);
     EXPECT_EQ(*testing::ReadBytes(err_path), "dorventa-cli: interrupted, nothing changed\n");

@@ -15,19 +15,24 @@ QT_QPA_PLATFORM=xcb "$program" --settings "$settings" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
 # The top-level window whose name is the caption (no window manager runs, so
-# the window tree is searched).
+# the window tree is searched), and its icon. Waits while the program runs, up
+# to a limit that only a fault reaches, however busy the machine is.
 window=
-for _ in $(seq 1 150); do
+icon=
+limit=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$limit" ] && kill -0 "$pid" 2>/dev/null; do
   window=$(xwininfo -root -tree 2>/dev/null | grep -F '"Dorventa v' | awk '{print $1}' | head -n 1 || true)
-  [ -n "$window" ] && break
+  if [ -n "$window" ]; then
+    # head ends the pipe early: xprop's SIGPIPE is no failure here.
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -c 200 || true)
+    case $icon in *"_NET_WM_ICON(CARDINAL) = "*) break ;; esac
+  fi
   sleep 0.1
 done
 if [ -z "$window" ]; then
   echo "FAIL: no window of $program appeared"
   exit 1
 fi
-# head ends the pipe early: xprop's SIGPIPE is no failure here.
-icon=$(xprop -id "$window" _NET_WM_ICON | head -c 200 || true)
 name=$(xprop -id "$window" WM_NAME)
 echo "window $window: $name"
 case $icon in

@@ -13,12 +13,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -29,6 +32,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -252,18 +256,59 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Waits until a hidden file of the program's own appears in `dir`, as the
-// command starts preparing its changes, or the child ends. True when one
-// appeared while the child ran.
-bool AwaitRewrite(Child child, const std::string& dir) {
+// Watches a directory for names created in it. The kernel queues every
+// creation, so a hidden file that lives for a moment only is seen all the
+// same, however late the watcher gets to look.
+class CreationWatch {
+ public:
+  explicit CreationWatch(const std::string& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      throw std::runtime_error("cannot watch " + dir + ": " + std::strerror(errno));
+    }
+  }
+  ~CreationWatch() { ::close(fd_); }
+  CreationWatch(const CreationWatch&) = delete;
+  CreationWatch& operator=(const CreationWatch&) = delete;
+
+  // Reads the creations queued so far; true when a hidden file of the
+  // program's own was among them.
+  bool HiddenCreated() {
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    bool hidden = false;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return hidden;  // EAGAIN: nothing more queued
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string_view(event->name).starts_with(".dorventa-")) hidden = true;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+    }
+  }
+  // Waits at most `ms` milliseconds for the next creation.
+  void AwaitCreation(int ms) {
+    struct pollfd p {fd_, POLLIN, 0};
+    ::poll(&p, 1, ms);
+  }
+
+ private:
+  int fd_;
+};
+
+// Waits until a hidden file of the program's own has been created in the
+// watched directory, as the command starts preparing its changes, or the
+// child ends. True when one was created while the child ran.
+bool AwaitRewrite(Child child, CreationWatch& watch) {
   for (;;) {
-    if (HasHiddenFile(dir)) return true;
+    if (watch.HiddenCreated()) return true;
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == child.pid) {
-      return false;  // the child has ended; Wait() collects it
+      // The child has ended (Wait() collects it): what it created is queued.
+      return watch.HiddenCreated();
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    watch.AwaitCreation(1);
   }
 }
 
@@ -478,8 +523,9 @@ int Main(int argc, char** argv) {
       const Entry& victim = pick();
       Restore(areas, {&victim, &other});
       const auto start = Clock::now();
+      CreationWatch watch(areas.source);
       Child child = Start(CommandLine(options.cli, areas, command, victim.name), log);
-      const bool rewrote = AwaitRewrite(child, areas.source);
+      const bool rewrote = AwaitRewrite(child, watch);
       const auto rewrite_start = Clock::now();
       int rc = Wait(child);
       const auto end = Clock::now();
@@ -506,8 +552,9 @@ int Main(int argc, char** argv) {
       const std::size_t index = command == Command::kMove ? 1 : 0;
       std::uniform_real_distribution<double> moment(0.0, during_rewrite ? rewriting[index] : duration[index]);
       const double delay = moment(random);
+      CreationWatch watch(areas.source);
       Child child = Start(CommandLine(options.cli, areas, command, victim.name), log);
-      if (!during_rewrite || AwaitRewrite(child, areas.source)) {
+      if (!during_rewrite || AwaitRewrite(child, watch)) {
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
       }
       ::kill(child.pid, SIGKILL);

@@ -13,6 +13,7 @@
 #include "ui/qt/vf_un1.h"
 #include "ui/qt/widgets/file_list_box.h"
 
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
 using dorventa::guitest::CrLf;
@@ -58,10 +59,10 @@ class TestAreaCheckDialog : public QObject {
     driver.Start();
     QMenu* menu = Menu(upper);
     RightClick(upper);
-    [&] { QTRY_VERIFY(menu->isVisible()); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs); }();
     menu->findChild<QAction*>("CheckArea")->trigger();
     menu->close();
-    [&] { QTRY_VERIFY2(driver.done(), qPrintable(driver.waiting_for())); }();
+    [&] { QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs); }();
     return first_report;
   }
 
@@ -78,7 +79,7 @@ class TestAreaCheckDialog : public QObject {
     area_->StoreSettings();
     window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
   }
   void cleanup() {
     window_.reset();
@@ -91,18 +92,18 @@ class TestAreaCheckDialog : public QObject {
       QVERIFY(menu != nullptr);
       QCOMPARE(menu->findChild<QAction*>("CheckArea")->text(), QStringLiteral("Bereich pr\u00fcfen ..."));
       RightClick(upper);
-      QTRY_VERIFY(menu->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
       menu->close();
-      QTRY_VERIFY(!menu->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kPatienceMs);
       // The menu key: the window system delivers it to the window as a
       // keyboard context menu request, which goes to the focus widget.
       window_->activateWindow();
       Files(upper)->setFocus();
-      QTRY_VERIFY(Files(upper)->hasFocus());
+      QTRY_VERIFY_WITH_TIMEOUT(Files(upper)->hasFocus(), kPatienceMs);
       const QPoint centre = window_->rect().center();
       QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, window_->mapToGlobal(centre));
       QApplication::sendEvent(window_->windowHandle(), &key);
-      QTRY_VERIFY(menu->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
       menu->close();
     }
   }

@@ -19,6 +19,7 @@
 #include "ui/qt/widgets/file_list_box.h"
 #include "ui/qt/widgets/glyphs.h"
 
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::ClickRow;
 using dorventa::guitest::DefaultFaultHook;
@@ -311,10 +312,10 @@ class TestControls : public QObject {
 
     combo.showPopup();
     QAbstractItemView* view = combo.view();
-    QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kPatienceMs);
     const QRect rect = view->visualRect(view->model()->index(combo.currentIndex(), 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTRY_COMPARE(picked.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(picked.count(), 1, kPatienceMs);
     QCOMPARE(combo.Volume(), std::string("/"));
   }
 
@@ -346,7 +347,7 @@ class TestControls : public QObject {
     list.resize(200, 100);
     list.show();
     list.Append(std::string(200, 'x'));
-    QTRY_VERIFY(list.horizontalScrollBar()->maximum() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(list.horizontalScrollBar()->maximum() > 0, kPatienceMs);
   }
 
   void counterFieldIsReadOnly() {

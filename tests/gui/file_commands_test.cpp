@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "catalog/messages.h"
@@ -26,6 +27,7 @@
 #include "ui/qt/widgets/description_list_box.h"
 #include "ui/qt/widgets/file_list_box.h"
 
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
 using dorventa::guitest::ClickRow;
@@ -90,7 +92,7 @@ class FileCommandsTest : public QObject {
     area_->StoreSettings();
     window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
   }
   void cleanup() {
     window_.reset();
@@ -105,10 +107,11 @@ class FileCommandsTest : public QObject {
     owner.show();
     QtCommandRunner runner(&owner);
     runner.SetShowDelay(std::chrono::milliseconds(20));
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(5);
+    // The work asks the window's thread for a turn of its event loop and waits
+    // for it: the turn comes only if the event loop runs while the work does.
+    std::promise<std::thread::id> turn_taken;
+    std::future<std::thread::id> turn = turn_taken.get_future();
+    bool loop_ran = false;
     QString files_text;
     bool files_visible = false;
     int bar = -1;
@@ -128,12 +131,16 @@ class FileCommandsTest : public QObject {
     QSignalSpy shown(&runner, &QtCommandRunner::progressShown);
     const std::thread::id gui_thread = std::this_thread::get_id();
     std::thread::id work_thread;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto patience = std::chrono::milliseconds(kPatienceMs);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
     try {
       runner.Run("Kopieren", [&](platform::Progress& progress) {
         work_thread = std::this_thread::get_id();
         progress.Start(1000000, 3);
         progress.FileDone();
+        QMetaObject::invokeMethod(
+            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); }, Qt::QueuedConnection);
+        loop_ran = turn.wait_for(patience) == std::future_status::ready;
         while (!progress.StopRequested() && std::chrono::steady_clock::now() < give_up) {
           progress.Advance(100);
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -148,7 +155,8 @@ class FileCommandsTest : public QObject {
     QVERIFY(bar > 0);
     QVERIFY(files_visible);
     QCOMPARE(files_text, QStringLiteral("Dateien: 1 von 3"));
-    QVERIFY2(ticks > 3, "the event loop ran while the work did");
+    QVERIFY2(loop_ran, "the event loop ran while the work did");
+    QVERIFY(turn.get() == gui_thread);
     QVERIFY(work_thread != gui_thread);
     QVERIFY(!runner.running());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -158,6 +166,8 @@ class FileCommandsTest : public QObject {
     QWidget owner;
     owner.show();
     QtCommandRunner runner(&owner);
+    // Short against the delay however busy the machine is.
+    runner.SetShowDelay(std::chrono::milliseconds(kPatienceMs));
     QSignalSpy shown(&runner, &QtCommandRunner::progressShown);
     bool ran = false;
     runner.Run("Kopieren", [&](platform::Progress&) { ran = true; });
@@ -178,7 +188,7 @@ class FileCommandsTest : public QObject {
     auto* button = new QPushButton("Info", &owner);
     button->resize(80, 30);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, kPatienceMs));
     QSignalSpy clicked(button, &QPushButton::clicked);
     QtCommandRunner runner(&owner);
     std::atomic<bool> release{false};
@@ -210,7 +220,7 @@ class FileCommandsTest : public QObject {
     // The pane shows the current file, the last one clicked.
     QCOMPARE(List(true)->lines(), Lines({"Datei 49"}));
     QTest::keyClick(files, Qt::Key_F6);
-    QTRY_COMPARE(files->model()->rowCount(), 2);  // the two lists stay
+    QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), 2, kPatienceMs);  // the two lists stay
     QCOMPARE(Files(false)->model()->rowCount(), kFiles + 3);
     QCOMPARE(shown.count(), 1);
     for (int i : {0, 17, kFiles - 1}) {
@@ -244,7 +254,7 @@ class FileCommandsTest : public QObject {
     ClickWith(files, 9, Qt::ShiftModifier);
     hold = true;
     QTest::keyClick(files, Qt::Key_F6);
-    QTRY_COMPARE(List(true)->lines(), Lines({std::string(messages::kStopped)}));
+    QTRY_COMPARE_WITH_TIMEOUT(List(true)->lines(), Lines({std::string(messages::kStopped)}), kPatienceMs);
     area_->fs.SetFaultHook(nullptr);
     QCOMPARE(List(false)->lines(), Lines({std::string(messages::kStopped)}));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
@@ -284,8 +294,8 @@ class FileCommandsTest : public QObject {
     });
     driver.Start();
     QTest::keyClick(files, Qt::Key_Delete);
-    QTRY_VERIFY2(driver.done(), qPrintable(driver.waiting_for()));
-    QTRY_COMPARE(files->model()->rowCount(), kFiles - 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), kFiles - 1, kPatienceMs);
     QCOMPARE(listed, QStringList({"F01.ZIP", "F02.ZIP", "F04.ZIP"}));
     QVERIFY2(count.startsWith(QStringLiteral("3 Dateien")), qPrintable(count));
     for (int i : {1, 2, 4}) QVERIFY(!Exists(Upper(FileName(i))));
@@ -317,18 +327,18 @@ class FileCommandsTest : public QObject {
     };
     // Without a selection the file commands are off; the check is not.
     open_menu();
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
     QVERIFY(!menu->findChild<QAction*>("MoveFiles")->isEnabled());
     QVERIFY(menu->findChild<QAction*>("CheckArea")->isEnabled());
     menu->close();
-    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kPatienceMs);
     ClickRow(*files, 0);
     open_menu();
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
     QVERIFY(menu->findChild<QAction*>("MoveFiles")->isEnabled());
     menu->findChild<QAction*>("CopyFiles")->trigger();
     menu->close();
-    QTRY_VERIFY(Exists(Lower(FileName(0))));
+    QTRY_VERIFY_WITH_TIMEOUT(Exists(Lower(FileName(0))), kPatienceMs);
     QVERIFY(Exists(Upper(FileName(0))));
     QCOMPARE(List(false)->lines(), Lines({std::string(messages::kCopied)}));
   }
@@ -336,7 +346,7 @@ class FileCommandsTest : public QObject {
   void theButtonsKeepWorking() {
     ClickRow(*Files(true), 5);
     Click(Find<QPushButton>(window_.get(), "DownMove"));
-    QTRY_VERIFY(Exists(Lower(FileName(5))));
+    QTRY_VERIFY_WITH_TIMEOUT(Exists(Lower(FileName(5))), kPatienceMs);
     QVERIFY(!Exists(Upper(FileName(5))));
     QCOMPARE(List(true)->lines(), Lines({std::string(messages::kMoved)}));
   }
@@ -358,8 +368,8 @@ class FileCommandsTest : public QObject {
     });
     driver.Start();
     QTest::keyClick(files, Qt::Key_F2);
-    QTRY_VERIFY2(driver.done(), qPrintable(driver.waiting_for()));
-    QTRY_VERIFY(Exists(Upper("NEU.ZIP")));
+    QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Exists(Upper("NEU.ZIP")), kPatienceMs);
     QCOMPARE(offered, QStringLiteral("F07.ZIP"));
     QVERIFY(!Exists(Upper("F07.ZIP")));
     const std::string bbs = *ReadBytes(Upper("FILES.BBS"));
@@ -393,8 +403,8 @@ class FileCommandsTest : public QObject {
     });
     driver.Start();
     QTest::keyClick(files, Qt::Key_Return);
-    QTRY_VERIFY2(driver.done(), qPrintable(driver.waiting_for()));
-    QTRY_COMPARE(List(true)->lines(), Lines({std::string(messages::kDescriptionWritten)}));
+    QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(List(true)->lines(), Lines({std::string(messages::kDescriptionWritten)}), kPatienceMs);
     QCOMPARE(first_text, QStringLiteral("Datei 9"));
     QVERIFY(fixed_pitch);
     QVERIFY2(problem.contains(QStringLiteral("\u20ac")), qPrintable(problem));

@@ -135,7 +135,7 @@ void ModalDriver::Then(const char* name, Action action) {
 }
 
 void ModalDriver::Start() {
-  deadline_ = QDeadlineTimer(5000);
+  deadline_ = QDeadlineTimer(kPatienceMs);
   context_ = std::make_unique<QObject>();
   QTimer::singleShot(0, context_.get(), [this] { Poll(); });
 }

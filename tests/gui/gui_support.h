@@ -85,6 +85,11 @@ class Area {
   settings::SettingsFile settings;
 };
 
+/// How long a window test waits for an event before it gives up, in
+/// milliseconds. Only a fault makes a test wait that long, so it is far beyond
+/// what a busy machine needs: a verdict never depends on the machine's load.
+inline constexpr int kPatienceMs = 60000;
+
 /// The continuation prefix that Area::StoreSettings gives.
 inline constexpr std::string_view kPrefix = "   |";
 
@@ -109,7 +114,7 @@ void Click(QWidget* widget);
 /// event loop that shows it (the box's exec()); a step for a window that is not
 /// modal (the main window) runs once that window is visible and no box is open.
 /// Polls with zero-time timers, so it waits for nothing but the event loop;
-/// gives up after five seconds.
+/// gives up after kPatienceMs.
 class ModalDriver {
  public:
   using Action = std::function<void(QWidget& box)>;

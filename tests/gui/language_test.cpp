@@ -24,6 +24,7 @@
 #include "ui/qt/widgets/description_list_box.h"
 #include "ui/qt/widgets/file_list_box.h"
 
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::ClickRow;
 using dorventa::guitest::CrLf;
@@ -139,7 +140,7 @@ class TestLanguage : public QObject {
     area.StoreSettings();
     MainWindow window(area.fs, area.settings);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kPatienceMs));
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
     auto text = [&](const char* name) { return Find<QAbstractButton>(&window, name)->text(); };

@@ -21,6 +21,7 @@
 #include "ui/qt/widgets/drive_combo.h"
 #include "ui/qt/widgets/file_list_box.h"
 
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
 using dorventa::guitest::ClickRow;
@@ -143,7 +144,7 @@ class TestMainWindow : public QObject {
                                                           "server:/files " + area_->upper() + " nfs4 rw 0 0"});
     window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
   }
   void cleanup() {
     window_.reset();
@@ -177,8 +178,8 @@ class TestMainWindow : public QObject {
     window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->ReadFirstListingsOnTheSide();
     window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(!window_->ListingsPending());
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->ListingsPending(), kPatienceMs);
     QCOMPARE(Rows(Files(true)), QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS",
                                              "FILES.RDC", "GAMMA.ZIP"}));
     QCOMPARE(Rows(Files(false)), QStringList({"FILES.BBS", "FILES.RDC", "LOWER.ZIP", "OTHER.ZIP"}));
@@ -187,13 +188,23 @@ class TestMainWindow : public QObject {
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QCOMPARE(Counter(true)->text(), QString("17"));
 
+    const QStringList upper_rows({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP"});
+    // A reading under way: what it read never reaches the list.
     Files(false)->ReadNextOnTheSide();
     Files(false)->SetDirectory(area_->lower());
+    Files(false)->BeginReading();
     Files(false)->SetDirectory(area_->upper());  // at once: the reading is dropped
     QVERIFY(!Files(false)->reading());
-    QTest::qWait(50);
-    QCOMPARE(Rows(Files(false)), QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS",
-                                              "FILES.RDC", "GAMMA.ZIP"}));
+    Files(false)->AwaitReading();
+    QCOMPARE(Rows(Files(false)), upper_rows);
+    // A reading still to begin does not begin.
+    Files(false)->ReadNextOnTheSide();
+    Files(false)->SetDirectory(area_->lower());
+    Files(false)->SetDirectory(area_->upper());
+    Files(false)->BeginReading();  // as the window does once it has painted
+    QVERIFY(!Files(false)->reading());
+    Files(false)->AwaitReading();
+    QCOMPARE(Rows(Files(false)), upper_rows);
   }
 
   void aFileClickShowsItsDescriptionAndCounter_data() {
@@ -557,10 +568,10 @@ class TestMainWindow : public QObject {
     auto* combo = W<DriveCombo>("DriveCombo1");
     combo->showPopup();
     QAbstractItemView* view = combo->view();
-    QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kPatienceMs);
     const QRect rect = view->visualRect(view->model()->index(combo->currentIndex(), 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTRY_COMPARE(Dirs(true)->Directory(), area_->upper());
+    QTRY_COMPARE_WITH_TIMEOUT(Dirs(true)->Directory(), area_->upper(), kPatienceMs);
     QCOMPARE(Files(true)->directory(), area_->upper());
     QCOMPARE(Lines(true)->count(), 0);
     // The lower pane's file can still go up, now into the new directory.

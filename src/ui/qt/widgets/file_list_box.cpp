@@ -1,5 +1,7 @@
 #include "ui/qt/widgets/file_list_box.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMouseEvent>
 #include <memory>
 #include <algorithm>
@@ -116,6 +118,12 @@ void FileListBox::BeginReading() {
         model_.SetNames(std::move(names));
         rereading_ = false;
       });
+}
+
+void FileListBox::AwaitReading() {
+  if (pending_.valid()) pending_.wait();
+  // The reading hands its names over by a call queued to this list.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {

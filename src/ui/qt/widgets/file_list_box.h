@@ -70,6 +70,9 @@ class FileListBox : public QListView, public ui::FileList {
   /// Starts a reading on the side that SetDirectory scheduled; the window calls
   /// it once it has painted, else it starts a moment later by itself.
   void BeginReading();
+  /// Waits until a reading on the side has ended and what it read has been
+  /// handed to the list, or dropped when another directory came meanwhile.
+  void AwaitReading();
   const FileNameModel& names() const { return model_; }
 
  signals:

@@ -247,16 +247,29 @@ void File::Close() {
   if (int error = handle->Close()) throw IoError("close", path_, error);
 }
 
+namespace {
+
+// A file system that keeps no permission bits or owners of its own (FAT
+// through FUSE, many network shares) gives every file the mount's: there is
+// nothing to carry over, and every file there already has what the old one had.
+bool KeepsNoModes(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
+
+}  // namespace
+
 void File::SetMode(std::uint32_t mode) {
   fs_->CheckOrThrow(FsOp::Write, "chmod", path_);
   if (!handle_) throw IoError("chmod", path_, EBADF);
-  if (int error = handle_->SetMode(mode)) throw IoError("chmod", path_, error);
+  if (int error = handle_->SetMode(mode); error != 0 && !KeepsNoModes(error)) {
+    throw IoError("chmod", path_, error);
+  }
 }
 
 void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
   fs_->CheckOrThrow(FsOp::Write, "chown", path_);
   if (!handle_) throw IoError("chown", path_, EBADF);
-  if (int error = handle_->SetOwner(uid, gid)) throw IoError("chown", path_, error);
+  if (int error = handle_->SetOwner(uid, gid); error != 0 && !KeepsNoModes(error)) {
+    throw IoError("chown", path_, error);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -83,8 +83,10 @@ class File {
   void Sync();
   void Close();
   /// Sets the permission bits (chmod), as a copy that takes a file's place keeps them.
+  /// On a file system that keeps none (it answers ENOSYS or EOPNOTSUPP) it does nothing.
   void SetMode(std::uint32_t mode);
   /// Sets owner and group (chown); only the superuser may give a file away.
+  /// On a file system that keeps none it does nothing.
   void SetOwner(std::uint32_t uid, std::uint32_t gid);
 
  private:

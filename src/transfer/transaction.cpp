@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "catalog/files_bbs.h"
+#include "catalog/files_rdc.h"
+#include "catalog/name_test.h"
 #include "catalog/replace.h"
 #include "catalog/rewrite.h"
 #include "platform/buffered.h"
@@ -30,6 +33,21 @@ std::string DirName(const std::string& path) {
 
 // The file system will not rename without replacing: the caller falls back.
 bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+// The file system has no hard links either (FAT, many network shares), or
+// will not let this user link the file.
+bool NoLinks(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
+
+// The last way to rename without replacing, where the file system has neither
+// a rename that refuses to replace nor hard links: a look whether `to` is
+// taken, then a plain rename. An error number, or 0.
+int RenameIfFree(platform::FileSystem& fs, const std::string& from, const std::string& to) {
+  int error = 0;
+  if (fs.LinkStatus(to, &error)) return EEXIST;
+  if (error != ENOENT) return error;
+  fs.Rename(from, to);
+  return 0;
+}
 
 // Copies the whole content of the file at `from` behind what `to` holds.
 void CopyFileInto(platform::FileSystem& fs, const std::string& from, platform::File& to) {
@@ -95,8 +113,9 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
 }
 
 bool Transaction::PlaceByRename(const std::string& from, const std::string& to) {
-  const int error = fs_.RenameNoReplace(from, to);
-  if (error == EXDEV || Refused(error)) return false;
+  int error = fs_.RenameNoReplace(from, to);
+  if (Refused(error)) error = RenameIfFree(fs_, from, to);
+  if (error == EXDEV) return false;
   if (error != 0) throw platform::IoError("rename", to, error);
   steps_.push_back({"the file stands in " + DirName(to) + " only",
                     [this, from, to] { fs_.Rename(to, from); }});
@@ -113,13 +132,16 @@ void Transaction::RenameWithin(const std::string& dir, const std::string& from,
     int error = fs_.RenameNoReplace(from, to);
     if (Refused(error)) {
       error = fs_.Link(from, to);
-      if (error != 0) throw platform::IoError("link", to, error);
-      steps_.push_back({"the file has both names " + from + " and " + to, [this, to] {
-                          if (!fs_.TryRemove(to)) throw platform::IoError("remove", to, EIO);
-                        }});
-      Touch(dir);
-      RemoveLast(dir, from);
-      return;
+      if (error == 0) {
+        steps_.push_back({"the file has both names " + from + " and " + to, [this, to] {
+                            if (!fs_.TryRemove(to)) throw platform::IoError("remove", to, EIO);
+                          }});
+        Touch(dir);
+        RemoveLast(dir, from);
+        return;
+      }
+      if (!NoLinks(error)) throw platform::IoError("link", to, error);
+      error = RenameIfFree(fs_, from, to);
     }
     if (error != 0) throw platform::IoError("rename", to, error);
   }
@@ -131,7 +153,11 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
   int error = fs_.RenameNoReplace(prepared, to);
   if (Refused(error)) {
     error = fs_.Link(prepared, to);
-    if (error == 0) fs_.TryRemove(prepared);
+    if (error == 0) {
+      fs_.TryRemove(prepared);
+    } else if (NoLinks(error)) {
+      error = RenameIfFree(fs_, prepared, to);
+    }
   }
   if (error != 0) throw platform::IoError("rename", to, error);
   steps_.push_back({"the copy " + to + " stays",
@@ -141,21 +167,46 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
   Touch(DirName(to));
 }
 
+bool Transaction::AppendInPlace(const std::string& list, const std::string& prepared) {
+  platform::File file = fs_.OpenExistingOrThrow(list);
+  const std::uint64_t old_size = file.Size();
+  steps_.push_back({list + " keeps the appended lines", [this, list, old_size] {
+                      platform::File undo = fs_.OpenExistingOrThrow(list);
+                      undo.Truncate(old_size);
+                      undo.Sync();
+                      undo.Close();
+                    }});
+  file.SeekToEnd();
+  try {
+    CopyFileInto(fs_, prepared, file);
+  } catch (const platform::IoError& error) {
+    // FAT through FUSE will not make a file longer once it was closed, and
+    // says so at the first write: nothing was appended.
+    if (error.error_number() != EPERM || file.Size() != old_size) throw;
+    steps_.pop_back();
+    return false;
+  }
+  file.Sync();
+  file.Close();
+  return true;
+}
+
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,
                          const std::string& prepared) {
   if (exists) {
-    platform::File file = fs_.OpenExistingOrThrow(list);
-    const std::uint64_t old_size = file.Size();
-    steps_.push_back({list + " keeps the appended lines", [this, list, old_size] {
-                        platform::File undo = fs_.OpenExistingOrThrow(list);
-                        undo.Truncate(old_size);
-                        undo.Sync();
-                        undo.Close();
-                      }});
-    file.SeekToEnd();
-    CopyFileInto(fs_, prepared, file);
-    file.Sync();
-    file.Close();
+    if (AppendInPlace(list, prepared)) return;
+    // The list is replaced by its old content and the new lines instead, as a
+    // rewrite replaces it, written in one go.
+    const std::string whole = Prepare(dir, BaseName(list), [&](platform::BufferedWriter& out) {
+      for (const std::string& part : {list, prepared}) {
+        platform::OpenResult source = fs_.OpenForReading(part);
+        if (!source.ok()) throw platform::IoError("open", part, source.error);
+        platform::CopyRest(source.file, out);
+        source.file.Close();
+      }
+    });
+    const bool counters = catalog::FoldName(BaseName(list)) == catalog::kFilesRdc;
+    Replace(dir, list, whole, counters ? catalog::kFilesNewRdc : catalog::kFilesNewBbs);
     return;
   }
   platform::OpenResult created = fs_.CreateExclusive(list);

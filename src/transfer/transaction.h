@@ -66,7 +66,8 @@ class Transaction {
   /// anything (a rename, or a link where the file system cannot rename so).
   void PlaceCopy(const std::string& prepared, const std::string& to);
   /// Appends a prepared file's content to a list, creating the list when
-  /// `exists` is false.
+  /// `exists` is false. Where the file system will not make the list longer,
+  /// the list is replaced by its old content and the new one.
   void Append(const std::string& dir, const std::string& list, bool exists,
               const std::string& prepared);
   /// Replaces a list with a prepared file's content: by a rename, or in place
@@ -92,6 +93,10 @@ class Transaction {
   std::string Rollback() noexcept;
 
  private:
+  /// Appends in place; false, with nothing changed, where the file system
+  /// will not make the list longer.
+  bool AppendInPlace(const std::string& list, const std::string& prepared);
+
   struct Step {
     std::string description;      ///< what stands where when this cannot be undone
     std::function<void()> undo;

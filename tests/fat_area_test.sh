@@ -69,7 +69,8 @@ for root in "$work/fat" "$work/disk"; do
   run "$root" move KALENDER.ZIP @-local @/B
   run "$root" copy BRIEFE.ARJ @/B @-local
   run "$root" move BRIEFE.ARJ @-local @/A
-  run "$root" check --repair --add-missing @/A @/B
+  run "$root" check --repair --add-missing @/A
+  run "$root" check --repair --add-missing @/B
 done
 
 for area in A B; do

@@ -414,42 +414,52 @@ class AreaRepair {
       opened.file.Close();
     }
     const std::string text = (ends_open ? std::string(kLineEnd) : std::string()) + added;
-    if (!bbs.found || ctrl_z) {
-      // A new list, or lines that go in front of the Ctrl-Z: a whole new list.
-      platform::File source;
-      if (bbs.found) {
-        platform::OpenResult opened = fs_.OpenForReading(bbs.path);
-        if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
-        source = std::move(opened.file);
-      }
-      catalog::ReplaceCatalogue(fs_, dir_, bbs.path, catalog::kFilesNewBbs, [&](platform::BufferedWriter& out) {
-        if (ctrl_z) {
-          StreamRanges(source, {{0, *ctrl_z}}, true, out);
-          out.Write(text);
-          StreamRanges(source, {{*ctrl_z, std::numeric_limits<std::uint64_t>::max()}}, true, out);
-        } else {
-          out.Write(text);
-        }
-        return true;
-      });
-      return;
+    if (bbs.found && !ctrl_z && AppendInPlace(bbs.path, text)) return;
+    // A new list, lines that go in front of the Ctrl-Z, or a file system that
+    // will not make the list longer: a whole new list.
+    platform::File source;
+    if (bbs.found) {
+      platform::OpenResult opened = fs_.OpenForReading(bbs.path);
+      if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
+      source = std::move(opened.file);
     }
-    platform::File list = fs_.OpenExistingOrThrow(bbs.path);
+    const std::uint64_t text_end = ctrl_z.value_or(std::numeric_limits<std::uint64_t>::max());
+    catalog::ReplaceCatalogue(fs_, dir_, bbs.path, catalog::kFilesNewBbs, [&](platform::BufferedWriter& out) {
+      if (bbs.found) StreamRanges(source, {{0, text_end}}, true, out);
+      out.Write(text);
+      if (ctrl_z) StreamRanges(source, {{*ctrl_z, std::numeric_limits<std::uint64_t>::max()}}, true, out);
+      return true;
+    });
+  }
+
+  // Appends the text to the list in place; false, with nothing changed, where
+  // the file system will not make the list longer (FAT through FUSE answers
+  // EPERM at the first write).
+  bool AppendInPlace(const std::string& path, const std::string& text) {
+    platform::File list = fs_.OpenExistingOrThrow(path);
     const std::uint64_t size = list.Size();
     try {
       list.WriteAt(text.data(), text.size(), size);
       list.Sync();
       list.Close();
-    } catch (...) {
-      // Back to the list as it was: the lines appended so far are cut off again.
-      if (list.is_open()) {
-        try {
-          list.Truncate(size);
-          list.Sync();
-        } catch (...) {
-        }
-      }
+      return true;
+    } catch (const platform::IoError& error) {
+      if (error.error_number() == EPERM && list.is_open() && list.Size() == size) return false;
+      CutBack(list, size);
       throw;
+    } catch (...) {
+      CutBack(list, size);
+      throw;
+    }
+  }
+
+  // Back to the list as it was: the lines appended so far are cut off again.
+  static void CutBack(platform::File& list, std::uint64_t size) noexcept {
+    if (!list.is_open()) return;
+    try {
+      list.Truncate(size);
+      list.Sync();
+    } catch (...) {
     }
   }
 

@@ -113,9 +113,10 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
 }
 
 bool Transaction::PlaceByRename(const std::string& from, const std::string& to) {
-  int error = fs_.RenameNoReplace(from, to);
-  if (Refused(error)) error = RenameIfFree(fs_, from, to);
-  if (error == EXDEV) return false;
+  // Where the file system will not rename without replacing, the file is
+  // copied: that way needs neither links nor a look before the rename.
+  const int error = fs_.RenameNoReplace(from, to);
+  if (error == EXDEV || Refused(error)) return false;
   if (error != 0) throw platform::IoError("rename", to, error);
   steps_.push_back({"the file stands in " + DirName(to) + " only",
                     [this, from, to] { fs_.Rename(to, from); }});

@@ -385,6 +385,47 @@ TEST(CliProgramTest, HelpAndVersion) {
   EXPECT_NE(o.out.find("dorventa-cli [--settings FILE] show DIR NAME"), std::string::npos);
 }
 
+// The program's options stand before or after the command, also between its
+// operands; a command's own option keeps its value, and after "--" a word is
+// a name.
+TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
+  const std::string settings = area.settings_path();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the beginning of standard output
+  };
+  const std::vector<Case> cases{
+      {{"--settings", settings, "--help"}, 0, "Usage:\n"},
+      {{"--help", "--settings", settings}, 0, "Usage:\n"},
+      {{"show", up, "FILE.ZIP", "-h"}, 0, "Usage:\n"},
+      {{"config", "--version"}, 0, "Dorventa v1.3 (7.11.96)\n"},
+      {{"show", up, "FILE.ZIP", "--settings", settings}, 0, "Gro\xC3\x9F" "e Datei"},
+      {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"}, 0, "Gro\xC3\x9F" "e"},
+      {{"--quiet", "config", "--settings", settings}, 0, "LongDesc-Char: +\n"},
+      // The value of --dir1 is no option of the program.
+      {{"config", "set", "--dir1", "--quiet", "--settings", settings}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunCli(c.args);
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    EXPECT_EQ(o.status, c.status) << line << o.err;
+    EXPECT_EQ(o.out.substr(0, c.out.size()), c.out) << line;
+    EXPECT_EQ(o.err.find("unknown command"), std::string::npos) << line << o.err;
+  }
+  // config set --dir1 took "--quiet" as its path, which the rules refuse.
+  EXPECT_EQ(Cli({"config"}).out,
+            "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
+
+  // Behind "--" a word is a name: a file called --quiet is copied with it.
+  area.WriteFiles(up, {"--quiet"});
+  Outcome o = RunCli({"copy", "--settings", settings, "--", "--quiet", up, down});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(area.Exists(down, "--quiet"));
+  EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
+}
+
 TEST_F(CliTest, WithoutValidSettingsSaysHowToCreateThem) {
   ::unlink(area.settings_path().c_str());
   Outcome o = Cli({"show", up, "FILE.ZIP"});

@@ -41,6 +41,7 @@ expect "dorventa-cli show $area/ne" "$area/neu"
 expect "dorventa-cli show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
 expect "dorventa-cli show $area/neu/ B" B.ZIP
 expect "dorventa-cli show $area/neu A.ZIP "
+expect "dorventa-cli show --settings $area/x.ini $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
 expect "dorventa-cli delete $area/neu m" "my file.zip"
 expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden --yes
 expect "dorventa-cli delete $area/neu A.ZIP B" B.ZIP

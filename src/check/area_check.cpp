@@ -408,6 +408,11 @@ class AreaChecker {
         continue;
       }
       if (entry.is_directory || IsAreaOwnName(entry.name)) continue;
+      if (entry.is_link) {
+        Finding f = Make(FindingKind::kLink, {}, ShownName(entry.name));
+        f.file = entry.name;
+        out_.Add(std::move(f));
+      }
       ++report_.files;
       std::optional<std::string> cp850 = platform::CatalogueName(entry.name);
       if (!cp850) {
@@ -684,6 +689,7 @@ const char* FindingKey(FindingKind kind) {
     case FindingKind::kSameFileInAreas: return "same-file-in-areas";
     case FindingKind::kBrokenArchive: return "broken-archive";
     case FindingKind::kNoArchiveReader: return "no-archive-reader";
+    case FindingKind::kLink: return "link";
   }
   return "?";
 }
@@ -709,6 +715,7 @@ const char* FindingTitle(FindingKind kind) {
     case FindingKind::kSameFileInAreas: return "The same file in more than one area";
     case FindingKind::kBrokenArchive: return "Archives that could not be read";
     case FindingKind::kNoArchiveReader: return "Archives without a reader";
+    case FindingKind::kLink: return "Links, not files (copy and move refuse them)";
   }
   return "?";
 }

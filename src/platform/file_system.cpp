@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/io_error.h"
@@ -54,6 +56,8 @@ int CheckWritableRegular(int fd) {
   }
   return 0;
 }
+
+FileStatus ToStatus(const struct stat& st);
 
 // An open descriptor on the disk.
 class DiskHandle : public FileHandle {
@@ -104,6 +108,12 @@ class DiskHandle : public FileHandle {
   }
   int SetOwner(std::uint32_t uid, std::uint32_t gid) override {
     return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+  }
+  int Status(FileStatus& status) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    status = ToStatus(st);
+    return 0;
   }
   int fd() const override { return fd_; }
 
@@ -259,6 +269,14 @@ void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
   if (int error = handle_->SetOwner(uid, gid)) throw IoError("chown", path_, error);
 }
 
+FileStatus File::Status() {
+  fs_->CheckOrThrow(FsOp::Stat, "stat", path_);
+  if (!handle_) throw IoError("stat", path_, EBADF);
+  FileStatus status;
+  if (int error = fs_->OpenFileStatus(*handle_, path_, status)) throw IoError("stat", path_, error);
+  return status;
+}
+
 // ---------------------------------------------------------------------------
 // FileSystem
 
@@ -288,10 +306,19 @@ File FileSystem::OpenExistingOrThrow(const std::string& path) {
 // RealFileSystem
 
 OpenResult RealFileSystem::OpenForReading(const std::string& path) {
+  return OpenReadOnly(path, true);
+}
+
+OpenResult RealFileSystem::OpenForReadingNoFollow(const std::string& path) {
+  return OpenReadOnly(path, false);
+}
+
+OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+  int fd = Retry([&] { return ::open(path.c_str(), flags); });
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -307,8 +334,8 @@ OpenResult RealFileSystem::OpenForReading(const std::string& path) {
     ::close(fd);
     return result;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags >= 0) ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   result.file = Wrap(fd, path);
   return result;
 }
@@ -509,6 +536,21 @@ std::optional<FileStatus> RealFileSystem::LinkStatus(const std::string& path, in
   return StatWith(&::lstat, path, error);
 }
 
+std::optional<std::string> RealFileSystem::RealPath(const std::string& path, int* error) {
+  int failed = Check(FsOp::Stat, path);
+  std::optional<std::string> resolved;
+  if (failed == 0) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (real) {
+      resolved = real.get();
+    } else {
+      failed = errno;
+    }
+  }
+  if (error != nullptr) *error = failed;
+  return resolved;
+}
+
 std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, int* error) {
   std::vector<DirectoryEntry> entries;
   int failed = Check(FsOp::List, dir);
@@ -530,8 +572,11 @@ std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, 
         } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
           // The directory does not say, or the entry is a link: ask for its target.
           struct stat st {};
-          out.is_directory = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0 &&
-                             ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 &&
+          const bool asked = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0;
+          out.is_link = entry->d_type == DT_LNK ||
+                        (asked && ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(st.st_mode));
+          out.is_directory = asked && ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 &&
                              S_ISDIR(st.st_mode);
         }
       }

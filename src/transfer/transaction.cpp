@@ -94,7 +94,9 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
   return path;
 }
 
-bool Transaction::PlaceByRename(const std::string& from, const std::string& to) {
+bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
+                                const platform::FileStatus& opened) {
+  RequireSameFile(from, opened);
   const int error = fs_.RenameNoReplace(from, to);
   if (error == EXDEV || Refused(error)) return false;
   if (error != 0) throw platform::IoError("rename", to, error);
@@ -102,7 +104,18 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to) 
                     [this, from, to] { fs_.Rename(to, from); }});
   Touch(DirName(from));
   Touch(DirName(to));
+  // Swapped between the look and the rename: the step above takes it back.
+  RequireSameFile(to, opened);
   return true;
+}
+
+void Transaction::RequireSameFile(const std::string& path, const platform::FileStatus& file) {
+  int error = 0;
+  std::optional<platform::FileStatus> named = fs_.LinkStatus(path, &error);
+  if (!named) throw platform::IoError("stat", path, error);
+  if (named->is_link || named->device != file.device || named->inode != file.inode) {
+    throw platform::IoError("rename", path, ELOOP);
+  }
 }
 
 void Transaction::RenameWithin(const std::string& dir, const std::string& from,

@@ -53,8 +53,12 @@ class Transaction {
 
   /// Moves a file into place without replacing anything that appeared there
   /// meanwhile. False, with nothing changed, where the file system cannot rename
-  /// without replacing; the caller then copies.
-  bool PlaceByRename(const std::string& from, const std::string& to);
+  /// without replacing; the caller then copies. `from` must still name the file
+  /// `opened` (its device and inode, from the open descriptor) before and after
+  /// the rename: a link or another file swapped in under the name is refused
+  /// (ELOOP) and left where it was.
+  bool PlaceByRename(const std::string& from, const std::string& to,
+                     const platform::FileStatus& opened);
   /// Gives a file of a directory another name without replacing anything: a
   /// rename, or where the file system cannot rename so, a second name now and
   /// the old one removed at Commit (the removal is then the last step). With
@@ -107,6 +111,8 @@ class Transaction {
   bool finished_ = false;
 
   void Touch(const std::string& dir);
+  /// Raises IoError (ELOOP) unless `path` names the very file `file` describes.
+  void RequireSameFile(const std::string& path, const platform::FileStatus& file);
   void SyncDirectories();
   void RemoveHidden() noexcept;
 };

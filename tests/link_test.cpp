@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "catalog/messages.h"
 #include "catalogue_audit.h"
 #include "check/area_check.h"
+#include "check/repair.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
@@ -211,6 +215,172 @@ TEST_F(DownloadLinkTest, CheckReportsLinks) {
   EXPECT_EQ(report.counts[static_cast<std::size_t>(check::FindingKind::kLink)], 2u);
   EXPECT_STREQ(check::FindingKey(check::FindingKind::kLink), "link");
 }
+
+// ---------------------------------------------------------------------------
+// Lists that are links
+
+// The disk, where one file belongs to another user as far as the commands can
+// tell: the test needs no second account and no privilege.
+class ForeignFileSystem : public platform::RealFileSystem {
+ public:
+  void SetForeign(const std::string& path) {
+    std::optional<platform::FileStatus> status = RealFileSystem::Stat(path, nullptr);
+    ASSERT_TRUE(status);
+    inode_ = status->inode;
+  }
+  std::optional<platform::FileStatus> Stat(const std::string& path, int* error) override {
+    return Mapped(RealFileSystem::Stat(path, error));
+  }
+  std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
+    return Mapped(RealFileSystem::LinkStatus(path, error));
+  }
+  int OpenFileStatus(platform::FileHandle& handle, const std::string& path,
+                     platform::FileStatus& status) override {
+    const int error = RealFileSystem::OpenFileStatus(handle, path, status);
+    if (error == 0) status = *Mapped(status);
+    return error;
+  }
+
+ private:
+  std::optional<platform::FileStatus> Mapped(std::optional<platform::FileStatus> status) const {
+    if (status && inode_ != 0 && status->inode == inode_) status->uid += 1;
+    return status;
+  }
+  std::uint64_t inode_ = 0;
+};
+
+enum class Placement { kInArea, kOutside, kForeign };
+
+struct ListLinkCase {
+  const char* name;
+  const char* command;  // move_out, move_in, copy_in, delete, describe, add_missing
+  const char* list;     // FILES.BBS or FILES.RDC
+  Placement placement;
+};
+
+// The area "area" with FILE.ZIP (entry and record) and NEW.ZIP (neither); the
+// other area "other" with OTHER.ZIP (entry and record). The case's list of
+// "area" is a link: to lists/<list> in the area, or to the same list outside.
+class ListLink : public ::testing::TestWithParam<ListLinkCase> {
+ protected:
+  ListLink() : dir(area.Dir("area")), other(area.Dir("other")), outside(area.Dir("outside")) {}
+
+  TestArea area;
+  std::string dir;
+  std::string other;
+  std::string outside;
+};
+
+TEST_P(ListLink, IsWrittenThroughOnlyInsideTheAreaForItsOwner) {
+  const ListLinkCase c = GetParam();
+  const std::string list(c.list);
+  const bool bbs = list == "FILES.BBS";
+  const std::string bbs_content = CrLf({"FILE.ZIP     in the area", "   +continued", "KEEP.ZIP     stays"});
+  const std::string rdc_content = RdcRecord("FILE.ZIP", 7) + RdcRecord("KEEP.ZIP", 8);
+  area.WriteFiles(dir, {"FILE.ZIP", "KEEP.ZIP", "NEW.ZIP"});
+  area.WriteFiles(other, {"OTHER.ZIP"});
+  area.WriteFilesBbs(other, CrLf({"OTHER.ZIP    from the other area"}));
+  area.WriteFilesRdc(other, {RdcRecord("OTHER.ZIP", 9)});
+  // The list that is not the case's is an ordinary one.
+  if (bbs) {
+    area.WriteFilesRdc(dir, {rdc_content});
+  } else {
+    area.WriteFilesBbs(dir, bbs_content);
+  }
+  const std::string linked_dir = c.placement == Placement::kOutside ? outside : area.Dir("area/lists");
+  const std::string target = area.Write(linked_dir, list, bbs ? bbs_content : rdc_content);
+  ASSERT_EQ(::symlink(target.c_str(), platform::JoinPath(dir, list).c_str()), 0);
+  ForeignFileSystem fs;
+  if (c.placement == Placement::kForeign) fs.SetForeign(target);
+
+  const DirSnapshot area_before = Snapshot(dir);
+  const DirSnapshot other_before = Snapshot(other);
+  const DirSnapshot outside_before = Snapshot(outside);
+  const std::string command(c.command);
+  std::string line;  // the line that says why nothing changed, where the command has one
+  bool done = false;
+  if (command == "move_out" || command == "move_in" || command == "copy_in") {
+    transfer::TransferRequest request;
+    request.name = command == "move_out" ? "FILE.ZIP" : "OTHER.ZIP";
+    request.source_dir = command == "move_out" ? dir : other;
+    request.target_dir = command == "move_out" ? other : dir;
+    request.move = command != "copy_in";
+    const transfer::TransferResult result = transfer::TransferFile(fs, area.settings, request);
+    done = result.ok();
+    if (!done && !result.upper.lines.empty()) line = result.upper.lines.front();
+  } else if (command == "delete") {
+    const transfer::DeleteResult result =
+        transfer::DeleteFile(fs, area.settings, {"FILE.ZIP", dir, "   +", std::nullopt, nullptr});
+    done = result.ok();
+    if (!done && !result.pane.lines.empty()) line = result.pane.lines.front();
+  } else if (command == "describe") {
+    const transfer::EditResult result = transfer::SetDescription(
+        fs, area.settings, {dir, "FILE.ZIP", {"toor::0:0:pwned:/root:/bin/sh"}});
+    done = result.outcome == transfer::EditOutcome::kDone;
+    line = done ? "" : result.line;
+  } else {
+    check::RepairRequest request;
+    request.add_missing = true;
+    request.placeholder = "new";
+    request.prefix = "   +";
+    request.stamp = "20260101-000000";
+    const check::RepairOutcome result = check::RepairArea(fs, dir, request);
+    done = result.refused.empty();
+    if (!done) line = result.refused.front();
+  }
+
+  EXPECT_EQ(Snapshot(outside), outside_before) << testing::Differences(outside_before, Snapshot(outside));
+  const std::string refusal = c.placement == Placement::kOutside ? messages::ListLinkOutside(list)
+                                                                 : messages::ListLinkForeign(list);
+  if (c.placement == Placement::kInArea) {
+    EXPECT_TRUE(done) << line;
+    // Written in place: the link is still a link to the changed list.
+    EXPECT_EQ(LinkTarget(platform::JoinPath(dir, list)), target);
+    EXPECT_NE(testing::ReadBytes(target), bbs ? bbs_content : rdc_content);
+  } else {
+    EXPECT_FALSE(done);
+    if (command == "add_missing") {
+      const std::string why = c.placement == Placement::kOutside ? "a link out of the area"
+                                                                 : "a link to a file of another owner";
+      EXPECT_NE(line.find(why), std::string::npos) << line;
+    } else {
+      EXPECT_EQ(line, refusal);
+    }
+    EXPECT_EQ(Snapshot(dir), area_before) << testing::Differences(area_before, Snapshot(dir));
+    EXPECT_EQ(Snapshot(other), other_before) << testing::Differences(other_before, Snapshot(other));
+  }
+  EXPECT_EQ(testing::WorkFiles(Snapshot(dir)), std::vector<std::string>{});
+}
+
+std::vector<ListLinkCase> ListLinkCases() {
+  struct Command {
+    const char* name;
+    const char* command;
+    const char* list;
+  };
+  const Command commands[] = {
+      {"MoveOutBbs", "move_out", "FILES.BBS"}, {"MoveOutRdc", "move_out", "FILES.RDC"},
+      {"MoveInBbs", "move_in", "FILES.BBS"},   {"MoveInRdc", "move_in", "FILES.RDC"},
+      {"CopyInBbs", "copy_in", "FILES.BBS"},   {"DeleteBbs", "delete", "FILES.BBS"},
+      {"DeleteRdc", "delete", "FILES.RDC"},    {"Describe", "describe", "FILES.BBS"},
+      {"AddMissing", "add_missing", "FILES.BBS"},
+  };
+  const std::pair<const char*, Placement> placements[] = {
+      {"InArea", Placement::kInArea}, {"Outside", Placement::kOutside}, {"Foreign", Placement::kForeign}};
+  static std::vector<std::string> names;
+  std::vector<ListLinkCase> cases;
+  names.reserve(std::size(commands) * std::size(placements));
+  for (const Command& command : commands) {
+    for (const auto& [placement_name, placement] : placements) {
+      names.push_back(std::string(command.name) + placement_name);
+      cases.push_back({names.back().c_str(), command.command, command.list, placement});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ListLink, ::testing::ValuesIn(ListLinkCases()),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace dorventa

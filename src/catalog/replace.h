@@ -19,6 +19,29 @@ namespace dorventa::catalog {
 platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,
                                   std::string_view what);
 
+/// What a catalogue is when it is a symbolic link. Whoever can write the area
+/// can make its lists links to any file of the machine; a list is written
+/// through a link only where the link stays within what the area's owner could
+/// change anyway.
+enum class ListLink {
+  kNone,     ///< no link (or a dangling one, which nothing is written through)
+  kInArea,   ///< a link to a file in the area's directory or beneath it that
+             ///< belongs to the directory's owner: written through, in place
+  kOutside,  ///< a link to a file outside the area: refused
+  kForeign,  ///< a link to a file in the area of another owner: refused
+};
+
+/// Looks at the catalogue `path` of the area `dir`.
+ListLink CheckListLink(platform::FileSystem& fs, const std::string& dir, const std::string& path);
+
+/// Raises platform::IoError (ELOOP for a link out of the area, EPERM for a link
+/// to another owner's file, ESTALE when `path` no longer names the open file)
+/// unless `file`, opened under `path` to write it, is the area's own list: the
+/// file `path` names now, reached through no link or one of kInArea. Call it
+/// after opening, so that a link swapped in before or after the open is found.
+void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std::string& path,
+                    platform::File& file);
+
 /// Writes a catalogue's new content so that the catalogue is at every moment
 /// either the whole old or the whole new list.
 ///
@@ -28,7 +51,9 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
 /// would change what the area relies on (the catalogue is a symbolic link, has
 /// more than one hard link, or belongs to someone else whom the file could not be
 /// given back to), the catalogue is rewritten in place through the temporary list
-/// `in_place_temporary` (FILESNEW.BBS, FILESNEW.RDC), as the rewrite does.
+/// `in_place_temporary` (FILESNEW.BBS, FILESNEW.RDC), as the rewrite does. A
+/// link is written through only when it is of kInArea; any other is refused
+/// before anything is written (RequireOwnList).
 ///
 /// A read-only catalogue (owner-write bit clear) or one that is not a regular
 /// file is refused before anything is written (EACCES, EISDIR or EINVAL). A

@@ -68,8 +68,10 @@ void StreamRanges(platform::File& source, const std::vector<Range>& ranges, bool
   }
 }
 
-// Why a list cannot be changed, or nothing when it can (a missing list is created).
-std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::string& path) {
+// Why a list of `dir` cannot be changed, or nothing when it can (a missing
+// list is created).
+std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::string& dir,
+                                        const std::string& path) {
   int error = 0;
   std::optional<platform::FileStatus> st = fs.Stat(path, &error);
   if (!st) {
@@ -79,6 +81,12 @@ std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::str
   if (st->is_directory) return std::string("it is a directory");
   if (!st->is_regular) return std::string("it is not a regular file");
   if (st->read_only) return std::string("it is read-only");
+  switch (catalog::CheckListLink(fs, dir, path)) {
+    case catalog::ListLink::kOutside: return std::string("it is a link out of the area");
+    case catalog::ListLink::kForeign: return std::string("it is a link to a file of another owner");
+    case catalog::ListLink::kNone:
+    case catalog::ListLink::kInArea: break;
+  }
   return std::nullopt;
 }
 
@@ -201,7 +209,7 @@ class AreaRepair {
                                  "; compare the two by hand");
       return;
     }
-    if (std::optional<std::string> why = Unchangeable(fs_, catalogue.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, catalogue.path)) {
       outcome_.refused.push_back(f.name + " not recovered: " + catalogue_name + " cannot be replaced: " + *why);
       return;
     }
@@ -276,7 +284,7 @@ class AreaRepair {
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(bbs.path);
-    if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("entries without a file not removed: " + name + " cannot be changed: " + *why);
       return;
     }
@@ -319,7 +327,7 @@ class AreaRepair {
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(rdc.path);
-    if (std::optional<std::string> why = Unchangeable(fs_, rdc.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, rdc.path)) {
       outcome_.refused.push_back("records without a file not removed: " + name + " cannot be changed: " + *why);
       return;
     }
@@ -376,7 +384,7 @@ class AreaRepair {
     if (missing.empty()) return;
     const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
     const std::string name = BaseName(bbs.path);
-    if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("no entries added: " + name + " cannot be changed: " + *why);
       return;
     }
@@ -435,6 +443,7 @@ class AreaRepair {
       return;
     }
     platform::File list = fs_.OpenExistingOrThrow(bbs.path);
+    catalog::RequireOwnList(fs_, dir_, bbs.path, list);
     const std::uint64_t size = list.Size();
     try {
       list.WriteAt(text.data(), text.size(), size);

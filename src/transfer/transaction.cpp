@@ -157,10 +157,10 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,
                          const std::string& prepared) {
   if (exists) {
-    platform::File file = fs_.OpenExistingOrThrow(list);
+    platform::File file = OpenOwnList(dir, list);
     const std::uint64_t old_size = file.Size();
-    steps_.push_back({list + " keeps the appended lines", [this, list, old_size] {
-                        platform::File undo = fs_.OpenExistingOrThrow(list);
+    steps_.push_back({list + " keeps the appended lines", [this, dir, list, old_size] {
+                        platform::File undo = OpenOwnList(dir, list);
                         undo.Truncate(old_size);
                         undo.Sync();
                         undo.Close();
@@ -194,6 +194,14 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   }
   if (!target->is_regular) throw platform::IoError("replace", list, target->is_directory ? EISDIR : EINVAL);
   if (target->read_only) throw platform::IoError("replace", list, EACCES);
+  if (entry->is_link) {
+    switch (catalog::CheckListLink(fs_, dir, list)) {
+      case catalog::ListLink::kOutside: throw platform::IoError("replace", list, ELOOP);
+      case catalog::ListLink::kForeign: throw platform::IoError("replace", list, EPERM);
+      case catalog::ListLink::kNone:
+      case catalog::ListLink::kInArea: break;
+    }
+  }
   const bool foreign = target->uid != ::geteuid() || target->gid != ::getegid();
   const bool in_place = entry->is_link || target->links > 1 || (foreign && ::geteuid() != 0);
 
@@ -210,7 +218,7 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     hidden_.push_back(backup);
     fs_.TryRemove(backup);
     if (fs_.Link(list, backup) != 0) {
-      platform::OpenResult old = fs_.OpenForReading(list);
+      platform::OpenResult old = fs_.OpenForReadingNoFollow(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
     }
@@ -222,25 +230,17 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
 
   // In place: the old content is kept in a hidden copy for undoing; the list is
   // rewritten through the temporary list, as another program may rely on its
-  // file itself.
-  platform::OpenResult old = fs_.OpenForReading(list);
-  if (!old.ok()) throw platform::IoError("open", list, old.error);
-  const std::string backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
-  old.file.Close();
+  // file itself. The list is opened once, and only read and written once it
+  // is known to be the area's own.
+  platform::File catalogue = OpenOwnList(dir, list);
+  const std::string backup = PrepareCopy(dir, BaseName(list) + ".old", catalogue, true);
   const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
   platform::OpenResult temporary = fs_.CreateTemporary(temporary_path);
   if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
-  platform::OpenResult opened = fs_.OpenExisting(list);
-  if (!opened.ok()) {
-    temporary.file.Close();
-    fs_.TryRemove(temporary_path);
-    throw platform::IoError("open", list, opened.error);
-  }
-  platform::File catalogue = std::move(opened.file);
   // Once the old list is back in the catalogue, the temporary list holds only
   // the new one, which is not wanted any more.
-  steps_.push_back({list + " holds the new list", [this, backup, list, temporary_path] {
-                      platform::File undo = fs_.OpenExistingOrThrow(list);
+  steps_.push_back({list + " holds the new list", [this, backup, dir, list, temporary_path] {
+                      platform::File undo = OpenOwnList(dir, list);
                       undo.Truncate(0);
                       undo.SeekTo(0);
                       CopyFileInto(fs_, backup, undo);
@@ -255,6 +255,12 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
                                      platform::CopyRest(source.file, out);
                                      return true;
                                    });
+}
+
+platform::File Transaction::OpenOwnList(const std::string& dir, const std::string& list) {
+  platform::File file = fs_.OpenExistingOrThrow(list);
+  catalog::RequireOwnList(fs_, dir, list, file);
+  return file;
 }
 
 void Transaction::RemoveLast(const std::string& dir, const std::string& path) {

@@ -70,13 +70,16 @@ class Transaction {
   /// anything (a rename, or a link where the file system cannot rename so).
   void PlaceCopy(const std::string& prepared, const std::string& to);
   /// Appends a prepared file's content to a list, creating the list when
-  /// `exists` is false.
+  /// `exists` is false. A list that is a link is appended to only as Replace
+  /// writes through one.
   void Append(const std::string& dir, const std::string& list, bool exists,
               const std::string& prepared);
   /// Replaces a list with a prepared file's content: by a rename, or in place
   /// through `in_place_temporary` (FILESNEW.BBS, FILESNEW.RDC) where a rename
-  /// would change what the area relies on (a symbolic link, more hard links, an
-  /// owner that cannot be kept). The prepared file must lie in the list's directory.
+  /// would change what the area relies on (a symbolic link to a file of the
+  /// area's owner inside the area, more hard links, an owner that cannot be
+  /// kept); a link anywhere else is refused (catalog::RequireOwnList). The
+  /// prepared file must lie in the list's directory.
   void Replace(const std::string& dir, const std::string& list, const std::string& prepared,
                std::string_view in_place_temporary);
   /// Removes a file as the command's last step, at Commit, since it cannot be
@@ -111,6 +114,9 @@ class Transaction {
   bool finished_ = false;
 
   void Touch(const std::string& dir);
+  /// Opens a list of `dir` to write it; raises IoError unless it is the area's
+  /// own (catalog::RequireOwnList).
+  platform::File OpenOwnList(const std::string& dir, const std::string& list);
   /// Raises IoError (ELOOP) unless `path` names the very file `file` describes.
   void RequireSameFile(const std::string& path, const platform::FileStatus& file);
   void SyncDirectories();

@@ -70,6 +70,16 @@ void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std:
   }
 }
 
+void RequireSameFile(platform::FileSystem& fs, const std::string& path,
+                     const platform::FileStatus& file) {
+  int error = 0;
+  std::optional<platform::FileStatus> named = fs.LinkStatus(path, &error);
+  if (!named) throw platform::IoError("stat", path, error);
+  if (named->is_link || named->device != file.device || named->inode != file.inode) {
+    throw platform::IoError("rename", path, ELOOP);
+  }
+}
+
 platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,
                                   std::string_view what) {
   std::string path;
@@ -139,8 +149,18 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     }
     out.Flush();
     temporary.Sync();
+    const platform::FileStatus ours = temporary.Status();
     temporary.Close();
+    RequireSameFile(fs, temporary_path, ours);
     fs.Rename(temporary_path, catalogue_path);
+    try {
+      RequireSameFile(fs, catalogue_path, ours);
+    } catch (...) {
+      // Swapped in the last moment: the old list is gone, and what took its
+      // place was renamed, never written through.
+      if (replaced != nullptr) *replaced = true;
+      throw;
+    }
   } catch (...) {
     // The catalogue is untouched; the partial copy must not stay behind.
     fs.TryRemove(temporary_path);

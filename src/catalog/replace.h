@@ -42,6 +42,13 @@ ListLink CheckListLink(platform::FileSystem& fs, const std::string& dir, const s
 void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std::string& path,
                     platform::File& file);
 
+/// Raises platform::IoError (ELOOP) unless `path` names, itself and not through
+/// a link, the very file `file` describes (its device and inode, as the open
+/// descriptor gave them). Before a hidden file of ours is renamed into place,
+/// and after: whoever can write the directory can rename anything over it.
+void RequireSameFile(platform::FileSystem& fs, const std::string& path,
+                     const platform::FileStatus& file);
+
 /// Writes a catalogue's new content so that the catalogue is at every moment
 /// either the whole old or the whole new list.
 ///
@@ -60,8 +67,13 @@ void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std:
 /// missing catalogue is created. `fill` writes the new content and returns false
 /// when nothing is to change; then nothing changes and false is returned.
 ///
+/// The hidden file's mode and owner are set through its descriptor, and it is
+/// renamed only while its name still names it (RequireSameFile); a file swapped
+/// in under its name meanwhile is refused (ELOOP) and not written through.
+///
 /// When it raises, the catalogue is unchanged unless `*replaced` was set: the new
-/// list was already in place when flushing the directory failed.
+/// list was already in place when flushing the directory failed, or something
+/// swapped in for the hidden file at the last moment was renamed in its place.
 bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
                       const std::string& catalogue_path, std::string_view in_place_temporary,
                       const std::function<bool(platform::BufferedWriter&)>& fill,

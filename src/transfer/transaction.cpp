@@ -31,14 +31,6 @@ std::string DirName(const std::string& path) {
 // The file system will not rename without replacing: the caller falls back.
 bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
-// Copies the whole content of the file at `from` behind what `to` holds.
-void CopyFileInto(platform::FileSystem& fs, const std::string& from, platform::File& to) {
-  platform::OpenResult source = fs.OpenForReading(from);
-  if (!source.ok()) throw platform::IoError("open", from, source.error);
-  platform::CopyRest(source.file, to);
-  source.file.Close();
-}
-
 }  // namespace
 
 Transaction::~Transaction() {
@@ -54,20 +46,41 @@ void Transaction::SyncDirectories() {
 }
 
 void Transaction::RemoveHidden() noexcept {
-  for (const std::string& path : hidden_) fs_.TryRemove(path);
+  for (Hidden& hidden : hidden_) {
+    fs_.TryRemove(hidden.path);
+    hidden.file.reset();
+  }
   hidden_.clear();
+}
+
+Transaction::Hidden& Transaction::Own(const std::string& path) {
+  for (Hidden& hidden : hidden_) {
+    if (hidden.path == path) return hidden;
+  }
+  throw platform::IoError("open", path, ENOENT);
+}
+
+platform::File& Transaction::OwnFile(const std::string& path) {
+  Hidden& hidden = Own(path);
+  if (!hidden.file) throw platform::IoError("open", path, EBADF);
+  hidden.file->SeekTo(0);
+  return *hidden.file;
+}
+
+void Transaction::RequireOwn(const std::string& path) {
+  catalog::RequireSameFile(fs_, path, Own(path).identity);
 }
 
 std::string Transaction::Prepare(const std::string& dir, std::string_view what,
                                  const std::function<void(platform::BufferedWriter&)>& fill) {
-  platform::File file = catalog::CreateOwnTemporary(fs_, dir, what);
-  const std::string path = file.path();
-  hidden_.push_back(path);
-  platform::BufferedWriter out(file);
+  auto file = std::make_shared<platform::File>(catalog::CreateOwnTemporary(fs_, dir, what));
+  const std::string path = file->path();
+  hidden_.push_back({path, {}, file});
+  hidden_.back().identity = file->Status();
+  platform::BufferedWriter out(*file);
   fill(out);
   out.Flush();
-  file.Sync();
-  file.Close();
+  file->Sync();
   if (progress_ != nullptr) progress_->Advance(out.written());
   platform::ThrowIfStopped(progress_, "write", path);
   return path;
@@ -76,14 +89,25 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
 std::string Transaction::PrepareCopy(const std::string& dir, std::string_view what,
                                      platform::File& source, bool flush,
                                      platform::Progress* progress) {
+  return CopyToHidden(dir, what, source, flush, progress, false);
+}
+
+std::string Transaction::CopyToHidden(const std::string& dir, std::string_view what,
+                                      platform::File& source, bool flush,
+                                      platform::Progress* progress, bool keep_open) {
   platform::File file = catalog::CreateOwnTemporary(fs_, dir, what);
   const std::string path = file.path();
-  hidden_.push_back(path);
+  hidden_.push_back({path, {}, nullptr});
   try {
+    hidden_.back().identity = file.Status();
     source.SeekTo(0);
     platform::CopyContents(fs_, source, file, flush, progress);
     if (flush) file.Sync();
-    file.Close();
+    if (keep_open) {
+      hidden_.back().file = std::make_shared<platform::File>(std::move(file));
+    } else {
+      file.Close();
+    }
   } catch (...) {
     // A copy that did not come through takes no room until the command ends.
     file = platform::File();
@@ -96,7 +120,7 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
 
 bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
                                 const platform::FileStatus& opened) {
-  RequireSameFile(from, opened);
+  catalog::RequireSameFile(fs_, from, opened);
   const int error = fs_.RenameNoReplace(from, to);
   if (error == EXDEV || Refused(error)) return false;
   if (error != 0) throw platform::IoError("rename", to, error);
@@ -105,17 +129,8 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
   Touch(DirName(from));
   Touch(DirName(to));
   // Swapped between the look and the rename: the step above takes it back.
-  RequireSameFile(to, opened);
+  catalog::RequireSameFile(fs_, to, opened);
   return true;
-}
-
-void Transaction::RequireSameFile(const std::string& path, const platform::FileStatus& file) {
-  int error = 0;
-  std::optional<platform::FileStatus> named = fs_.LinkStatus(path, &error);
-  if (!named) throw platform::IoError("stat", path, error);
-  if (named->is_link || named->device != file.device || named->inode != file.inode) {
-    throw platform::IoError("rename", path, ELOOP);
-  }
 }
 
 void Transaction::RenameWithin(const std::string& dir, const std::string& from,
@@ -141,6 +156,7 @@ void Transaction::RenameWithin(const std::string& dir, const std::string& from,
 }
 
 void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) {
+  RequireOwn(prepared);
   int error = fs_.RenameNoReplace(prepared, to);
   if (Refused(error)) {
     error = fs_.Link(prepared, to);
@@ -152,6 +168,8 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
                       if (!fs_.TryRemove(to)) throw platform::IoError("remove", to, EIO);
                     }});
   Touch(DirName(to));
+  // Swapped between the look and the rename: the step above takes it away again.
+  catalog::RequireSameFile(fs_, to, Own(prepared).identity);
 }
 
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,
@@ -166,7 +184,7 @@ void Transaction::Append(const std::string& dir, const std::string& list, bool e
                         undo.Close();
                       }});
     file.SeekToEnd();
-    CopyFileInto(fs_, prepared, file);
+    platform::CopyRest(OwnFile(prepared), file);
     file.Sync();
     file.Close();
     return;
@@ -177,7 +195,7 @@ void Transaction::Append(const std::string& dir, const std::string& list, bool e
                       if (!fs_.TryRemove(list)) throw platform::IoError("remove", list, EIO);
                     }});
   Touch(dir);
-  CopyFileInto(fs_, prepared, created.file);
+  platform::CopyRest(OwnFile(prepared), created.file);
   created.file.Sync();
   created.file.Close();
 }
@@ -206,25 +224,29 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   const bool in_place = entry->is_link || target->links > 1 || (foreign && ::geteuid() != 0);
 
   if (!in_place) {
-    {
-      platform::File file = fs_.OpenExistingOrThrow(prepared);
-      file.SetMode(target->mode & 07777);
-      if (foreign) file.SetOwner(target->uid, target->gid);
-      file.Close();
-    }
+    // Through the descriptor: the name may hold a link by now.
+    platform::File& file = OwnFile(prepared);
+    file.SetMode(target->mode & 07777);
+    if (foreign) file.SetOwner(target->uid, target->gid);
     // The old list stays reachable under a hidden name until the end: a second
     // name for it where the file system has links, else a copy.
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
-    hidden_.push_back(backup);
+    hidden_.push_back({backup, *entry, nullptr});
     fs_.TryRemove(backup);
     if (fs_.Link(list, backup) != 0) {
       platform::OpenResult old = fs_.OpenForReadingNoFollow(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
     }
+    RequireOwn(prepared);
     fs_.Rename(prepared, list);
-    steps_.push_back({list + " holds the new list", [this, backup, list] { fs_.Rename(backup, list); }});
+    steps_.push_back({list + " holds the new list", [this, backup, list] {
+                        RequireOwn(backup);
+                        fs_.Rename(backup, list);
+                      }});
     Touch(dir);
+    // Swapped between the look and the rename: the step above takes it back.
+    catalog::RequireSameFile(fs_, list, Own(prepared).identity);
     return;
   }
 
@@ -233,7 +255,7 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   // file itself. The list is opened once, and only read and written once it
   // is known to be the area's own.
   platform::File catalogue = OpenOwnList(dir, list);
-  const std::string backup = PrepareCopy(dir, BaseName(list) + ".old", catalogue, true);
+  const std::string backup = CopyToHidden(dir, BaseName(list) + ".old", catalogue, true, nullptr, true);
   const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
   platform::OpenResult temporary = fs_.CreateTemporary(temporary_path);
   if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
@@ -243,16 +265,14 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
                       platform::File undo = OpenOwnList(dir, list);
                       undo.Truncate(0);
                       undo.SeekTo(0);
-                      CopyFileInto(fs_, backup, undo);
+                      platform::CopyRest(OwnFile(backup), undo);
                       undo.Sync();
                       undo.Close();
                       fs_.TryRemove(temporary_path);
                     }});
   catalog::RewriteThroughTemporary(fs_, dir, catalogue, temporary.file,
                                    [&](platform::BufferedWriter& out) {
-                                     platform::OpenResult source = fs_.OpenForReading(prepared);
-                                     if (!source.ok()) throw platform::IoError("open", prepared, source.error);
-                                     platform::CopyRest(source.file, out);
+                                     platform::CopyRest(OwnFile(prepared), out);
                                      return true;
                                    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,10 +105,20 @@ class Transaction {
     std::function<void()> undo;
   };
 
+  /// A hidden file of ours: what it was created as (device and inode from its
+  /// descriptor), and the descriptor itself where the command reads it or sets
+  /// its mode again. Its name is never opened again: anyone who can write the
+  /// directory can rename a link over it.
+  struct Hidden {
+    std::string path;
+    platform::FileStatus identity;
+    std::shared_ptr<platform::File> file;  ///< null for copies, which are only renamed
+  };
+
   platform::FileSystem& fs_;
   platform::Progress* progress_;
   std::vector<Step> steps_;
-  std::vector<std::string> hidden_;  ///< our files, removed at the end
+  std::vector<Hidden> hidden_;  ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end
   std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
   std::vector<std::string> hidden_away_;  ///< files taken out by Hide, removed at Commit
@@ -117,8 +128,14 @@ class Transaction {
   /// Opens a list of `dir` to write it; raises IoError unless it is the area's
   /// own (catalog::RequireOwnList).
   platform::File OpenOwnList(const std::string& dir, const std::string& list);
-  /// Raises IoError (ELOOP) unless `path` names the very file `file` describes.
-  void RequireSameFile(const std::string& path, const platform::FileStatus& file);
+  std::string CopyToHidden(const std::string& dir, std::string_view what, platform::File& source,
+                           bool flush, platform::Progress* progress, bool keep_open);
+  /// The hidden file of ours created under `path`; raises IoError when there is none.
+  Hidden& Own(const std::string& path);
+  /// Its open descriptor, at its start.
+  platform::File& OwnFile(const std::string& path);
+  /// Raises IoError (ELOOP) unless `path` still names that hidden file.
+  void RequireOwn(const std::string& path);
   void SyncDirectories();
   void RemoveHidden() noexcept;
 };

@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <linux/openat2.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,35 @@ auto Retry(Call call) {
     auto result = call();
     if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+// Opens the name of `path` beneath its directory with no symbolic link
+// followed: the directory as given (an area, named by whoever runs the
+// command), then the name resolved once, beneath it. openat2 where the kernel
+// has it; else openat with O_NOFOLLOW, which guards the last component, the
+// only one a file of an area has. Returns the descriptor or -1 with errno.
+int OpenBeneath(const std::string& path, int flags, mode_t mode) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    return Retry([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+  }
+  const int dir_fd = Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (dir_fd < 0) return -1;
+  open_how how{};
+  how.flags = static_cast<__u64>(static_cast<unsigned int>(flags | O_CLOEXEC));
+  how.mode = (flags & O_CREAT) != 0 ? static_cast<__u64>(mode) : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  long fd = Retry([&] { return ::syscall(SYS_openat2, dir_fd, name.c_str(), &how, sizeof how); });
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+    // No openat2 here (an older kernel, or a sandbox that forbids it).
+    fd = Retry([&] { return ::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+  }
+  const int error = errno;
+  ::close(dir_fd);
+  errno = error;
+  return static_cast<int>(fd);
 }
 
 // Checks that an opened descriptor is a writable regular file; closes it when not.
@@ -317,8 +348,8 @@ OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-  int fd = Retry([&] { return ::open(path.c_str(), flags); });
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int fd = follow ? Retry([&] { return ::open(path.c_str(), flags); }) : OpenBeneath(path, flags, 0);
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -360,9 +391,7 @@ OpenResult RealFileSystem::OpenExisting(const std::string& path) {
 OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
-  int fd = Retry([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-  });
+  int fd = OpenBeneath(path, O_RDWR | O_CREAT, kNewFileMode);
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -387,9 +416,7 @@ OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
 OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
-  int fd = Retry([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-  });
+  int fd = OpenBeneath(path, O_RDWR | O_CREAT | O_EXCL, kNewFileMode);
   if (fd < 0) {
     result.error = errno;
     return result;

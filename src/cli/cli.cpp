@@ -58,10 +58,18 @@ constexpr std::string_view kUsage =
     "  --settings FILE  the settings file to use\n"
     "  --quiet          no progress line on standard error (copy and move of large files\n"
     "                   draw one there when it is a terminal)\n"
+    "  --as-root-in-shared-areas\n"
+    "                   as root, work as root in areas that another user owns, instead\n"
+    "                   of as that owner (unsafe: see the manual page, SECURITY)\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops a copy, move or delete before it changes anything.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error,\n"
     "130 (SIGINT) or 143 (SIGTERM) stopped, nothing changed.\n";
+
+constexpr std::string_view kAsRootWarning =
+    "dorventa-cli: warning: --as-root-in-shared-areas: run as root, this command works as root\n"
+    "  also in areas that other users own; whoever can write there may make it change files\n"
+    "  elsewhere that they could not change themselves\n";
 
 int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
          const std::string& dir, const std::string& name) {
@@ -203,6 +211,7 @@ std::size_t Expect(const std::vector<std::string>& args, std::size_t count, std:
 struct GlobalOptions {
   bool help = false;
   bool version = false;
+  bool as_root_in_shared_areas = false;
   std::optional<settings::SettingsLocation> location;
 };
 
@@ -226,6 +235,8 @@ GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& termin
       options.version = true;
     } else if (arg == "--quiet") {
       terminal.quiet = true;
+    } else if (arg == "--as-root-in-shared-areas") {
+      options.as_root_in_shared_areas = true;
     } else if (arg == "--settings") {
       if (i + 1 >= args.size()) throw UsageError("--settings needs a file");
       options.location = settings::SettingsLocation{args[++i], false};
@@ -251,6 +262,10 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
   if (options.version) {
     terminal.out << kCaption << '\n';
     return kExitDone;
+  }
+  if (options.as_root_in_shared_areas) {
+    fs.SetActAsAreaOwner(false);
+    terminal.err << kAsRootWarning;
   }
   const std::optional<settings::SettingsLocation>& location = options.location;
   if (args.empty()) throw UsageError("no command given");

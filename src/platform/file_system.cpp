@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/area_identity.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 
@@ -33,6 +34,13 @@ auto Retry(Call call) {
     auto result = call();
     if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+// The directory that holds the entry `path` names.
+std::string ParentDir(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Opens the name of `path` beneath its directory with no symbolic link
@@ -347,6 +355,7 @@ OpenResult RealFileSystem::OpenForReadingNoFollow(const std::string& path) {
 OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   int fd = follow ? Retry([&] { return ::open(path.c_str(), flags); }) : OpenBeneath(path, flags, 0);
@@ -378,6 +387,7 @@ File RealFileSystem::Wrap(int fd, const std::string& path) {
 OpenResult RealFileSystem::OpenExisting(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); });
   if (fd < 0) {
     result.error = errno;
@@ -391,6 +401,7 @@ OpenResult RealFileSystem::OpenExisting(const std::string& path) {
 OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   int fd = OpenBeneath(path, O_RDWR | O_CREAT, kNewFileMode);
   if (fd < 0) {
     result.error = errno;
@@ -416,6 +427,7 @@ OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
 OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   int fd = OpenBeneath(path, O_RDWR | O_CREAT | O_EXCL, kNewFileMode);
   if (fd < 0) {
     result.error = errno;
@@ -427,6 +439,7 @@ OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
 
 File RealFileSystem::CreateOrTruncate(const std::string& path) {
   CheckOrThrow(FsOp::Create, "create", path);
+  ActingAs acting(IdentityIn(ParentDir(path)));
   // Opened without O_TRUNC first: the read-only test must come before anything is emptied.
   int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
   if (fd < 0) throw IoError("create", path, errno);
@@ -438,6 +451,7 @@ File RealFileSystem::CreateOrTruncate(const std::string& path) {
 
 void RealFileSystem::Remove(const std::string& path) {
   CheckOrThrow(FsOp::Remove, "remove", path);
+  ActingAs acting(IdentityIn(ParentDir(path)));
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) throw IoError("remove", path, errno);
   if (S_ISDIR(st.st_mode)) throw IoError("remove", path, EISDIR);
@@ -447,6 +461,7 @@ void RealFileSystem::Remove(const std::string& path) {
 
 void RealFileSystem::Rename(const std::string& from, const std::string& to) {
   CheckOrThrow(FsOp::Rename, "rename", from);
+  ActingAs acting(IdentityIn(ParentDir(from)));
   if (int error = CheckNotReadOnly(from)) throw IoError("rename", from, error);
   if (int error = CheckNotReadOnly(to)) throw IoError("rename", to, error);
   if (::rename(from.c_str(), to.c_str()) != 0) throw IoError("rename", from, errno);
@@ -454,6 +469,10 @@ void RealFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (int error = Check(FsOp::Rename, from)) return error;
+  // Between areas of two owners no one identity may change both: the caller copies.
+  const std::optional<FsIdentity> identity = IdentityIn(ParentDir(from));
+  if (identity != IdentityIn(ParentDir(to))) return EXDEV;
+  ActingAs acting(identity);
   if (int error = CheckNotReadOnly(from)) return error;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     return errno;
@@ -463,20 +482,32 @@ int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& 
 
 int RealFileSystem::Link(const std::string& from, const std::string& to) {
   if (int error = Check(FsOp::Link, from)) return error;
+  const std::optional<FsIdentity> identity = IdentityIn(ParentDir(from));
+  if (identity != IdentityIn(ParentDir(to))) return EXDEV;
+  ActingAs acting(identity);
   return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool RealFileSystem::TryRemove(const std::string& path) noexcept {
   try {
     if (Check(FsOp::Remove, path) != 0) return false;
+    ActingAs acting(IdentityIn(ParentDir(path)));
+    return ::unlink(path.c_str()) == 0;
   } catch (...) {
     return false;
   }
-  return ::unlink(path.c_str()) == 0;
+}
+
+std::optional<FsIdentity> RealFileSystem::IdentityIn(const std::string& dir) const {
+  if (!act_as_area_owner_ || ::geteuid() != 0) return std::nullopt;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  return AreaIdentity(ToStatus(st), 0);
 }
 
 void RealFileSystem::SyncDirectory(const std::string& dir) {
   CheckOrThrow(FsOp::Sync, "sync", dir);
+  ActingAs acting(IdentityIn(dir));
   int fd = Retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) throw IoError("sync", dir, errno);
   int rc = Retry([&] { return ::fsync(fd); });
@@ -499,6 +530,7 @@ void RealFileSystem::MakeDirectories(const std::string& dir) {
 
 bool RealFileSystem::Exists(const std::string& path) {
   if (Check(FsOp::Stat, path) != 0) return false;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -511,6 +543,7 @@ std::vector<std::string> RealFileSystem::ListNamesWhere(
     const std::string& dir, const std::function<bool(std::string_view)>& keep, int* error) {
   std::vector<std::string> names;
   int failed = Check(FsOp::List, dir);
+  ActingAs acting(IdentityIn(dir));
   if (failed == 0) {
     if (DIR* d = ::opendir(dir.c_str())) {
       for (;;) {
@@ -552,6 +585,7 @@ std::optional<FileStatus> RealFileSystem::Stat(const std::string& path, int* err
     if (error != nullptr) *error = failed;
     return std::nullopt;
   }
+  ActingAs acting(IdentityIn(ParentDir(path)));
   return StatWith(&::stat, path, error);
 }
 
@@ -560,12 +594,14 @@ std::optional<FileStatus> RealFileSystem::LinkStatus(const std::string& path, in
     if (error != nullptr) *error = failed;
     return std::nullopt;
   }
+  ActingAs acting(IdentityIn(ParentDir(path)));
   return StatWith(&::lstat, path, error);
 }
 
 std::optional<std::string> RealFileSystem::RealPath(const std::string& path, int* error) {
   int failed = Check(FsOp::Stat, path);
   std::optional<std::string> resolved;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   if (failed == 0) {
     std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
     if (real) {
@@ -581,6 +617,7 @@ std::optional<std::string> RealFileSystem::RealPath(const std::string& path, int
 std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, int* error) {
   std::vector<DirectoryEntry> entries;
   int failed = Check(FsOp::List, dir);
+  ActingAs acting(IdentityIn(dir));
   if (failed == 0) {
     if (DIR* d = ::opendir(dir.c_str())) {
       for (;;) {

@@ -117,6 +117,14 @@ class File {
   std::string path_;
 };
 
+/// A file-system identity: whose permissions a file operation is checked
+/// against, and who owns what it creates.
+struct FsIdentity {
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  bool operator==(const FsIdentity&) const = default;
+};
+
 /// One entry of a directory listing.
 struct DirectoryEntry {
   std::string name;
@@ -151,6 +159,11 @@ class FileSystem {
   FileSystem& operator=(const FileSystem&) = delete;
 
   void SetFaultHook(FaultHook hook) { hook_ = std::move(hook); }
+
+  /// Whether, running as root, the work in an area that another user owns is
+  /// done with that owner's file-system identity (platform::AreaIdentity): on
+  /// unless turned off. A layer without owners ignores it.
+  virtual void SetActAsAreaOwner(bool on) { (void)on; }
 
   // Guarded opens.
 
@@ -282,9 +295,15 @@ class RealFileSystem : public FileSystem {
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
+  void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 
  private:
   File Wrap(int fd, const std::string& path);
+  /// The identity to work with in directory `dir`: its owner's where root acts
+  /// as the owner of an area there, else nothing (the program's own).
+  std::optional<FsIdentity> IdentityIn(const std::string& dir) const;
+
+  bool act_as_area_owner_ = true;
   OpenResult OpenReadOnly(const std::string& path, bool follow);
 };
 

@@ -209,5 +209,70 @@ TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
 INSTANTIATE_TEST_SUITE_P(Commands, SwapAttack, ::testing::ValuesIn(SwapCases()),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The same for the download itself: before each operation in turn, FILE.ZIP
+// (and OTHER.ZIP) in the source area become links to the secret, as a loop
+// that swaps a file and a link would make them at some moment. A copy or move
+// takes the file it opened or nothing; the secret never reaches an area.
+class DownloadSwap : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(DownloadSwap, NeverCarriesWhatALinkPointsTo) {
+  const SwapCase& c = GetParam();
+  int refused = 0;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 5000) << "the command never ends";
+    Areas a;
+    a.area.WriteFilesBbs(a.to, c.to_bbs);
+    testing::OtherVolumeFileSystem fs(c.other_volume ? a.to : std::string());
+    const DirSnapshot outside_before = Snapshot(a.outside);
+    int count = 0;
+    bool swapped = false;
+    fs.SetFaultHook([&](platform::FsOp, const std::string&) {
+      if (++count != n) return 0;
+      for (const char* name : {"FILE.ZIP", "OTHER.ZIP"}) {
+        const std::string path = platform::JoinPath(a.from, name);
+        const std::string decoy = platform::JoinPath(a.from, "decoy");
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        swapped = true;
+        ::unlink(decoy.c_str());
+        if (::symlink(a.secret.c_str(), decoy.c_str()) == 0) ::rename(decoy.c_str(), path.c_str());
+      }
+      return 0;
+    });
+    bool done = false;
+    try {
+      done = c.run(fs, a);
+    } catch (const platform::IoError& e) {
+      EXPECT_NE(e.error_number(), 0) << e.what();
+    }
+    fs.SetFaultHook(nullptr);
+    if (count < n) break;  // the command ended before operation n
+    refused += done ? 0 : 1;
+    SCOPED_TRACE("swapped before operation " + std::to_string(n) + (swapped ? "" : " (nothing left to swap)"));
+    EXPECT_EQ(Snapshot(a.outside), outside_before) << testing::Differences(outside_before, Snapshot(a.outside));
+    EXPECT_EQ(testing::ReadBytes(a.secret), kSecret);
+    EXPECT_FALSE(HoldsSecret(a.from)) << "the secret reached " << a.from;
+    EXPECT_FALSE(HoldsSecret(a.to)) << "the secret reached " << a.to;
+    if (HasFailure()) break;
+  }
+  // A swap before the file is opened is met by a refusal at least.
+  EXPECT_GT(refused, 0);
+}
+
+std::vector<SwapCase> DownloadSwapCases() {
+  std::vector<SwapCase> cases;
+  for (const SwapCase& c : SwapCases()) {
+    const std::string name = c.name;
+    if (name == "Move" || name == "MoveAcrossVolumes" || name == "Copy" || name == "MoveSeveral" ||
+        name == "CopySeveralAcrossVolumes") {
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DownloadSwap, ::testing::ValuesIn(DownloadSwapCases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace dorventa

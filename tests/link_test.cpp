@@ -214,6 +214,22 @@ TEST_F(DownloadLinkTest, CheckReportsLinks) {
   EXPECT_EQ(links, (std::vector<std::string>{"DANGLE.ZIP", "LEAK.ZIP"}));
   EXPECT_EQ(report.counts[static_cast<std::size_t>(check::FindingKind::kLink)], 2u);
   EXPECT_STREQ(check::FindingKey(check::FindingKind::kLink), "link");
+
+  // A list is named where it is a link no command writes through.
+  const std::string rdc = platform::JoinPath(from, "FILES.RDC");
+  const std::string inside = area.Write(area.Dir("from/lists"), "FILES.RDC", RdcRecord("FILE.ZIP", 4));
+  for (const auto& [target, named] : {std::pair{secret, true}, std::pair{inside, false}}) {
+    ASSERT_EQ(::unlink(rdc.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), rdc.c_str()), 0);
+    const check::AreaReport again = check::CheckArea(area.fs, from, options);
+    const auto list = std::find_if(again.findings.begin(), again.findings.end(), [](const check::Finding& f) {
+      return f.kind == check::FindingKind::kLink && f.file == "FILES.RDC";
+    });
+    EXPECT_EQ(list != again.findings.end(), named) << target;
+    if (named && list != again.findings.end()) {
+      EXPECT_NE(list->text.find("a link out of the area"), std::string::npos) << list->text;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

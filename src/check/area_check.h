@@ -35,7 +35,8 @@ enum class FindingKind {
   kSameFileInAreas,  ///< the same file (name and size) in more than one area
   kBrokenArchive,    ///< an archive whose FILE_ID.DIZ could not be read
   kNoArchiveReader,  ///< an archive of a kind that nothing here reads
-  kLink,             ///< a download name that is a symbolic link (copy and move refuse it)
+  kLink,             ///< a download that is a symbolic link (copy and move refuse it), or a
+                     ///< list that is one no command writes through
 };
 inline constexpr std::size_t kFindingKindCount = 20;
 

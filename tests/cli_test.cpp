@@ -471,6 +471,13 @@ TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
   struct stat st {};
   ASSERT_EQ(::stat((up + "/NEW.ZIP").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kOwner);
+  // Between areas of two owners a move copies and removes, each side as its owner.
+  area.WriteFiles(down, {"MOVED.ZIP"});
+  o = Cli({"move", "MOVED.ZIP", down, up});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(area.Exists(down, "MOVED.ZIP"));
+  ASSERT_EQ(::stat((up + "/MOVED.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
 
   // The old way, with its warning: root changes what the owner could not.
   give(up + "/FILES.BBS", 0, 0600);

@@ -4,6 +4,7 @@
 // check reports it. Nothing outside the area changes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,6 +166,38 @@ std::string LinkTarget(const std::string& path) {
   char target[4096] = {};
   const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// A link in the target under the file's name is looked at, never opened (it
+// may lead to a device, where an open alone does something): a link to a
+// writable file counts as the file being there, any other as CFD-2.
+TEST_F(DownloadLinkTest, LinkInTheTargetIsNotOpened) {
+  const std::string in_target = platform::JoinPath(to, "FILE.ZIP");
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "to a writable file" : "to a fifo");
+    const std::string pointed = writable ? secret : platform::JoinPath(outside, "fifo");
+    if (!writable) {
+      ASSERT_EQ(::mkfifo(pointed.c_str(), 0600), 0);
+    }
+    ASSERT_EQ(::symlink(pointed.c_str(), in_target.c_str()), 0);
+    int opened = 0;
+    area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+      if (op == platform::FsOp::Open && path == in_target) ++opened;
+      return 0;
+    });
+    transfer::TransferRequest request;
+    request.name = "FILE.ZIP";
+    request.source_dir = from;
+    request.target_dir = to;
+    const transfer::TransferResult result = transfer::TransferFile(area.fs, area.settings, request);
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(result.outcome, writable ? transfer::TransferOutcome::kTargetExists
+                                       : transfer::TransferOutcome::kCopyFailed);
+    EXPECT_EQ(LinkTarget(in_target), pointed);
+    ASSERT_EQ(::unlink(in_target.c_str()), 0);
+  }
+  EXPECT_EQ(testing::ReadBytes(secret), "root's secret\n");
 }
 
 // Delete and rename take the link itself: what it points to stays as it was.

@@ -144,14 +144,22 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
                 source_path, EISDIR);
   }
   // A writable file of that name in the target keeps its line whatever else
-  // would fail; anything else of that name there is the copy's CFD-2.
-  platform::OpenResult existing = fs.OpenExisting(target_path);
-  if (existing.ok()) {
-    existing.file.Close();
+  // would fail; anything else of that name there is the copy's CFD-2. What a
+  // link there points to is looked at, never opened: it may be a device.
+  std::optional<platform::FileStatus> there = fs.LinkStatus(target_path);
+  bool writable_file = false;
+  if (there && there->is_link) {
+    std::optional<platform::FileStatus> target = fs.Stat(target_path);
+    writable_file = target && target->is_regular && !target->read_only;
+  } else if (there) {
+    platform::OpenResult existing = fs.OpenExisting(target_path);
+    writable_file = existing.ok();
+  }
+  if (writable_file) {
     check.append = true;
     return stop(TransferOutcome::kTargetExists, std::string(messages::kTargetExists), target_path, EEXIST);
   }
-  if (fs.LinkStatus(target_path)) {
+  if (there) {
     return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2),
                 target_path, EEXIST);
   }

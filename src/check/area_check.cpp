@@ -639,9 +639,11 @@ class AreaChecker {
       f.file = entry.name;
       f.count = cmp.only_in_leftover;
       for (const std::string& sample : cmp.samples) f.samples.push_back(bbs ? ShownText(sample) : sample);
-      f.mendable = cmp.leftover_units == 0 || cmp.Recoverable();
+      f.mendable = !entry.is_link && (cmp.leftover_units == 0 || cmp.Recoverable());
       const std::string unit = bbs ? " lines" : " records";
-      if (cmp.leftover_units == 0) {
+      if (entry.is_link) {
+        f.text = "a link, no leftover of a rewrite; compare it by hand";
+      } else if (cmp.leftover_units == 0) {
         f.text = "empty; nothing is lost by removing it";
       } else if (cmp.Recoverable()) {
         f.text = "holds every" + unit.substr(0, unit.size() - 1) + " of " + catalogue.name + " and " +

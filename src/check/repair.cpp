@@ -195,6 +195,14 @@ class AreaRepair {
     const std::string leftover = platform::JoinPath(dir_, f.file);
     const platform::CataloguePath catalogue = Find(bbs ? catalog::kFilesBbs : catalog::kFilesRdc);
     const std::string catalogue_name = BaseName(catalogue.path);
+    // A link is no leftover of a rewrite: whoever writes the area may have made
+    // it to bring another file's content into the list.
+    std::optional<platform::FileStatus> entry = fs_.LinkStatus(leftover);
+    if (entry && entry->is_link) {
+      outcome_.refused.push_back(f.name + " not recovered: it is a link; compare it with " +
+                                 catalogue_name + " by hand");
+      return;
+    }
     LeftoverComparison cmp = CompareLeftover(fs_, leftover, catalogue.path,
                                              bbs ? ListUnit::kLines : ListUnit::kRecords, 0);
     if (cmp.leftover_units == 0) {
@@ -226,7 +234,7 @@ class AreaRepair {
     }
     bool replaced = false;
     try {
-      platform::OpenResult opened = fs_.OpenForReading(kept_path);
+      platform::OpenResult opened = fs_.OpenForReadingNoFollow(kept_path);
       if (!opened.ok()) throw platform::IoError("open", kept_path, opened.error);
       platform::File source = std::move(opened.file);
       catalog::ReplaceCatalogue(fs_, dir_, catalogue.path,

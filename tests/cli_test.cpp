@@ -385,6 +385,108 @@ TEST(CliProgramTest, HelpAndVersion) {
   EXPECT_NE(o.out.find("dorventa-cli [--settings FILE] show DIR NAME"), std::string::npos);
 }
 
+// The program's options stand before or after the command, also between its
+// operands; a command's own option keeps its value, and after "--" a word is
+// a name.
+TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
+  const std::string settings = area.settings_path();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the beginning of standard output
+  };
+  const std::vector<Case> cases{
+      {{"--settings", settings, "--help"}, 0, "Usage:\n"},
+      {{"--help", "--settings", settings}, 0, "Usage:\n"},
+      {{"show", up, "FILE.ZIP", "-h"}, 0, "Usage:\n"},
+      {{"config", "--version"}, 0, "Dorventa v1.3 (7.11.96)\n"},
+      {{"show", up, "FILE.ZIP", "--settings", settings}, 0, "Gro\xC3\x9F" "e Datei"},
+      {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"}, 0, "Gro\xC3\x9F" "e"},
+      {{"--quiet", "config", "--settings", settings}, 0, "LongDesc-Char: +\n"},
+      // The value of --dir1 is no option of the program.
+      {{"config", "set", "--dir1", "--quiet", "--settings", settings}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunCli(c.args);
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    EXPECT_EQ(o.status, c.status) << line << o.err;
+    EXPECT_EQ(o.out.substr(0, c.out.size()), c.out) << line;
+    EXPECT_EQ(o.err.find("unknown command"), std::string::npos) << line << o.err;
+  }
+  // config set --dir1 took "--quiet" as its path, which the rules refuse.
+  EXPECT_EQ(Cli({"config"}).out,
+            "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
+
+  // Behind "--" a word is a name: a file called --quiet is copied with it.
+  area.WriteFiles(up, {"--quiet"});
+  Outcome o = RunCli({"copy", "--settings", settings, "--", "--quiet", up, down});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(area.Exists(down, "--quiet"));
+  EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
+}
+
+// --as-root-in-shared-areas changes nothing of what a command does where no
+// other user owns the area, and says once, for whoever runs it, why it is unsafe.
+TEST_F(CliTest, AsRootInSharedAreasWarnsOnce) {
+  Outcome o = Cli({"config", "--as-root-in-shared-areas"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
+  const std::string warning = "dorventa-cli: warning: --as-root-in-shared-areas:";
+  ASSERT_NE(o.err.find(warning), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find(warning, o.err.find(warning) + 1), std::string::npos) << o.err;
+  o = Cli({"--as-root-in-shared-areas", "copy", "FILE.ZIP", up, down});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
+}
+
+// Run as root in an area another user owns, a command works as that owner:
+// what it creates there is the owner's, and what the owner may not change it
+// does not change either. Giving an area away takes root.
+TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving an area to another user takes root";
+  constexpr uid_t kOwner = 65534;
+  auto give = [](const std::string& path, uid_t uid, mode_t mode) {
+    ASSERT_EQ(::chown(path.c_str(), uid, uid), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  };
+  give(area.root(), 0, 0755);  // the owner must reach the area
+  give(up, kOwner, 0755);
+  give(up + "/FILE.ZIP", kOwner, 0644);
+  // A list only root may change: the owner could not, so the command does not.
+  give(up + "/FILES.BBS", 0, 0600);
+  const auto bbs = area.Read(up, "FILES.BBS");
+  Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
+  EXPECT_NE(o.status, 0) << o.out;
+  EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
+
+  // Lists of the owner's: a file copied in is the owner's as well.
+  give(up + "/FILES.BBS", kOwner, 0644);
+  give(up + "/FILES.RDC", kOwner, 0644);
+  area.WriteFiles(down, {"NEW.ZIP"});
+  o = Cli({"copy", "NEW.ZIP", down, up});
+  EXPECT_EQ(o.status, 0) << o.err;
+  struct stat st {};
+  ASSERT_EQ(::stat((up + "/NEW.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+  // Between areas of two owners a move copies and removes, each side as its owner.
+  area.WriteFiles(down, {"MOVED.ZIP"});
+  o = Cli({"move", "MOVED.ZIP", down, up});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(area.Exists(down, "MOVED.ZIP"));
+  ASSERT_EQ(::stat((up + "/MOVED.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+
+  // The old way, with its warning: root changes what the owner could not.
+  give(up + "/FILES.BBS", 0, 0600);
+  o = Cli({"delete", up, "FILE.ZIP", "--yes", "--as-root-in-shared-areas"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("warning: --as-root-in-shared-areas"), std::string::npos) << o.err;
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+}
+
 TEST_F(CliTest, WithoutValidSettingsSaysHowToCreateThem) {
   ::unlink(area.settings_path().c_str());
   Outcome o = Cli({"show", up, "FILE.ZIP"});

@@ -28,9 +28,10 @@ expect() {
   fi
 }
 
-expect "dorventa-cli " show copy move delete rename describe check config --settings --quiet --help --version
+expect "dorventa-cli " show copy move delete rename describe check config --settings --quiet --as-root-in-shared-areas --help --version
 expect "dorventa-cli sh" show
-expect "dorventa-cli --" --settings --quiet --help --version
+expect "dorventa-cli --" --settings --quiet --as-root-in-shared-areas --help --version
+expect "dorventa-cli --as-root-in-shared-areas mo" move
 expect "dorventa-cli --q" --quiet
 expect "dorventa-cli --quiet co" copy config
 expect "dorventa-cli --quiet --settings $area/x.ini --quiet mo" move
@@ -41,6 +42,7 @@ expect "dorventa-cli show $area/ne" "$area/neu"
 expect "dorventa-cli show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
 expect "dorventa-cli show $area/neu/ B" B.ZIP
 expect "dorventa-cli show $area/neu A.ZIP "
+expect "dorventa-cli show --settings $area/x.ini $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
 expect "dorventa-cli delete $area/neu m" "my file.zip"
 expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden --yes
 expect "dorventa-cli delete $area/neu A.ZIP B" B.ZIP

@@ -338,11 +338,13 @@ std::vector<OddListCase> OddListCases() {
       {"link_to_endless_device", [](TestArea&, const std::string& dir, const std::string&) {
          MakeSymlink("/dev/zero", Join(dir, "FILES.BBS"));
        }, false, kExitDone, false},
-      // A link to a list elsewhere is that list: it is read and rewritten in place
-      // through the link, which stays a link.
-      {"symlink_to_a_list", [](TestArea& area, const std::string& dir, const std::string& elsewhere) {
-         PlainEntry(area, elsewhere);
-         MakeSymlink(Join(elsewhere, "FILES.BBS"), Join(dir, "FILES.BBS"));
+      // A link to a list of the area's owner in the area is that list: it is read
+      // and rewritten in place through the link, which stays a link. (A link out
+      // of the area is refused: link_test.)
+      {"symlink_to_a_list", [](TestArea& area, const std::string& dir, const std::string&) {
+         std::filesystem::create_directory(Join(dir, "lists"));
+         PlainEntry(area, Join(dir, "lists"));
+         MakeSymlink(Join(dir, "lists/FILES.BBS"), Join(dir, "FILES.BBS"));
        }, false, kExitDone, true},
       // As the target: no list is created in place of a directory or through a
       // dangling link, and the move is refused before anything changes.
@@ -387,7 +389,7 @@ TEST_P(OddFilesBbs, HasAClearOutcome) {
   const std::string entry = CrLf({"FILE.ZIP  the file", "   + continued"});
   if (c.entry_moved) {
     EXPECT_EQ(area.Read(target, "FILES.BBS"), entry);
-    EXPECT_EQ(area.Read(elsewhere, "FILES.BBS"), CrLf({"KEEP.ZIP  stays"}));
+    EXPECT_EQ(area.Read(Join(source, "lists"), "FILES.BBS"), CrLf({"KEEP.ZIP  stays"}));
     struct stat st {};
     ASSERT_EQ(::lstat(Join(source, "FILES.BBS").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -22,6 +22,7 @@ const std::vector<std::string_view> kMessages = {
     messages::kDeletedRdc,   messages::kDeletedBbs,
     messages::kDeletedBoth,  messages::kFilesBbsUnchanged,
     messages::kOwnList,      messages::kFileReadOnly,
+    messages::kFileIsLink,
     messages::kTargetNotWritable, messages::kStopped,
     messages::kBatchFailed,
     messages::kRenamed,      messages::kDescriptionWritten,
@@ -86,6 +87,10 @@ TEST(Localize, RefusalsNamingAListKeepTheListsName) {
               std::string(list) + " is left over in the directory, nothing changed !");
     EXPECT_EQ(Localize(messages::ListHasName(list), Language::kEnglish),
               std::string(list) + " already holds an entry of this name, nothing changed !");
+    EXPECT_EQ(Localize(messages::ListLinkOutside(list), Language::kEnglish),
+              std::string(list) + " is a link out of the directory, nothing changed !");
+    EXPECT_EQ(Localize(messages::ListLinkForeign(list), Language::kEnglish),
+              std::string(list) + " is a link to a file of another owner, nothing changed !");
   }
   // Another name in front of a known tail is a description line like any other.
   const std::string other = messages::ListReadOnly("GAME.ZIP");

@@ -199,6 +199,50 @@ const std::vector<Case>& Cases() {
       {"read missing", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/none"))); }, "ENOENT"},
       {"read through link", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/to-file"))).substr(0, 4); }, "read"},
       {"read dangling link", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/dangling"))); }, "ENOENT"},
+      {"read without following, file",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/FILE"))); }, "read file"},
+      {"read without following, link",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/to-file"))); }, "ELOOP"},
+      {"read without following, dangling link",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/dangling"))); }, "ELOOP"},
+      {"read without following, link on the way",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/to-sub/inner"))); }, "read in"},
+      {"real path",
+       [](Tree& t) {
+         const std::string base = t.fs().RealPath(t.base()).value_or("?");
+         std::string out;
+         for (const char* name : {"d/to-file", "d/to-sub/inner", "d/sub/../FILE", "d/dangling", "d"}) {
+           int error = -1;
+           std::optional<std::string> real = t.fs().RealPath(t.P(name), &error);
+           out += (real && real->starts_with(base + "/") ? real->substr(base.size() + 1) : ErrorName(error)) + " ";
+         }
+         return out;
+       },
+       "d/FILE d/sub/inner d/FILE ENOENT d "},
+      {"status of an open file",
+       [](Tree& t) {
+         OpenResult opened = t.fs().OpenExisting(t.P("d/to-file"));
+         if (!opened.ok()) return ErrorName(opened.error);
+         const FileStatus status = opened.file.Status();
+         const std::optional<FileStatus> file = t.fs().LinkStatus(t.P("d/FILE"));
+         const std::optional<FileStatus> link = t.fs().LinkStatus(t.P("d/to-file"));
+         return std::string(file && status.inode == file->inode && status.device == file->device ? "the file" : "?") +
+                (link && status.inode != link->inode ? ", not the link" : ", ?") + ", " +
+                std::to_string(status.size) + "b";
+       },
+       "the file, not the link, 4b"},
+      {"list links",
+       [](Tree& t) {
+         std::vector<std::string> links;
+         for (const DirectoryEntry& entry : t.fs().ListEntries(t.P("d"))) {
+           if (entry.is_link) links.push_back(entry.name);
+         }
+         std::sort(links.begin(), links.end());
+         std::string out;
+         for (const std::string& name : links) out += name + " ";
+         return out;
+       },
+       "dangling to-file to-sub "},
       {"mode of a new file",
        [](Tree& t) {
          OpenResult created = t.fs().CreateExclusive(t.P("d/NEW"));

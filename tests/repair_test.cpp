@@ -2,6 +2,7 @@
 // what it refuses, and that no fault of the file layer loses a byte.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <map>
@@ -266,6 +267,27 @@ TEST(RecoverTemp, LeftoverThatLacksCatalogueLinesOnlyReports) {
   EXPECT_EQ(area.Read(dir, "FILES.BBS"), list);
   EXPECT_EQ(area.Read(dir, "FILESNEW.BBS"), leftover);
   EXPECT_EQ(outcome.refused.size(), 1u);
+  EXPECT_TRUE(outcome.done.empty());
+}
+
+// A leftover that is a link is no leftover of a rewrite: whoever writes the
+// area could have linked it to any file that holds the list's lines and more.
+TEST(RecoverTemp, LeftoverThatIsALinkOnlyReports) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  const std::string outside = area.Dir("outside");
+  area.WriteFiles(dir, {"A.ZIP"});
+  const std::string list = CrLf({"A.ZIP        One"});
+  const std::string secret = area.Write(outside, "SECRET", list + CrLf({"root:secret"}));
+  area.WriteFilesBbs(dir, list);
+  ASSERT_EQ(::symlink(secret.c_str(), platform::JoinPath(dir, "FILESNEW.BBS").c_str()), 0);
+  const check::AreaReport report = check::CheckArea(area.fs, dir, {"   +"});
+  ASSERT_EQ(report.Mendable(check::Repair::kRecoverTemp), 0u);
+  check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), list);
+  EXPECT_EQ(ReadBytes(secret), list + CrLf({"root:secret"}));
+  ASSERT_EQ(outcome.refused.size(), 1u);
+  EXPECT_NE(outcome.refused[0].find("it is a link"), std::string::npos) << outcome.refused[0];
   EXPECT_TRUE(outcome.done.empty());
 }
 

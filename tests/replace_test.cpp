@@ -82,7 +82,8 @@ TEST(ReplaceCatalogue, NothingToChangeLeavesItAlone) {
 TEST(ReplaceCatalogue, SymbolicLinkAndHardLinkAreRewrittenInPlace) {
   TestArea area;
   const std::string dir = area.Dir("a");
-  const std::string elsewhere = area.Dir("shared");
+  // A link is written through only to a file of the area's owner in the area.
+  const std::string elsewhere = area.Dir("a/shared");
   const std::string target = area.Write(elsewhere, "LIST.BBS", kOld);
   const std::string link = platform::JoinPath(dir, "FILES.BBS");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -98,6 +99,29 @@ TEST(ReplaceCatalogue, SymbolicLinkAndHardLinkAreRewrittenInPlace) {
   EXPECT_TRUE(Replace(area, dir2, hard, kOld));
   EXPECT_EQ(ReadBytes(target), kOld);  // both names still share the list
   EXPECT_TRUE(Others(area, dir2, "FILES.BBS").empty());
+}
+
+// A link out of the area could make the command write any file of the
+// machine: it is refused, and neither the link nor its target changes.
+TEST(ReplaceCatalogue, LinkOutOfTheAreaIsRefusedBeforeWriting) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  const std::string outside = area.Dir("outside");
+  const std::string target = area.Write(outside, "LIST.BBS", kOld);
+  for (const std::string& link_target : {target, std::string("../outside/LIST.BBS")}) {
+    SCOPED_TRACE(link_target);
+    const std::string link = platform::JoinPath(dir, "FILES.BBS");
+    ASSERT_EQ(::symlink(link_target.c_str(), link.c_str()), 0);
+    try {
+      Replace(area, dir, link, kNew);
+      ADD_FAILURE() << "written through a link out of the area";
+    } catch (const platform::IoError& e) {
+      EXPECT_EQ(e.error_number(), ELOOP);
+    }
+    EXPECT_EQ(ReadBytes(target), kOld);
+    EXPECT_EQ(Others(area, dir, "FILES.BBS"), std::vector<std::string>{});
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+  }
 }
 
 TEST(ReplaceCatalogue, RefusesReadOnlyAndDirectoryBeforeWriting) {

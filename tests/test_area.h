@@ -120,6 +120,12 @@ class OtherVolumeFileSystem : public platform::RealFileSystem {
   std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
     return Moved(path, RealFileSystem::LinkStatus(path, error));
   }
+  int OpenFileStatus(platform::FileHandle& handle, const std::string& path,
+                     platform::FileStatus& status) override {
+    const int error = RealFileSystem::OpenFileStatus(handle, path, status);
+    if (error == 0) status = *Moved(path, status);
+    return error;
+  }
 
  private:
   std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {

@@ -93,6 +93,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
       result.settings_file = arguments[++i];
     } else if (argument.rfind("--settings=", 0) == 0) {
       result.settings_file = argument.substr(11);
+    } else if (argument == "--as-root-in-shared-areas") {
+      result.as_root_in_shared_areas = true;
     } else {
       result.error = "unknown argument: " + argument;
       return result;
@@ -104,12 +106,15 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
 
 QString UsageText() {
   return QStringLiteral(
-      "Usage: dorventa [--settings FILE]\n"
+      "Usage: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
       "       dorventa --help | --version\n"
       "\n"
       "Shows two file areas one above the other and moves, copies and deletes files\n"
       "together with their FILES.BBS entries and FILES.RDC records.\n"
-      "--settings FILE  use this settings file instead of KALDURIN.INI\n");
+      "--settings FILE  use this settings file instead of KALDURIN.INI\n"
+      "--as-root-in-shared-areas\n"
+      "                 as root, work as root in areas that another user owns, instead\n"
+      "                 of as that owner (unsafe: see dorventa-cli(1), SECURITY)\n");
 }
 
 int RunMainWindow(Application& app, const settings::SettingsLocation& location) {

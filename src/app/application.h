@@ -55,6 +55,8 @@ struct Arguments {
   std::optional<std::string> settings_file;  ///< --settings FILE
   bool help = false;
   bool version = false;
+  /// --as-root-in-shared-areas: root works as root also in areas other users own.
+  bool as_root_in_shared_areas = false;
   std::string error;  ///< a usage error, empty when the arguments are fine
 };
 /// Reads the arguments behind the program's name, as bytes (a file name need

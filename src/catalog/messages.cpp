@@ -43,6 +43,14 @@ std::string LeftoverList(std::string_view list) {
   return std::string(list) + " liegt noch im Verzeichnis, nichts ver\x84ndert !";
 }
 
+std::string ListLinkOutside(std::string_view list) {
+  return std::string(list) + " ist ein Link aus dem Verzeichnis hinaus, nichts ver\x84ndert !";
+}
+
+std::string ListLinkForeign(std::string_view list) {
+  return std::string(list) + " ist ein Link auf die Datei eines anderen Besitzers, nichts ver\x84ndert !";
+}
+
 std::string ListHasName(std::string_view list) {
   return std::string(list) + " hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !";
 }

@@ -26,6 +26,8 @@ inline constexpr std::string_view kFilesBbsUnchanged =
 inline constexpr std::string_view kOwnList =
     "Die Listen des Verzeichnisses werden nicht verschoben, kopiert oder gel\x94scht !";
 inline constexpr std::string_view kFileReadOnly = "Datei ist schreibgesch\x81tzt, nichts ver\x84ndert !";
+/// A download that is a symbolic link: copy and move take only the file itself.
+inline constexpr std::string_view kFileIsLink = "Ein Link, keine Datei, nichts ver\x84ndert !";
 inline constexpr std::string_view kTargetNotWritable =
     "Zielverzeichnis nimmt keine neue Datei auf, nichts ver\x84ndert !";
 /// "<list> ist schreibgeschützt, nichts verändert !"
@@ -36,6 +38,12 @@ std::string ListNotAFile(std::string_view list);
 std::string ListCannotBeOpened(std::string_view list);
 /// "<list> liegt noch im Verzeichnis, nichts verändert !": a leftover temporary list.
 std::string LeftoverList(std::string_view list);
+/// "<list> ist ein Link aus dem Verzeichnis hinaus, nichts verändert !": a list
+/// that is a symbolic link to a file outside the area.
+std::string ListLinkOutside(std::string_view list);
+/// "<list> ist ein Link auf die Datei eines anderen Besitzers, nichts verändert !":
+/// a list that is a symbolic link to a file the area's owner does not own.
+std::string ListLinkForeign(std::string_view list);
 
 // Commands over several files, and stopped commands.
 inline constexpr std::string_view kStopped = "Abgebrochen, nichts ver\x84ndert !";

@@ -33,7 +33,52 @@ std::string BaseName(const std::string& path) {
 // Whether the program may give a file to another owner.
 bool MayChangeOwner() { return ::geteuid() == 0; }
 
+bool Beneath(const std::string& path, const std::string& dir) {
+  if (dir == "/") return true;
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+}
+
 }  // namespace
+
+ListLink CheckListLink(platform::FileSystem& fs, const std::string& dir, const std::string& path) {
+  std::optional<platform::FileStatus> entry = fs.LinkStatus(path);
+  if (!entry || !entry->is_link) return ListLink::kNone;
+  std::optional<platform::FileStatus> target = fs.Stat(path);
+  if (!target) return ListLink::kNone;
+  std::optional<std::string> real_target = fs.RealPath(path);
+  std::optional<std::string> real_dir = fs.RealPath(dir);
+  if (!real_target || !real_dir || !Beneath(*real_target, *real_dir)) return ListLink::kOutside;
+  std::optional<platform::FileStatus> area = fs.Stat(dir);
+  if (!area || area->uid != target->uid) return ListLink::kForeign;
+  return ListLink::kInArea;
+}
+
+void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std::string& path,
+                    platform::File& file) {
+  switch (CheckListLink(fs, dir, path)) {
+    case ListLink::kOutside: throw platform::IoError("open", path, ELOOP);
+    case ListLink::kForeign: throw platform::IoError("open", path, EPERM);
+    case ListLink::kNone:
+    case ListLink::kInArea: break;
+  }
+  int error = 0;
+  std::optional<platform::FileStatus> named = fs.Stat(path, &error);
+  if (!named) throw platform::IoError("stat", path, error);
+  const platform::FileStatus opened = file.Status();
+  if (named->device != opened.device || named->inode != opened.inode) {
+    throw platform::IoError("open", path, ESTALE);
+  }
+}
+
+void RequireSameFile(platform::FileSystem& fs, const std::string& path,
+                     const platform::FileStatus& file) {
+  int error = 0;
+  std::optional<platform::FileStatus> named = fs.LinkStatus(path, &error);
+  if (!named) throw platform::IoError("stat", path, error);
+  if (named->is_link || named->device != file.device || named->inode != file.inode) {
+    throw platform::IoError("rename", path, ELOOP);
+  }
+}
 
 platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,
                                   std::string_view what) {
@@ -74,6 +119,7 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
 
   if (in_place) {
     platform::File catalogue = fs.OpenExistingOrThrow(catalogue_path);
+    RequireOwnList(fs, dir, catalogue_path, catalogue);
     const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
     platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
     if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
@@ -103,8 +149,18 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     }
     out.Flush();
     temporary.Sync();
+    const platform::FileStatus ours = temporary.Status();
     temporary.Close();
+    RequireSameFile(fs, temporary_path, ours);
     fs.Rename(temporary_path, catalogue_path);
+    try {
+      RequireSameFile(fs, catalogue_path, ours);
+    } catch (...) {
+      // Swapped in the last moment: the old list is gone, and what took its
+      // place was renamed, never written through.
+      if (replaced != nullptr) *replaced = true;
+      throw;
+    }
   } catch (...) {
     // The catalogue is untouched; the partial copy must not stay behind.
     fs.TryRemove(temporary_path);

@@ -14,6 +14,7 @@
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/name_test.h"
+#include "catalog/replace.h"
 #include "check/line_scanner.h"
 #include "check/list_compare.h"
 #include "check/text_faults.h"
@@ -381,6 +382,7 @@ class AreaChecker {
     if (error != 0) throw platform::IoError("list", dir_, error);
     bbs_ = FindIn(dir_, entries, catalog::kFilesBbs);
     rdc_ = FindIn(dir_, entries, catalog::kFilesRdc);
+    ListLinks(entries);
     names_.Reserve(entries.size());
     TakeListing(entries);
     ScanBbs();
@@ -395,6 +397,25 @@ class AreaChecker {
   }
 
  private:
+  // A list that is a link no command writes through: out of the area, or to
+  // another owner's file.
+  void ListLinks(const std::vector<platform::DirectoryEntry>& entries) {
+    for (const Catalogue* list : {&bbs_, &rdc_}) {
+      if (!list->found) continue;
+      const auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [list](const platform::DirectoryEntry& e) { return e.name == list->name; });
+      if (entry == entries.end() || !entry->is_link) continue;
+      const catalog::ListLink link = catalog::CheckListLink(fs_, dir_, list->path);
+      if (link != catalog::ListLink::kOutside && link != catalog::ListLink::kForeign) continue;
+      Finding f = Make(FindingKind::kLink, list->name, ShownName(list->name));
+      f.file = list->name;
+      f.text = link == catalog::ListLink::kOutside
+                   ? "a link out of the area: commands that would change it are refused"
+                   : "a link to a file of another owner: commands that would change it are refused";
+      out_.Add(std::move(f));
+    }
+  }
+
   void TakeListing(const std::vector<platform::DirectoryEntry>& entries) {
     LookupQueue<const std::string*> files(names_);
     auto set_file = [this](NameInfo& info, const std::string* name) { names_.SetFile(info, *name); };
@@ -408,6 +429,11 @@ class AreaChecker {
         continue;
       }
       if (entry.is_directory || IsAreaOwnName(entry.name)) continue;
+      if (entry.is_link) {
+        Finding f = Make(FindingKind::kLink, {}, ShownName(entry.name));
+        f.file = entry.name;
+        out_.Add(std::move(f));
+      }
       ++report_.files;
       std::optional<std::string> cp850 = platform::CatalogueName(entry.name);
       if (!cp850) {
@@ -613,9 +639,11 @@ class AreaChecker {
       f.file = entry.name;
       f.count = cmp.only_in_leftover;
       for (const std::string& sample : cmp.samples) f.samples.push_back(bbs ? ShownText(sample) : sample);
-      f.mendable = cmp.leftover_units == 0 || cmp.Recoverable();
+      f.mendable = !entry.is_link && (cmp.leftover_units == 0 || cmp.Recoverable());
       const std::string unit = bbs ? " lines" : " records";
-      if (cmp.leftover_units == 0) {
+      if (entry.is_link) {
+        f.text = "a link, no leftover of a rewrite; compare it by hand";
+      } else if (cmp.leftover_units == 0) {
         f.text = "empty; nothing is lost by removing it";
       } else if (cmp.Recoverable()) {
         f.text = "holds every" + unit.substr(0, unit.size() - 1) + " of " + catalogue.name + " and " +
@@ -684,6 +712,7 @@ const char* FindingKey(FindingKind kind) {
     case FindingKind::kSameFileInAreas: return "same-file-in-areas";
     case FindingKind::kBrokenArchive: return "broken-archive";
     case FindingKind::kNoArchiveReader: return "no-archive-reader";
+    case FindingKind::kLink: return "link";
   }
   return "?";
 }
@@ -709,6 +738,7 @@ const char* FindingTitle(FindingKind kind) {
     case FindingKind::kSameFileInAreas: return "The same file in more than one area";
     case FindingKind::kBrokenArchive: return "Archives that could not be read";
     case FindingKind::kNoArchiveReader: return "Archives without a reader";
+    case FindingKind::kLink: return "Links: downloads copy and move refuse, lists no command writes through";
   }
   return "?";
 }

@@ -35,8 +35,10 @@ enum class FindingKind {
   kSameFileInAreas,  ///< the same file (name and size) in more than one area
   kBrokenArchive,    ///< an archive whose FILE_ID.DIZ could not be read
   kNoArchiveReader,  ///< an archive of a kind that nothing here reads
+  kLink,             ///< a download that is a symbolic link (copy and move refuse it), or a
+                     ///< list that is one no command writes through
 };
-inline constexpr std::size_t kFindingKindCount = 19;
+inline constexpr std::size_t kFindingKindCount = 20;
 
 /// The repair that mends a kind of finding.
 enum class Repair { kNone, kAddMissing, kRemoveOrphans, kRecoverTemp };

@@ -68,8 +68,10 @@ void StreamRanges(platform::File& source, const std::vector<Range>& ranges, bool
   }
 }
 
-// Why a list cannot be changed, or nothing when it can (a missing list is created).
-std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::string& path) {
+// Why a list of `dir` cannot be changed, or nothing when it can (a missing
+// list is created).
+std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::string& dir,
+                                        const std::string& path) {
   int error = 0;
   std::optional<platform::FileStatus> st = fs.Stat(path, &error);
   if (!st) {
@@ -79,6 +81,12 @@ std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::str
   if (st->is_directory) return std::string("it is a directory");
   if (!st->is_regular) return std::string("it is not a regular file");
   if (st->read_only) return std::string("it is read-only");
+  switch (catalog::CheckListLink(fs, dir, path)) {
+    case catalog::ListLink::kOutside: return std::string("it is a link out of the area");
+    case catalog::ListLink::kForeign: return std::string("it is a link to a file of another owner");
+    case catalog::ListLink::kNone:
+    case catalog::ListLink::kInArea: break;
+  }
   return std::nullopt;
 }
 
@@ -187,6 +195,14 @@ class AreaRepair {
     const std::string leftover = platform::JoinPath(dir_, f.file);
     const platform::CataloguePath catalogue = Find(bbs ? catalog::kFilesBbs : catalog::kFilesRdc);
     const std::string catalogue_name = BaseName(catalogue.path);
+    // A link is no leftover of a rewrite: whoever writes the area may have made
+    // it to bring another file's content into the list.
+    std::optional<platform::FileStatus> entry = fs_.LinkStatus(leftover);
+    if (entry && entry->is_link) {
+      outcome_.refused.push_back(f.name + " not recovered: it is a link; compare it with " +
+                                 catalogue_name + " by hand");
+      return;
+    }
     LeftoverComparison cmp = CompareLeftover(fs_, leftover, catalogue.path,
                                              bbs ? ListUnit::kLines : ListUnit::kRecords, 0);
     if (cmp.leftover_units == 0) {
@@ -201,7 +217,7 @@ class AreaRepair {
                                  "; compare the two by hand");
       return;
     }
-    if (std::optional<std::string> why = Unchangeable(fs_, catalogue.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, catalogue.path)) {
       outcome_.refused.push_back(f.name + " not recovered: " + catalogue_name + " cannot be replaced: " + *why);
       return;
     }
@@ -218,7 +234,7 @@ class AreaRepair {
     }
     bool replaced = false;
     try {
-      platform::OpenResult opened = fs_.OpenForReading(kept_path);
+      platform::OpenResult opened = fs_.OpenForReadingNoFollow(kept_path);
       if (!opened.ok()) throw platform::IoError("open", kept_path, opened.error);
       platform::File source = std::move(opened.file);
       catalog::ReplaceCatalogue(fs_, dir_, catalogue.path,
@@ -276,7 +292,7 @@ class AreaRepair {
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(bbs.path);
-    if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("entries without a file not removed: " + name + " cannot be changed: " + *why);
       return;
     }
@@ -319,7 +335,7 @@ class AreaRepair {
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(rdc.path);
-    if (std::optional<std::string> why = Unchangeable(fs_, rdc.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, rdc.path)) {
       outcome_.refused.push_back("records without a file not removed: " + name + " cannot be changed: " + *why);
       return;
     }
@@ -376,7 +392,7 @@ class AreaRepair {
     if (missing.empty()) return;
     const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
     const std::string name = BaseName(bbs.path);
-    if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
+    if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("no entries added: " + name + " cannot be changed: " + *why);
       return;
     }
@@ -437,6 +453,7 @@ class AreaRepair {
   // EPERM at the first write).
   bool AppendInPlace(const std::string& path, const std::string& text) {
     platform::File list = fs_.OpenExistingOrThrow(path);
+    catalog::RequireOwnList(fs_, dir_, path, list);
     const std::uint64_t size = list.Size();
     try {
       list.WriteAt(text.data(), text.size(), size);

@@ -97,6 +97,7 @@ std::string DescribeFinding(const Finding& f) {
     case FindingKind::kFileWithoutEntry:
     case FindingKind::kNameTooLongForRecord:
     case FindingKind::kStaleTemporary:
+    case FindingKind::kLink:
       text = f.name;
       if (!f.text.empty()) text += " (" + f.text + ")";
       break;

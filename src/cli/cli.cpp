@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <iostream>
@@ -53,14 +54,22 @@ constexpr std::string_view kUsage =
     "check   reports what is out of step in each area; --repair mends what is asked for\n"
     "config  shows the settings; 'config set' changes them\n"
     "\n"
-    "Options before the command:\n"
+    "Options, before or after the command:\n"
     "  --settings FILE  the settings file to use\n"
     "  --quiet          no progress line on standard error (copy and move of large files\n"
     "                   draw one there when it is a terminal)\n"
+    "  --as-root-in-shared-areas\n"
+    "                   as root, work as root in areas that another user owns, instead\n"
+    "                   of as that owner (unsafe: see the manual page, SECURITY)\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops a copy, move or delete before it changes anything.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error,\n"
     "130 (SIGINT) or 143 (SIGTERM) stopped, nothing changed.\n";
+
+constexpr std::string_view kAsRootWarning =
+    "dorventa-cli: warning: --as-root-in-shared-areas: run as root, this command works as root\n"
+    "  also in areas that other users own; whoever can write there may make it change files\n"
+    "  elsewhere that they could not change themselves\n";
 
 int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
          const std::string& dir, const std::string& name) {
@@ -195,32 +204,70 @@ std::size_t Expect(const std::vector<std::string>& args, std::size_t count, std:
   return count;
 }
 
-int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSystem& fs) {
+// The options of the program as a whole, taken out of `args` wherever they
+// stand, before or after the command. The value of a command's own option is
+// left alone (`check --placeholder --quiet` describes files as "--quiet"), and
+// after "--" every word is an operand (a file named "--quiet").
+struct GlobalOptions {
+  bool help = false;
+  bool version = false;
+  bool as_root_in_shared_areas = false;
   std::optional<settings::SettingsLocation> location;
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+};
+
+GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& terminal) {
+  static constexpr std::string_view kTakesValue[] = {"--placeholder", "--longdesc", "--spaces",
+                                                     "--dir1", "--dir2", "--set"};
+  GlobalOptions options;
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      // check reads the "--" itself; for the others it only ends the options.
+      const bool check = !kept.empty() && kept.front() == "check";
+      kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i + (check ? 0 : 1)),
+                  args.end());
+      break;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--quiet") {
+      terminal.quiet = true;
+    } else if (arg == "--as-root-in-shared-areas") {
+      options.as_root_in_shared_areas = true;
+    } else if (arg == "--settings") {
+      if (i + 1 >= args.size()) throw UsageError("--settings needs a file");
+      options.location = settings::SettingsLocation{args[++i], false};
+    } else if (arg.rfind("--settings=", 0) == 0) {
+      options.location = settings::SettingsLocation{arg.substr(11), false};
+    } else {
+      kept.push_back(arg);
+      const bool takes_value =
+          std::find(std::begin(kTakesValue), std::end(kTakesValue), arg) != std::end(kTakesValue);
+      if (takes_value && i + 1 < args.size()) kept.push_back(args[++i]);
+    }
+  }
+  args = std::move(kept);
+  return options;
+}
+
+int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSystem& fs) {
+  const GlobalOptions options = TakeGlobalOptions(args, terminal);
+  if (options.help) {
     terminal.out << kUsage;
     return kExitDone;
   }
-  if (!args.empty() && args[0] == "--version") {
+  if (options.version) {
     terminal.out << kCaption << '\n';
     return kExitDone;
   }
-  // The global options, in any order before the command.
-  for (;;) {
-    if (!args.empty() && args[0] == "--quiet") {
-      terminal.quiet = true;
-      args.erase(args.begin());
-    } else if (!args.empty() && args[0] == "--settings") {
-      if (args.size() < 2) throw UsageError("--settings needs a file");
-      location = settings::SettingsLocation{args[1], false};
-      args.erase(args.begin(), args.begin() + 2);
-    } else if (!args.empty() && args[0].rfind("--settings=", 0) == 0) {
-      location = settings::SettingsLocation{args[0].substr(11), false};
-      args.erase(args.begin());
-    } else {
-      break;
-    }
+  if (options.as_root_in_shared_areas) {
+    fs.SetActAsAreaOwner(false);
+    terminal.err << kAsRootWarning;
   }
+  const std::optional<settings::SettingsLocation>& location = options.location;
   if (args.empty()) throw UsageError("no command given");
   settings::SettingsFile settings(fs, location ? *location : settings::SettingsFilePath());
 

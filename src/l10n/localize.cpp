@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kLines{{
     {messages::kFilesBbsUnchanged, "An error occurred, FILES.BBS was not changed !"},
     {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
     {messages::kFileReadOnly, "File is read-only, nothing changed !"},
+    {messages::kFileIsLink, "A link, not a file, nothing changed !"},
     {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
     {messages::kRenamed, "File renamed successfully !"},
     {messages::kDescriptionWritten, "Description saved successfully !"},
@@ -66,12 +67,14 @@ bool LocalizeCount(std::string_view text, std::string& english) {
 }
 
 // The refusals that name a list: "<list><German tail>" and its English tail.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kListTails{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kListTails{{
     {" ist schreibgesch\x81tzt, nichts ver\x84ndert !", " is read-only, nothing changed !"},
     {" ist keine Datei, nichts ver\x84ndert !", " is not a file, nothing changed !"},
     {" l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !", " cannot be opened, nothing changed !"},
     {" liegt noch im Verzeichnis, nichts ver\x84ndert !", " is left over in the directory, nothing changed !"},
     {" hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !", " already holds an entry of this name, nothing changed !"},
+    {" ist ein Link aus dem Verzeichnis hinaus, nichts ver\x84ndert !", " is a link out of the directory, nothing changed !"},
+    {" ist ein Link auf die Datei eines anderen Besitzers, nichts ver\x84ndert !", " is a link to a file of another owner, nothing changed !"},
 }};
 
 constexpr std::array<std::string_view, 4> kListNames{"FILES.BBS", "FILES.RDC", "FILESNEW.BBS",

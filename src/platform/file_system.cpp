@@ -3,14 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <linux/openat2.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "platform/area_identity.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 
@@ -29,6 +34,42 @@ auto Retry(Call call) {
     auto result = call();
     if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+// The directory that holds the entry `path` names.
+std::string ParentDir(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens the name of `path` beneath its directory with no symbolic link
+// followed: the directory as given (an area, named by whoever runs the
+// command), then the name resolved once, beneath it. openat2 where the kernel
+// has it; else openat with O_NOFOLLOW, which guards the last component, the
+// only one a file of an area has. Returns the descriptor or -1 with errno.
+int OpenBeneath(const std::string& path, int flags, mode_t mode) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    return Retry([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+  }
+  const int dir_fd = Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (dir_fd < 0) return -1;
+  open_how how{};
+  how.flags = static_cast<__u64>(static_cast<unsigned int>(flags | O_CLOEXEC));
+  how.mode = (flags & O_CREAT) != 0 ? static_cast<__u64>(mode) : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  long fd = Retry([&] { return ::syscall(SYS_openat2, dir_fd, name.c_str(), &how, sizeof how); });
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+    // No openat2 here (an older kernel, or a sandbox that forbids it).
+    fd = Retry([&] { return ::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+  }
+  const int error = errno;
+  ::close(dir_fd);
+  errno = error;
+  return static_cast<int>(fd);
 }
 
 // Checks that an opened descriptor is a writable regular file; closes it when not.
@@ -54,6 +95,8 @@ int CheckWritableRegular(int fd) {
   }
   return 0;
 }
+
+FileStatus ToStatus(const struct stat& st);
 
 // An open descriptor on the disk.
 class DiskHandle : public FileHandle {
@@ -104,6 +147,12 @@ class DiskHandle : public FileHandle {
   }
   int SetOwner(std::uint32_t uid, std::uint32_t gid) override {
     return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+  }
+  int Status(FileStatus& status) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    status = ToStatus(st);
+    return 0;
   }
   int fd() const override { return fd_; }
 
@@ -272,6 +321,14 @@ void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
   }
 }
 
+FileStatus File::Status() {
+  fs_->CheckOrThrow(FsOp::Stat, "stat", path_);
+  if (!handle_) throw IoError("stat", path_, EBADF);
+  FileStatus status;
+  if (int error = fs_->OpenFileStatus(*handle_, path_, status)) throw IoError("stat", path_, error);
+  return status;
+}
+
 // ---------------------------------------------------------------------------
 // FileSystem
 
@@ -301,10 +358,20 @@ File FileSystem::OpenExistingOrThrow(const std::string& path) {
 // RealFileSystem
 
 OpenResult RealFileSystem::OpenForReading(const std::string& path) {
+  return OpenReadOnly(path, true);
+}
+
+OpenResult RealFileSystem::OpenForReadingNoFollow(const std::string& path) {
+  return OpenReadOnly(path, false);
+}
+
+OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-  int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int fd = follow ? Retry([&] { return ::open(path.c_str(), flags); }) : OpenBeneath(path, flags, 0);
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -320,8 +387,8 @@ OpenResult RealFileSystem::OpenForReading(const std::string& path) {
     ::close(fd);
     return result;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags >= 0) ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   result.file = Wrap(fd, path);
   return result;
 }
@@ -333,6 +400,7 @@ File RealFileSystem::Wrap(int fd, const std::string& path) {
 OpenResult RealFileSystem::OpenExisting(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); });
   if (fd < 0) {
     result.error = errno;
@@ -346,9 +414,8 @@ OpenResult RealFileSystem::OpenExisting(const std::string& path) {
 OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
-  int fd = Retry([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-  });
+  ActingAs acting(IdentityIn(ParentDir(path)));
+  int fd = OpenBeneath(path, O_RDWR | O_CREAT, kNewFileMode);
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -373,9 +440,8 @@ OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
 OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
-  int fd = Retry([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-  });
+  ActingAs acting(IdentityIn(ParentDir(path)));
+  int fd = OpenBeneath(path, O_RDWR | O_CREAT | O_EXCL, kNewFileMode);
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -386,6 +452,7 @@ OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
 
 File RealFileSystem::CreateOrTruncate(const std::string& path) {
   CheckOrThrow(FsOp::Create, "create", path);
+  ActingAs acting(IdentityIn(ParentDir(path)));
   // Opened without O_TRUNC first: the read-only test must come before anything is emptied.
   int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
   if (fd < 0) throw IoError("create", path, errno);
@@ -397,6 +464,7 @@ File RealFileSystem::CreateOrTruncate(const std::string& path) {
 
 void RealFileSystem::Remove(const std::string& path) {
   CheckOrThrow(FsOp::Remove, "remove", path);
+  ActingAs acting(IdentityIn(ParentDir(path)));
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) throw IoError("remove", path, errno);
   if (S_ISDIR(st.st_mode)) throw IoError("remove", path, EISDIR);
@@ -406,6 +474,7 @@ void RealFileSystem::Remove(const std::string& path) {
 
 void RealFileSystem::Rename(const std::string& from, const std::string& to) {
   CheckOrThrow(FsOp::Rename, "rename", from);
+  ActingAs acting(IdentityIn(ParentDir(from)));
   if (int error = CheckNotReadOnly(from)) throw IoError("rename", from, error);
   if (int error = CheckNotReadOnly(to)) throw IoError("rename", to, error);
   if (::rename(from.c_str(), to.c_str()) != 0) throw IoError("rename", from, errno);
@@ -413,6 +482,10 @@ void RealFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (int error = Check(FsOp::Rename, from)) return error;
+  // Between areas of two owners no one identity may change both: the caller copies.
+  const std::optional<FsIdentity> identity = IdentityIn(ParentDir(from));
+  if (identity != IdentityIn(ParentDir(to))) return EXDEV;
+  ActingAs acting(identity);
   if (int error = CheckNotReadOnly(from)) return error;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     return errno;
@@ -422,20 +495,32 @@ int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& 
 
 int RealFileSystem::Link(const std::string& from, const std::string& to) {
   if (int error = Check(FsOp::Link, from)) return error;
+  const std::optional<FsIdentity> identity = IdentityIn(ParentDir(from));
+  if (identity != IdentityIn(ParentDir(to))) return EXDEV;
+  ActingAs acting(identity);
   return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool RealFileSystem::TryRemove(const std::string& path) noexcept {
   try {
     if (Check(FsOp::Remove, path) != 0) return false;
+    ActingAs acting(IdentityIn(ParentDir(path)));
+    return ::unlink(path.c_str()) == 0;
   } catch (...) {
     return false;
   }
-  return ::unlink(path.c_str()) == 0;
+}
+
+std::optional<FsIdentity> RealFileSystem::IdentityIn(const std::string& dir) const {
+  if (!act_as_area_owner_ || ::geteuid() != 0) return std::nullopt;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  return AreaIdentity(ToStatus(st), 0);
 }
 
 void RealFileSystem::SyncDirectory(const std::string& dir) {
   CheckOrThrow(FsOp::Sync, "sync", dir);
+  ActingAs acting(IdentityIn(dir));
   int fd = Retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) throw IoError("sync", dir, errno);
   int rc = Retry([&] { return ::fsync(fd); });
@@ -458,6 +543,7 @@ void RealFileSystem::MakeDirectories(const std::string& dir) {
 
 bool RealFileSystem::Exists(const std::string& path) {
   if (Check(FsOp::Stat, path) != 0) return false;
+  ActingAs acting(IdentityIn(ParentDir(path)));
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -470,6 +556,7 @@ std::vector<std::string> RealFileSystem::ListNamesWhere(
     const std::string& dir, const std::function<bool(std::string_view)>& keep, int* error) {
   std::vector<std::string> names;
   int failed = Check(FsOp::List, dir);
+  ActingAs acting(IdentityIn(dir));
   if (failed == 0) {
     if (DIR* d = ::opendir(dir.c_str())) {
       for (;;) {
@@ -511,6 +598,7 @@ std::optional<FileStatus> RealFileSystem::Stat(const std::string& path, int* err
     if (error != nullptr) *error = failed;
     return std::nullopt;
   }
+  ActingAs acting(IdentityIn(ParentDir(path)));
   return StatWith(&::stat, path, error);
 }
 
@@ -519,12 +607,30 @@ std::optional<FileStatus> RealFileSystem::LinkStatus(const std::string& path, in
     if (error != nullptr) *error = failed;
     return std::nullopt;
   }
+  ActingAs acting(IdentityIn(ParentDir(path)));
   return StatWith(&::lstat, path, error);
+}
+
+std::optional<std::string> RealFileSystem::RealPath(const std::string& path, int* error) {
+  int failed = Check(FsOp::Stat, path);
+  std::optional<std::string> resolved;
+  ActingAs acting(IdentityIn(ParentDir(path)));
+  if (failed == 0) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (real) {
+      resolved = real.get();
+    } else {
+      failed = errno;
+    }
+  }
+  if (error != nullptr) *error = failed;
+  return resolved;
 }
 
 std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, int* error) {
   std::vector<DirectoryEntry> entries;
   int failed = Check(FsOp::List, dir);
+  ActingAs acting(IdentityIn(dir));
   if (failed == 0) {
     if (DIR* d = ::opendir(dir.c_str())) {
       for (;;) {
@@ -543,8 +649,11 @@ std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, 
         } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
           // The directory does not say, or the entry is a link: ask for its target.
           struct stat st {};
-          out.is_directory = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0 &&
-                             ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 &&
+          const bool asked = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0;
+          out.is_link = entry->d_type == DT_LNK ||
+                        (asked && ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(st.st_mode));
+          out.is_directory = asked && ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 &&
                              S_ISDIR(st.st_mode);
         }
       }

@@ -22,6 +22,22 @@ enum class FsOp {
 
 const char* FsOpName(FsOp op);
 
+/// What stat or lstat says about an entry.
+struct FileStatus {
+  bool is_directory = false;
+  bool is_regular = false;
+  bool is_link = false;     // only from LinkStatus
+  bool read_only = false;   // owner-write bit clear
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 0;  // hard-link count
+  std::int64_t change_time = 0;  // the last change of the entry (ctime), seconds since the epoch
+  std::uint32_t mode = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+};
+
 /// What an implementation of the file layer does with an open file. Each call
 /// returns 0 or the error number; File turns that into IoError and consults the
 /// fault hook first.
@@ -45,6 +61,8 @@ class FileHandle {
   virtual int SetMode(std::uint32_t mode) = 0;
   /// Sets owner and group.
   virtual int SetOwner(std::uint32_t uid, std::uint32_t gid) = 0;
+  /// What the open file is (fstat): the file itself, whatever its name now names.
+  virtual int Status(FileStatus& status) = 0;
   /// The system's descriptor for kernel-side copies; -1 where there is none.
   virtual int fd() const { return -1; }
 };
@@ -88,6 +106,9 @@ class File {
   /// Sets owner and group (chown); only the superuser may give a file away.
   /// On a file system that keeps none it does nothing.
   void SetOwner(std::uint32_t uid, std::uint32_t gid);
+  /// What the open file is (fstat), device and inode included: compared with
+  /// what a name holds, it tells whether the name still names this file.
+  FileStatus Status();
 
  private:
   std::size_t ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset);
@@ -98,26 +119,19 @@ class File {
   std::string path_;
 };
 
-/// What stat or lstat says about an entry.
-struct FileStatus {
-  bool is_directory = false;
-  bool is_regular = false;
-  bool is_link = false;     // only from LinkStatus
-  bool read_only = false;   // owner-write bit clear
-  std::uint64_t size = 0;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t links = 0;  // hard-link count
-  std::int64_t change_time = 0;  // the last change of the entry (ctime), seconds since the epoch
-  std::uint32_t mode = 0;
+/// A file-system identity: whose permissions a file operation is checked
+/// against, and who owns what it creates.
+struct FsIdentity {
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
+  bool operator==(const FsIdentity&) const = default;
 };
 
 /// One entry of a directory listing.
 struct DirectoryEntry {
   std::string name;
   bool is_directory = false;  // a link to a directory counts as one
+  bool is_link = false;       // a symbolic link, whatever it points to
 };
 
 /// Outcome of a guarded open: the file, or the error number that stopped it.
@@ -148,6 +162,11 @@ class FileSystem {
 
   void SetFaultHook(FaultHook hook) { hook_ = std::move(hook); }
 
+  /// Whether, running as root, the work in an area that another user owns is
+  /// done with that owner's file-system identity (platform::AreaIdentity): on
+  /// unless turned off. A layer without owners ignores it.
+  virtual void SetActAsAreaOwner(bool on) { (void)on; }
+
   // Guarded opens.
 
   /// Opens an existing file for reading and writing. Fails for a directory, a
@@ -163,6 +182,9 @@ class FileSystem {
   /// Opens an existing file only to read it: a read-only file opens too. Fails
   /// for a directory (EISDIR), a pipe or device (EINVAL) and anything missing.
   virtual OpenResult OpenForReading(const std::string& path) = 0;
+  /// As OpenForReading, but a symbolic link under the path is not followed: it
+  /// fails with ELOOP. For a download, which must be the file itself.
+  virtual OpenResult OpenForReadingNoFollow(const std::string& path) = 0;
 
   // Raising operations.
 
@@ -205,6 +227,10 @@ class FileSystem {
   virtual std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr) = 0;
   /// lstat: as Stat, but a link is described itself (is_link).
   virtual std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) = 0;
+  /// The path with every symbolic link, "." and ".." resolved (realpath).
+  /// Nothing when it cannot be resolved; `error`, when given, gets the error
+  /// number (0 on success).
+  virtual std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) = 0;
   /// The entries of a directory, without "." and "..", in no particular order, in
   /// one pass. The type comes from the directory itself where the file system
   /// records it; only entries of unknown type and links are looked up (a link to
@@ -220,6 +246,13 @@ class FileSystem {
 
   /// True when the shell pattern (with * or ?) matches any existing entry.
   virtual bool MatchesAny(const std::string& pattern) = 0;
+
+  /// What an open file of this layer is (File::Status asks here): the handle's
+  /// own answer, which a layer that maps devices or inodes maps as it maps Stat's.
+  virtual int OpenFileStatus(FileHandle& handle, const std::string& path, FileStatus& status) {
+    (void)path;
+    return handle.Status(status);
+  }
 
   /// Whether queries (stat, listing) may run on another thread while this one
   /// works: never while a fault hook watches, whose order of calls is its contract.
@@ -244,6 +277,7 @@ class RealFileSystem : public FileSystem {
   OpenResult CreateTemporary(const std::string& path) override;
   OpenResult CreateExclusive(const std::string& path) override;
   OpenResult OpenForReading(const std::string& path) override;
+  OpenResult OpenForReadingNoFollow(const std::string& path) override;
   File CreateOrTruncate(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -259,12 +293,20 @@ class RealFileSystem : public FileSystem {
                                           int* error = nullptr) override;
   std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr) override;
   std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
+  std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
+  void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 
  private:
   File Wrap(int fd, const std::string& path);
+  /// The identity to work with in directory `dir`: its owner's where root acts
+  /// as the owner of an area there, else nothing (the program's own).
+  std::optional<FsIdentity> IdentityIn(const std::string& dir) const;
+
+  bool act_as_area_owner_ = true;
+  OpenResult OpenReadOnly(const std::string& path, bool follow);
 };
 
 /// The file layer every program uses when nothing else is asked for: the disk.

@@ -60,6 +60,7 @@ struct MemoryFileSystem::Lookup {
   Node* parent = nullptr;
   std::string name;
   Node* node = nullptr;
+  std::size_t depth = 0;  // of the entry found, on Find's stack (the root is 1)
 };
 
 // An open file of the memory layer: the node stays alive while the file is open,
@@ -124,6 +125,11 @@ class MemoryHandle : public FileHandle {
   }
   // Owners are not kept in memory: every file belongs to whoever runs.
   int SetOwner(std::uint32_t, std::uint32_t) override { return closed_ ? EBADF : 0; }
+  int Status(FileStatus& status) override {
+    if (closed_) return EBADF;
+    status = MemoryFileSystem::StatusOf(*node_);
+    return 0;
+  }
 
  private:
   MemoryFileSystem* fs_;
@@ -210,6 +216,7 @@ MemoryFileSystem::Lookup MemoryFileSystem::Find(const std::string& path, bool fo
   }
   result.node = stack[depth - 1].second;
   result.name = stack[depth - 1].first;
+  result.depth = depth;
   if (depth > 1) result.parent = stack[depth - 2].second;
   return result;
 }
@@ -256,9 +263,17 @@ OpenResult MemoryFileSystem::OpenExisting(const std::string& path) {
 }
 
 OpenResult MemoryFileSystem::OpenForReading(const std::string& path) {
+  return OpenReadOnly(path, true);
+}
+
+OpenResult MemoryFileSystem::OpenForReadingNoFollow(const std::string& path) {
+  return OpenReadOnly(path, false);
+}
+
+OpenResult MemoryFileSystem::OpenReadOnly(const std::string& path, bool follow) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
-  Lookup found = Find(path, true);
+  Lookup found = Find(path, follow);
   if (found.error != 0) {
     result.error = found.error;
     return result;
@@ -485,7 +500,10 @@ std::optional<FileStatus> MemoryFileSystem::StatNode(const std::string& path, bo
   }
   if (error != nullptr) *error = failed;
   if (failed != 0) return std::nullopt;
-  const Node& node = *found.node;
+  return StatusOf(*found.node);
+}
+
+FileStatus MemoryFileSystem::StatusOf(const Node& node) {
   FileStatus status;
   status.is_directory = node.is_directory();
   status.is_regular = node.kind == Node::Kind::kFile;
@@ -504,6 +522,21 @@ std::optional<FileStatus> MemoryFileSystem::StatNode(const std::string& path, bo
   return status;
 }
 
+std::optional<std::string> MemoryFileSystem::RealPath(const std::string& path, int* error) {
+  int failed = Check(FsOp::Stat, path);
+  Lookup found;
+  if (failed == 0) {
+    found = Find(path, true);
+    failed = found.error != 0 ? found.error : !found.node ? ENOENT : 0;
+  }
+  if (error != nullptr) *error = failed;
+  if (failed != 0) return std::nullopt;
+  // Find leaves the names it passed on its stack, the entry on top.
+  std::string resolved;
+  for (std::size_t i = 1; i < found.depth; ++i) resolved += "/" + stack_[i].first;
+  return resolved.empty() ? "/" : resolved;
+}
+
 std::optional<FileStatus> MemoryFileSystem::Stat(const std::string& path, int* error) {
   return StatNode(path, true, error);
 }
@@ -520,6 +553,7 @@ std::vector<DirectoryEntry> MemoryFileSystem::ListEntries(const std::string& dir
   for (const auto& [name, node] : directory->entries) {
     DirectoryEntry& entry = entries.emplace_back();
     entry.name = name;
+    entry.is_link = node->is_link();
     if (node->is_link()) {
       // Only a link needs a look at what it points to, as on the disk.
       const std::string path = JoinPath(dir, name);

@@ -30,6 +30,7 @@ class MemoryFileSystem : public FileSystem {
   OpenResult CreateTemporary(const std::string& path) override;
   OpenResult CreateExclusive(const std::string& path) override;
   OpenResult OpenForReading(const std::string& path) override;
+  OpenResult OpenForReadingNoFollow(const std::string& path) override;
   File CreateOrTruncate(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -42,6 +43,7 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> ListNames(const std::string& dir, int* error = nullptr) override;
   std::optional<FileStatus> Stat(const std::string& path, int* error = nullptr) override;
   std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
+  std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
 
@@ -68,6 +70,7 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   friend class MemoryHandle;
+  static FileStatus StatusOf(const Node& node);
   struct Lookup;
 
   Lookup Find(const std::string& path, bool follow_last) const;
@@ -79,6 +82,7 @@ class MemoryFileSystem : public FileSystem {
   int Unlink(const std::string& path, bool read_only_rule);
   int DoRename(const std::string& from, const std::string& to, bool replace);
   std::optional<FileStatus> StatNode(const std::string& path, bool follow, int* error);
+  OpenResult OpenReadOnly(const std::string& path, bool follow);
   File Wrap(std::shared_ptr<Node> node, const std::string& path);
   bool Resize(Node& node, std::uint64_t size);
 

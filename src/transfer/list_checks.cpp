@@ -8,6 +8,7 @@
 #include "catalog/files_rdc.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
+#include "catalog/replace.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "transfer/transaction.h"
@@ -44,6 +45,18 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
   if (change && status->read_only) return Refusal{messages::ListReadOnly(name), found.path, EACCES};
   platform::OpenResult opened = change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
   if (!opened.ok()) return Refusal{messages::ListCannotBeOpened(name), found.path, opened.error};
+  if (change) {
+    // Looked at once the list is open: what was opened is what is written.
+    try {
+      catalog::RequireOwnList(fs, dir, found.path, opened.file);
+    } catch (const platform::IoError& e) {
+      const int cause = e.error_number();
+      const std::string line = cause == ELOOP   ? messages::ListLinkOutside(name)
+                               : cause == EPERM ? messages::ListLinkForeign(name)
+                                                : messages::ListCannotBeOpened(name);
+      return Refusal{line, found.path, cause};
+    }
+  }
   state.exists = true;
   state.file = std::move(opened.file);
   return std::nullopt;

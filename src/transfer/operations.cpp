@@ -116,7 +116,15 @@ struct SourceCheck {
   platform::OpenResult source;
   std::optional<platform::FileStatus> source_status;
   std::optional<platform::FileStatus> target_dir;
+  platform::FileStatus opened;  ///< the file that was opened: a rename must move this one
 };
+
+// The outcome of opening a download that failed: a link (swapped in since it
+// was looked at) is refused as one, anything else cannot be opened.
+std::string SourceOpenFailure(int error) {
+  return error == ELOOP ? std::string(messages::kFileIsLink)
+                        : messages::FileAccessProblem(messages::Location::CFD1);
+}
 
 SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const std::string& from,
                         const std::string& to, bool move) {
@@ -136,31 +144,45 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
                 source_path, EISDIR);
   }
   // A writable file of that name in the target keeps its line whatever else
-  // would fail; anything else of that name there is the copy's CFD-2.
-  platform::OpenResult existing = fs.OpenExisting(target_path);
-  if (existing.ok()) {
-    existing.file.Close();
+  // would fail; anything else of that name there is the copy's CFD-2. What a
+  // link there points to is looked at, never opened: it may be a device.
+  std::optional<platform::FileStatus> there = fs.LinkStatus(target_path);
+  bool writable_file = false;
+  if (there && there->is_link) {
+    std::optional<platform::FileStatus> target = fs.Stat(target_path);
+    writable_file = target && target->is_regular && !target->read_only;
+  } else if (there) {
+    platform::OpenResult existing = fs.OpenExisting(target_path);
+    writable_file = existing.ok();
+  }
+  if (writable_file) {
     check.append = true;
     return stop(TransferOutcome::kTargetExists, std::string(messages::kTargetExists), target_path, EEXIST);
   }
-  if (fs.LinkStatus(target_path)) {
+  if (there) {
     return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2),
                 target_path, EEXIST);
   }
   if (IsOwnList(name)) {
     return stop(TransferOutcome::kRefused, std::string(messages::kOwnList), source_path, EINVAL);
   }
-  check.source = fs.OpenForReading(source_path);
+  // A link is no download of the area: a copy of it would hand out whatever it
+  // points to, anywhere on the machine. The file itself is opened, never a link.
+  std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path);
+  if (link_status && link_status->is_link) {
+    return stop(TransferOutcome::kRefused, std::string(messages::kFileIsLink), source_path, ELOOP);
+  }
+  check.source = fs.OpenForReadingNoFollow(source_path);
   if (!check.source.ok()) {
     const int error = check.source.error;
-    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD1),
-                source_path, error);
+    return stop(error == ELOOP ? TransferOutcome::kRefused : TransferOutcome::kCopyFailed,
+                SourceOpenFailure(error), source_path, error);
   }
+  check.opened = check.source.file.Status();
   int error = 0;
   check.source_status = fs.Stat(source_path, &error);
   if (!check.source_status) throw platform::IoError("stat", source_path, error);
-  std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path, &error);
-  if (move && link_status && !link_status->is_link && check.source_status->read_only) {
+  if (move && check.source_status->read_only) {
     return stop(TransferOutcome::kRefused, std::string(messages::kFileReadOnly), source_path, EACCES);
   }
   check.target_dir = fs.Stat(to, &error);
@@ -307,10 +329,12 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   // them last.
   try {
     bool placed = false;
-    if (request.move && same_volume) placed = transaction.PlaceByRename(source_path, target_path);
+    if (request.move && same_volume) {
+      placed = transaction.PlaceByRename(source_path, target_path, checked.opened);
+    }
     if (!placed) {
       if (placed_copy.empty()) {
-        platform::OpenResult again = fs.OpenForReading(source_path);
+        platform::OpenResult again = fs.OpenForReadingNoFollow(source_path);
         if (!again.ok()) throw platform::IoError("open", source_path, again.error);
         placed_copy = transaction.PrepareCopy(to, "copy", again.file, request.move);
       }
@@ -691,10 +715,9 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       platform::ThrowIfStopped(progress, "copy", platform::JoinPath(to, result.files[i].name));
       if (!by_rename[i]) {
         const std::string source_path = platform::JoinPath(from, result.files[i].name);
-        platform::OpenResult source = fs.OpenForReading(source_path);
+        platform::OpenResult source = fs.OpenForReadingNoFollow(source_path);
         if (!source.ok()) {
-          Fail(result.files[i], messages::FileAccessProblem(messages::Location::CFD1), source_path,
-               source.error);
+          Fail(result.files[i], SourceOpenFailure(source.error), source_path, source.error);
           if (progress != nullptr) progress->FileDone();
           continue;
         }
@@ -803,9 +826,9 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     for (std::size_t i : members) {
       const std::string source_path = platform::JoinPath(from, result.files[i].name);
       const std::string target_path = platform::JoinPath(to, result.files[i].name);
-      if (by_rename[i] && transaction.PlaceByRename(source_path, target_path)) continue;
+      if (by_rename[i] && transaction.PlaceByRename(source_path, target_path, checks[i].opened)) continue;
       if (copies[i].empty()) {
-        platform::OpenResult again = fs.OpenForReading(source_path);
+        platform::OpenResult again = fs.OpenForReadingNoFollow(source_path);
         if (!again.ok()) throw platform::IoError("open", source_path, again.error);
         copies[i] = transaction.PrepareCopy(to, "copy", again.file, move);
       }

@@ -49,14 +49,6 @@ int RenameIfFree(platform::FileSystem& fs, const std::string& from, const std::s
   return 0;
 }
 
-// Copies the whole content of the file at `from` behind what `to` holds.
-void CopyFileInto(platform::FileSystem& fs, const std::string& from, platform::File& to) {
-  platform::OpenResult source = fs.OpenForReading(from);
-  if (!source.ok()) throw platform::IoError("open", from, source.error);
-  platform::CopyRest(source.file, to);
-  source.file.Close();
-}
-
 }  // namespace
 
 Transaction::~Transaction() {
@@ -72,20 +64,41 @@ void Transaction::SyncDirectories() {
 }
 
 void Transaction::RemoveHidden() noexcept {
-  for (const std::string& path : hidden_) fs_.TryRemove(path);
+  for (Hidden& hidden : hidden_) {
+    fs_.TryRemove(hidden.path);
+    hidden.file.reset();
+  }
   hidden_.clear();
+}
+
+Transaction::Hidden& Transaction::Own(const std::string& path) {
+  for (Hidden& hidden : hidden_) {
+    if (hidden.path == path) return hidden;
+  }
+  throw platform::IoError("open", path, ENOENT);
+}
+
+platform::File& Transaction::OwnFile(const std::string& path) {
+  Hidden& hidden = Own(path);
+  if (!hidden.file) throw platform::IoError("open", path, EBADF);
+  hidden.file->SeekTo(0);
+  return *hidden.file;
+}
+
+void Transaction::RequireOwn(const std::string& path) {
+  catalog::RequireSameFile(fs_, path, Own(path).identity);
 }
 
 std::string Transaction::Prepare(const std::string& dir, std::string_view what,
                                  const std::function<void(platform::BufferedWriter&)>& fill) {
-  platform::File file = catalog::CreateOwnTemporary(fs_, dir, what);
-  const std::string path = file.path();
-  hidden_.push_back(path);
-  platform::BufferedWriter out(file);
+  auto file = std::make_shared<platform::File>(catalog::CreateOwnTemporary(fs_, dir, what));
+  const std::string path = file->path();
+  hidden_.push_back({path, {}, file});
+  hidden_.back().identity = file->Status();
+  platform::BufferedWriter out(*file);
   fill(out);
   out.Flush();
-  file.Sync();
-  file.Close();
+  file->Sync();
   if (progress_ != nullptr) progress_->Advance(out.written());
   platform::ThrowIfStopped(progress_, "write", path);
   return path;
@@ -94,14 +107,25 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
 std::string Transaction::PrepareCopy(const std::string& dir, std::string_view what,
                                      platform::File& source, bool flush,
                                      platform::Progress* progress) {
+  return CopyToHidden(dir, what, source, flush, progress, false);
+}
+
+std::string Transaction::CopyToHidden(const std::string& dir, std::string_view what,
+                                      platform::File& source, bool flush,
+                                      platform::Progress* progress, bool keep_open) {
   platform::File file = catalog::CreateOwnTemporary(fs_, dir, what);
   const std::string path = file.path();
-  hidden_.push_back(path);
+  hidden_.push_back({path, {}, nullptr});
   try {
+    hidden_.back().identity = file.Status();
     source.SeekTo(0);
     platform::CopyContents(fs_, source, file, flush, progress);
     if (flush) file.Sync();
-    file.Close();
+    if (keep_open) {
+      hidden_.back().file = std::make_shared<platform::File>(std::move(file));
+    } else {
+      file.Close();
+    }
   } catch (...) {
     // A copy that did not come through takes no room until the command ends.
     file = platform::File();
@@ -112,7 +136,9 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
   return path;
 }
 
-bool Transaction::PlaceByRename(const std::string& from, const std::string& to) {
+bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
+                                const platform::FileStatus& opened) {
+  catalog::RequireSameFile(fs_, from, opened);
   // Where the file system will not rename without replacing, the file is
   // copied: that way needs neither links nor a look before the rename.
   const int error = fs_.RenameNoReplace(from, to);
@@ -122,6 +148,8 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to) 
                     [this, from, to] { fs_.Rename(to, from); }});
   Touch(DirName(from));
   Touch(DirName(to));
+  // Swapped between the look and the rename: the step above takes it back.
+  catalog::RequireSameFile(fs_, to, opened);
   return true;
 }
 
@@ -151,6 +179,7 @@ void Transaction::RenameWithin(const std::string& dir, const std::string& from,
 }
 
 void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) {
+  RequireOwn(prepared);
   int error = fs_.RenameNoReplace(prepared, to);
   if (Refused(error)) {
     error = fs_.Link(prepared, to);
@@ -166,20 +195,23 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
                       if (!fs_.TryRemove(to)) throw platform::IoError("remove", to, EIO);
                     }});
   Touch(DirName(to));
+  // Swapped between the look and the rename: the step above takes it away again.
+  catalog::RequireSameFile(fs_, to, Own(prepared).identity);
 }
 
-bool Transaction::AppendInPlace(const std::string& list, const std::string& prepared) {
-  platform::File file = fs_.OpenExistingOrThrow(list);
+bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
+                                const std::string& prepared) {
+  platform::File file = OpenOwnList(dir, list);
   const std::uint64_t old_size = file.Size();
-  steps_.push_back({list + " keeps the appended lines", [this, list, old_size] {
-                      platform::File undo = fs_.OpenExistingOrThrow(list);
+  steps_.push_back({list + " keeps the appended lines", [this, dir, list, old_size] {
+                      platform::File undo = OpenOwnList(dir, list);
                       undo.Truncate(old_size);
                       undo.Sync();
                       undo.Close();
                     }});
   file.SeekToEnd();
   try {
-    CopyFileInto(fs_, prepared, file);
+    platform::CopyRest(OwnFile(prepared), file);
   } catch (const platform::IoError& error) {
     // FAT through FUSE will not make a file longer once it was closed, and
     // says so at the first write: nothing was appended.
@@ -195,16 +227,14 @@ bool Transaction::AppendInPlace(const std::string& list, const std::string& prep
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,
                          const std::string& prepared) {
   if (exists) {
-    if (AppendInPlace(list, prepared)) return;
+    if (AppendInPlace(dir, list, prepared)) return;
     // The list is replaced by its old content and the new lines instead, as a
     // rewrite replaces it, written in one go.
     const std::string whole = Prepare(dir, BaseName(list), [&](platform::BufferedWriter& out) {
-      for (const std::string& part : {list, prepared}) {
-        platform::OpenResult source = fs_.OpenForReading(part);
-        if (!source.ok()) throw platform::IoError("open", part, source.error);
-        platform::CopyRest(source.file, out);
-        source.file.Close();
-      }
+      platform::File old = OpenOwnList(dir, list);
+      platform::CopyRest(old, out);
+      old.Close();
+      platform::CopyRest(OwnFile(prepared), out);
     });
     const bool counters = catalog::FoldName(BaseName(list)) == catalog::kFilesRdc;
     Replace(dir, list, whole, counters ? catalog::kFilesNewRdc : catalog::kFilesNewBbs);
@@ -216,7 +246,7 @@ void Transaction::Append(const std::string& dir, const std::string& list, bool e
                       if (!fs_.TryRemove(list)) throw platform::IoError("remove", list, EIO);
                     }});
   Touch(dir);
-  CopyFileInto(fs_, prepared, created.file);
+  platform::CopyRest(OwnFile(prepared), created.file);
   created.file.Sync();
   created.file.Close();
 }
@@ -233,67 +263,75 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   }
   if (!target->is_regular) throw platform::IoError("replace", list, target->is_directory ? EISDIR : EINVAL);
   if (target->read_only) throw platform::IoError("replace", list, EACCES);
+  if (entry->is_link) {
+    switch (catalog::CheckListLink(fs_, dir, list)) {
+      case catalog::ListLink::kOutside: throw platform::IoError("replace", list, ELOOP);
+      case catalog::ListLink::kForeign: throw platform::IoError("replace", list, EPERM);
+      case catalog::ListLink::kNone:
+      case catalog::ListLink::kInArea: break;
+    }
+  }
   const bool foreign = target->uid != ::geteuid() || target->gid != ::getegid();
   const bool in_place = entry->is_link || target->links > 1 || (foreign && ::geteuid() != 0);
 
   if (!in_place) {
-    {
-      platform::File file = fs_.OpenExistingOrThrow(prepared);
-      file.SetMode(target->mode & 07777);
-      if (foreign) file.SetOwner(target->uid, target->gid);
-      file.Close();
-    }
+    // Through the descriptor: the name may hold a link by now.
+    platform::File& file = OwnFile(prepared);
+    file.SetMode(target->mode & 07777);
+    if (foreign) file.SetOwner(target->uid, target->gid);
     // The old list stays reachable under a hidden name until the end: a second
     // name for it where the file system has links, else a copy.
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
-    hidden_.push_back(backup);
+    hidden_.push_back({backup, *entry, nullptr});
     fs_.TryRemove(backup);
     if (fs_.Link(list, backup) != 0) {
-      platform::OpenResult old = fs_.OpenForReading(list);
+      platform::OpenResult old = fs_.OpenForReadingNoFollow(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
     }
+    RequireOwn(prepared);
     fs_.Rename(prepared, list);
-    steps_.push_back({list + " holds the new list", [this, backup, list] { fs_.Rename(backup, list); }});
+    steps_.push_back({list + " holds the new list", [this, backup, list] {
+                        RequireOwn(backup);
+                        fs_.Rename(backup, list);
+                      }});
     Touch(dir);
+    // Swapped between the look and the rename: the step above takes it back.
+    catalog::RequireSameFile(fs_, list, Own(prepared).identity);
     return;
   }
 
   // In place: the old content is kept in a hidden copy for undoing; the list is
   // rewritten through the temporary list, as another program may rely on its
-  // file itself.
-  platform::OpenResult old = fs_.OpenForReading(list);
-  if (!old.ok()) throw platform::IoError("open", list, old.error);
-  const std::string backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
-  old.file.Close();
+  // file itself. The list is opened once, and only read and written once it
+  // is known to be the area's own.
+  platform::File catalogue = OpenOwnList(dir, list);
+  const std::string backup = CopyToHidden(dir, BaseName(list) + ".old", catalogue, true, nullptr, true);
   const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
   platform::OpenResult temporary = fs_.CreateTemporary(temporary_path);
   if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
-  platform::OpenResult opened = fs_.OpenExisting(list);
-  if (!opened.ok()) {
-    temporary.file.Close();
-    fs_.TryRemove(temporary_path);
-    throw platform::IoError("open", list, opened.error);
-  }
-  platform::File catalogue = std::move(opened.file);
   // Once the old list is back in the catalogue, the temporary list holds only
   // the new one, which is not wanted any more.
-  steps_.push_back({list + " holds the new list", [this, backup, list, temporary_path] {
-                      platform::File undo = fs_.OpenExistingOrThrow(list);
+  steps_.push_back({list + " holds the new list", [this, backup, dir, list, temporary_path] {
+                      platform::File undo = OpenOwnList(dir, list);
                       undo.Truncate(0);
                       undo.SeekTo(0);
-                      CopyFileInto(fs_, backup, undo);
+                      platform::CopyRest(OwnFile(backup), undo);
                       undo.Sync();
                       undo.Close();
                       fs_.TryRemove(temporary_path);
                     }});
   catalog::RewriteThroughTemporary(fs_, dir, catalogue, temporary.file,
                                    [&](platform::BufferedWriter& out) {
-                                     platform::OpenResult source = fs_.OpenForReading(prepared);
-                                     if (!source.ok()) throw platform::IoError("open", prepared, source.error);
-                                     platform::CopyRest(source.file, out);
+                                     platform::CopyRest(OwnFile(prepared), out);
                                      return true;
                                    });
+}
+
+platform::File Transaction::OpenOwnList(const std::string& dir, const std::string& list) {
+  platform::File file = fs_.OpenExistingOrThrow(list);
+  catalog::RequireOwnList(fs_, dir, list, file);
+  return file;
 }
 
 void Transaction::RemoveLast(const std::string& dir, const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,12 @@ class Transaction {
 
   /// Moves a file into place without replacing anything that appeared there
   /// meanwhile. False, with nothing changed, where the file system cannot rename
-  /// without replacing; the caller then copies.
-  bool PlaceByRename(const std::string& from, const std::string& to);
+  /// without replacing; the caller then copies. `from` must still name the file
+  /// `opened` (its device and inode, from the open descriptor) before and after
+  /// the rename: a link or another file swapped in under the name is refused
+  /// (ELOOP) and left where it was.
+  bool PlaceByRename(const std::string& from, const std::string& to,
+                     const platform::FileStatus& opened);
   /// Gives a file of a directory another name without replacing anything: a
   /// rename, or where the file system cannot rename so, a second name now and
   /// the old one removed at Commit (the removal is then the last step). With
@@ -66,14 +71,17 @@ class Transaction {
   /// anything (a rename, or a link where the file system cannot rename so).
   void PlaceCopy(const std::string& prepared, const std::string& to);
   /// Appends a prepared file's content to a list, creating the list when
-  /// `exists` is false. Where the file system will not make the list longer,
+  /// `exists` is false. A list that is a link is appended to only as Replace
+  /// writes through one. Where the file system will not make the list longer,
   /// the list is replaced by its old content and the new one.
   void Append(const std::string& dir, const std::string& list, bool exists,
               const std::string& prepared);
   /// Replaces a list with a prepared file's content: by a rename, or in place
   /// through `in_place_temporary` (FILESNEW.BBS, FILESNEW.RDC) where a rename
-  /// would change what the area relies on (a symbolic link, more hard links, an
-  /// owner that cannot be kept). The prepared file must lie in the list's directory.
+  /// would change what the area relies on (a symbolic link to a file of the
+  /// area's owner inside the area, more hard links, an owner that cannot be
+  /// kept); a link anywhere else is refused (catalog::RequireOwnList). The
+  /// prepared file must lie in the list's directory.
   void Replace(const std::string& dir, const std::string& list, const std::string& prepared,
                std::string_view in_place_temporary);
   /// Removes a file as the command's last step, at Commit, since it cannot be
@@ -95,23 +103,44 @@ class Transaction {
  private:
   /// Appends in place; false, with nothing changed, where the file system
   /// will not make the list longer.
-  bool AppendInPlace(const std::string& list, const std::string& prepared);
+  bool AppendInPlace(const std::string& dir, const std::string& list, const std::string& prepared);
 
   struct Step {
     std::string description;      ///< what stands where when this cannot be undone
     std::function<void()> undo;
   };
 
+  /// A hidden file of ours: what it was created as (device and inode from its
+  /// descriptor), and the descriptor itself where the command reads it or sets
+  /// its mode again. Its name is never opened again: anyone who can write the
+  /// directory can rename a link over it.
+  struct Hidden {
+    std::string path;
+    platform::FileStatus identity;
+    std::shared_ptr<platform::File> file;  ///< null for copies, which are only renamed
+  };
+
   platform::FileSystem& fs_;
   platform::Progress* progress_;
   std::vector<Step> steps_;
-  std::vector<std::string> hidden_;  ///< our files, removed at the end
+  std::vector<Hidden> hidden_;  ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end
   std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
   std::vector<std::string> hidden_away_;  ///< files taken out by Hide, removed at Commit
   bool finished_ = false;
 
   void Touch(const std::string& dir);
+  /// Opens a list of `dir` to write it; raises IoError unless it is the area's
+  /// own (catalog::RequireOwnList).
+  platform::File OpenOwnList(const std::string& dir, const std::string& list);
+  std::string CopyToHidden(const std::string& dir, std::string_view what, platform::File& source,
+                           bool flush, platform::Progress* progress, bool keep_open);
+  /// The hidden file of ours created under `path`; raises IoError when there is none.
+  Hidden& Own(const std::string& path);
+  /// Its open descriptor, at its start.
+  platform::File& OwnFile(const std::string& path);
+  /// Raises IoError (ELOOP) unless `path` still names that hidden file.
+  void RequireOwn(const std::string& path);
   void SyncDirectories();
   void RemoveHidden() noexcept;
 };

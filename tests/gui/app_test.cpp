@@ -243,6 +243,16 @@ class TestApp : public QObject {
     QCOMPARE(!parsed.error.empty(), error);
   }
 
+  void asRootInSharedAreasIsAnOptionOfItsOwn() {
+    const Arguments plain = ParseArguments({"--settings", "K.INI"});
+    QVERIFY(!plain.as_root_in_shared_areas);
+    const Arguments parsed = ParseArguments({"--as-root-in-shared-areas", "--settings", "K.INI"});
+    QVERIFY(parsed.as_root_in_shared_areas);
+    QVERIFY(parsed.error.empty());
+    QCOMPARE(QString::fromStdString(parsed.settings_file.value_or("")), QString("K.INI"));
+    QVERIFY(dorventa::app::UsageText().contains("--as-root-in-shared-areas"));
+  }
+
   void theProgramAnswersVersionAndRefusesUnknownArguments() {
     QProcess program;
     program.start(DORVENTA_GUI, {"--version"});

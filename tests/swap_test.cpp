@@ -71,14 +71,15 @@ bool HoldsSecret(const std::string& dir) {
     const std::string path = platform::JoinPath(dir, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (testing::ReadBytes(path).value_or("").find("SECRET-BYTES") != std::string::npos) return true;
+    if (testing::ReadBytes(path).value_or("").find("SECRET-BYTES") != std::string::npos)
+      return true;
   }
   return false;
 }
 
 struct SwapCase {
   const char* name;
-  bool other_volume;  // "to" is a volume of its own: a move copies
+  bool other_volume;   // "to" is a volume of its own: a move copies
   std::string to_bbs;  // the target's FILES.BBS (with a Ctrl-Z it is rewritten)
   // Runs the command; true when it says it succeeded.
   std::function<bool(platform::FileSystem&, Areas&)> run;
@@ -117,15 +118,18 @@ std::vector<SwapCase> SwapCases() {
       {"Move", false, kPlainTarget, [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
       {"MoveIntoListEndingInCtrlZ", false, kCtrlZTarget,
        [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
-      {"MoveAcrossVolumes", true, kPlainTarget, [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
+      {"MoveAcrossVolumes", true, kPlainTarget,
+       [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
       {"Copy", false, kPlainTarget, [](auto& fs, auto& a) { return Transfer(fs, a, false); }},
       {"CopyIntoListEndingInCtrlZ", false, kCtrlZTarget,
        [](auto& fs, auto& a) { return Transfer(fs, a, false); }},
       {"MoveSeveral", false, kPlainTarget, [](auto& fs, auto& a) { return Batch(fs, a, true); }},
-      {"CopySeveralAcrossVolumes", true, kCtrlZTarget, [](auto& fs, auto& a) { return Batch(fs, a, false); }},
+      {"CopySeveralAcrossVolumes", true, kCtrlZTarget,
+       [](auto& fs, auto& a) { return Batch(fs, a, false); }},
       {"Delete", false, kPlainTarget,
        [](auto& fs, auto& a) {
-         return transfer::DeleteFile(fs, a.area.settings, {"FILE.ZIP", a.from, "   +", std::nullopt, nullptr})
+         return transfer::DeleteFile(fs, a.area.settings,
+                                     {"FILE.ZIP", a.from, "   +", std::nullopt, nullptr})
              .ok();
        }},
       {"DeleteSeveral", false, kPlainTarget,
@@ -136,16 +140,18 @@ std::vector<SwapCase> SwapCases() {
        }},
       {"Rename", false, kPlainTarget,
        [](auto& fs, auto& a) {
-         return transfer::RenameFile(fs, a.area.settings, {a.from, "FILE.ZIP", "RENAMED.ZIP"}).outcome ==
-                transfer::EditOutcome::kDone;
+         return transfer::RenameFile(fs, a.area.settings, {a.from, "FILE.ZIP", "RENAMED.ZIP"})
+                    .outcome == transfer::EditOutcome::kDone;
        }},
       {"Describe", false, kPlainTarget,
        [](auto& fs, auto& a) {
-         return transfer::SetDescription(fs, a.area.settings, {a.from, "FILE.ZIP", {"toor::0:0:pwned"}})
+         return transfer::SetDescription(fs, a.area.settings,
+                                         {a.from, "FILE.ZIP", {"toor::0:0:pwned"}})
                     .outcome == transfer::EditOutcome::kDone;
        }},
       {"AddMissing", false, kPlainTarget, [](auto& fs, auto& a) { return Repair(fs, a, true); }},
-      {"RemoveOrphans", false, kPlainTarget, [](auto& fs, auto& a) { return Repair(fs, a, false); }},
+      {"RemoveOrphans", false, kPlainTarget,
+       [](auto& fs, auto& a) { return Repair(fs, a, false); }},
   };
 }
 
@@ -188,7 +194,8 @@ TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
     }
     succeeded += done ? 1 : 0;
     SCOPED_TRACE("swapped before operation " + std::to_string(n));
-    EXPECT_EQ(Snapshot(a.outside), outside_before) << testing::Differences(outside_before, Snapshot(a.outside));
+    EXPECT_EQ(Snapshot(a.outside), outside_before)
+        << testing::Differences(outside_before, Snapshot(a.outside));
     struct stat secret_after {};
     ASSERT_EQ(::stat(a.secret.c_str(), &secret_after), 0);
     EXPECT_EQ(secret_after.st_uid, secret_before.st_uid);
@@ -248,8 +255,10 @@ TEST_P(DownloadSwap, NeverCarriesWhatALinkPointsTo) {
     fs.SetFaultHook(nullptr);
     if (count < n) break;  // the command ended before operation n
     refused += done ? 0 : 1;
-    SCOPED_TRACE("swapped before operation " + std::to_string(n) + (swapped ? "" : " (nothing left to swap)"));
-    EXPECT_EQ(Snapshot(a.outside), outside_before) << testing::Differences(outside_before, Snapshot(a.outside));
+    SCOPED_TRACE("swapped before operation " + std::to_string(n) +
+                 (swapped ? "" : " (nothing left to swap)"));
+    EXPECT_EQ(Snapshot(a.outside), outside_before)
+        << testing::Differences(outside_before, Snapshot(a.outside));
     EXPECT_EQ(testing::ReadBytes(a.secret), kSecret);
     EXPECT_FALSE(HoldsSecret(a.from)) << "the secret reached " << a.from;
     EXPECT_FALSE(HoldsSecret(a.to)) << "the secret reached " << a.to;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,16 +156,29 @@ std::vector<SwapCase> SwapCases() {
   };
 }
 
-class SwapAttack : public ::testing::TestWithParam<SwapCase> {};
+// Gives both areas, and all in them, to another user; the test area's root
+// must let that user through.
+void GiveAreasAway(Areas& a, uid_t owner) {
+  ASSERT_EQ(::chmod(a.area.root().c_str(), 0755), 0);
+  for (const std::string& dir : {a.from, a.to}) {
+    ASSERT_EQ(::lchown(dir.c_str(), owner, owner), 0) << dir;
+    for (const std::string& name : platform::RealFileSystem().ListNames(dir)) {
+      const std::string path = platform::JoinPath(dir, name);
+      ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    }
+  }
+}
 
-TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
-  const SwapCase& c = GetParam();
+// Swaps before each operation of the command in turn, each time on fresh areas
+// (with `owner`, areas of that user, worked in as that user).
+void SweepSwaps(const SwapCase& c, std::optional<uid_t> owner) {
   int steps = 0;
   int succeeded = 0;
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 5000) << "the command never ends";
     Areas a;
     a.area.WriteFilesBbs(a.to, c.to_bbs);
+    if (owner) GiveAreasAway(a, *owner);
     testing::OtherVolumeFileSystem fs(c.other_volume ? a.to : std::string());
     const DirSnapshot outside_before = Snapshot(a.outside);
     struct stat secret_before {};
@@ -204,13 +218,24 @@ TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
     EXPECT_EQ(testing::ReadBytes(a.secret), kSecret);
     EXPECT_FALSE(HoldsSecret(a.from)) << "the secret reached " << a.from;
     EXPECT_FALSE(HoldsSecret(a.to)) << "the secret reached " << a.to;
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
   // The command ran through some steps, and a swap at a step where no hidden
   // file stands changes nothing: at least those succeed.
   EXPECT_GT(steps, 5);
   EXPECT_GT(succeeded, 0);
-  RecordProperty("operations", steps);
+  ::testing::Test::RecordProperty("operations", steps);
+}
+
+class SwapAttack : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) { SweepSwaps(GetParam(), std::nullopt); }
+
+// The same in areas of another user, which a command run as root works in as
+// that user. Giving the areas away takes root.
+TEST_P(SwapAttack, ChangesNothingOutsideTheAreasOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving an area to another user takes root";
+  SweepSwaps(GetParam(), 65534);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SwapAttack, ::testing::ValuesIn(SwapCases()),

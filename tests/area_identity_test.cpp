@@ -32,7 +32,8 @@ TEST(AreaIdentity, RootActsAsTheOwnerOfAnotherUsersArea) {
   file.is_regular = true;
   const Case cases[] = {
       {"an uploader's area", Directory(65534, 65534, 0755), 0, FsIdentity{65534, 65534}},
-      {"an uploader's area with the board's group", Directory(1000, 27, 0775), 0, FsIdentity{1000, 27}},
+      {"an uploader's area with the board's group", Directory(1000, 27, 0775), 0,
+       FsIdentity{1000, 27}},
       {"an area the owner alone may write", Directory(1000, 1000, 0700), 0, FsIdentity{1000, 1000}},
       {"root's own area", Directory(0, 0, 0755), 0, std::nullopt},
       // Acting as its owner would be acting as root: the checks of every open guard it.

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <iterator>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/messages.h"
@@ -74,7 +74,8 @@ TEST_P(DownloadLinkTransfer, IsRefusedAndNothingChanges) {
   const DirSnapshot outside_before = Snapshot(outside);
   if (c.batch) {
     transfer::BatchTransferRequest request{{"LEAK.ZIP", "FILE.ZIP"}, from, to, c.move, nullptr};
-    const transfer::BatchResult result = transfer::TransferFiles(other_volume, area.settings, request);
+    const transfer::BatchResult result =
+        transfer::TransferFiles(other_volume, area.settings, request);
     ASSERT_EQ(result.files.size(), 2u);
     EXPECT_FALSE(result.files[0].done);
     EXPECT_EQ(result.files[0].reason, messages::kFileIsLink);
@@ -94,7 +95,8 @@ TEST_P(DownloadLinkTransfer, IsRefusedAndNothingChanges) {
     request.source_dir = from;
     request.target_dir = to;
     request.move = c.move;
-    const transfer::TransferResult result = transfer::TransferFile(other_volume, area.settings, request);
+    const transfer::TransferResult result =
+        transfer::TransferFile(other_volume, area.settings, request);
     EXPECT_EQ(result.outcome, transfer::TransferOutcome::kRefused);
     EXPECT_EQ(result.upper.lines, std::vector<std::string>{std::string(messages::kFileIsLink)});
     ASSERT_EQ(result.problems.size(), 1u);
@@ -116,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, DownloadLinkTransfer,
                                            TransferCase{"MoveAcrossVolumes", true, false, true},
                                            TransferCase{"BatchCopy", false, true, false},
                                            TransferCase{"BatchMove", true, true, false},
-                                           TransferCase{"BatchMoveAcrossVolumes", true, true, true}),
+                                           TransferCase{"BatchMoveAcrossVolumes", true, true,
+                                                        true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A file swapped for a link after the checks looked at it: the copy opens the
@@ -146,7 +149,8 @@ TEST_F(DownloadLinkTest, FileSwappedForALinkAfterTheCheckIsNotFollowed) {
     request.target_dir = to;
     request.move = move;
     try {
-      const transfer::TransferResult result = transfer::TransferFile(area.fs, area.settings, request);
+      const transfer::TransferResult result =
+          transfer::TransferFile(area.fs, area.settings, request);
       EXPECT_EQ(result.outcome, transfer::TransferOutcome::kRefused);
       EXPECT_EQ(result.upper.lines, std::vector<std::string>{std::string(messages::kFileIsLink)});
     } catch (const platform::IoError& e) {
@@ -250,14 +254,16 @@ TEST_F(DownloadLinkTest, CheckReportsLinks) {
 
   // A list is named where it is a link no command writes through.
   const std::string rdc = platform::JoinPath(from, "FILES.RDC");
-  const std::string inside = area.Write(area.Dir("from/lists"), "FILES.RDC", RdcRecord("FILE.ZIP", 4));
+  const std::string inside =
+      area.Write(area.Dir("from/lists"), "FILES.RDC", RdcRecord("FILE.ZIP", 4));
   for (const auto& [target, named] : {std::pair{secret, true}, std::pair{inside, false}}) {
     ASSERT_EQ(::unlink(rdc.c_str()), 0);
     ASSERT_EQ(::symlink(target.c_str(), rdc.c_str()), 0);
     const check::AreaReport again = check::CheckArea(area.fs, from, options);
-    const auto list = std::find_if(again.findings.begin(), again.findings.end(), [](const check::Finding& f) {
-      return f.kind == check::FindingKind::kLink && f.file == "FILES.RDC";
-    });
+    const auto list =
+        std::find_if(again.findings.begin(), again.findings.end(), [](const check::Finding& f) {
+          return f.kind == check::FindingKind::kLink && f.file == "FILES.RDC";
+        });
     EXPECT_EQ(list != again.findings.end(), named) << target;
     if (named && list != again.findings.end()) {
       EXPECT_NE(list->text.find("a link out of the area"), std::string::npos) << list->text;
@@ -324,7 +330,8 @@ TEST_P(ListLink, IsWrittenThroughOnlyInsideTheAreaForItsOwner) {
   const ListLinkCase c = GetParam();
   const std::string list(c.list);
   const bool bbs = list == "FILES.BBS";
-  const std::string bbs_content = CrLf({"FILE.ZIP     in the area", "   +continued", "KEEP.ZIP     stays"});
+  const std::string bbs_content =
+      CrLf({"FILE.ZIP     in the area", "   +continued", "KEEP.ZIP     stays"});
   const std::string rdc_content = RdcRecord("FILE.ZIP", 7) + RdcRecord("KEEP.ZIP", 8);
   area.WriteFiles(dir, {"FILE.ZIP", "KEEP.ZIP", "NEW.ZIP"});
   area.WriteFiles(other, {"OTHER.ZIP"});
@@ -336,7 +343,8 @@ TEST_P(ListLink, IsWrittenThroughOnlyInsideTheAreaForItsOwner) {
   } else {
     area.WriteFilesBbs(dir, bbs_content);
   }
-  const std::string linked_dir = c.placement == Placement::kOutside ? outside : area.Dir("area/lists");
+  const std::string linked_dir =
+      c.placement == Placement::kOutside ? outside : area.Dir("area/lists");
   const std::string target = area.Write(linked_dir, list, bbs ? bbs_content : rdc_content);
   ASSERT_EQ(::symlink(target.c_str(), platform::JoinPath(dir, list).c_str()), 0);
   ForeignFileSystem fs;
@@ -378,7 +386,8 @@ TEST_P(ListLink, IsWrittenThroughOnlyInsideTheAreaForItsOwner) {
     if (!done) line = result.refused.front();
   }
 
-  EXPECT_EQ(Snapshot(outside), outside_before) << testing::Differences(outside_before, Snapshot(outside));
+  EXPECT_EQ(Snapshot(outside), outside_before)
+      << testing::Differences(outside_before, Snapshot(outside));
   const std::string refusal = c.placement == Placement::kOutside ? messages::ListLinkOutside(list)
                                                                  : messages::ListLinkForeign(list);
   if (c.placement == Placement::kInArea) {
@@ -389,8 +398,9 @@ TEST_P(ListLink, IsWrittenThroughOnlyInsideTheAreaForItsOwner) {
   } else {
     EXPECT_FALSE(done);
     if (command == "add_missing") {
-      const std::string why = c.placement == Placement::kOutside ? "a link out of the area"
-                                                                 : "a link to a file of another owner";
+      const std::string why = c.placement == Placement::kOutside
+                                  ? "a link out of the area"
+                                  : "a link to a file of another owner";
       EXPECT_NE(line.find(why), std::string::npos) << line;
     } else {
       EXPECT_EQ(line, refusal);
@@ -408,14 +418,15 @@ std::vector<ListLinkCase> ListLinkCases() {
     const char* list;
   };
   const Command commands[] = {
-      {"MoveOutBbs", "move_out", "FILES.BBS"}, {"MoveOutRdc", "move_out", "FILES.RDC"},
-      {"MoveInBbs", "move_in", "FILES.BBS"},   {"MoveInRdc", "move_in", "FILES.RDC"},
-      {"CopyInBbs", "copy_in", "FILES.BBS"},   {"DeleteBbs", "delete", "FILES.BBS"},
-      {"DeleteRdc", "delete", "FILES.RDC"},    {"Describe", "describe", "FILES.BBS"},
+      {"MoveOutBbs", "move_out", "FILES.BBS"},    {"MoveOutRdc", "move_out", "FILES.RDC"},
+      {"MoveInBbs", "move_in", "FILES.BBS"},      {"MoveInRdc", "move_in", "FILES.RDC"},
+      {"CopyInBbs", "copy_in", "FILES.BBS"},      {"DeleteBbs", "delete", "FILES.BBS"},
+      {"DeleteRdc", "delete", "FILES.RDC"},       {"Describe", "describe", "FILES.BBS"},
       {"AddMissing", "add_missing", "FILES.BBS"},
   };
-  const std::pair<const char*, Placement> placements[] = {
-      {"InArea", Placement::kInArea}, {"Outside", Placement::kOutside}, {"Foreign", Placement::kForeign}};
+  const std::pair<const char*, Placement> placements[] = {{"InArea", Placement::kInArea},
+                                                          {"Outside", Placement::kOutside},
+                                                          {"Foreign", Placement::kForeign}};
   static std::vector<std::string> names;
   std::vector<ListLinkCase> cases;
   names.reserve(std::size(commands) * std::size(placements));

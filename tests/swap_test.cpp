@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,14 +72,15 @@ bool HoldsSecret(const std::string& dir) {
     const std::string path = platform::JoinPath(dir, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (testing::ReadBytes(path).value_or("").find("SECRET-BYTES") != std::string::npos) return true;
+    if (testing::ReadBytes(path).value_or("").find("SECRET-BYTES") != std::string::npos)
+      return true;
   }
   return false;
 }
 
 struct SwapCase {
   const char* name;
-  bool other_volume;  // "to" is a volume of its own: a move copies
+  bool other_volume;   // "to" is a volume of its own: a move copies
   std::string to_bbs;  // the target's FILES.BBS (with a Ctrl-Z it is rewritten)
   // Runs the command; true when it says it succeeded.
   std::function<bool(platform::FileSystem&, Areas&)> run;
@@ -117,15 +119,18 @@ std::vector<SwapCase> SwapCases() {
       {"Move", false, kPlainTarget, [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
       {"MoveIntoListEndingInCtrlZ", false, kCtrlZTarget,
        [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
-      {"MoveAcrossVolumes", true, kPlainTarget, [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
+      {"MoveAcrossVolumes", true, kPlainTarget,
+       [](auto& fs, auto& a) { return Transfer(fs, a, true); }},
       {"Copy", false, kPlainTarget, [](auto& fs, auto& a) { return Transfer(fs, a, false); }},
       {"CopyIntoListEndingInCtrlZ", false, kCtrlZTarget,
        [](auto& fs, auto& a) { return Transfer(fs, a, false); }},
       {"MoveSeveral", false, kPlainTarget, [](auto& fs, auto& a) { return Batch(fs, a, true); }},
-      {"CopySeveralAcrossVolumes", true, kCtrlZTarget, [](auto& fs, auto& a) { return Batch(fs, a, false); }},
+      {"CopySeveralAcrossVolumes", true, kCtrlZTarget,
+       [](auto& fs, auto& a) { return Batch(fs, a, false); }},
       {"Delete", false, kPlainTarget,
        [](auto& fs, auto& a) {
-         return transfer::DeleteFile(fs, a.area.settings, {"FILE.ZIP", a.from, "   +", std::nullopt, nullptr})
+         return transfer::DeleteFile(fs, a.area.settings,
+                                     {"FILE.ZIP", a.from, "   +", std::nullopt, nullptr})
              .ok();
        }},
       {"DeleteSeveral", false, kPlainTarget,
@@ -136,29 +141,44 @@ std::vector<SwapCase> SwapCases() {
        }},
       {"Rename", false, kPlainTarget,
        [](auto& fs, auto& a) {
-         return transfer::RenameFile(fs, a.area.settings, {a.from, "FILE.ZIP", "RENAMED.ZIP"}).outcome ==
-                transfer::EditOutcome::kDone;
+         return transfer::RenameFile(fs, a.area.settings, {a.from, "FILE.ZIP", "RENAMED.ZIP"})
+                    .outcome == transfer::EditOutcome::kDone;
        }},
       {"Describe", false, kPlainTarget,
        [](auto& fs, auto& a) {
-         return transfer::SetDescription(fs, a.area.settings, {a.from, "FILE.ZIP", {"toor::0:0:pwned"}})
+         return transfer::SetDescription(fs, a.area.settings,
+                                         {a.from, "FILE.ZIP", {"toor::0:0:pwned"}})
                     .outcome == transfer::EditOutcome::kDone;
        }},
       {"AddMissing", false, kPlainTarget, [](auto& fs, auto& a) { return Repair(fs, a, true); }},
-      {"RemoveOrphans", false, kPlainTarget, [](auto& fs, auto& a) { return Repair(fs, a, false); }},
+      {"RemoveOrphans", false, kPlainTarget,
+       [](auto& fs, auto& a) { return Repair(fs, a, false); }},
   };
 }
 
-class SwapAttack : public ::testing::TestWithParam<SwapCase> {};
+// Gives both areas, and all in them, to another user; the test area's root
+// must let that user through.
+void GiveAreasAway(Areas& a, uid_t owner) {
+  ASSERT_EQ(::chmod(a.area.root().c_str(), 0755), 0);
+  for (const std::string& dir : {a.from, a.to}) {
+    ASSERT_EQ(::lchown(dir.c_str(), owner, owner), 0) << dir;
+    for (const std::string& name : platform::RealFileSystem().ListNames(dir)) {
+      const std::string path = platform::JoinPath(dir, name);
+      ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    }
+  }
+}
 
-TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
-  const SwapCase& c = GetParam();
+// Swaps before each operation of the command in turn, each time on fresh areas
+// (with `owner`, areas of that user, worked in as that user).
+void SweepSwaps(const SwapCase& c, std::optional<uid_t> owner) {
   int steps = 0;
   int succeeded = 0;
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 5000) << "the command never ends";
     Areas a;
     a.area.WriteFilesBbs(a.to, c.to_bbs);
+    if (owner) GiveAreasAway(a, *owner);
     testing::OtherVolumeFileSystem fs(c.other_volume ? a.to : std::string());
     const DirSnapshot outside_before = Snapshot(a.outside);
     struct stat secret_before {};
@@ -188,7 +208,8 @@ TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
     }
     succeeded += done ? 1 : 0;
     SCOPED_TRACE("swapped before operation " + std::to_string(n));
-    EXPECT_EQ(Snapshot(a.outside), outside_before) << testing::Differences(outside_before, Snapshot(a.outside));
+    EXPECT_EQ(Snapshot(a.outside), outside_before)
+        << testing::Differences(outside_before, Snapshot(a.outside));
     struct stat secret_after {};
     ASSERT_EQ(::stat(a.secret.c_str(), &secret_after), 0);
     EXPECT_EQ(secret_after.st_uid, secret_before.st_uid);
@@ -197,13 +218,24 @@ TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
     EXPECT_EQ(testing::ReadBytes(a.secret), kSecret);
     EXPECT_FALSE(HoldsSecret(a.from)) << "the secret reached " << a.from;
     EXPECT_FALSE(HoldsSecret(a.to)) << "the secret reached " << a.to;
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
   // The command ran through some steps, and a swap at a step where no hidden
   // file stands changes nothing: at least those succeed.
   EXPECT_GT(steps, 5);
   EXPECT_GT(succeeded, 0);
-  RecordProperty("operations", steps);
+  ::testing::Test::RecordProperty("operations", steps);
+}
+
+class SwapAttack : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) { SweepSwaps(GetParam(), std::nullopt); }
+
+// The same in areas of another user, which a command run as root works in as
+// that user. Giving the areas away takes root.
+TEST_P(SwapAttack, ChangesNothingOutsideTheAreasOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving an area to another user takes root";
+  SweepSwaps(GetParam(), 65534);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SwapAttack, ::testing::ValuesIn(SwapCases()),
@@ -248,8 +280,10 @@ TEST_P(DownloadSwap, NeverCarriesWhatALinkPointsTo) {
     fs.SetFaultHook(nullptr);
     if (count < n) break;  // the command ended before operation n
     refused += done ? 0 : 1;
-    SCOPED_TRACE("swapped before operation " + std::to_string(n) + (swapped ? "" : " (nothing left to swap)"));
-    EXPECT_EQ(Snapshot(a.outside), outside_before) << testing::Differences(outside_before, Snapshot(a.outside));
+    SCOPED_TRACE("swapped before operation " + std::to_string(n) +
+                 (swapped ? "" : " (nothing left to swap)"));
+    EXPECT_EQ(Snapshot(a.outside), outside_before)
+        << testing::Differences(outside_before, Snapshot(a.outside));
     EXPECT_EQ(testing::ReadBytes(a.secret), kSecret);
     EXPECT_FALSE(HoldsSecret(a.from)) << "the secret reached " << a.from;
     EXPECT_FALSE(HoldsSecret(a.to)) << "the secret reached " << a.to;

@@ -42,10 +42,11 @@ int main(int argc, char** argv) {
   if (AnswerHelpOrVersion(arguments)) return 0;
   if (arguments.as_root_in_shared_areas) {
     dorventa::platform::DefaultFileSystem().SetActAsAreaOwner(false);
-    std::fprintf(stderr,
-                 "dorventa: warning: --as-root-in-shared-areas: run as root, the window works as root\n"
-                 "  also in areas that other users own; whoever can write there may make it change files\n"
-                 "  elsewhere that they could not change themselves\n");
+    std::fprintf(
+        stderr,
+        "dorventa: warning: --as-root-in-shared-areas: run as root, the window works as root\n"
+        "  also in areas that other users own; whoever can write there may make it change files\n"
+        "  elsewhere that they could not change themselves\n");
   }
   const dorventa::settings::SettingsLocation location =
       arguments.settings_file

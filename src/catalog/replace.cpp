@@ -35,7 +35,8 @@ bool MayChangeOwner() { return ::geteuid() == 0; }
 
 bool Beneath(const std::string& path, const std::string& dir) {
   if (dir == "/") return true;
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         path[dir.size()] == '/';
 }
 
 }  // namespace
@@ -56,10 +57,13 @@ ListLink CheckListLink(platform::FileSystem& fs, const std::string& dir, const s
 void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std::string& path,
                     platform::File& file) {
   switch (CheckListLink(fs, dir, path)) {
-    case ListLink::kOutside: throw platform::IoError("open", path, ELOOP);
-    case ListLink::kForeign: throw platform::IoError("open", path, EPERM);
+    case ListLink::kOutside:
+      throw platform::IoError("open", path, ELOOP);
+    case ListLink::kForeign:
+      throw platform::IoError("open", path, EPERM);
     case ListLink::kNone:
-    case ListLink::kInArea: break;
+    case ListLink::kInArea:
+      break;
   }
   int error = 0;
   std::optional<platform::FileStatus> named = fs.Stat(path, &error);

@@ -123,7 +123,7 @@ class Transaction {
   platform::FileSystem& fs_;
   platform::Progress* progress_;
   std::vector<Step> steps_;
-  std::vector<Hidden> hidden_;  ///< our files, removed at the end
+  std::vector<Hidden> hidden_;       ///< our files, removed at the end
   std::vector<std::string> dirs_;    ///< directories to flush at the end
   std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
   std::vector<std::string> hidden_away_;  ///< files taken out by Hide, removed at Commit

@@ -313,6 +313,17 @@ void File::SetMode(std::uint32_t mode) {
   }
 }
 
+void File::ReopenForReading() {
+  const int current = fd();
+  if (current < 0) return;
+  const std::string self = "/proc/self/fd/" + std::to_string(current);
+  const int reopened = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reopened < 0) return;
+  std::unique_ptr<FileHandle> writer = std::move(handle_);
+  handle_ = std::make_unique<DiskHandle>(reopened);
+  if (int error = writer->Close()) throw IoError("close", path_, error);
+}
+
 void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
   fs_->CheckOrThrow(FsOp::Write, "chown", path_);
   if (!handle_) throw IoError("chown", path_, EBADF);

@@ -106,6 +106,12 @@ class File {
   /// Sets owner and group (chown); only the superuser may give a file away.
   /// On a file system that keeps none it does nothing.
   void SetOwner(std::uint32_t uid, std::uint32_t gid);
+  /// Makes this a new, read-only description of the same file, reached through
+  /// the descriptor and never through the name: fusefat, for one, reads back
+  /// zeros through the descriptor that wrote, and the right bytes through
+  /// another. Stays as it is where there is nothing to reopen (no /proc, or a
+  /// file that is not on the disk).
+  void ReopenForReading();
   /// What the open file is (fstat), device and inode included: compared with
   /// what a name holds, it tells whether the name still names this file.
   FileStatus Status();

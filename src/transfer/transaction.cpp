@@ -99,6 +99,9 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
   fill(out);
   out.Flush();
   file->Sync();
+  // Read back, set a mode on and renamed from here on: through a description
+  // of its own, as some FUSE file systems read back only through such.
+  file->ReopenForReading();
   if (progress_ != nullptr) progress_->Advance(out.written());
   platform::ThrowIfStopped(progress_, "write", path);
   return path;
@@ -122,6 +125,7 @@ std::string Transaction::CopyToHidden(const std::string& dir, std::string_view w
     platform::CopyContents(fs_, source, file, flush, progress);
     if (flush) file.Sync();
     if (keep_open) {
+      file.ReopenForReading();
       hidden_.back().file = std::make_shared<platform::File>(std::move(file));
     } else {
       file.Close();

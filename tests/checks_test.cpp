@@ -149,6 +149,16 @@ std::vector<Row> Rows() {
           .Name("files.bbs")
           .Setup(own("files.bbs")),
 
+      // Nor are the hidden files of ours, which a running command may be writing.
+      Row("move a hidden file of ours", Command::kMove, std::string(messages::kOwnHiddenName),
+          "from/.dorventa-FILES.BBS.Ab3xQz", EINVAL)
+          .Name(".dorventa-FILES.BBS.Ab3xQz")
+          .Setup(own(".dorventa-FILES.BBS.Ab3xQz")),
+      Row("copy a hidden file of ours", Command::kCopy, std::string(messages::kOwnHiddenName),
+          "from/.dorventa-x", EINVAL)
+          .Name(".dorventa-x")
+          .Setup(own(".dorventa-x")),
+
       // A catalogue the command would change is read-only.
       Row("move from a read-only FILES.BBS", Command::kMove, messages::ListReadOnly("FILES.BBS"), "from/FILES.BBS", EACCES)
           .Setup(ro("from", "FILES.BBS")),

@@ -30,6 +30,7 @@ const std::vector<std::string_view> kMessages = {
     messages::kNameNotCp850, messages::kListNotRenamed,
     messages::kNameExists,   messages::kLineTooLong,
     messages::kLineBreakInText, messages::kNoContinuation,
+    messages::kOwnHiddenName,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {

@@ -25,6 +25,9 @@ inline constexpr std::string_view kFilesBbsUnchanged =
 // Why a command changed nothing: the checks before its first change.
 inline constexpr std::string_view kOwnList =
     "Die Listen des Verzeichnisses werden nicht verschoben, kopiert oder gel\x94scht !";
+/// A name of Dorventa's own hidden files: never a download, never a new name.
+inline constexpr std::string_view kOwnHiddenName =
+    "Name ist Dorventas versteckten Dateien vorbehalten (.dorventa-), nichts ver\x84ndert !";
 inline constexpr std::string_view kFileReadOnly = "Datei ist schreibgesch\x81tzt, nichts ver\x84ndert !";
 inline constexpr std::string_view kTargetNotWritable =
     "Zielverzeichnis nimmt keine neue Datei auf, nichts ver\x84ndert !";

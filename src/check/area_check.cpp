@@ -27,7 +27,6 @@ namespace dorventa::check {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".dorventa-";
 constexpr std::string_view kOwnLists[] = {catalog::kFilesBbs, catalog::kFilesRdc,
                                            catalog::kFilesNewBbs, catalog::kFilesNewRdc};
 
@@ -761,7 +760,7 @@ bool IsOwnList(std::string_view name) {
   return false;
 }
 
-bool IsOwnTemporary(std::string_view name) { return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix; }
+bool IsOwnTemporary(std::string_view name) { return platform::IsOwnHiddenName(name); }
 
 bool IsListBackup(std::string_view name) {
   for (std::string_view list : kOwnLists) {

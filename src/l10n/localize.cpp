@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kLines{{
     {messages::kDeletedBoth, "File deleted and removed from FILES.BBS/FILES.RDC"},
     {messages::kFilesBbsUnchanged, "An error occurred, FILES.BBS was not changed !"},
     {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
+    {messages::kOwnHiddenName, "The name is reserved for Dorventa's hidden files (.dorventa-), nothing changed !"},
     {messages::kFileReadOnly, "File is read-only, nothing changed !"},
     {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
     {messages::kRenamed, "File renamed successfully !"},

@@ -251,6 +251,7 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   // The file.
   if (IsBadName(old_name)) return report.Refuse(messages::kFileMissing, old_path, ENOENT);
   if (IsOwnList(old_name)) return report.Refuse(messages::kListNotRenamed, old_path, EINVAL);
+  if (platform::IsOwnHiddenName(old_name)) return report.Refuse(messages::kOwnHiddenName, old_path, EINVAL);
   int error = 0;
   std::optional<platform::FileStatus> status = FileOf(fs, old_path, error);
   if (!status) return report.Refuse(messages::kFileMissing, old_path, error);
@@ -261,6 +262,7 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   }
   if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
   if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
+  if (platform::IsOwnHiddenName(new_name)) return report.Refuse(messages::kOwnHiddenName, new_path, EINVAL);
   const std::optional<std::string> new_catalogue = platform::CatalogueName(new_name);
   if (!new_catalogue) return report.Refuse(messages::kNameNotCp850, new_path, EILSEQ);
   if (new_catalogue->size() > catalog::kKeySize) {

@@ -150,6 +150,10 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
   if (IsOwnList(name)) {
     return stop(TransferOutcome::kRefused, std::string(messages::kOwnList), source_path, EINVAL);
   }
+  // A hidden file of ours is the work of a command, maybe one still running.
+  if (platform::IsOwnHiddenName(name)) {
+    return stop(TransferOutcome::kRefused, std::string(messages::kOwnHiddenName), source_path, EINVAL);
+  }
   check.source = fs.OpenForReading(source_path);
   if (!check.source.ok()) {
     const int error = check.source.error;

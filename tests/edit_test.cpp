@@ -210,6 +210,27 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"ToOwnHiddenName", "FILE.ZIP", ".dorventa-x", std::string(messages::kOwnHiddenName)},
         RenameRefusal{"OwnHiddenFile", ".dorventa-FILES.BBS.Ab3xQz", "NEW.ZIP", std::string(messages::kOwnHiddenName)},
         RenameRefusal{"NotInCodePage", "FILE.ZIP", "\xE2\x82\xAC.ZIP", std::string(messages::kNameNotCp850)},
+        // Names the list cannot hold: each refusal names the character.
+        RenameRefusal{"Blank", "FILE.ZIP", "MIT LEER.ZIP", messages::NameCharacterRefused("' '")},
+        RenameRefusal{"Tab", "FILE.ZIP", "A\tB.ZIP", messages::NameCharacterRefused("0x09")},
+        RenameRefusal{"Escape", "FILE.ZIP", "A\x1B[1m.ZIP", messages::NameCharacterRefused("0x1B")},
+        RenameRefusal{"Delete", "FILE.ZIP", "A\x7F.ZIP", messages::NameCharacterRefused("0x7F")},
+        RenameRefusal{"Semicolon", "FILE.ZIP", "A;B.ZIP", messages::NameCharacterRefused("';'")},
+        RenameRefusal{"Bar", "FILE.ZIP", "A|B.ZIP", messages::NameCharacterRefused("'|'")},
+        RenameRefusal{"Equals", "FILE.ZIP", "=A.ZIP", messages::NameCharacterRefused("'='")},
+        RenameRefusal{"Star", "FILE.ZIP", "*.ZIP", messages::NameCharacterRefused("'*'")},
+        RenameRefusal{"Plus", "FILE.ZIP", "A+B.ZIP", messages::NameCharacterRefused("'+'")},
+        RenameRefusal{"Quote", "FILE.ZIP", "A\"B.ZIP", messages::NameCharacterRefused("'\"'")},
+        RenameRefusal{"Comma", "FILE.ZIP", "A,B.ZIP", messages::NameCharacterRefused("','")},
+        RenameRefusal{"Colon", "FILE.ZIP", "A:B.ZIP", messages::NameCharacterRefused("':'")},
+        RenameRefusal{"Less", "FILE.ZIP", "A<B.ZIP", messages::NameCharacterRefused("'<'")},
+        RenameRefusal{"Greater", "FILE.ZIP", "A>B.ZIP", messages::NameCharacterRefused("'>'")},
+        RenameRefusal{"Question", "FILE.ZIP", "A?.ZIP", messages::NameCharacterRefused("'?'")},
+        RenameRefusal{"Brackets", "FILE.ZIP", "A[1].ZIP", messages::NameCharacterRefused("'['")},
+        RenameRefusal{"Backslash", "FILE.ZIP", "A\\B.ZIP", messages::NameCharacterRefused("'\\'")},
+        RenameRefusal{"LeadingDot", "FILE.ZIP", ".HIDDEN", messages::NameStartRefused("'.'")},
+        RenameRefusal{"LeadingDash", "FILE.ZIP", "-A.ZIP", messages::NameStartRefused("'-'")},
+        RenameRefusal{"LeadingHash", "FILE.ZIP", "#A.ZIP", messages::NameStartRefused("'#'")},
         RenameRefusal{"Exists", "FILE.ZIP", "OTHER.ZIP", std::string(messages::kNameExists)},
         RenameRefusal{"ExistsInAnotherCase", "FILE.ZIP", "other.zip", std::string(messages::kNameExists)},
         RenameRefusal{"ADirectoryExists", "FILE.ZIP", "SUBDIR", std::string(messages::kNameExists)},
@@ -219,6 +240,19 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"NoSuchFile", "MISSING.ZIP", "NEW.ZIP", std::string(messages::kFileMissing)},
         RenameRefusal{"ADirectory", "SUBDIR", "NEW.ZIP", std::string(messages::kFileMissing)}),
     LabelOf<RenameRefusal>);
+
+// What rename still takes: marks that a board lists, and a dot, dash or hash
+// behind the first character.
+TEST_F(EditTest, NamesTheListCanHoldAreTaken) {
+  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     the file"}));
+  std::string current = "FILE.ZIP";
+  for (const std::string name : {"A-B#C.ZIP", "A_B!(1).ZIP", "X~1&.$$$", "\xC3\x84.Z"}) {
+    const transfer::EditResult result = Rename(current, name);
+    ASSERT_TRUE(result.ok()) << name << ": " << result.line;
+    current = name;
+  }
+  EXPECT_EQ(Bbs(), CrLf({"\x8E.Z          the file"}));
+}
 
 TEST_F(EditTest, ANameOfThirteenCharactersIsRefusedAndTwelveAreTaken) {
   area.WriteFilesRdc(dir, {RdcRecord("FILE.ZIP", 42)});

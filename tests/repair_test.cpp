@@ -172,6 +172,27 @@ TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
   EXPECT_FALSE(area.Exists(dir, "FILES.BBS.removed-"s + kStamp + "-2"));
 }
 
+// A file whose name holds a blank cannot be told from an entry of its first
+// word: such an entry is no orphan to remove.
+TEST(RemoveOrphans, AnEntryThatMayBeginAFileNameWithABlankStays) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"MIT LEER.ZIP", "A.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more", "GONE.ZIP     Gone"}));
+  check::CheckOptions options;
+  options.prefix = "   +";
+  const check::AreaReport report = check::CheckArea(area.fs, dir, options);
+  for (const check::Finding& f : report.findings) {
+    if (f.kind == check::FindingKind::kEntryWithoutFile && f.name == "MIT") {
+      EXPECT_FALSE(f.mendable);
+    }
+  }
+  EXPECT_EQ(report.Mendable(check::Repair::kRemoveOrphans), 1u);
+  check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"GONE.ZIP     Gone"}));
+}
+
 TEST(RemoveOrphans, EveryFaultLosesNothing) {
   const std::string rdc = RdcRecord("A.ZIP", 1) + RdcRecord("GONE.ZIP", 2);
   const std::string bbs_backup = "FILES.BBS.removed-"s + kStamp;

@@ -47,6 +47,14 @@ std::string ListHasName(std::string_view list) {
   return std::string(list) + " hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !";
 }
 
+std::string NameCharacterRefused(std::string_view character) {
+  return "Zeichen " + std::string(character) + " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !";
+}
+
+std::string NameStartRefused(std::string_view character) {
+  return "Ein Name mit " + std::string(character) + " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !";
+}
+
 std::string CharactersOutsideCodePage(std::string_view characters) {
   return "Zeichen nicht in Codepage 850: " + std::string(characters) + ", nichts ver\x84ndert !";
 }

@@ -72,6 +72,11 @@ inline constexpr std::string_view kLineBreakInText =
     "Beschreibung enth\x84lt ein Zeilenende oder Strg-Z, nichts ver\x84ndert !";
 inline constexpr std::string_view kNoContinuation =
     "Ohne LongDesc-Zeichen hat eine Beschreibung nur eine Zeile, nichts ver\x84ndert !";
+/// "Zeichen <c> kann in FILES.BBS nicht im Dateinamen stehen, nichts verändert !";
+/// the character as ShownCharacter gives it.
+std::string NameCharacterRefused(std::string_view character);
+/// "Ein Name mit <c> am Anfang ist in FILES.BBS kein Eintrag, nichts verändert !"
+std::string NameStartRefused(std::string_view character);
 /// "<list> hat schon einen Eintrag dieses Namens, nichts verändert !": the new
 /// name of a rename is taken by another entry or record.
 std::string ListHasName(std::string_view list);

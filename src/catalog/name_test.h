@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -22,6 +23,21 @@ bool IsEntryLine(std::string_view line_head, std::string_view folded_name);
 /// The continuation test: the line starts with the prefix, compared as read.
 /// The empty prefix makes no line a continuation line.
 bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix);
+
+/// Why a file name cannot stand in a description list as the boards list
+/// their files: a character that ends the name or the line early (a blank, a
+/// control character), one of `" * + , / : ; < = > ? [ \ ] |` that a board
+/// cannot list, or a first character that makes the line no entry line ('.',
+/// '-', '#'). `at_start` tells the last kind from the others.
+struct NameFault {
+  char character = 0;
+  bool at_start = false;
+};
+std::optional<NameFault> UnlistableName(std::string_view name);
+
+/// A name's character as a message names it: 'c' for a printable one, 0x09
+/// for any other.
+std::string ShownCharacter(char c);
 
 /// Several folded names at once, for the commands that act on many files: the
 /// entry-line test against all of them with one lookup per line.

@@ -415,6 +415,8 @@ class AreaChecker {
         continue;
       }
       if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
+      const std::size_t blank = cp850->find_first_of(" \t");
+      if (blank != std::string::npos && blank > 0) spaced_starts_.insert(catalog::FoldName(cp850->substr(0, blank)));
       files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
     }
     files.Flush(set_file);
@@ -505,7 +507,12 @@ class AreaChecker {
     } else {
       info.first_entry = entry.line;
       if (info.file == 0) {
-        out_.Add(Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line));
+        Finding f = Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
+        if (spaced_starts_.count(catalog::FoldName(entry.token)) != 0) {
+          f.mendable = false;
+          f.text = "may be the entry of a file whose name holds a blank; kept";
+        }
+        out_.Add(std::move(f));
       }
     }
   }
@@ -658,6 +665,7 @@ class AreaChecker {
   };
   std::vector<std::string> no_catalogue_name_;
   std::vector<std::string> too_long_for_record_;
+  std::unordered_set<std::string> spaced_starts_;  // first words of names with a blank
 };
 
 }  // namespace
@@ -849,6 +857,15 @@ std::unordered_set<std::string> FoldedFileNames(platform::FileSystem& fs, const 
     }
   }
   return names;
+}
+
+std::unordered_set<std::string> SpacedNameStarts(const std::unordered_set<std::string>& folded_names) {
+  std::unordered_set<std::string> starts;
+  for (const std::string& name : folded_names) {
+    const std::size_t blank = name.find_first_of(" \t");
+    if (blank != std::string::npos && blank > 0) starts.insert(name.substr(0, blank));
+  }
+  return starts;
 }
 
 std::string ShownText(std::string_view cp850) { return VisibleControls(platform::Cp850ToUtf8(cp850)); }

@@ -246,6 +246,7 @@ class AreaRepair {
   void RemoveOrphanEntries(const std::unordered_set<std::string>& files) {
     const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
     if (!bbs.found) return;
+    const std::unordered_set<std::string> spaced_starts = SpacedNameStarts(files);
     std::vector<Range> ranges;
     std::uint64_t entries = 0;
     std::uint64_t lines = 0;
@@ -261,7 +262,8 @@ class AreaRepair {
           // belongs to the entry before it
         } else if (IsEntryStart(head)) {
           in_entry = true;
-          removing = files.count(catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)))) == 0;
+          const std::string folded = catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)));
+          removing = files.count(folded) == 0 && spaced_starts.count(folded) == 0;
           if (removing) ++entries;
         } else {
           in_entry = false;

@@ -123,6 +123,29 @@ bool LocalizeOutside(std::string_view text, std::string& english) {
   return true;
 }
 
+// A refusal that names a character of a file name: "<before><c><after>".
+struct CharacterRefusal {
+  std::string_view german_before, german_after, english_before, english_after;
+};
+constexpr std::array<CharacterRefusal, 2> kCharacterRefusals{{
+    {"Zeichen ", " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !", "Character ",
+     " cannot stand in a file name of FILES.BBS, nothing changed !"},
+    {"Ein Name mit ", " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !", "A name beginning with ",
+     " is no entry of FILES.BBS, nothing changed !"},
+}};
+
+bool LocalizeCharacterRefusal(std::string_view text, std::string& english) {
+  for (const CharacterRefusal& r : kCharacterRefusals) {
+    if (text.size() <= r.german_before.size() + r.german_after.size()) continue;
+    if (!text.starts_with(r.german_before) || !text.ends_with(r.german_after)) continue;
+    english = std::string(r.english_before);
+    english += text.substr(r.german_before.size(), text.size() - r.german_before.size() - r.german_after.size());
+    english += r.english_after;
+    return true;
+  }
+  return false;
+}
+
 bool Set(const char* value) {
   return value != nullptr && *value != '\0';
 }
@@ -157,6 +180,7 @@ std::string Localize(std::string_view cp850_text, Language language) {
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
   if (LocalizeOutside(cp850_text, english)) return english;
+  if (LocalizeCharacterRefusal(cp850_text, english)) return english;
   if (LocalizeCount(cp850_text, english)) return english;
   // "<file>: <reason>" of a batch: the reason is one of the lines above.
   for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;

@@ -263,6 +263,12 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
   if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
   if (platform::IsOwnHiddenName(new_name)) return report.Refuse(messages::kOwnHiddenName, new_path, EINVAL);
+  // A name the list cannot hold would be read back as another, or as no entry.
+  if (std::optional<catalog::NameFault> fault = catalog::UnlistableName(new_name)) {
+    const std::string shown = catalog::ShownCharacter(fault->character);
+    return report.Refuse(fault->at_start ? messages::NameStartRefused(shown) : messages::NameCharacterRefused(shown),
+                         new_path, EINVAL);
+  }
   const std::optional<std::string> new_catalogue = platform::CatalogueName(new_name);
   if (!new_catalogue) return report.Refuse(messages::kNameNotCp850, new_path, EILSEQ);
   if (new_catalogue->size() > catalog::kKeySize) {

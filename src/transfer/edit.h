@@ -46,7 +46,8 @@ struct RenameRequest {
 /// name is written in capitals where the entry had it so. Refused, with nothing
 /// changed: a new name that is empty, "." or "..", holds a '/', is a name of the
 /// area's own lists, lacks in code page 850 or has more than 12 characters (no
-/// record could hold it); a new name that another file of the area has in any
+/// record could hold it), begins with ".dorventa-" (ours), or cannot stand in
+/// an entry line (catalog::UnlistableName, the refusal names the character); a new name that another file of the area has in any
 /// case, or that another entry or record already carries; a read-only file or a
 /// list that cannot be changed. Renaming a file to another case of its own name
 /// is allowed.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/files_bbs.h"
 #include "catalog/messages.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -341,10 +342,14 @@ TEST_P(Describe, TheEntryIsWrittenWithItsNameFieldAndThePrefix) {
   ASSERT_TRUE(result.ok()) << result.line;
   EXPECT_EQ(result.line, messages::kDescriptionWritten);
   EXPECT_EQ(Bbs(), c.expected);
-  // What was written reads back as given.
+  // What was written reads back as given, in the editor and in the viewer.
   std::vector<std::string> expected_lines = c.lines;
   if (expected_lines.empty()) expected_lines.emplace_back();
   EXPECT_EQ(Read(c.name).lines, expected_lines);
+  std::vector<std::string> shown;
+  catalog::LookupFBBSDesc(area.fs, dir, c.name, area.settings.GetContinuationPrefix(),
+                          [&shown](std::string_view line) { shown.emplace_back(line); });
+  EXPECT_EQ(shown, expected_lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,15 +357,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DescribeCase{"Replaced", CrLf({"HEADER", "FILE.ZIP  old", "   +old two", "OTHER.ZIP    other", "   +other two"}),
                      "FILE.ZIP", {"new", "new two", "new three"},
-                     CrLf({"HEADER", "FILE.ZIP  new", "   +new two", "   +new three", "OTHER.ZIP    other", "   +other two"})},
+                     CrLf({"HEADER", "FILE.ZIP     new", "   +new two", "   +new three", "OTHER.ZIP    other", "   +other two"})},
         DescribeCase{"LaterEntriesDropped", CrLf({"FILE.ZIP     old", "OTHER.ZIP    other", "FILE.ZIP     again", "   +more"}),
                      "FILE.ZIP", {"new"}, CrLf({"FILE.ZIP     new", "OTHER.ZIP    other"})},
+        DescribeCase{"ShortFieldPadded", CrLf({"FILE.ZIP  Nur eine Zeile"}), "FILE.ZIP", {"Nur eine Zeile"},
+                     CrLf({"FILE.ZIP     Nur eine Zeile"})},
+        DescribeCase{"WideFieldToColumn14", CrLf({"FILE.ZIP        old"}), "FILE.ZIP", {"new"},
+                     CrLf({"FILE.ZIP     new"})},
         DescribeCase{"EmptyText", CrLf({"FILE.ZIP     old", "   +old two"}), "FILE.ZIP", {}, CrLf({"FILE.ZIP"})},
         DescribeCase{"NameAloneGetsTheUsualColumn", CrLf({"FILE.ZIP"}), "FILE.ZIP", {"text"}, CrLf({"FILE.ZIP     text"})},
         DescribeCase{"NewEntryAsTheOthers", CrLf({"HEADER LINE", "OTHER.ZIP  other"}), "BARE.ZIP", {"d"},
-                     CrLf({"HEADER LINE", "OTHER.ZIP  other", "BARE.ZIP   d"})},
+                     CrLf({"HEADER LINE", "OTHER.ZIP  other", "BARE.ZIP     d"})},
         DescribeCase{"NewEntryInSmallLetters", CrLf({"other.zip\tother"}), "small.zip", {"d", "e"},
-                     CrLf({"other.zip\tother", "small.zip\td", "   +e"})},
+                     CrLf({"other.zip\tother", "small.zip    d", "   +e"})},
         DescribeCase{"NewEntryUsualLayout", CrLf({"-- header --"}), "small.zip", {"d"},
                      CrLf({"-- header --", "SMALL.ZIP    d"})},
         DescribeCase{"NewListCreated", std::nullopt, "BARE.ZIP", {"d"}, CrLf({"BARE.ZIP     d"})},

@@ -94,6 +94,19 @@ std::string WriteField(const NameField& model, std::string_view name) {
   return out;
 }
 
+// The viewer shows an entry line's text from the 14th column on.
+constexpr std::size_t kNameFieldColumns = 13;
+
+// The start of an entry line that describe writes: the name, in capitals
+// where `model` has them, padded with blanks to the 13 columns the viewer
+// skips (a longer name gets one blank), so that the text it writes is the
+// text a lookup shows.
+std::string DescriptionStart(const NameField& model, std::string_view name) {
+  std::string start = model.capitals ? catalog::FoldName(name) : std::string(name);
+  start.append(start.size() < kNameFieldColumns ? kNameFieldColumns - start.size() : 1, ' ');
+  return start;
+}
+
 // The whole current line of a reader.
 std::string WholeLine(catalog::BbsReader& reader) {
   std::string line(reader.head());
@@ -428,7 +441,7 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
   std::vector<std::string> entry;
   entry.push_back(texts.front().empty()
                       ? (field.capitals ? folded : *catalogue_name)
-                      : WriteField(field, *catalogue_name) + texts.front());
+                      : DescriptionStart(field, *catalogue_name) + texts.front());
   for (std::size_t i = 1; i < texts.size(); ++i) entry.push_back(prefix + texts[i]);
   for (const std::string& line : entry) {
     if (line.size() > kLineLimit) return report.Refuse(messages::kLineTooLong, path, EINVAL);

@@ -73,10 +73,11 @@ struct DescribeRequest {
   std::vector<std::string> lines;  ///< code page 850; the first is the entry line's text
 };
 
-/// Replaces a file's entry with the given text (the name field as the entry
-/// had it, the configured prefix on continuation lines), or appends one for a
-/// file without an entry, laid out as the area's other entries are (else the
-/// name in capitals and the text in the 14th column); FILES.BBS is created when
+/// Replaces a file's entry with the given text (the name in capitals or not as
+/// the entry had it, the configured prefix on continuation lines), or appends
+/// one for a file without an entry, with the name as the area's other entries
+/// write theirs (else in capitals). The text starts in the 14th column, where a
+/// lookup shows it: the name padded with blanks to 12 characters and one blank; FILES.BBS is created when
 /// it is missing. No lines, or one empty line, leave the entry line with the
 /// name alone. Refused, with nothing changed: a line that holds a line end or a
 /// Ctrl-Z, a line over 255 bytes as written, several lines without a

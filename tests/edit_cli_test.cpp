@@ -146,6 +146,10 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, std::string(300, 'x'));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "Zeile länger als 255 Zeichen, nichts verändert !\n");
+  // Escape sequences and other control characters, as the window's editor refuses them.
+  o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "\x1B[2J\x1B]0;title\x07gone\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
   o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(Take(up), before);

@@ -55,6 +55,10 @@ std::string NameStartRefused(std::string_view character) {
   return "Ein Name mit " + std::string(character) + " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !";
 }
 
+std::string ControlCharactersInText(std::string_view characters) {
+  return "Steuerzeichen in der Beschreibung: " + std::string(characters) + ", nichts ver\x84ndert !";
+}
+
 std::string CharactersOutsideCodePage(std::string_view characters) {
   return "Zeichen nicht in Codepage 850: " + std::string(characters) + ", nichts ver\x84ndert !";
 }

@@ -127,7 +127,9 @@ bool LocalizeOutside(std::string_view text, std::string& english) {
 struct CharacterRefusal {
   std::string_view german_before, german_after, english_before, english_after;
 };
-constexpr std::array<CharacterRefusal, 2> kCharacterRefusals{{
+constexpr std::array<CharacterRefusal, 3> kCharacterRefusals{{
+    {"Steuerzeichen in der Beschreibung: ", ", nichts ver\x84ndert !", "Control characters in the description: ",
+     ", nothing changed !"},
     {"Zeichen ", " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !", "Character ",
      " cannot stand in a file name of FILES.BBS, nothing changed !"},
     {"Ein Name mit ", " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !", "A name beginning with ",

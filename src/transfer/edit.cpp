@@ -412,6 +412,17 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
       return report.Refuse(messages::kLineBreakInText, path, EINVAL);
     }
   }
+  std::string controls;
+  for (const std::string& text : texts) {
+    for (char c : text) {
+      if (!IsDescriptionControl(c)) continue;
+      const std::string shown = catalog::ShownCharacter(c);
+      if (controls.find(shown) != std::string::npos) continue;
+      if (!controls.empty()) controls += ", ";
+      controls += shown;
+    }
+  }
+  if (!controls.empty()) return report.Refuse(messages::ControlCharactersInText(controls), path, EINVAL);
   const std::string prefix = settings.GetContinuationPrefix();
   if (texts.size() > 1 && prefix.empty()) return report.Refuse(messages::kNoContinuation, path, EINVAL);
 
@@ -514,6 +525,11 @@ std::string CodePointName(std::string_view sequence) {
 }
 
 }  // namespace
+
+bool IsDescriptionControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7F;
+}
 
 EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& lines) {
   EditResult result;

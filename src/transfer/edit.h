@@ -80,11 +80,17 @@ struct DescribeRequest {
 /// lookup shows it: the name padded with blanks to 12 characters and one blank; FILES.BBS is created when
 /// it is missing. No lines, or one empty line, leave the entry line with the
 /// name alone. Refused, with nothing changed: a line that holds a line end or a
-/// Ctrl-Z, a line over 255 bytes as written, several lines without a
+/// Ctrl-Z, any other control character (IsDescriptionControl, named), a line
+/// over 255 bytes as written, several lines without a
 /// continuation prefix, a file that is not there, a list that cannot be changed.
 /// Later entries of the file are dropped: the text replaces all that was read.
 EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request);
+
+/// Whether a byte is a control character that no description holds: every one
+/// below 0x20 but the tab, and 0x7F. They would break the line or reach the
+/// terminal of whoever reads the list. The rule of every front end.
+bool IsDescriptionControl(char c);
 
 /// Turns UTF-8 text into a description's lines in code page 850: a line ends
 /// at LF (a CR before it is dropped), and a last line end ends the text.

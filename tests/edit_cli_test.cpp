@@ -155,6 +155,23 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   EXPECT_EQ(Take(up), before);
 }
 
+// A settings file this user may not write serves every command; only
+// "config set" writes it, and its refusal says why.
+TEST_F(EditCliTest, AReadOnlySettingsFileIsReadAndOnlyConfigSetRefuses) {
+  const std::string settings_before = *testing::ReadBytes(area.settings_path());
+  testing::MakeReadOnly(area.settings_path());
+  testing::ProgramRun o = Cli({"show", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("mehr"), std::string::npos) << o.out;
+  o = Cli({"rename", up, "OTHER.ZIP", "REST.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Cli({"config"}).status, 0);
+  o = Cli({"config", "set", "--spaces", "5"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + area.settings_path() + " is read-only\n");
+  EXPECT_EQ(testing::ReadBytes(area.settings_path()), settings_before);
+}
+
 TEST_F(EditCliTest, MoveOfSeveralNames) {
   const testing::ProgramRun o = Cli({"move", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 0) << o.err;

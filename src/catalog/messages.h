@@ -80,7 +80,7 @@ std::string NameStartRefused(std::string_view character);
 /// "<list> hat schon einen Eintrag dieses Namens, nichts verändert !": the new
 /// name of a rename is taken by another entry or record.
 std::string ListHasName(std::string_view list);
-/// "Steuerzeichen in der Beschreibung: <characters>, nichts ver�ndert !"; the
+/// "Steuerzeichen in der Beschreibung: <characters>, nichts verändert !"; the
 /// characters as ShownCharacter gives them ("0x1B").
 std::string ControlCharactersInText(std::string_view characters);
 /// "Zeichen nicht in Codepage 850: <characters>, nichts verändert !"; the

@@ -325,6 +325,30 @@ TEST_F(BatchRunTest, ARecordSharedByTwoSpellingsGoesOverOnce) {
   EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("B.ZIP", 2) + RdcRecord("KEEP.ZIP", 9));
 }
 
+// A file the source lists hold more than once stays with all its lines and
+// records, named with the reason; the others go.
+TEST_F(BatchRunTest, AFileEnteredOrRecordedTwiceStaysWhole) {
+  area.WriteFilesBbs(from, CrLf({"A.ZIP        first", "B.ZIP        second", "a.zip        again",
+                                 "C.ZIP        third", "KEEP.ZIP     stays"}));
+  area.WriteFilesRdc(from, {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2), RdcRecord("B.ZIP", 3),
+                            RdcRecord("KEEP.ZIP", 9)});
+  const transfer::BatchResult result = Move({"A.ZIP", "B.ZIP", "C.ZIP"});
+  ASSERT_EQ(result.files.size(), 3u);
+  EXPECT_FALSE(result.files[0].done);
+  EXPECT_EQ(result.files[0].reason, messages::SeveralEntries("FILES.BBS", {1, 3}));
+  EXPECT_FALSE(result.files[1].done);
+  EXPECT_EQ(result.files[1].reason, messages::SeveralRecords("FILES.RDC", {2, 3}));
+  EXPECT_TRUE(result.files[2].done);
+  EXPECT_TRUE(area.Exists(from, "A.ZIP"));
+  EXPECT_TRUE(area.Exists(from, "B.ZIP"));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), CrLf({"A.ZIP        first", "B.ZIP        second", "a.zip        again",
+                                                "KEEP.ZIP     stays"}));
+  EXPECT_EQ(area.Read(from, "FILES.RDC"),
+            RdcRecord("A.ZIP", 1) + RdcRecord("B.ZIP", 2) + RdcRecord("B.ZIP", 3) + RdcRecord("KEEP.ZIP", 9));
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"OLD.ZIP      was here", "C.ZIP        third"}));
+  EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("OLD.ZIP", 4));
+}
+
 // A batch holds no file open beyond the one it copies: far more files than
 // the process may open at once still go.
 TEST_F(BatchRunTest, ManyMoreFilesThanDescriptorsGo) {

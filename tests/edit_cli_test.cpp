@@ -172,6 +172,28 @@ TEST_F(EditCliTest, AReadOnlySettingsFileIsReadAndOnlyConfigSetRefuses) {
   EXPECT_EQ(testing::ReadBytes(area.settings_path()), settings_before);
 }
 
+// Entries and records of a file go together and completely, or not at all:
+// a file entered three times (once in small letters) with two counters stays.
+TEST_F(EditCliTest, AMoveOfAFileEnteredMoreThanOnceIsRefusedNamingTheLines) {
+  area.WriteFiles(up, {"A.ZIP"});
+  area.WriteFilesBbs(up, CrLf({"A.ZIP        eins", "A.ZIP        zwei", "a.zip        drei"}));
+  area.WriteFilesRdc(up, {RdcRecord("A.ZIP", 1), RdcRecord("A.ZIP", 2)});
+  const auto up_before = Take(up);
+  const auto down_before = Take(down);
+  testing::ProgramRun o = Cli({"move", "A.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !\n");
+  EXPECT_EQ(Take(up), up_before);
+  EXPECT_EQ(Take(down), down_before);
+  area.WriteFilesBbs(up, CrLf({"A.ZIP        eins"}));
+  const auto up_one_entry = Take(up);
+  o = Cli({"copy", "A.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !\n");
+  EXPECT_EQ(Take(up), up_one_entry);
+  EXPECT_EQ(Take(down), down_before);
+}
+
 TEST_F(EditCliTest, MoveOfSeveralNames) {
   const testing::ProgramRun o = Cli({"move", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 0) << o.err;

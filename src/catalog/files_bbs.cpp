@@ -1,6 +1,7 @@
 #include "catalog/files_bbs.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <cerrno>
 #include <cstring>
@@ -247,6 +248,30 @@ std::vector<bool> FindEntries(File& list, const std::vector<std::string>& names)
     found[i] = !one.empty() && seen.contains(one);
   }
   return found;
+}
+
+std::vector<std::vector<std::uint64_t>> FindEntryLines(File& list, const std::vector<std::string>& names) {
+  std::vector<std::vector<std::uint64_t>> lines(names.size());
+  std::vector<std::string> folded(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) folded[i] = FoldedCatalogueName(names[i]);
+  const EntryNames entries(FoldedCatalogueNames(names));
+  std::map<std::string, std::vector<std::uint64_t>, std::less<>> seen;
+  BbsReader reader(list);
+  std::uint64_t number = 0;
+  while (reader.NextLine()) {
+    ++number;
+    const std::string_view entry = entries.Match(reader.head());
+    if (!entry.empty()) {
+      auto it = seen.find(entry);
+      if (it == seen.end()) it = seen.emplace(std::string(entry), std::vector<std::uint64_t>()).first;
+      it->second.push_back(number);
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto it = seen.find(folded[i]);
+    if (!folded[i].empty() && it != seen.end()) lines[i] = it->second;
+  }
+  return lines;
 }
 
 void WriteWithoutEntry(File& list, std::string_view name, std::string_view prefix,

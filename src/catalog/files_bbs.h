@@ -71,6 +71,11 @@ bool WriteEntryLines(platform::File& source, const std::vector<std::string>& nam
 /// Which of `names` have an entry line in an open list, read from where it
 /// stands, in one pass: element i belongs to names[i].
 std::vector<bool> FindEntries(platform::File& list, const std::vector<std::string>& names);
+/// The line numbers (from 1) of the entry lines of each of `names` in an open
+/// list, read from where it stands, in one pass: element i belongs to names[i].
+/// More than one means the file is entered more than once.
+std::vector<std::vector<std::uint64_t>> FindEntryLines(platform::File& list,
+                                                       const std::vector<std::string>& names);
 /// WriteWithoutEntry for several files in one pass. An entry line of any of
 /// `names` is left out with the continuation lines behind it; the line that
 /// ends them is kept when it is another entry line of the same file (as a

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every text that the catalogue operations and commands show, in code page 850
 // (0x84 is ä, 0x94 is ö, 0x81 is ü). The window converts them for display.
@@ -72,6 +74,11 @@ inline constexpr std::string_view kLineBreakInText =
     "Beschreibung enth\x84lt ein Zeilenende oder Strg-Z, nichts ver\x84ndert !";
 inline constexpr std::string_view kNoContinuation =
     "Ohne LongDesc-Zeichen hat eine Beschreibung nur eine Zeile, nichts ver\x84ndert !";
+/// "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 4), nichts verändert !": a
+/// file entered more than once cannot go whole. At most ten numbers are named.
+std::string SeveralEntries(std::string_view list, const std::vector<std::uint64_t>& lines);
+/// "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !"
+std::string SeveralRecords(std::string_view list, const std::vector<std::uint64_t>& records);
 /// "Zeichen <c> kann in FILES.BBS nicht im Dateinamen stehen, nichts verändert !";
 /// the character as ShownCharacter gives it.
 std::string NameCharacterRefused(std::string_view character);

@@ -148,6 +148,29 @@ bool LocalizeCharacterRefusal(std::string_view text, std::string& english) {
   return false;
 }
 
+// "<list> hält diese Datei mehrfach (<what> <numbers>), nichts verändert !"
+bool LocalizeSeveral(std::string_view text, std::string& english) {
+  constexpr std::string_view kMiddle = " h\x84lt diese Datei mehrfach (";
+  constexpr std::string_view kEnd = "), nichts ver\x84ndert !";
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kWhat{{
+      {"Zeilen ", "lines "},
+      {"Datens\x84tze ", "records "},
+  }};
+  for (std::string_view list : kListNames) {
+    if (!text.starts_with(list) || text.substr(list.size(), kMiddle.size()) != kMiddle) continue;
+    if (!text.ends_with(kEnd)) return false;
+    std::string_view rest = text.substr(list.size() + kMiddle.size());
+    rest.remove_suffix(kEnd.size());
+    for (const auto& [german, translated] : kWhat) {
+      if (!rest.starts_with(german)) continue;
+      english = std::string(list) + " holds this file more than once (" + std::string(translated) +
+                std::string(rest.substr(german.size())) + "), nothing changed !";
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Set(const char* value) {
   return value != nullptr && *value != '\0';
 }
@@ -183,6 +206,7 @@ std::string Localize(std::string_view cp850_text, Language language) {
   if (LocalizeListRefusal(cp850_text, english)) return english;
   if (LocalizeOutside(cp850_text, english)) return english;
   if (LocalizeCharacterRefusal(cp850_text, english)) return english;
+  if (LocalizeSeveral(cp850_text, english)) return english;
   if (LocalizeCount(cp850_text, english)) return english;
   // "<file>: <reason>" of a batch: the reason is one of the lines above.
   for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;

@@ -318,6 +318,76 @@ TEST(RecoverTemp, EveryFaultKeepsTheLeftoverWhole) {
       });
 }
 
+// A leftover FILESNEW.BBS with content may be the only whole list: no repair
+// changes FILES.BBS beside it unless the recovery runs first in the same call.
+struct LeftoverCase {
+  const char* label;
+  bool add, remove, recover;
+  std::string leftover;
+  std::string bbs_after;       // FILES.BBS afterwards
+  bool leftover_stays;
+  std::vector<std::string> refused_starts;  // the refusals, by their beginning
+};
+
+class RepairBesideALeftover : public ::testing::TestWithParam<LeftoverCase> {};
+
+const std::string kDriftBbs = CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT"});
+const std::string kDriftWhole = CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT     Notizen", "OHNE.TXT"});
+const std::string kDriftOther = CrLf({"A.ZIP        Anders", "OHNE.TXT     Notizen"});
+
+TEST_P(RepairBesideALeftover, RefusesUnlessTheRecoveryRunsFirst) {
+  const LeftoverCase& c = GetParam();
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "OHNE.TXT", "NEU.ZIP"});
+  area.WriteFilesBbs(dir, kDriftBbs);
+  area.Write(dir, "FILESNEW.BBS", c.leftover);
+  check::RepairRequest request = Request(c.add, c.remove, c.recover);
+  request.placeholder = "neu";
+  const check::RepairOutcome outcome = check::RepairArea(area.fs, dir, request);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), c.bbs_after);
+  EXPECT_EQ(area.Exists(dir, "FILESNEW.BBS"), c.leftover_stays);
+  ASSERT_EQ(outcome.refused.size(), c.refused_starts.size());
+  for (std::size_t i = 0; i < c.refused_starts.size(); ++i) {
+    EXPECT_TRUE(outcome.refused[i].starts_with(c.refused_starts[i])) << outcome.refused[i];
+    if (c.refused_starts[i].starts_with("FILESNEW")) continue;
+    EXPECT_NE(outcome.refused[i].find("FILESNEW.BBS lies beside FILES.BBS"), std::string::npos) << outcome.refused[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repairs, RepairBesideALeftover,
+    ::testing::Values(
+        LeftoverCase{"AddMissingAlone", true, false, false, kDriftWhole, kDriftBbs, true, {"no entries added: "}},
+        LeftoverCase{"RemoveOrphansAlone", false, true, false, kDriftWhole, kDriftBbs, true,
+                     {"entries without a file not removed: "}},
+        LeftoverCase{"AllRecoversFirst", true, true, true, kDriftWhole,
+                     CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT", "NEU.ZIP      neu"}), false, {}},
+        LeftoverCase{"NotRecoverableStaysRefused", true, true, true, kDriftOther, kDriftBbs, true,
+                     {"FILESNEW.BBS not recovered", "entries without a file not removed: ", "no entries added: "}},
+        LeftoverCase{"EmptyLeftoverIsNoReason", true, false, false, "",
+                     kDriftBbs + CrLf({"NEU.ZIP      neu"}), true, {}}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& row) { return std::string(row.param.label); });
+
+// What --remove-orphans took out does not come back with a later --recover-temp:
+// beside the leftover it takes nothing out.
+TEST(RepairBesideALeftoverInTurn, RemovedEntriesDoNotComeBack) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "OHNE.TXT"});
+  area.WriteFilesBbs(dir, kDriftBbs);
+  area.Write(dir, "FILESNEW.BBS", kDriftWhole);
+  const check::RepairOutcome refused = check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(refused.refused.size(), 1u);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), kDriftBbs);
+  EXPECT_FALSE(area.Exists(dir, "FILES.BBS.removed-"s + kStamp));
+  check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), kDriftWhole);
+  check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"WEG.ZIP      Gone"}));
+}
+
 TEST(EntryLine, NamePaddedToTheNameField) {
   EXPECT_EQ(check::EntryLine("A.ZIP", "Text"), "A.ZIP        Text");
   EXPECT_EQ(check::EntryLine("ABCDEFGH.ZIP", "Text"), "ABCDEFGH.ZIP Text");

@@ -162,6 +162,22 @@ class AreaRepair {
     return path;
   }
 
+  // A leftover temporary list with content beside a list may be the only
+  // whole copy of it, as for every other command: no repair changes the list
+  // then. Run first in the same call, the recovery takes the leftover's place
+  // where it can. Why the list stays as it is, or nothing.
+  std::optional<std::string> LeftoverBeside(std::string_view canonical) {
+    const std::string_view temporary = canonical == catalog::kFilesBbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc;
+    const platform::CataloguePath leftover = Find(temporary);
+    if (!leftover.found) return std::nullopt;
+    std::optional<platform::FileStatus> status = fs_.LinkStatus(leftover.path);
+    if (!status || (status->is_regular && !status->is_link && status->size == 0)) return std::nullopt;
+    std::string why = BaseName(leftover.path) + " lies beside " + std::string(canonical) + " and may be its only whole copy";
+    why += request_.recover_temp ? " (not recovered, see above); compare the two by hand"
+                                 : "; run --recover-temp first (in the same call, or alone)";
+    return why;
+  }
+
   AreaReport Analyse() {
     CheckOptions options;
     options.prefix = request_.prefix;
@@ -282,6 +298,10 @@ class AreaRepair {
       outcome_.refused.push_back("entries without a file not removed: " + name + " cannot be changed: " + *why);
       return;
     }
+    if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesBbs)) {
+      outcome_.refused.push_back("entries without a file not removed: " + *why);
+      return;
+    }
     std::string backup = RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
     outcome_.done.push_back("removed " + Count(entries, "entry", "entries") + " without a file (" +
                             Count(lines, "line", "lines") + ") from " + name + "; the removed lines are in " + backup);
@@ -323,6 +343,10 @@ class AreaRepair {
     const std::string name = BaseName(rdc.path);
     if (std::optional<std::string> why = Unchangeable(fs_, rdc.path)) {
       outcome_.refused.push_back("records without a file not removed: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesRdc)) {
+      outcome_.refused.push_back("records without a file not removed: " + *why);
       return;
     }
     std::string backup = RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
@@ -380,6 +404,10 @@ class AreaRepair {
     const std::string name = BaseName(bbs.path);
     if (std::optional<std::string> why = Unchangeable(fs_, bbs.path)) {
       outcome_.refused.push_back("no entries added: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesBbs)) {
+      outcome_.refused.push_back("no entries added: " + *why);
       return;
     }
     std::string added;

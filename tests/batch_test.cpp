@@ -31,8 +31,9 @@ namespace messages = catalog::messages;
 enum class Kind { kMove, kCopy, kDelete };
 
 // A source area with entries of every shape the list passes meet: adjacent
-// entries, continuation lines, an entry twice, a file without an entry, and
-// records (one twice, one in lower case).
+// entries, continuation lines, a file without an entry, and records (one of a
+// file that stays, one in lower case). A file entered or recorded twice does
+// not go at all (BatchRunTest).
 struct Fixture {
   std::string name;
   std::string source_bbs;
@@ -53,7 +54,7 @@ std::vector<Fixture> Fixtures() {
        {RdcRecord("A.ZIP", 1), RdcRecord("KEEP.ZIP", 9), RdcRecord("b.zip", 2), RdcRecord("C.ZIP", 3)},
        "", {}, ""},
       {"existing_target_lists", adjacent,
-       {RdcRecord("A.ZIP", 1), RdcRecord("C.ZIP", 3), RdcRecord("A.ZIP", 7)},
+       {RdcRecord("A.ZIP", 1), RdcRecord("C.ZIP", 3), RdcRecord("KEEP.ZIP", 7)},
        CrLf({"OLD.ZIP      was here"}), {RdcRecord("OLD.ZIP", 4)}, ""},
       {"target_ends_in_ctrl_z_and_fragment", CrLf({"A.ZIP        one", "C.ZIP        three", "KEEP.ZIP     again"}),
        {RdcRecord("D.ZIP", 4)},

@@ -149,10 +149,13 @@ TEST(AddMissing, ReadOnlyListIsRefusedAndUnchanged) {
 // Removing entries and records without a file
 
 const std::string kBbs = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "GONE.ZIP     Gone", "   +gone more",
-                               "      | old style, kept", "B.ZIP        Two", "gone.zip     Gone again", "", "   +not an entry's"});
-const std::string kBbsAfter = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "      | old style, kept",
+                               "      | old style, goes along", "B.ZIP        Two", "gone.zip     Gone again", "", "   +not an entry's"});
+// An indented line behind an entry belongs to it whatever the prefix: it goes
+// with the entry of the file that is gone.
+const std::string kBbsAfter = CrLf({"; Bereich", "A.ZIP        One", "   +one more",
                                     "B.ZIP        Two", "", "   +not an entry's"});
-const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more", "gone.zip     Gone again"});
+const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more", "      | old style, goes along",
+                                      "gone.zip     Gone again"});
 
 TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
   TestArea area;

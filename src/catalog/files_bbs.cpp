@@ -89,7 +89,7 @@ bool CopyEntryLines(BbsReader& reader, const EntryNames& names, std::string_view
     std::string_view head = reader.head();
     const std::string_view entry = names.Match(head);
     if (entry.empty()) {
-      in_entry = in_entry && HasContinuationPrefix(head, prefix);
+      in_entry = in_entry && IsContinuationLine(head, prefix);
       if (!in_entry) continue;
     } else {
       in_entry = true;
@@ -137,7 +137,7 @@ LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std:
         sink(ShownPart(head, 13));
         break;
       case EntryTracker::Kind::kContinuation:
-        sink(ShownPart(head, prefix.size()));
+        sink(ShownPart(head, ContinuationTextStart(head, prefix)));
         break;
       case EntryTracker::Kind::kOther:
         break;
@@ -290,8 +290,8 @@ void WriteWithoutEntries(File& list, const std::vector<std::string>& names, std:
       dropping = entries.Match(head);
       if (!dropping.empty()) continue;
     } else {
-      // Only the prefix decides while an entry is left out.
-      if (HasContinuationPrefix(head, prefix)) continue;
+      // Only the continuation test decides while an entry is left out.
+      if (IsContinuationLine(head, prefix)) continue;
       // The line that ends it is kept when it is another entry of the same
       // file, as a single removal keeps it; another file's entry starts its own.
       const std::string_view next = entries.Match(head);

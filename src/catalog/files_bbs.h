@@ -26,7 +26,8 @@ using LineSink = std::function<void(std::string_view line)>;
 
 /// Collects the description lines of `name` from the directory's FILES.BBS: for
 /// each entry line its text from column 14, then the text of each continuation
-/// line behind the prefix, each at most 255 columns, handed to `sink` as read.
+/// line (catalog::IsContinuationLine) behind the prefix or, without it, behind
+/// its indentation, each at most 255 columns, handed to `sink` as read.
 /// The whole list is scanned: every entry of the file is found.
 LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std::string_view name,
                             std::string_view prefix, const LineSink& sink);

@@ -44,6 +44,18 @@ bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix) 
   return !prefix.empty() && line_head.substr(0, prefix.size()) == prefix;
 }
 
+bool IsContinuationLine(std::string_view line_head, std::string_view prefix) {
+  if (!line_head.empty() && (line_head[0] == ' ' || line_head[0] == '\t')) return true;
+  return HasContinuationPrefix(line_head, prefix);
+}
+
+std::size_t ContinuationTextStart(std::string_view line_head, std::string_view prefix) {
+  if (HasContinuationPrefix(line_head, prefix)) return prefix.size();
+  std::size_t start = 0;
+  while (start < line_head.size() && (line_head[start] == ' ' || line_head[start] == '\t')) ++start;
+  return start;
+}
+
 EntryNames::EntryNames(const std::vector<std::string>& folded_names) {
   for (const std::string& name : folded_names) {
     if (name.empty() || name.size() >= kHeadSize) continue;  // matches no line

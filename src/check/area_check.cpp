@@ -428,33 +428,28 @@ class AreaChecker {
     report_.has_bbs = true;
     LineScanner scanner(*file);
     const std::string& prefix = options_.prefix;
-    bool in_entry = false;        // behind an entry or one of its continuation lines
-    bool looks_continued = false; // ... or behind a line that looks like one
+    bool in_entry = false;  // behind an entry or one of its continuation lines
     std::uint64_t number = 0;
-    std::uint64_t orphaned = 0;
-    std::uint64_t first_orphan = 0;
+    std::uint64_t unprefixed = 0;  // continuation lines without the configured prefix
+    std::uint64_t first_unprefixed = 0;
     std::map<std::string, std::uint64_t, std::less<>> seeming;  // prefix -> lines
     while (scanner.NextLine()) {
       ++number;
       const std::string_view head = scanner.head();
       const std::string_view shown = head.substr(0, catalog::kShownColumns);
-      if (in_entry && catalog::HasContinuationPrefix(head, prefix)) {
-        looks_continued = true;
-      } else if (IsEntryStart(head)) {
-        Entry(shown, number);
-        in_entry = true;
-        looks_continued = true;
-      } else {
-        in_entry = false;
-        if (looks_continued && (head[0] == ' ' || head[0] == '\t')) {
-          ++orphaned;
-          if (first_orphan == 0) first_orphan = number;
+      if (in_entry && catalog::IsContinuationLine(head, prefix)) {
+        if (!catalog::HasContinuationPrefix(head, prefix)) {
+          ++unprefixed;
+          if (first_unprefixed == 0) first_unprefixed = number;
           if (seeming.size() < 64 || seeming.count(SeemingPrefix(head)) != 0) {
             ++seeming[std::string(SeemingPrefix(head))];
           }
-        } else {
-          looks_continued = false;
         }
+      } else if (IsEntryStart(head)) {
+        Entry(shown, number);
+        in_entry = true;
+      } else {
+        in_entry = false;
       }
       TextFaults(scanner, shown, number);
     }
@@ -467,15 +462,15 @@ class AreaChecker {
                std::to_string(scanner.ctrl_z_offset()) + " are never read";
       out_.Add(std::move(f));
     }
-    if (orphaned > 0) {
+    if (unprefixed > 0) {
       auto best = std::max_element(seeming.begin(), seeming.end(),
                                    [](const auto& a, const auto& b) { return a.second < b.second; });
-      Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_orphan);
-      f.count = orphaned;
+      Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_unprefixed);
+      f.count = unprefixed;
       f.text = "the area seems to use " + DescribePrefix(best->first) + " (" +
                std::to_string(best->second) + " lines); the configured prefix is " +
-               DescribePrefix(prefix) + " and leaves " + std::to_string(orphaned) +
-               " indented lines without their entry";
+               DescribePrefix(prefix) + ": " + std::to_string(unprefixed) +
+               " indented lines without it still belong to their entries, new ones get the configured prefix";
       out_.Add(std::move(f));
     }
     file->Close();

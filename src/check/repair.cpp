@@ -274,7 +274,7 @@ class AreaRepair {
       bool removing = false;
       while (scanner.NextLine()) {
         const std::string_view head = scanner.head();
-        if (in_entry && catalog::HasContinuationPrefix(head, request_.prefix)) {
+        if (in_entry && catalog::IsContinuationLine(head, request_.prefix)) {
           // belongs to the entry before it
         } else if (IsEntryStart(head)) {
           in_entry = true;

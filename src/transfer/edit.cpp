@@ -140,12 +140,14 @@ EntryScan ScanEntries(platform::File& list, std::string_view folded, std::string
         scan.texts.push_back(line.substr(field.name_size + field.separator.size()));
         break;
       }
-      case catalog::EntryTracker::Kind::kContinuation:
-        scan.texts.push_back(WholeLine(reader).substr(prefix.size()));
+      case catalog::EntryTracker::Kind::kContinuation: {
+        // Measured on the head before the rest of the line is read into place.
+        const std::size_t start = catalog::ContinuationTextStart(head, prefix);
+        scan.texts.push_back(WholeLine(reader).substr(start));
         break;
+      }
       case catalog::EntryTracker::Kind::kOther:
-        if (others != nullptr && !scan.model && !head.empty() && !IsBlank(head.front()) &&
-            !catalog::HasContinuationPrefix(head, prefix)) {
+        if (others != nullptr && !scan.model && !head.empty() && !catalog::IsContinuationLine(head, prefix)) {
           std::size_t end = 0;
           while (end < head.size() && !IsBlank(head[end])) ++end;
           if (others->count(catalog::FoldName(head.substr(0, end))) != 0) {

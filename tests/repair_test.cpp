@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "check/area_check.h"
+#include "catalog/replace.h"
 #include "check/repair.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "transfer/operations.h"
 
 namespace dorventa::testing {
 namespace {
@@ -389,6 +391,85 @@ TEST(RepairBesideALeftoverInTurn, RemovedEntriesDoNotComeBack) {
   check::RepairArea(area.fs, dir, Request(false, true, false));
   EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT"}));
   EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"WEG.ZIP      Gone"}));
+}
+
+// A hidden file of ours that a running command holds is in use: the check
+// does not call it stale and the recovery leaves it. What the recovery does
+// take away stays in a dated backup beside the lists.
+TEST(RecoverTemp, AHiddenFileInUseStaysAndWhatGoesIsKept) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One"}));
+  platform::File running = catalog::CreateOwnTemporary(area.fs, dir, "copy");
+  running.Write("half a copy", 11);
+  const std::string running_path = running.path();
+  area.Write(dir, ".dorventa-FILES.RDC.Ab3xQz", "left by a crash");
+
+  const auto stale = [&] {
+    check::CheckOptions options;
+    options.prefix = "   +";
+    std::vector<std::string> names;
+    for (const check::Finding& f : check::CheckArea(area.fs, dir, options).findings) {
+      if (f.kind == check::FindingKind::kStaleTemporary) names.push_back(f.file);
+    }
+    return names;
+  };
+  EXPECT_EQ(stale(), std::vector<std::string>{".dorventa-FILES.RDC.Ab3xQz"});
+  const check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(ReadBytes(running_path), "half a copy");
+  EXPECT_FALSE(area.Exists(dir, ".dorventa-FILES.RDC.Ab3xQz"));
+  const std::string kept = "FILES.RDC.removed-"s + kStamp + ".dorventa-FILES.RDC.Ab3xQz";
+  EXPECT_EQ(area.Read(dir, kept), "left by a crash");
+  ASSERT_EQ(outcome.done.size(), 1u);
+  EXPECT_NE(outcome.done[0].find(kept), std::string::npos) << outcome.done[0];
+  // The backup is none of the area's downloads.
+  EXPECT_TRUE(stale().empty());
+  EXPECT_TRUE(check::IsAreaOwnName(kept));
+
+  // Once its command has ended, the file is a stale one like any other.
+  running.Close();
+  EXPECT_EQ(stale(), std::vector<std::string>{running_path.substr(dir.size() + 1)});
+}
+
+// While a command runs, the hidden files it prepared are in use, as another
+// program sees them at the moment the command places its copy.
+TEST(RecoverTemp, TheHiddenFilesOfARunningCommandAreInUse) {
+  TestArea area;
+  const std::string from = area.Dir("from");
+  const std::string to = area.Dir("to");
+  area.WriteFiles(from, {"FILE.ZIP"});
+  area.WriteFilesBbs(from, CrLf({"FILE.ZIP     One"}));
+  area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 1)});
+  area.WriteFilesBbs(to, CrLf({"OLD.ZIP      Two"}) + "\x1A");  // the entry goes in front: a new list
+  platform::RealFileSystem observer;
+  std::vector<std::string> in_use;
+  std::vector<std::string> not_in_use;
+  std::uint64_t stale_findings = 0;
+  area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    if (op == platform::FsOp::Rename && in_use.empty() && not_in_use.empty() && path.find("/.dorventa-copy.") != std::string::npos) {
+      for (const std::string& name : observer.ListNames(to)) {
+        if (!check::IsOwnTemporary(name)) continue;
+        (observer.InUse(platform::JoinPath(to, name)) ? in_use : not_in_use).push_back(name);
+      }
+      check::CheckOptions options;
+      options.prefix = "   +";
+      stale_findings = check::CheckArea(observer, to, options).counts[static_cast<std::size_t>(
+          check::FindingKind::kStaleTemporary)];
+    }
+    return 0;
+  });
+  transfer::TransferRequest request;
+  request.name = "FILE.ZIP";
+  request.source_dir = from;
+  request.target_dir = to;
+  const transfer::TransferResult result = transfer::TransferFile(area.fs, area.settings, request);
+  area.fs.SetFaultHook(nullptr);
+  ASSERT_TRUE(result.ok());
+  EXPECT_GE(in_use.size(), 2u) << "the copy and the new FILES.BBS";
+  EXPECT_TRUE(not_in_use.empty()) << not_in_use.front();
+  EXPECT_EQ(stale_findings, 0u);
+  for (const std::string& name : area.fs.ListNames(to)) EXPECT_FALSE(check::IsOwnTemporary(name)) << name;
 }
 
 TEST(EntryLine, NamePaddedToTheNameField) {

@@ -399,7 +399,8 @@ class AreaChecker {
     auto set_file = [this](NameInfo& info, const std::string* name) { names_.SetFile(info, *name); };
     for (const platform::DirectoryEntry& entry : entries) {
       if (IsOwnTemporary(entry.name)) {
-        if (!entry.is_directory) {
+        // One that a running command holds is in use, not stale.
+        if (!entry.is_directory && !fs_.InUse(platform::JoinPath(dir_, entry.name))) {
           Finding f = Make(FindingKind::kStaleTemporary, {}, ShownName(entry.name));
           f.file = entry.name;
           out_.Add(std::move(f));

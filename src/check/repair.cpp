@@ -189,13 +189,35 @@ class AreaRepair {
     AreaReport report = Analyse();
     for (const Finding& f : report.findings) {
       if (f.kind == FindingKind::kStaleTemporary) {
-        fs_.Remove(platform::JoinPath(dir_, f.file));
-        outcome_.done.push_back("removed the stale temporary file " + f.name);
+        const std::string path = platform::JoinPath(dir_, f.file);
+        // A command may have taken it up since the check: then it is in use.
+        if (fs_.InUse(path)) continue;
+        outcome_.done.push_back("removed the stale temporary file " + f.name + "; it is kept as " +
+                                KeepRemoved(path, f.file));
       } else if (f.kind == FindingKind::kLeftoverList) {
         RecoverLeftover(f);
       }
     }
     fs_.SyncDirectory(dir_);
+  }
+
+  // Takes a stale file of ours out of the way into a dated backup beside the
+  // lists, as the other repairs keep what they remove: renamed, so that even a
+  // large copy costs nothing. The backup's name begins with the list's name,
+  // so it is no download. Returns the backup's name.
+  std::string KeepRemoved(const std::string& path, const std::string& name) {
+    const std::string list(name.find(catalog::kFilesRdc) != std::string::npos ? catalog::kFilesRdc
+                                                                              : catalog::kFilesBbs);
+    platform::File kept = CreateBackup(fs_, dir_, list, "removed", request_.stamp + "." + name.substr(1));
+    const std::string kept_path = kept.path();
+    try {
+      kept.Close();
+      fs_.Rename(path, kept_path);
+    } catch (...) {
+      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
+      throw;
+    }
+    return BaseName(kept_path);
   }
 
   void RecoverLeftover(const Finding& f) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <stdio.h>  // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,7 @@ class DiskHandle : public FileHandle {
     return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
   }
   int fd() const override { return fd_; }
+  int Lock() override { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
  private:
   int fd_;
@@ -552,6 +554,17 @@ bool RealFileSystem::MatchesAny(const std::string& pattern) {
   bool any = rc == 0 && matches.gl_pathc > 0;
   ::globfree(&matches);
   return any;
+}
+
+bool RealFileSystem::InUse(const std::string& path) {
+  if (Check(FsOp::Open, path) != 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A shared lock is refused only while someone holds the exclusive one; ours
+  // goes again with the descriptor.
+  const bool in_use = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return in_use;
 }
 
 FileSystem& DefaultFileSystem() {

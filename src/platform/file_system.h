@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,10 @@ class FileHandle {
   virtual int SetOwner(std::uint32_t uid, std::uint32_t gid) = 0;
   /// The system's descriptor for kernel-side copies; -1 where there is none.
   virtual int fd() const { return -1; }
+  /// Takes an exclusive advisory lock (flock) on the file without waiting, held
+  /// until the file is closed; 0 or the error number (ENOTSUP where the layer
+  /// has no locks).
+  virtual int Lock() { return ENOTSUP; }
 };
 
 /// An open file. Every failure raises IoError; a short write counts as a failure.
@@ -86,6 +91,10 @@ class File {
   void SetMode(std::uint32_t mode);
   /// Sets owner and group (chown); only the superuser may give a file away.
   void SetOwner(std::uint32_t uid, std::uint32_t gid);
+  /// Marks the file as in use for as long as it stays open: an exclusive lock
+  /// that FileSystem::InUse sees from any other open of the file. False where
+  /// no lock could be taken; nothing else depends on it.
+  bool Lock() noexcept { return handle_ && handle_->Lock() == 0; }
 
  private:
   std::size_t ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset);
@@ -219,6 +228,10 @@ class FileSystem {
   /// True when the shell pattern (with * or ?) matches any existing entry.
   virtual bool MatchesAny(const std::string& pattern) = 0;
 
+  /// True when another open of the file holds a lock on it (File::Lock): a
+  /// command that is still running uses it. False where that cannot be told.
+  virtual bool InUse(const std::string& path) { (void)path; return false; }
+
   /// Whether queries (stat, listing) may run on another thread while this one
   /// works: never while a fault hook watches, whose order of calls is its contract.
   virtual bool AllowsConcurrentQueries() const { return false; }
@@ -259,6 +272,7 @@ class RealFileSystem : public FileSystem {
   std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
+  bool InUse(const std::string& path) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
 
  private:

@@ -54,8 +54,28 @@ void Transaction::SyncDirectories() {
 }
 
 void Transaction::RemoveHidden() noexcept {
+  held_.clear();
   for (const std::string& path : hidden_) fs_.TryRemove(path);
   hidden_.clear();
+}
+
+namespace {
+// Descriptors a transaction keeps for its locks at most.
+constexpr std::size_t kHeldAtMost = 32;
+}  // namespace
+
+void Transaction::Hold(platform::File file) {
+  file.Lock();
+  if (held_.size() >= kHeldAtMost) held_.erase(held_.begin());
+  held_.push_back(std::move(file));
+}
+
+void Transaction::HoldPath(const std::string& path) {
+  // Only a plain file is opened: a link would lock what it points to.
+  std::optional<platform::FileStatus> status = fs_.LinkStatus(path);
+  if (!status || !status->is_regular || status->is_link) return;
+  platform::OpenResult opened = fs_.OpenForReading(path);
+  if (opened.ok()) Hold(std::move(opened.file));
 }
 
 std::string Transaction::Prepare(const std::string& dir, std::string_view what,
@@ -67,7 +87,7 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
   fill(out);
   out.Flush();
   file.Sync();
-  file.Close();
+  Hold(std::move(file));
   if (progress_ != nullptr) progress_->Advance(out.written());
   platform::ThrowIfStopped(progress_, "write", path);
   return path;
@@ -83,7 +103,7 @@ std::string Transaction::PrepareCopy(const std::string& dir, std::string_view wh
     source.SeekTo(0);
     platform::CopyContents(fs_, source, file, flush, progress);
     if (flush) file.Sync();
-    file.Close();
+    Hold(std::move(file));
   } catch (...) {
     // A copy that did not come through takes no room until the command ends.
     file = platform::File();
@@ -196,7 +216,9 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
     hidden_.push_back(backup);
     fs_.TryRemove(backup);
-    if (fs_.Link(list, backup) != 0) {
+    if (fs_.Link(list, backup) == 0) {
+      HoldPath(backup);
+    } else {
       platform::OpenResult old = fs_.OpenForReading(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
@@ -262,6 +284,7 @@ void Transaction::Hide(const std::string& dir, const std::string& path) {
     throw;
   }
   hidden_away_.push_back(hidden);
+  HoldPath(hidden);
   steps_.push_back({path + " stands as " + hidden, [this, path, hidden] {
                       fs_.Rename(hidden, path);
                       hidden_away_.erase(std::find(hidden_away_.begin(), hidden_away_.end(), hidden));
@@ -277,6 +300,7 @@ void Transaction::Commit() {
   finished_ = true;
   steps_.clear();
   RemoveHidden();
+  held_.clear();
   // The files taken out are gone for good once their directories are flushed.
   // One that cannot be removed stays hidden; the next command removes it.
   for (const std::string& path : hidden_away_) fs_.TryRemove(path);

@@ -208,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"ToFilesBbs", "FILE.ZIP", "files.bbs", std::string(messages::kListNotRenamed)},
         RenameRefusal{"ToFilesNewRdc", "FILE.ZIP", "FILESNEW.RDC", std::string(messages::kListNotRenamed)},
         RenameRefusal{"TheListItself", "FILES.BBS", "LIST.BBS", std::string(messages::kListNotRenamed)},
+        RenameRefusal{"LikeABackupOfTheList", "FILE.ZIP", "files.bbs.old", std::string(messages::kNameLikeBackup)},
         RenameRefusal{"ToOwnHiddenName", "FILE.ZIP", ".dorventa-x", std::string(messages::kOwnHiddenName)},
         RenameRefusal{"OwnHiddenFile", ".dorventa-FILES.BBS.Ab3xQz", "NEW.ZIP", std::string(messages::kOwnHiddenName)},
         RenameRefusal{"NotInCodePage", "FILE.ZIP", "\xE2\x82\xAC.ZIP", std::string(messages::kNameNotCp850)},

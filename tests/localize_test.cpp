@@ -30,7 +30,7 @@ const std::vector<std::string_view> kMessages = {
     messages::kNameNotCp850, messages::kListNotRenamed,
     messages::kNameExists,   messages::kLineTooLong,
     messages::kLineBreakInText, messages::kNoContinuation,
-    messages::kOwnHiddenName,
+    messages::kOwnHiddenName, messages::kNameLikeBackup,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {

@@ -66,6 +66,8 @@ inline constexpr std::string_view kNameNotCp850 =
     "Name ist in Codepage 850 nicht darstellbar, nichts ver\x84ndert !";
 inline constexpr std::string_view kListNotRenamed =
     "Die Listen des Verzeichnisses werden nicht umbenannt, nichts ver\x84ndert !";
+inline constexpr std::string_view kNameLikeBackup =
+    "Name einer Sicherung der Listen (FILES.BBS.*, FILES.RDC.*), nichts ver\x84ndert !";
 inline constexpr std::string_view kNameExists =
     "Eine Datei dieses Namens existiert bereits, nichts ver\x84ndert !";
 inline constexpr std::string_view kLineTooLong =

@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
     {messages::kNameNotCp850, "The name cannot be written in code page 850, nothing changed !"},
     {messages::kListNotRenamed, "The lists of the directory are not renamed, nothing changed !"},
     {messages::kNameExists, "A file of this name exists already, nothing changed !"},
+    {messages::kNameLikeBackup, "The name of a backup of the lists (FILES.BBS.*, FILES.RDC.*), nothing changed !"},
     {messages::kLineTooLong, "Line longer than 255 characters, nothing changed !"},
     {messages::kLineBreakInText, "The description holds a line end or Ctrl-Z, nothing changed !"},
     {messages::kNoContinuation, "Without a LongDesc character a description has one line only, nothing changed !"},

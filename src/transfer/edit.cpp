@@ -44,6 +44,18 @@ bool IsBadName(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
 }
 
+// A list's name, a dot and more: the area check takes such a file for a backup
+// of the list, never for a download, so its entry would count as one without a file.
+bool LooksLikeListBackup(std::string_view name) {
+  for (std::string_view list : {catalog::kFilesBbs, catalog::kFilesRdc, catalog::kFilesNewBbs, catalog::kFilesNewRdc}) {
+    if (name.size() > list.size() + 1 && name[list.size()] == '.' &&
+        catalog::FoldName(name.substr(0, list.size())) == list) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A name that would end an entry line early, or the whole text: it cannot
 // stand in a list.
 bool BreaksALine(std::string_view name) {
@@ -278,6 +290,7 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
   if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
   if (platform::IsOwnHiddenName(new_name)) return report.Refuse(messages::kOwnHiddenName, new_path, EINVAL);
+  if (LooksLikeListBackup(new_name)) return report.Refuse(messages::kNameLikeBackup, new_path, EINVAL);
   // A name the list cannot hold would be read back as another, or as no entry.
   if (std::optional<catalog::NameFault> fault = catalog::UnlistableName(new_name)) {
     const std::string shown = catalog::ShownCharacter(fault->character);

@@ -225,8 +225,19 @@ bool IsEntry(std::string_view line, std::string_view folded_name) {
   return line.size() == n || line[n] == ' ' || line[n] == '\t';
 }
 
-bool IsContinuation(std::string_view line, std::string_view prefix) {
+bool HasPrefix(std::string_view line, std::string_view prefix) {
   return !prefix.empty() && line.size() >= prefix.size() && line.substr(0, prefix.size()) == prefix;
+}
+
+bool IsContinuation(std::string_view line, std::string_view prefix) {
+  return (!line.empty() && (line[0] == ' ' || line[0] == '\t')) || HasPrefix(line, prefix);
+}
+
+std::size_t ContinuationStart(std::string_view line, std::string_view prefix) {
+  if (HasPrefix(line, prefix)) return prefix.size();
+  std::size_t start = 0;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+  return start;
 }
 
 std::string FoldedListName(std::string_view name) {

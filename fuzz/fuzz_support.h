@@ -147,9 +147,14 @@ using testing::ReadListText;
 /// folded name, and a blank, a tab or the end of the line follows. The empty
 /// name matches nothing.
 bool IsEntry(std::string_view line, std::string_view folded_name);
-/// The continuation test: the line starts with the prefix; the empty prefix
-/// starts nothing.
+/// Whether the line starts with the prefix; the empty prefix starts nothing.
+bool HasPrefix(std::string_view line, std::string_view prefix);
+/// The continuation test: the line starts with a blank or a tab, or with the
+/// prefix.
 bool IsContinuation(std::string_view line, std::string_view prefix);
+/// Where a continuation line's text starts: behind the prefix where it has
+/// it, else behind its blanks and tabs.
+std::size_t ContinuationStart(std::string_view line, std::string_view prefix);
 
 /// The folded name in which a file name meets a list, empty when it matches no
 /// line (the empty name, or one that code page 850 cannot write).

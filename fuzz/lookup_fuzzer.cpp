@@ -43,7 +43,7 @@ Expected Reference(const ListText& text, const std::string& folded_name, const s
       expected.status = catalog::LookupStatus::kFound;
       expected.lines.push_back(Shown(line, kNameField));
     } else if (in_entry && IsContinuation(line, prefix)) {
-      expected.lines.push_back(Shown(line, prefix.size()));
+      expected.lines.push_back(Shown(line, ContinuationStart(line, prefix)));
     } else {
       in_entry = false;
     }

@@ -52,6 +52,26 @@ TEST_F(AreaCheckSessionTest, RepairRunsOneKindAndChecksAgain) {
   EXPECT_EQ(session.total(), 1u);
 }
 
+// Beside a leftover temporary list that holds the whole list and more, a
+// repair clears the leftovers up first: the entries the leftover alone held
+// stay, and nothing the repair removed comes back later.
+TEST_F(AreaCheckSessionTest, BesideALeftoverARepairRecoversFirstAndSaysSo) {
+  area.WriteFiles(dir, {"OHNE.TXT"});
+  area.Write(dir, "FILESNEW.BBS", CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "OHNE.TXT     Notizen"}));
+  ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
+  session.Check();
+  EXPECT_NE(session.Question(check::Repair::kAddMissing).find("Zuerst werden die Reste aufger"), std::string::npos);
+  EXPECT_EQ(session.Question(check::Repair::kRecoverTemp).find("Zuerst"), std::string::npos);
+  session.Repair(check::Repair::kAddMissing, "neu");
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "OHNE.TXT     Notizen", "NEW.ZIP      neu"}));
+  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  EXPECT_EQ(session.Question(check::Repair::kRemoveOrphans).find("Zuerst"), std::string::npos);
+  session.Repair(check::Repair::kRemoveOrphans, "");
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "NEW.ZIP      neu"}));
+  EXPECT_EQ(session.total(), 0u);
+}
+
 TEST_F(AreaCheckSessionTest, PlaceholderOutsideTheCodePageIsRefused) {
   ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
   session.Check();

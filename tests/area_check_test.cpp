@@ -168,6 +168,11 @@ TEST(AreaCheckDetails, PrefixMismatchNamesTheSeemingPrefixAndTheOrphanedLines) {
   EXPECT_EQ(f->count, 3u);
   EXPECT_EQ(f->line, 2u);
   EXPECT_NE(f->text.find("31 blanks, then '|'"), std::string::npos) << f->text;
+  // The lines still belong to their entries: nothing is orphaned, A.ZIP and
+  // B.ZIP have their entries and no line is taken for another's.
+  EXPECT_NE(f->text.find("still belong to their entries"), std::string::npos) << f->text;
+  EXPECT_EQ(report.entries, 2u);
+  EXPECT_EQ(First(report, FindingKind::kEntryWithoutFile), nullptr);
 }
 
 TEST(AreaCheckDetails, TextFaultsAreCountedAllButListedUpToTheLimit) {

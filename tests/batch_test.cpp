@@ -31,8 +31,9 @@ namespace messages = catalog::messages;
 enum class Kind { kMove, kCopy, kDelete };
 
 // A source area with entries of every shape the list passes meet: adjacent
-// entries, continuation lines, an entry twice, a file without an entry, and
-// records (one twice, one in lower case).
+// entries, continuation lines, a file without an entry, and records (one of a
+// file that stays, one in lower case). A file entered or recorded twice does
+// not go at all (BatchRunTest).
 struct Fixture {
   std::string name;
   std::string source_bbs;
@@ -53,7 +54,7 @@ std::vector<Fixture> Fixtures() {
        {RdcRecord("A.ZIP", 1), RdcRecord("KEEP.ZIP", 9), RdcRecord("b.zip", 2), RdcRecord("C.ZIP", 3)},
        "", {}, ""},
       {"existing_target_lists", adjacent,
-       {RdcRecord("A.ZIP", 1), RdcRecord("C.ZIP", 3), RdcRecord("A.ZIP", 7)},
+       {RdcRecord("A.ZIP", 1), RdcRecord("C.ZIP", 3), RdcRecord("KEEP.ZIP", 7)},
        CrLf({"OLD.ZIP      was here"}), {RdcRecord("OLD.ZIP", 4)}, ""},
       {"target_ends_in_ctrl_z_and_fragment", CrLf({"A.ZIP        one", "C.ZIP        three", "KEEP.ZIP     again"}),
        {RdcRecord("D.ZIP", 4)},
@@ -323,6 +324,30 @@ TEST_F(BatchRunTest, ARecordSharedByTwoSpellingsGoesOverOnce) {
   ASSERT_TRUE(Move({"A.ZIP", "a.zip"}).ok());
   EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("OLD.ZIP", 4) + RdcRecord("A.ZIP", 1));
   EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("B.ZIP", 2) + RdcRecord("KEEP.ZIP", 9));
+}
+
+// A file the source lists hold more than once stays with all its lines and
+// records, named with the reason; the others go.
+TEST_F(BatchRunTest, AFileEnteredOrRecordedTwiceStaysWhole) {
+  area.WriteFilesBbs(from, CrLf({"A.ZIP        first", "B.ZIP        second", "a.zip        again",
+                                 "C.ZIP        third", "KEEP.ZIP     stays"}));
+  area.WriteFilesRdc(from, {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2), RdcRecord("B.ZIP", 3),
+                            RdcRecord("KEEP.ZIP", 9)});
+  const transfer::BatchResult result = Move({"A.ZIP", "B.ZIP", "C.ZIP"});
+  ASSERT_EQ(result.files.size(), 3u);
+  EXPECT_FALSE(result.files[0].done);
+  EXPECT_EQ(result.files[0].reason, messages::SeveralEntries("FILES.BBS", {1, 3}));
+  EXPECT_FALSE(result.files[1].done);
+  EXPECT_EQ(result.files[1].reason, messages::SeveralRecords("FILES.RDC", {2, 3}));
+  EXPECT_TRUE(result.files[2].done);
+  EXPECT_TRUE(area.Exists(from, "A.ZIP"));
+  EXPECT_TRUE(area.Exists(from, "B.ZIP"));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), CrLf({"A.ZIP        first", "B.ZIP        second", "a.zip        again",
+                                                "KEEP.ZIP     stays"}));
+  EXPECT_EQ(area.Read(from, "FILES.RDC"),
+            RdcRecord("A.ZIP", 1) + RdcRecord("B.ZIP", 2) + RdcRecord("B.ZIP", 3) + RdcRecord("KEEP.ZIP", 9));
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"OLD.ZIP      was here", "C.ZIP        third"}));
+  EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("OLD.ZIP", 4));
 }
 
 // A batch holds no file open beyond the one it copies: far more files than

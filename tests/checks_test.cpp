@@ -149,6 +149,16 @@ std::vector<Row> Rows() {
           .Name("files.bbs")
           .Setup(own("files.bbs")),
 
+      // Nor are the hidden files of ours, which a running command may be writing.
+      Row("move a hidden file of ours", Command::kMove, std::string(messages::kOwnHiddenName),
+          "from/.dorventa-FILES.BBS.Ab3xQz", EINVAL)
+          .Name(".dorventa-FILES.BBS.Ab3xQz")
+          .Setup(own(".dorventa-FILES.BBS.Ab3xQz")),
+      Row("copy a hidden file of ours", Command::kCopy, std::string(messages::kOwnHiddenName),
+          "from/.dorventa-x", EINVAL)
+          .Name(".dorventa-x")
+          .Setup(own(".dorventa-x")),
+
       // A catalogue the command would change is read-only.
       Row("move from a read-only FILES.BBS", Command::kMove, messages::ListReadOnly("FILES.BBS"), "from/FILES.BBS", EACCES)
           .Setup(ro("from", "FILES.BBS")),
@@ -245,6 +255,29 @@ std::vector<Row> Rows() {
          return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILE.ZIP") ? EACCES : 0;
        })
           .Outcome(TransferOutcome::kCopyFailed),
+
+      // A file the source lists hold more than once cannot go whole.
+      Row("move a file entered three times", Command::kMove, messages::SeveralEntries("FILES.BBS", {1, 2, 3}),
+          "from/FILES.BBS", EEXIST)
+          .Setup([](TestArea& area, const Dirs& dirs) {
+             area.WriteFilesBbs(dirs.from, CrLf({"FILE.ZIP     eins", "FILE.ZIP     zwei", "file.zip     drei"}));
+           }),
+      Row("copy a file entered twice apart", Command::kCopy, messages::SeveralEntries("FILES.BBS", {1, 4}),
+          "from/FILES.BBS", EEXIST)
+          .Setup([](TestArea& area, const Dirs& dirs) {
+             area.WriteFilesBbs(dirs.from,
+                                CrLf({"FILE.ZIP     eins", "   +mehr", "OTHER.ZIP    other", "file.zip     zwei"}));
+           }),
+      Row("move a file with two records", Command::kMove, messages::SeveralRecords("FILES.RDC", {1, 3}),
+          "from/FILES.RDC", EEXIST)
+          .Setup([](TestArea& area, const Dirs& dirs) {
+             area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 1), RdcRecord("OTHER.ZIP", 5), RdcRecord("FILE.ZIP", 2)});
+           }),
+      Row("copy a file with two records", Command::kCopy, messages::SeveralRecords("FILES.RDC", {1, 2}),
+          "from/FILES.RDC", EEXIST)
+          .Setup([](TestArea& area, const Dirs& dirs) {
+             area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 1), RdcRecord("FILE.ZIP", 2)});
+           }),
 
       // The target directory cannot take a new file.
       Row("move into a directory that takes no new file", Command::kMove, not_writable, "to", EACCES)

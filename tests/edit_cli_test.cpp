@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/name_test.h"
 #include "cli/cli.h"
 #include "support/process.h"
 #include "test_area.h"
@@ -146,9 +147,127 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, std::string(300, 'x'));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "Zeile länger als 255 Zeichen, nichts verändert !\n");
+  // Escape sequences and other control characters, as the window's editor refuses them.
+  o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "\x1B[2J\x1B]0;title\x07gone\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
   o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(Take(up), before);
+}
+
+// A settings file this user may not write serves every command; only
+// "config set" writes it, and its refusal says why.
+TEST_F(EditCliTest, AReadOnlySettingsFileIsReadAndOnlyConfigSetRefuses) {
+  const std::string settings_before = *testing::ReadBytes(area.settings_path());
+  testing::MakeReadOnly(area.settings_path());
+  testing::ProgramRun o = Cli({"show", up, "FILE.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("mehr"), std::string::npos) << o.out;
+  o = Cli({"rename", up, "OTHER.ZIP", "REST.ZIP"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Cli({"config"}).status, 0);
+  o = Cli({"config", "set", "--spaces", "5"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + area.settings_path() + " is read-only\n");
+  EXPECT_EQ(testing::ReadBytes(area.settings_path()), settings_before);
+}
+
+// Entries and records of a file go together and completely, or not at all:
+// a file entered three times (once in small letters) with two counters stays.
+TEST_F(EditCliTest, AMoveOfAFileEnteredMoreThanOnceIsRefusedNamingTheLines) {
+  area.WriteFiles(up, {"A.ZIP"});
+  area.WriteFilesBbs(up, CrLf({"A.ZIP        eins", "A.ZIP        zwei", "a.zip        drei"}));
+  area.WriteFilesRdc(up, {RdcRecord("A.ZIP", 1), RdcRecord("A.ZIP", 2)});
+  const auto up_before = Take(up);
+  const auto down_before = Take(down);
+  testing::ProgramRun o = Cli({"move", "A.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !\n");
+  EXPECT_EQ(Take(up), up_before);
+  EXPECT_EQ(Take(down), down_before);
+  area.WriteFilesBbs(up, CrLf({"A.ZIP        eins"}));
+  const auto up_one_entry = Take(up);
+  o = Cli({"copy", "A.ZIP", up, down});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !\n");
+  EXPECT_EQ(Take(up), up_one_entry);
+  EXPECT_EQ(Take(down), down_before);
+}
+
+// An area from another tool, as a FidoNet file echo delivers it: the files in
+// small letters, their entries in capitals (as a move writes them), continuation
+// lines indented with 33 blanks, while the settings say 31 blanks and '|'.
+// Moved to another area and back, entry by entry, it comes back with every
+// line, and the lines travel, show and go with their entries.
+TEST_F(EditCliTest, AnAreaWithAnotherContinuationLayoutGoesThereAndBackWhole) {
+  area.WriteSettings('|', 31);
+  const std::string a = area.Dir("utils");
+  const std::string b = area.Dir("archiv");
+  const std::string indent(33, ' ');
+  const std::string header = CrLf({"; Fido file echo UTILS, continuation lines indented by 33 blanks", ";"});
+  const std::vector<std::pair<std::string, std::vector<std::string>>> entries = {
+      {"4btmutil.zip", {"4BTMUTIL.ZIP BinkleyTerm utilities, v2.1", indent + "Nodelist compiler and",
+                        indent + "outbound manager"}},
+      {"4decomp.zip", {"4DECOMP.ZIP  Decompiler for 4DOS batch files", indent + "Reads .BTM and .BAT files",
+                       indent + "Writes commented source", indent + "Needs 4DOS 5.5 or later"}},
+      {"4decomp1.zip", {"4DECOMP1.ZIP Update to 4decomp"}},
+      {"4file318.zip", {"4FILE318.ZIP File manager for 4DOS, v3.18", indent + "Tagging, archive view,",
+                        indent + "describes files in", indent + "DESCRIPT.ION and FILES.BBS", indent + "",
+                        indent + "Shareware, US$ 15", indent + "Author: T. Doe", indent + "FidoNet 1:234/56",
+                        indent + "Released 1996-11-07"}},
+      {"4gif.zip", {"4GIF.ZIP      GIF viewer for 4DOS", "\t\tcontinued with tabs"}},
+  };
+  const auto crlf = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  };
+  std::string original = header;
+  std::vector<std::string> names;
+  std::vector<std::string> records;
+  std::int32_t counter = 1;
+  for (const auto& [name, lines] : entries) {
+    names.push_back(name);
+    original += crlf(lines);
+    records.push_back(RdcRecord(catalog::FoldName(name), counter++));
+  }
+  for (const std::string& name : names) area.WriteFiles(a, {name});
+  area.WriteFilesBbs(a, original);
+  std::string rdc;
+  for (const std::string& record : records) rdc += record;
+  area.Write(a, "FILES.RDC", rdc);
+  const std::string original_rdc = *area.Read(a, "FILES.RDC");
+
+  for (const std::string& name : names) {
+    const testing::ProgramRun o = Cli({"move", name, a, b});
+    ASSERT_EQ(o.status, 0) << name << ": " << o.out << o.err;
+  }
+  EXPECT_EQ(area.Read(a, "FILES.BBS"), header);
+  std::string moved;
+  for (const auto& [name, lines] : entries) moved += crlf(lines);
+  EXPECT_EQ(area.Read(b, "FILES.BBS"), moved);
+  const testing::ProgramRun shown = Cli({"show", b, "4decomp.zip"});
+  EXPECT_EQ(shown.out.substr(0, shown.out.find("ReqDLCnt")),
+            "Decompiler for 4DOS batch files\nReads .BTM and .BAT files\nWrites commented source\n"
+            "Needs 4DOS 5.5 or later\n");
+
+  for (const std::string& name : names) {
+    const testing::ProgramRun o = Cli({"move", name, b, a});
+    ASSERT_EQ(o.status, 0) << name << ": " << o.out << o.err;
+  }
+  EXPECT_EQ(area.Read(a, "FILES.BBS"), original);
+  EXPECT_EQ(area.Read(a, "FILES.RDC"), original_rdc);
+  EXPECT_EQ(area.Read(b, "FILES.BBS"), "\r\n");
+
+  // A delete takes the entry's lines with it, and nothing of its neighbours.
+  const testing::ProgramRun o = Cli({"delete", a, "4file318.zip", "--yes"});
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  std::string without = header;
+  for (const auto& [name, lines] : entries) {
+    if (name != "4file318.zip") without += crlf(lines);
+  }
+  EXPECT_EQ(area.Read(a, "FILES.BBS"), without);
 }
 
 TEST_F(EditCliTest, MoveOfSeveralNames) {

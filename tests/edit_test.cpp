@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/files_bbs.h"
 #include "catalog/messages.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -207,7 +208,31 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"ToFilesBbs", "FILE.ZIP", "files.bbs", std::string(messages::kListNotRenamed)},
         RenameRefusal{"ToFilesNewRdc", "FILE.ZIP", "FILESNEW.RDC", std::string(messages::kListNotRenamed)},
         RenameRefusal{"TheListItself", "FILES.BBS", "LIST.BBS", std::string(messages::kListNotRenamed)},
+        RenameRefusal{"LikeABackupOfTheList", "FILE.ZIP", "files.bbs.old", std::string(messages::kNameLikeBackup)},
+        RenameRefusal{"ToOwnHiddenName", "FILE.ZIP", ".dorventa-x", std::string(messages::kOwnHiddenName)},
+        RenameRefusal{"OwnHiddenFile", ".dorventa-FILES.BBS.Ab3xQz", "NEW.ZIP", std::string(messages::kOwnHiddenName)},
         RenameRefusal{"NotInCodePage", "FILE.ZIP", "\xE2\x82\xAC.ZIP", std::string(messages::kNameNotCp850)},
+        // Names the list cannot hold: each refusal names the character.
+        RenameRefusal{"Blank", "FILE.ZIP", "MIT LEER.ZIP", messages::NameCharacterRefused("' '")},
+        RenameRefusal{"Tab", "FILE.ZIP", "A\tB.ZIP", messages::NameCharacterRefused("0x09")},
+        RenameRefusal{"Escape", "FILE.ZIP", "A\x1B[1m.ZIP", messages::NameCharacterRefused("0x1B")},
+        RenameRefusal{"Delete", "FILE.ZIP", "A\x7F.ZIP", messages::NameCharacterRefused("0x7F")},
+        RenameRefusal{"Semicolon", "FILE.ZIP", "A;B.ZIP", messages::NameCharacterRefused("';'")},
+        RenameRefusal{"Bar", "FILE.ZIP", "A|B.ZIP", messages::NameCharacterRefused("'|'")},
+        RenameRefusal{"Equals", "FILE.ZIP", "=A.ZIP", messages::NameCharacterRefused("'='")},
+        RenameRefusal{"Star", "FILE.ZIP", "*.ZIP", messages::NameCharacterRefused("'*'")},
+        RenameRefusal{"Plus", "FILE.ZIP", "A+B.ZIP", messages::NameCharacterRefused("'+'")},
+        RenameRefusal{"Quote", "FILE.ZIP", "A\"B.ZIP", messages::NameCharacterRefused("'\"'")},
+        RenameRefusal{"Comma", "FILE.ZIP", "A,B.ZIP", messages::NameCharacterRefused("','")},
+        RenameRefusal{"Colon", "FILE.ZIP", "A:B.ZIP", messages::NameCharacterRefused("':'")},
+        RenameRefusal{"Less", "FILE.ZIP", "A<B.ZIP", messages::NameCharacterRefused("'<'")},
+        RenameRefusal{"Greater", "FILE.ZIP", "A>B.ZIP", messages::NameCharacterRefused("'>'")},
+        RenameRefusal{"Question", "FILE.ZIP", "A?.ZIP", messages::NameCharacterRefused("'?'")},
+        RenameRefusal{"Brackets", "FILE.ZIP", "A[1].ZIP", messages::NameCharacterRefused("'['")},
+        RenameRefusal{"Backslash", "FILE.ZIP", "A\\B.ZIP", messages::NameCharacterRefused("'\\'")},
+        RenameRefusal{"LeadingDot", "FILE.ZIP", ".HIDDEN", messages::NameStartRefused("'.'")},
+        RenameRefusal{"LeadingDash", "FILE.ZIP", "-A.ZIP", messages::NameStartRefused("'-'")},
+        RenameRefusal{"LeadingHash", "FILE.ZIP", "#A.ZIP", messages::NameStartRefused("'#'")},
         RenameRefusal{"Exists", "FILE.ZIP", "OTHER.ZIP", std::string(messages::kNameExists)},
         RenameRefusal{"ExistsInAnotherCase", "FILE.ZIP", "other.zip", std::string(messages::kNameExists)},
         RenameRefusal{"ADirectoryExists", "FILE.ZIP", "SUBDIR", std::string(messages::kNameExists)},
@@ -217,6 +242,19 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"NoSuchFile", "MISSING.ZIP", "NEW.ZIP", std::string(messages::kFileMissing)},
         RenameRefusal{"ADirectory", "SUBDIR", "NEW.ZIP", std::string(messages::kFileMissing)}),
     LabelOf<RenameRefusal>);
+
+// What rename still takes: marks that a board lists, and a dot, dash or hash
+// behind the first character.
+TEST_F(EditTest, NamesTheListCanHoldAreTaken) {
+  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     the file"}));
+  std::string current = "FILE.ZIP";
+  for (const std::string name : {"A-B#C.ZIP", "A_B!(1).ZIP", "X~1&.$$$", "\xC3\x84.Z"}) {
+    const transfer::EditResult result = Rename(current, name);
+    ASSERT_TRUE(result.ok()) << name << ": " << result.line;
+    current = name;
+  }
+  EXPECT_EQ(Bbs(), CrLf({"\x8E.Z          the file"}));
+}
 
 TEST_F(EditTest, ANameOfThirteenCharactersIsRefusedAndTwelveAreTaken) {
   area.WriteFilesRdc(dir, {RdcRecord("FILE.ZIP", 42)});
@@ -305,10 +343,14 @@ TEST_P(Describe, TheEntryIsWrittenWithItsNameFieldAndThePrefix) {
   ASSERT_TRUE(result.ok()) << result.line;
   EXPECT_EQ(result.line, messages::kDescriptionWritten);
   EXPECT_EQ(Bbs(), c.expected);
-  // What was written reads back as given.
+  // What was written reads back as given, in the editor and in the viewer.
   std::vector<std::string> expected_lines = c.lines;
   if (expected_lines.empty()) expected_lines.emplace_back();
   EXPECT_EQ(Read(c.name).lines, expected_lines);
+  std::vector<std::string> shown;
+  catalog::LookupFBBSDesc(area.fs, dir, c.name, area.settings.GetContinuationPrefix(),
+                          [&shown](std::string_view line) { shown.emplace_back(line); });
+  EXPECT_EQ(shown, expected_lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,15 +358,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DescribeCase{"Replaced", CrLf({"HEADER", "FILE.ZIP  old", "   +old two", "OTHER.ZIP    other", "   +other two"}),
                      "FILE.ZIP", {"new", "new two", "new three"},
-                     CrLf({"HEADER", "FILE.ZIP  new", "   +new two", "   +new three", "OTHER.ZIP    other", "   +other two"})},
+                     CrLf({"HEADER", "FILE.ZIP     new", "   +new two", "   +new three", "OTHER.ZIP    other", "   +other two"})},
         DescribeCase{"LaterEntriesDropped", CrLf({"FILE.ZIP     old", "OTHER.ZIP    other", "FILE.ZIP     again", "   +more"}),
                      "FILE.ZIP", {"new"}, CrLf({"FILE.ZIP     new", "OTHER.ZIP    other"})},
+        DescribeCase{"ShortFieldPadded", CrLf({"FILE.ZIP  Nur eine Zeile"}), "FILE.ZIP", {"Nur eine Zeile"},
+                     CrLf({"FILE.ZIP     Nur eine Zeile"})},
+        DescribeCase{"WideFieldToColumn14", CrLf({"FILE.ZIP        old"}), "FILE.ZIP", {"new"},
+                     CrLf({"FILE.ZIP     new"})},
+        DescribeCase{"TabIsText", CrLf({"FILE.ZIP     old"}), "FILE.ZIP", {"a\tb"}, CrLf({"FILE.ZIP     a\tb"})},
         DescribeCase{"EmptyText", CrLf({"FILE.ZIP     old", "   +old two"}), "FILE.ZIP", {}, CrLf({"FILE.ZIP"})},
         DescribeCase{"NameAloneGetsTheUsualColumn", CrLf({"FILE.ZIP"}), "FILE.ZIP", {"text"}, CrLf({"FILE.ZIP     text"})},
         DescribeCase{"NewEntryAsTheOthers", CrLf({"HEADER LINE", "OTHER.ZIP  other"}), "BARE.ZIP", {"d"},
-                     CrLf({"HEADER LINE", "OTHER.ZIP  other", "BARE.ZIP   d"})},
+                     CrLf({"HEADER LINE", "OTHER.ZIP  other", "BARE.ZIP     d"})},
         DescribeCase{"NewEntryInSmallLetters", CrLf({"other.zip\tother"}), "small.zip", {"d", "e"},
-                     CrLf({"other.zip\tother", "small.zip\td", "   +e"})},
+                     CrLf({"other.zip\tother", "small.zip    d", "   +e"})},
         DescribeCase{"NewEntryUsualLayout", CrLf({"-- header --"}), "small.zip", {"d"},
                      CrLf({"-- header --", "SMALL.ZIP    d"})},
         DescribeCase{"NewListCreated", std::nullopt, "BARE.ZIP", {"d"}, CrLf({"BARE.ZIP     d"})},
@@ -371,6 +418,9 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeRefusal{"LineFeed", "FILE.ZIP", {"one\ntwo"}, std::string(messages::kLineBreakInText)},
         DescribeRefusal{"CarriageReturn", "FILE.ZIP", {"x", "one\rtwo"}, std::string(messages::kLineBreakInText)},
         DescribeRefusal{"CtrlZ", "FILE.ZIP", {"end\x1A"}, std::string(messages::kLineBreakInText)},
+        DescribeRefusal{"Escape", "FILE.ZIP", {"\x1B[31mred"}, messages::ControlCharactersInText("0x1B")},
+        DescribeRefusal{"BellAndBackspace", "FILE.ZIP", {"a\x07", "b\x08\x07"}, messages::ControlCharactersInText("0x07, 0x08")},
+        DescribeRefusal{"Delete", "FILE.ZIP", {"a\x7F"}, messages::ControlCharactersInText("0x7F")},
         DescribeRefusal{"NoSuchFile", "MISSING.ZIP", {"x"}, std::string(messages::kFileMissing)},
         DescribeRefusal{"TheListItself", "FILES.BBS", {"x"}, std::string(messages::kNameInvalid)},
         DescribeRefusal{"NameNotInCodePage", "\xE2\x82\xAC.ZIP", {"x"}, std::string(messages::kNameNotCp850)},

@@ -89,10 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
                    LookupStatus::kFound, {""}},
         LookupCase{"entry line of 14 characters", CrLf({"FILE.ZIP     x"}), "FILE.ZIP", "   +",
                    LookupStatus::kFound, {"x"}},
+        // A line that begins with a blank belongs to the entry whatever the
+        // prefix; its text starts behind the prefix, or else behind its blanks.
         LookupCase{"prefix of 31 spaces and a bar",
                    CrLf({"FILE.ZIP     one", kBar31 + "more", kBar31, std::string(30, ' ') + "|more",
-                         kBar31 + "after the end"}),
-                   "FILE.ZIP", kBar31, LookupStatus::kFound, {"one", "more", ""}},
+                         kBar31 + "after", "OTHER.ZIP    x", kBar31 + "not ours"}),
+                   "FILE.ZIP", kBar31, LookupStatus::kFound, {"one", "more", "", "|more", "after"}},
+        LookupCase{"33 blanks where the prefix is 31 blanks and a bar",
+                   CrLf({"FILE.ZIP     one", std::string(33, ' ') + "two", std::string(33, ' '), "\tthree",
+                         "OTHER.ZIP    x", std::string(33, ' ') + "not ours"}),
+                   "FILE.ZIP", kBar31, LookupStatus::kFound, {"one", "two", "", "three"}},
+        LookupCase{"indented lines continue also without a prefix",
+                   CrLf({"FILE.ZIP     a", "  more", "next", "   +x", "FILE.ZIP     b"}), "FILE.ZIP", "",
+                   LookupStatus::kFound, {"a", "more", "b"}},
         LookupCase{"empty line ends the entry", CrLf({"FILE.ZIP     a", "", "   +more"}), "FILE.ZIP",
                    "   +", LookupStatus::kFound, {"a"}},
         LookupCase{"two entries, other lines between",
@@ -304,14 +313,16 @@ TEST(CopyFBBSDesc, EmptyPrefixCopiesTheEntryLinesOnly) {
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", "FILE.ZIP     b"}));
 }
 
+// The prefix comes from the settings file; lines that begin with a blank go
+// with the entry whatever it is, as they stand.
 TEST(CopyFBBSDesc, ReadsThePrefixFromTheSettingsFile) {
   TestArea area;
   area.WriteSettings('|', 31);
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
-  area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a", kBar31 + "b", "   +c"}));
+  area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a", kBar31 + "b", "   +c", "|d", "+e", "OTHER.ZIP    x", "|f"}));
   ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
-  EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", kBar31 + "b"}));
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", kBar31 + "b", "   +c"}));
 }
 
 TEST(CopyFBBSDesc, ReportsCfb1WhenTheSourceListCannotBeOpened) {
@@ -540,8 +551,14 @@ INSTANTIATE_TEST_SUITE_P(
                    CrLf({"FILE.ZIP     a", "next", "   +x", "last"}), "FILE.ZIP", CrLf({"next", "   +x", "last"}),
                    settings::kNoLongDescChar, 0},
         RemoveCase{"prefix of 31 spaces and a bar",
-                   CrLf({"FILE.ZIP     a", kBar31 + "b", kBar31, std::string(30, ' ') + "|c"}), "FILE.ZIP",
-                   CrLf({std::string(30, ' ') + "|c"}), '|', 31},
+                   CrLf({"FILE.ZIP     a", kBar31 + "b", kBar31, std::string(30, ' ') + "|c", "|d"}), "FILE.ZIP",
+                   CrLf({"|d"}), '|', 31},
+        RemoveCase{"33 blanks go with the entry whatever the prefix",
+                   CrLf({"A.ZIP        x", std::string(33, ' ') + "x2", "FILE.ZIP     a", std::string(33, ' ') + "b",
+                         "\tc", std::string(33, ' '), "OTHER.ZIP    d", std::string(33, ' ') + "d2"}),
+                   "FILE.ZIP",
+                   CrLf({"A.ZIP        x", std::string(33, ' ') + "x2", "OTHER.ZIP    d", std::string(33, ' ') + "d2"}),
+                   '|', 31},
         RemoveCase{"Ctrl-Z first on the last line", "A\r\nFILE.ZIP     a\r\n\x1A", "FILE.ZIP", "A\r\n\x1A"},
         RemoveCase{"bytes behind the Ctrl-Z are kept",
                    "FILE.ZIP     a\r\nB\x1Ajunk\r\nFILE.ZIP     b\r\n", "FILE.ZIP",

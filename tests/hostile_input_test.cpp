@@ -529,10 +529,10 @@ std::vector<SettingsCase> SettingsCases() {
   const std::string full = Record('|', 1, "/one", std::string(255, 'd'));
   return {
       {"0_bytes", "", kExitReported, "", false},
-      // The marker alone: no LongDesc character, no spaces, so no line is a
-      // continuation line; the move carries the entry line only.
+      // The marker alone: no LongDesc character, no spaces, so no prefix; the
+      // line behind the entry begins with a blank all the same and goes with it.
       {"1_byte", "\x02", kExitDone,
-       Lines({"LongDesc-Char: ", "Spaces vorweg: 0", "Startverzeichnis 1: ", "Startverzeichnis 2: "}), false},
+       Lines({"LongDesc-Char: ", "Spaces vorweg: 0", "Startverzeichnis 1: ", "Startverzeichnis 2: "}), true},
       {"6_bytes", full.substr(0, 6), kExitDone,
        Lines({"LongDesc-Char: |", "Spaces vorweg: 1", "Startverzeichnis 1: ", "Startverzeichnis 2: "}), true},
       // The last byte of the second start directory is missing and reads as zero.

@@ -31,6 +31,7 @@ const std::vector<std::string_view> kMessages = {
     messages::kNameNotCp850, messages::kListNotRenamed,
     messages::kNameExists,   messages::kLineTooLong,
     messages::kLineBreakInText, messages::kNoContinuation,
+    messages::kOwnHiddenName, messages::kNameLikeBackup,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {
@@ -102,6 +103,28 @@ TEST(Localize, CharactersOutsideTheCodePageKeepTheirNames) {
             "Characters not in code page 850: U+20AC, 0xFF, nothing changed !");
   EXPECT_EQ(Localize(messages::CharactersOutsideCodePage("U+20AC"), Language::kGerman),
             "Zeichen nicht in Codepage 850: U+20AC, nichts ver\x84ndert !");
+}
+
+// Refusals that name characters, lines or records keep what they name.
+TEST(Localize, RefusalsKeepTheCharactersAndNumbersTheyName) {
+  const std::pair<std::string, std::string> rows[] = {
+      {messages::NameCharacterRefused("' '"), "Character ' ' cannot stand in a file name of FILES.BBS, nothing changed !"},
+      {messages::NameCharacterRefused("0x09"), "Character 0x09 cannot stand in a file name of FILES.BBS, nothing changed !"},
+      {messages::NameStartRefused("'.'"), "A name beginning with '.' is no entry of FILES.BBS, nothing changed !"},
+      {messages::ControlCharactersInText("0x1B, 0x07"), "Control characters in the description: 0x1B, 0x07, nothing changed !"},
+      {messages::SeveralEntries("FILES.BBS", {1, 2, 3}), "FILES.BBS holds this file more than once (lines 1, 2, 3), nothing changed !"},
+      {messages::SeveralRecords("FILES.RDC", {4, 9}), "FILES.RDC holds this file more than once (records 4, 9), nothing changed !"},
+      {"A.ZIP: " + messages::SeveralRecords("FILES.RDC", {1, 2}),
+       "A.ZIP: FILES.RDC holds this file more than once (records 1, 2), nothing changed !"},
+  };
+  for (const auto& [german, english] : rows) {
+    EXPECT_EQ(Localize(german, Language::kEnglish), english);
+    EXPECT_EQ(Localize(german, Language::kGerman), german);
+  }
+  std::vector<std::uint64_t> many(12);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = i + 1;
+  EXPECT_EQ(messages::SeveralEntries("FILES.BBS", many),
+            "FILES.BBS h\x84lt diese Datei mehrfach (Zeilen 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...), nichts ver\x84ndert !");
 }
 
 TEST(Localize, EveryFileAccessLocationKeepsItsCode) {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "check/area_check.h"
+#include "catalog/replace.h"
 #include "check/repair.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
+#include "transfer/operations.h"
 
 namespace dorventa::testing {
 namespace {
@@ -150,10 +152,13 @@ TEST(AddMissing, ReadOnlyListIsRefusedAndUnchanged) {
 // Removing entries and records without a file
 
 const std::string kBbs = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "GONE.ZIP     Gone", "   +gone more",
-                               "      | old style, kept", "B.ZIP        Two", "gone.zip     Gone again", "", "   +not an entry's"});
-const std::string kBbsAfter = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "      | old style, kept",
+                               "      | old style, goes along", "B.ZIP        Two", "gone.zip     Gone again", "", "   +not an entry's"});
+// An indented line behind an entry belongs to it whatever the prefix: it goes
+// with the entry of the file that is gone.
+const std::string kBbsAfter = CrLf({"; Bereich", "A.ZIP        One", "   +one more",
                                     "B.ZIP        Two", "", "   +not an entry's"});
-const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more", "gone.zip     Gone again"});
+const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more", "      | old style, goes along",
+                                      "gone.zip     Gone again"});
 
 TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
   TestArea area;
@@ -171,6 +176,27 @@ TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
   // A second run finds nothing to remove and makes no second backup.
   check::RepairArea(area.fs, dir, Request(false, true, false));
   EXPECT_FALSE(area.Exists(dir, "FILES.BBS.removed-"s + kStamp + "-2"));
+}
+
+// A file whose name holds a blank cannot be told from an entry of its first
+// word: such an entry is no orphan to remove.
+TEST(RemoveOrphans, AnEntryThatMayBeginAFileNameWithABlankStays) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"MIT LEER.ZIP", "A.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more", "GONE.ZIP     Gone"}));
+  check::CheckOptions options;
+  options.prefix = "   +";
+  const check::AreaReport report = check::CheckArea(area.fs, dir, options);
+  for (const check::Finding& f : report.findings) {
+    if (f.kind == check::FindingKind::kEntryWithoutFile && f.name == "MIT") {
+      EXPECT_FALSE(f.mendable);
+    }
+  }
+  EXPECT_EQ(report.Mendable(check::Repair::kRemoveOrphans), 1u);
+  check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"GONE.ZIP     Gone"}));
 }
 
 TEST(RemoveOrphans, EveryFaultLosesNothing) {
@@ -317,6 +343,155 @@ TEST(RecoverTemp, EveryFaultKeepsTheLeftoverWhole) {
           EXPECT_EQ(files["FILES.BBS"], whole);
         }
       });
+}
+
+// A leftover FILESNEW.BBS with content may be the only whole list: no repair
+// changes FILES.BBS beside it unless the recovery runs first in the same call.
+struct LeftoverCase {
+  const char* label;
+  bool add, remove, recover;
+  std::string leftover;
+  std::string bbs_after;       // FILES.BBS afterwards
+  bool leftover_stays;
+  std::vector<std::string> refused_starts;  // the refusals, by their beginning
+};
+
+class RepairBesideALeftover : public ::testing::TestWithParam<LeftoverCase> {};
+
+const std::string kDriftBbs = CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT"});
+const std::string kDriftWhole = CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT     Notizen", "OHNE.TXT"});
+const std::string kDriftOther = CrLf({"A.ZIP        Anders", "OHNE.TXT     Notizen"});
+
+TEST_P(RepairBesideALeftover, RefusesUnlessTheRecoveryRunsFirst) {
+  const LeftoverCase& c = GetParam();
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "OHNE.TXT", "NEU.ZIP"});
+  area.WriteFilesBbs(dir, kDriftBbs);
+  area.Write(dir, "FILESNEW.BBS", c.leftover);
+  check::RepairRequest request = Request(c.add, c.remove, c.recover);
+  request.placeholder = "neu";
+  const check::RepairOutcome outcome = check::RepairArea(area.fs, dir, request);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), c.bbs_after);
+  EXPECT_EQ(area.Exists(dir, "FILESNEW.BBS"), c.leftover_stays);
+  ASSERT_EQ(outcome.refused.size(), c.refused_starts.size());
+  for (std::size_t i = 0; i < c.refused_starts.size(); ++i) {
+    EXPECT_TRUE(outcome.refused[i].starts_with(c.refused_starts[i])) << outcome.refused[i];
+    if (c.refused_starts[i].starts_with("FILESNEW")) continue;
+    EXPECT_NE(outcome.refused[i].find("FILESNEW.BBS lies beside FILES.BBS"), std::string::npos) << outcome.refused[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repairs, RepairBesideALeftover,
+    ::testing::Values(
+        LeftoverCase{"AddMissingAlone", true, false, false, kDriftWhole, kDriftBbs, true, {"no entries added: "}},
+        LeftoverCase{"RemoveOrphansAlone", false, true, false, kDriftWhole, kDriftBbs, true,
+                     {"entries without a file not removed: "}},
+        LeftoverCase{"AllRecoversFirst", true, true, true, kDriftWhole,
+                     CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT", "NEU.ZIP      neu"}), false, {}},
+        LeftoverCase{"NotRecoverableStaysRefused", true, true, true, kDriftOther, kDriftBbs, true,
+                     {"FILESNEW.BBS not recovered", "entries without a file not removed: ", "no entries added: "}},
+        LeftoverCase{"EmptyLeftoverIsNoReason", true, false, false, "",
+                     kDriftBbs + CrLf({"NEU.ZIP      neu"}), true, {}}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& row) { return std::string(row.param.label); });
+
+// What --remove-orphans took out does not come back with a later --recover-temp:
+// beside the leftover it takes nothing out.
+TEST(RepairBesideALeftoverInTurn, RemovedEntriesDoNotComeBack) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP", "OHNE.TXT"});
+  area.WriteFilesBbs(dir, kDriftBbs);
+  area.Write(dir, "FILESNEW.BBS", kDriftWhole);
+  const check::RepairOutcome refused = check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(refused.refused.size(), 1u);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), kDriftBbs);
+  EXPECT_FALSE(area.Exists(dir, "FILES.BBS.removed-"s + kStamp));
+  check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), kDriftWhole);
+  check::RepairArea(area.fs, dir, Request(false, true, false));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"WEG.ZIP      Gone"}));
+}
+
+// A hidden file of ours that a running command holds is in use: the check
+// does not call it stale and the recovery leaves it. What the recovery does
+// take away stays in a dated backup beside the lists.
+TEST(RecoverTemp, AHiddenFileInUseStaysAndWhatGoesIsKept) {
+  TestArea area;
+  const std::string dir = area.Dir("a");
+  area.WriteFiles(dir, {"A.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One"}));
+  platform::File running = catalog::CreateOwnTemporary(area.fs, dir, "copy");
+  running.Write("half a copy", 11);
+  const std::string running_path = running.path();
+  area.Write(dir, ".dorventa-FILES.RDC.Ab3xQz", "left by a crash");
+
+  const auto stale = [&] {
+    check::CheckOptions options;
+    options.prefix = "   +";
+    std::vector<std::string> names;
+    for (const check::Finding& f : check::CheckArea(area.fs, dir, options).findings) {
+      if (f.kind == check::FindingKind::kStaleTemporary) names.push_back(f.file);
+    }
+    return names;
+  };
+  EXPECT_EQ(stale(), std::vector<std::string>{".dorventa-FILES.RDC.Ab3xQz"});
+  const check::RepairOutcome outcome = check::RepairArea(area.fs, dir, Request(false, false, true));
+  EXPECT_EQ(ReadBytes(running_path), "half a copy");
+  EXPECT_FALSE(area.Exists(dir, ".dorventa-FILES.RDC.Ab3xQz"));
+  const std::string kept = "FILES.RDC.removed-"s + kStamp + ".dorventa-FILES.RDC.Ab3xQz";
+  EXPECT_EQ(area.Read(dir, kept), "left by a crash");
+  ASSERT_EQ(outcome.done.size(), 1u);
+  EXPECT_NE(outcome.done[0].find(kept), std::string::npos) << outcome.done[0];
+  // The backup is none of the area's downloads.
+  EXPECT_TRUE(stale().empty());
+  EXPECT_TRUE(check::IsAreaOwnName(kept));
+
+  // Once its command has ended, the file is a stale one like any other.
+  running.Close();
+  EXPECT_EQ(stale(), std::vector<std::string>{running_path.substr(dir.size() + 1)});
+}
+
+// While a command runs, the hidden files it prepared are in use, as another
+// program sees them at the moment the command places its copy.
+TEST(RecoverTemp, TheHiddenFilesOfARunningCommandAreInUse) {
+  TestArea area;
+  const std::string from = area.Dir("from");
+  const std::string to = area.Dir("to");
+  area.WriteFiles(from, {"FILE.ZIP"});
+  area.WriteFilesBbs(from, CrLf({"FILE.ZIP     One"}));
+  area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 1)});
+  area.WriteFilesBbs(to, CrLf({"OLD.ZIP      Two"}) + "\x1A");  // the entry goes in front: a new list
+  platform::RealFileSystem observer;
+  std::vector<std::string> in_use;
+  std::vector<std::string> not_in_use;
+  std::uint64_t stale_findings = 0;
+  area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    if (op == platform::FsOp::Rename && in_use.empty() && not_in_use.empty() && path.find("/.dorventa-copy.") != std::string::npos) {
+      for (const std::string& name : observer.ListNames(to)) {
+        if (!check::IsOwnTemporary(name)) continue;
+        (observer.InUse(platform::JoinPath(to, name)) ? in_use : not_in_use).push_back(name);
+      }
+      check::CheckOptions options;
+      options.prefix = "   +";
+      stale_findings = check::CheckArea(observer, to, options).counts[static_cast<std::size_t>(
+          check::FindingKind::kStaleTemporary)];
+    }
+    return 0;
+  });
+  transfer::TransferRequest request;
+  request.name = "FILE.ZIP";
+  request.source_dir = from;
+  request.target_dir = to;
+  const transfer::TransferResult result = transfer::TransferFile(area.fs, area.settings, request);
+  area.fs.SetFaultHook(nullptr);
+  ASSERT_TRUE(result.ok());
+  EXPECT_GE(in_use.size(), 2u) << "the copy and the new FILES.BBS";
+  EXPECT_TRUE(not_in_use.empty()) << not_in_use.front();
+  EXPECT_EQ(stale_findings, 0u);
+  for (const std::string& name : area.fs.ListNames(to)) EXPECT_FALSE(check::IsOwnTemporary(name)) << name;
 }
 
 TEST(EntryLine, NamePaddedToTheNameField) {

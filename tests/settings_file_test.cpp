@@ -183,7 +183,7 @@ TEST(SettingsFile, SettingsFileValid) {
       {"first byte 0", [](TestArea& area) { testing::WriteBytes(area.settings_path(), std::string(518, '\0')); },
        false},
       {"the marker alone", [](TestArea& area) { testing::WriteBytes(area.settings_path(), "\x02"); }, true},
-      {"read-only", [](TestArea& area) { MakeReadOnly(area.settings_path()); }, false},
+      {"read-only", [](TestArea& area) { MakeReadOnly(area.settings_path()); }, true},
       {"a directory in its place",
        [](TestArea& area) {
          ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
@@ -223,11 +223,16 @@ TEST(SettingsFile, MissingFileRaisesInEveryReader) {
   EXPECT_THROW(area.settings.LoadSettings(), IoError);
 }
 
-TEST(SettingsFile, ReadOnlyFileCannotBeReadOrStored) {
+// Only storing writes the settings file: a read-only one serves every reader.
+TEST(SettingsFile, ReadOnlyFileIsReadButNotStored) {
   TestArea area;
+  area.settings.StoreSettings(Example("/up", "/down"));
   const std::string before = *testing::ReadBytes(area.settings_path());
   MakeReadOnly(area.settings_path());
-  EXPECT_THROW(area.settings.GetContinuationPrefix(), IoError);
+  EXPECT_TRUE(area.settings.SettingsFileValid());
+  EXPECT_EQ(area.settings.GetContinuationPrefix(), "   +");
+  EXPECT_EQ(area.settings.GetStartDir1(), "/up");
+  EXPECT_EQ(area.settings.LoadSettings(), Example("/up", "/down"));
   try {
     area.settings.StoreSettings(Example("/", "/"));
     ADD_FAILURE() << "a read-only settings file was written";
@@ -519,6 +524,34 @@ TEST(SettingsFile, StoreThroughALinkOrIntoAHardLinkedFileKeepsTheLinks) {
       EXPECT_EQ(st.st_nlink, 2u);
     }
     EXPECT_TRUE(Strays(area).empty());
+  }
+}
+
+// A settings file this user may not write (another user's, in a directory this
+// user may not create files in) is a refusal that says why, not a failure.
+TEST(SettingsFile, AFileThisUserMayNotWriteIsARefusalThatSaysWhy) {
+  for (bool linked : {false, true}) {
+    TestArea area;
+    const std::string before = *testing::ReadBytes(area.settings_path());
+    if (linked) {
+      // A second hard link makes the store write in place.
+      ASSERT_EQ(::link(area.settings_path().c_str(), (area.settings_path() + ".2").c_str()), 0);
+    }
+    area.fs.SetFaultHook([&area](platform::FsOp op, const std::string& path) {
+      const bool beside = path.rfind('/') == area.settings_path().rfind('/');
+      return beside && (op == platform::FsOp::Create || op == platform::FsOp::Open) ? EACCES : 0;
+    });
+    try {
+      area.settings.StoreSettings(Example("/", "/"));
+      ADD_FAILURE() << "stored";
+    } catch (const StoreRefused& refused) {
+      EXPECT_EQ(refused.reason(), StoreRefusal::kNotWritable);
+      EXPECT_EQ(std::string(refused.what()),
+                "settings not stored: " + area.settings_path() + " cannot be written by this user: " +
+                    platform::ErrorText(EACCES));
+    }
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_EQ(*testing::ReadBytes(area.settings_path()), before);
   }
 }
 

@@ -268,7 +268,9 @@ TEST_F(TForm1Test, ClickReadsTheSettingsAnew) {
   MakeUpperArea();
   area.WriteSettings('+', 0);  // the prefix is now "+" alone
   Click(upper, "FILE.ZIP");
-  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text"}));
+  // "   +more" still belongs to the entry (it begins with a blank), but without
+  // the prefix its text starts behind the blanks.
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "+more"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "catalog/files_bbs.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <cerrno>
 #include <cstring>
@@ -88,7 +89,7 @@ bool CopyEntryLines(BbsReader& reader, const EntryNames& names, std::string_view
     std::string_view head = reader.head();
     const std::string_view entry = names.Match(head);
     if (entry.empty()) {
-      in_entry = in_entry && HasContinuationPrefix(head, prefix);
+      in_entry = in_entry && IsContinuationLine(head, prefix);
       if (!in_entry) continue;
     } else {
       in_entry = true;
@@ -136,7 +137,7 @@ LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std:
         sink(ShownPart(head, 13));
         break;
       case EntryTracker::Kind::kContinuation:
-        sink(ShownPart(head, prefix.size()));
+        sink(ShownPart(head, ContinuationTextStart(head, prefix)));
         break;
       case EntryTracker::Kind::kOther:
         break;
@@ -249,6 +250,30 @@ std::vector<bool> FindEntries(File& list, const std::vector<std::string>& names)
   return found;
 }
 
+std::vector<std::vector<std::uint64_t>> FindEntryLines(File& list, const std::vector<std::string>& names) {
+  std::vector<std::vector<std::uint64_t>> lines(names.size());
+  std::vector<std::string> folded(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) folded[i] = FoldedCatalogueName(names[i]);
+  const EntryNames entries(FoldedCatalogueNames(names));
+  std::map<std::string, std::vector<std::uint64_t>, std::less<>> seen;
+  BbsReader reader(list);
+  std::uint64_t number = 0;
+  while (reader.NextLine()) {
+    ++number;
+    const std::string_view entry = entries.Match(reader.head());
+    if (!entry.empty()) {
+      auto it = seen.find(entry);
+      if (it == seen.end()) it = seen.emplace(std::string(entry), std::vector<std::uint64_t>()).first;
+      it->second.push_back(number);
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto it = seen.find(folded[i]);
+    if (!folded[i].empty() && it != seen.end()) lines[i] = it->second;
+  }
+  return lines;
+}
+
 void WriteWithoutEntry(File& list, std::string_view name, std::string_view prefix,
                        BufferedWriter& out) {
   WriteWithoutEntries(list, std::vector<std::string>{std::string(name)}, prefix, out);
@@ -265,8 +290,8 @@ void WriteWithoutEntries(File& list, const std::vector<std::string>& names, std:
       dropping = entries.Match(head);
       if (!dropping.empty()) continue;
     } else {
-      // Only the prefix decides while an entry is left out.
-      if (HasContinuationPrefix(head, prefix)) continue;
+      // Only the continuation test decides while an entry is left out.
+      if (IsContinuationLine(head, prefix)) continue;
       // The line that ends it is kept when it is another entry of the same
       // file, as a single removal keeps it; another file's entry starts its own.
       const std::string_view next = entries.Match(head);

@@ -26,7 +26,8 @@ using LineSink = std::function<void(std::string_view line)>;
 
 /// Collects the description lines of `name` from the directory's FILES.BBS: for
 /// each entry line its text from column 14, then the text of each continuation
-/// line behind the prefix, each at most 255 columns, handed to `sink` as read.
+/// line (catalog::IsContinuationLine) behind the prefix or, without it, behind
+/// its indentation, each at most 255 columns, handed to `sink` as read.
 /// The whole list is scanned: every entry of the file is found.
 LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std::string_view name,
                             std::string_view prefix, const LineSink& sink);
@@ -71,6 +72,11 @@ bool WriteEntryLines(platform::File& source, const std::vector<std::string>& nam
 /// Which of `names` have an entry line in an open list, read from where it
 /// stands, in one pass: element i belongs to names[i].
 std::vector<bool> FindEntries(platform::File& list, const std::vector<std::string>& names);
+/// The line numbers (from 1) of the entry lines of each of `names` in an open
+/// list, read from where it stands, in one pass: element i belongs to names[i].
+/// More than one means the file is entered more than once.
+std::vector<std::vector<std::uint64_t>> FindEntryLines(platform::File& list,
+                                                       const std::vector<std::string>& names);
 /// WriteWithoutEntry for several files in one pass. An entry line of any of
 /// `names` is left out with the continuation lines behind it; the line that
 /// ends them is kept when it is another entry line of the same file (as a

@@ -220,6 +220,30 @@ std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,
   return found;
 }
 
+std::vector<std::vector<std::uint64_t>> FindRecordNumbers(platform::File& list,
+                                                          const std::vector<std::string>& names) {
+  std::vector<std::vector<std::uint64_t>> numbers(names.size());
+  const std::unordered_map<std::string, std::size_t> keys = KeysOf(names);
+  RecordReader reader(list);
+  std::uint64_t number = 0;
+  for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
+    for (std::size_t at = 0; at < run.size(); at += kRecordSize) {
+      ++number;
+      auto key = keys.find(std::string(run.data() + at, kKeySize));
+      if (key != keys.end()) numbers[key->second].push_back(number);
+    }
+  }
+  // Names that share a key (another spelling of the same name) share the records.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!numbers[i].empty()) continue;
+    if (std::optional<Key> key = RecordKey(names[i])) {
+      auto first = keys.find(std::string(key->data(), kKeySize));
+      if (first != keys.end()) numbers[i] = numbers[first->second];
+    }
+  }
+  return numbers;
+}
+
 void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& names,
                          platform::BufferedWriter& out) {
   const std::unordered_map<std::string, std::size_t> keys = KeysOf(names);

@@ -60,6 +60,11 @@ bool WriteWithRecordsRenamed(platform::File& list, std::string_view old_name,
 /// one pass: element i belongs to names[i], empty where the list has none.
 std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,
                                                        const std::vector<std::string>& names);
+/// The numbers (from 1) of the records of each of `names` in an open list,
+/// read from its start, in one pass: element i belongs to names[i]. More than
+/// one means the file has more than one counter.
+std::vector<std::vector<std::uint64_t>> FindRecordNumbers(platform::File& list,
+                                                          const std::vector<std::string>& names);
 /// Writes an open list, read from its start, without any record of any of
 /// `names`, in one pass: what removing them one after the other would leave.
 void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& names,

@@ -55,6 +55,42 @@ std::string ListHasName(std::string_view list) {
   return std::string(list) + " hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !";
 }
 
+namespace {
+
+std::string Numbers(const std::vector<std::uint64_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size() && i < 10; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(numbers[i]);
+  }
+  if (numbers.size() > 10) text += ", ...";
+  return text;
+}
+
+}  // namespace
+
+std::string SeveralEntries(std::string_view list, const std::vector<std::uint64_t>& lines) {
+  return std::string(list) + " h\x84lt diese Datei mehrfach (Zeilen " + Numbers(lines) +
+         "), nichts ver\x84ndert !";
+}
+
+std::string SeveralRecords(std::string_view list, const std::vector<std::uint64_t>& records) {
+  return std::string(list) + " h\x84lt diese Datei mehrfach (Datens\x84tze " + Numbers(records) +
+         "), nichts ver\x84ndert !";
+}
+
+std::string NameCharacterRefused(std::string_view character) {
+  return "Zeichen " + std::string(character) + " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !";
+}
+
+std::string NameStartRefused(std::string_view character) {
+  return "Ein Name mit " + std::string(character) + " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !";
+}
+
+std::string ControlCharactersInText(std::string_view characters) {
+  return "Steuerzeichen in der Beschreibung: " + std::string(characters) + ", nichts ver\x84ndert !";
+}
+
 std::string CharactersOutsideCodePage(std::string_view characters) {
   return "Zeichen nicht in Codepage 850: " + std::string(characters) + ", nichts ver\x84ndert !";
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every text that the catalogue operations and commands show, in code page 850
 // (0x84 is ä, 0x94 is ö, 0x81 is ü). The window converts them for display.
@@ -25,6 +27,9 @@ inline constexpr std::string_view kFilesBbsUnchanged =
 // Why a command changed nothing: the checks before its first change.
 inline constexpr std::string_view kOwnList =
     "Die Listen des Verzeichnisses werden nicht verschoben, kopiert oder gel\x94scht !";
+/// A name of Dorventa's own hidden files: never a download, never a new name.
+inline constexpr std::string_view kOwnHiddenName =
+    "Name ist Dorventas versteckten Dateien vorbehalten (.dorventa-), nichts ver\x84ndert !";
 inline constexpr std::string_view kFileReadOnly = "Datei ist schreibgesch\x81tzt, nichts ver\x84ndert !";
 /// A download that is a symbolic link: copy and move take only the file itself.
 inline constexpr std::string_view kFileIsLink = "Ein Link, keine Datei, nichts ver\x84ndert !";
@@ -69,6 +74,8 @@ inline constexpr std::string_view kNameNotCp850 =
     "Name ist in Codepage 850 nicht darstellbar, nichts ver\x84ndert !";
 inline constexpr std::string_view kListNotRenamed =
     "Die Listen des Verzeichnisses werden nicht umbenannt, nichts ver\x84ndert !";
+inline constexpr std::string_view kNameLikeBackup =
+    "Name einer Sicherung der Listen (FILES.BBS.*, FILES.RDC.*), nichts ver\x84ndert !";
 inline constexpr std::string_view kNameExists =
     "Eine Datei dieses Namens existiert bereits, nichts ver\x84ndert !";
 inline constexpr std::string_view kLineTooLong =
@@ -77,9 +84,22 @@ inline constexpr std::string_view kLineBreakInText =
     "Beschreibung enth\x84lt ein Zeilenende oder Strg-Z, nichts ver\x84ndert !";
 inline constexpr std::string_view kNoContinuation =
     "Ohne LongDesc-Zeichen hat eine Beschreibung nur eine Zeile, nichts ver\x84ndert !";
+/// "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 4), nichts verändert !": a
+/// file entered more than once cannot go whole. At most ten numbers are named.
+std::string SeveralEntries(std::string_view list, const std::vector<std::uint64_t>& lines);
+/// "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !"
+std::string SeveralRecords(std::string_view list, const std::vector<std::uint64_t>& records);
+/// "Zeichen <c> kann in FILES.BBS nicht im Dateinamen stehen, nichts verändert !";
+/// the character as ShownCharacter gives it.
+std::string NameCharacterRefused(std::string_view character);
+/// "Ein Name mit <c> am Anfang ist in FILES.BBS kein Eintrag, nichts verändert !"
+std::string NameStartRefused(std::string_view character);
 /// "<list> hat schon einen Eintrag dieses Namens, nichts verändert !": the new
 /// name of a rename is taken by another entry or record.
 std::string ListHasName(std::string_view list);
+/// "Steuerzeichen in der Beschreibung: <characters>, nichts verändert !"; the
+/// characters as ShownCharacter gives them ("0x1B").
+std::string ControlCharactersInText(std::string_view characters);
 /// "Zeichen nicht in Codepage 850: <characters>, nichts verändert !"; the
 /// characters are named by their code points ("U+20AC").
 std::string CharactersOutsideCodePage(std::string_view characters);

@@ -1,6 +1,7 @@
 #include "catalog/name_test.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "catalog/bbs_reader.h"
 
@@ -10,6 +11,24 @@ std::string FoldName(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = FoldByte(c);
   return folded;
+}
+
+std::optional<NameFault> UnlistableName(std::string_view name) {
+  constexpr std::string_view kNotListed = " \"*+,/:;<=>?[\\]|";
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || kNotListed.find(c) != std::string_view::npos) return NameFault{c, false};
+  }
+  if (!name.empty() && (name[0] == '.' || name[0] == '-' || name[0] == '#')) return NameFault{name[0], true};
+  return std::nullopt;
+}
+
+std::string ShownCharacter(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(u));
+  return text;
 }
 
 bool IsEntryLine(std::string_view line_head, std::string_view folded_name) {
@@ -23,6 +42,18 @@ bool IsEntryLine(std::string_view line_head, std::string_view folded_name) {
 
 bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix) {
   return !prefix.empty() && line_head.substr(0, prefix.size()) == prefix;
+}
+
+bool IsContinuationLine(std::string_view line_head, std::string_view prefix) {
+  if (!line_head.empty() && (line_head[0] == ' ' || line_head[0] == '\t')) return true;
+  return HasContinuationPrefix(line_head, prefix);
+}
+
+std::size_t ContinuationTextStart(std::string_view line_head, std::string_view prefix) {
+  if (HasContinuationPrefix(line_head, prefix)) return prefix.size();
+  std::size_t start = 0;
+  while (start < line_head.size() && (line_head[start] == ' ' || line_head[start] == '\t')) ++start;
+  return start;
 }
 
 EntryNames::EntryNames(const std::vector<std::string>& folded_names) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,9 +20,35 @@ std::string FoldName(std::string_view name);
 /// bytes of it when the line is that long).
 bool IsEntryLine(std::string_view line_head, std::string_view folded_name);
 
-/// The continuation test: the line starts with the prefix, compared as read.
-/// The empty prefix makes no line a continuation line.
+/// Whether the line starts with the configured prefix, compared as read. The
+/// empty prefix starts no line.
 bool HasContinuationPrefix(std::string_view line_head, std::string_view prefix);
+
+/// The continuation test of a line behind an entry: it starts with the
+/// configured prefix, or with a blank or a tab whatever the prefix. No entry
+/// line starts with a blank, and areas from other tools indent their
+/// continuation lines their own way; the prefix decides only how new lines are
+/// written.
+bool IsContinuationLine(std::string_view line_head, std::string_view prefix);
+
+/// Where a continuation line's text starts: behind the prefix where the line
+/// has it, else behind its leading blanks and tabs.
+std::size_t ContinuationTextStart(std::string_view line_head, std::string_view prefix);
+
+/// Why a file name cannot stand in a description list as the boards list
+/// their files: a character that ends the name or the line early (a blank, a
+/// control character), one of `" * + , / : ; < = > ? [ \ ] |` that a board
+/// cannot list, or a first character that makes the line no entry line ('.',
+/// '-', '#'). `at_start` tells the last kind from the others.
+struct NameFault {
+  char character = 0;
+  bool at_start = false;
+};
+std::optional<NameFault> UnlistableName(std::string_view name);
+
+/// A name's character as a message names it: 'c' for a printable one, 0x09
+/// for any other.
+std::string ShownCharacter(char c);
 
 /// Several folded names at once, for the commands that act on many files: the
 /// entry-line test against all of them with one lookup per line.
@@ -52,7 +79,7 @@ class EntryTracker {
       in_entry_ = true;
       return Kind::kEntry;
     }
-    if (in_entry_ && HasContinuationPrefix(line_head, prefix_)) return Kind::kContinuation;
+    if (in_entry_ && IsContinuationLine(line_head, prefix_)) return Kind::kContinuation;
     in_entry_ = false;
     return Kind::kOther;
   }

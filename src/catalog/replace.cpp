@@ -91,7 +91,11 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
   for (int attempt = 0; attempt < 64; ++attempt) {
     path = platform::JoinPath(dir, ".dorventa-" + std::string(what) + "." + RandomSuffix());
     platform::OpenResult created = fs.CreateExclusive(path);
-    if (created.ok()) return std::move(created.file);
+    if (created.ok()) {
+      // In use while it is open: no check or repair takes it for a stale one.
+      created.file.Lock();
+      return std::move(created.file);
+    }
     error = created.error;
     if (error != EEXIST) break;
   }

@@ -15,7 +15,8 @@ namespace dorventa::catalog {
 /// Creates one of the program's own hidden temporary files in `dir`, exclusively:
 /// ".dorventa-" + `what` + "." + six random letters and digits, e.g.
 /// ".dorventa-FILES.BBS.Ab3xQz". Any such file found later is a stale one of
-/// ours and never the only copy of anything. Raises platform::IoError.
+/// ours and never the only copy of anything. The file comes locked
+/// (File::Lock): while it is open, it is in use. Raises platform::IoError.
 platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,
                                   std::string_view what);
 

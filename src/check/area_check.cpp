@@ -28,7 +28,6 @@ namespace dorventa::check {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".dorventa-";
 constexpr std::string_view kOwnLists[] = {catalog::kFilesBbs, catalog::kFilesRdc,
                                            catalog::kFilesNewBbs, catalog::kFilesNewRdc};
 
@@ -421,7 +420,8 @@ class AreaChecker {
     auto set_file = [this](NameInfo& info, const std::string* name) { names_.SetFile(info, *name); };
     for (const platform::DirectoryEntry& entry : entries) {
       if (IsOwnTemporary(entry.name)) {
-        if (!entry.is_directory) {
+        // One that a running command holds is in use, not stale.
+        if (!entry.is_directory && !fs_.InUse(platform::JoinPath(dir_, entry.name))) {
           Finding f = Make(FindingKind::kStaleTemporary, {}, ShownName(entry.name));
           f.file = entry.name;
           out_.Add(std::move(f));
@@ -442,6 +442,8 @@ class AreaChecker {
         continue;
       }
       if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
+      const std::size_t blank = cp850->find_first_of(" \t");
+      if (blank != std::string::npos && blank > 0) spaced_starts_.insert(catalog::FoldName(cp850->substr(0, blank)));
       files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
     }
     files.Flush(set_file);
@@ -453,33 +455,28 @@ class AreaChecker {
     report_.has_bbs = true;
     LineScanner scanner(*file);
     const std::string& prefix = options_.prefix;
-    bool in_entry = false;        // behind an entry or one of its continuation lines
-    bool looks_continued = false; // ... or behind a line that looks like one
+    bool in_entry = false;  // behind an entry or one of its continuation lines
     std::uint64_t number = 0;
-    std::uint64_t orphaned = 0;
-    std::uint64_t first_orphan = 0;
+    std::uint64_t unprefixed = 0;  // continuation lines without the configured prefix
+    std::uint64_t first_unprefixed = 0;
     std::map<std::string, std::uint64_t, std::less<>> seeming;  // prefix -> lines
     while (scanner.NextLine()) {
       ++number;
       const std::string_view head = scanner.head();
       const std::string_view shown = head.substr(0, catalog::kShownColumns);
-      if (in_entry && catalog::HasContinuationPrefix(head, prefix)) {
-        looks_continued = true;
-      } else if (IsEntryStart(head)) {
-        Entry(shown, number);
-        in_entry = true;
-        looks_continued = true;
-      } else {
-        in_entry = false;
-        if (looks_continued && (head[0] == ' ' || head[0] == '\t')) {
-          ++orphaned;
-          if (first_orphan == 0) first_orphan = number;
+      if (in_entry && catalog::IsContinuationLine(head, prefix)) {
+        if (!catalog::HasContinuationPrefix(head, prefix)) {
+          ++unprefixed;
+          if (first_unprefixed == 0) first_unprefixed = number;
           if (seeming.size() < 64 || seeming.count(SeemingPrefix(head)) != 0) {
             ++seeming[std::string(SeemingPrefix(head))];
           }
-        } else {
-          looks_continued = false;
         }
+      } else if (IsEntryStart(head)) {
+        Entry(shown, number);
+        in_entry = true;
+      } else {
+        in_entry = false;
       }
       TextFaults(scanner, shown, number);
     }
@@ -492,15 +489,15 @@ class AreaChecker {
                std::to_string(scanner.ctrl_z_offset()) + " are never read";
       out_.Add(std::move(f));
     }
-    if (orphaned > 0) {
+    if (unprefixed > 0) {
       auto best = std::max_element(seeming.begin(), seeming.end(),
                                    [](const auto& a, const auto& b) { return a.second < b.second; });
-      Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_orphan);
-      f.count = orphaned;
+      Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_unprefixed);
+      f.count = unprefixed;
       f.text = "the area seems to use " + DescribePrefix(best->first) + " (" +
                std::to_string(best->second) + " lines); the configured prefix is " +
-               DescribePrefix(prefix) + " and leaves " + std::to_string(orphaned) +
-               " indented lines without their entry";
+               DescribePrefix(prefix) + ": " + std::to_string(unprefixed) +
+               " indented lines without it still belong to their entries, new ones get the configured prefix";
       out_.Add(std::move(f));
     }
     file->Close();
@@ -532,7 +529,12 @@ class AreaChecker {
     } else {
       info.first_entry = entry.line;
       if (info.file == 0) {
-        out_.Add(Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line));
+        Finding f = Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
+        if (spaced_starts_.count(catalog::FoldName(entry.token)) != 0) {
+          f.mendable = false;
+          f.text = "may be the entry of a file whose name holds a blank; kept";
+        }
+        out_.Add(std::move(f));
       }
     }
   }
@@ -687,6 +689,7 @@ class AreaChecker {
   };
   std::vector<std::string> no_catalogue_name_;
   std::vector<std::string> too_long_for_record_;
+  std::unordered_set<std::string> spaced_starts_;  // first words of names with a blank
 };
 
 }  // namespace
@@ -791,7 +794,7 @@ bool IsOwnList(std::string_view name) {
   return false;
 }
 
-bool IsOwnTemporary(std::string_view name) { return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix; }
+bool IsOwnTemporary(std::string_view name) { return platform::IsOwnHiddenName(name); }
 
 bool IsListBackup(std::string_view name) {
   for (std::string_view list : kOwnLists) {
@@ -880,6 +883,15 @@ std::unordered_set<std::string> FoldedFileNames(platform::FileSystem& fs, const 
     }
   }
   return names;
+}
+
+std::unordered_set<std::string> SpacedNameStarts(const std::unordered_set<std::string>& folded_names) {
+  std::unordered_set<std::string> starts;
+  for (const std::string& name : folded_names) {
+    const std::size_t blank = name.find_first_of(" \t");
+    if (blank != std::string::npos && blank > 0) starts.insert(name.substr(0, blank));
+  }
+  return starts;
 }
 
 std::string ShownText(std::string_view cp850) { return VisibleControls(platform::Cp850ToUtf8(cp850)); }

@@ -170,6 +170,22 @@ class AreaRepair {
     return path;
   }
 
+  // A leftover temporary list with content beside a list may be the only
+  // whole copy of it, as for every other command: no repair changes the list
+  // then. Run first in the same call, the recovery takes the leftover's place
+  // where it can. Why the list stays as it is, or nothing.
+  std::optional<std::string> LeftoverBeside(std::string_view canonical) {
+    const std::string_view temporary = canonical == catalog::kFilesBbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc;
+    const platform::CataloguePath leftover = Find(temporary);
+    if (!leftover.found) return std::nullopt;
+    std::optional<platform::FileStatus> status = fs_.LinkStatus(leftover.path);
+    if (!status || (status->is_regular && !status->is_link && status->size == 0)) return std::nullopt;
+    std::string why = BaseName(leftover.path) + " lies beside " + std::string(canonical) + " and may be its only whole copy";
+    why += request_.recover_temp ? " (not recovered, see above); compare the two by hand"
+                                 : "; run --recover-temp first (in the same call, or alone)";
+    return why;
+  }
+
   AreaReport Analyse() {
     CheckOptions options;
     options.prefix = request_.prefix;
@@ -181,13 +197,35 @@ class AreaRepair {
     AreaReport report = Analyse();
     for (const Finding& f : report.findings) {
       if (f.kind == FindingKind::kStaleTemporary) {
-        fs_.Remove(platform::JoinPath(dir_, f.file));
-        outcome_.done.push_back("removed the stale temporary file " + f.name);
+        const std::string path = platform::JoinPath(dir_, f.file);
+        // A command may have taken it up since the check: then it is in use.
+        if (fs_.InUse(path)) continue;
+        outcome_.done.push_back("removed the stale temporary file " + f.name + "; it is kept as " +
+                                KeepRemoved(path, f.file));
       } else if (f.kind == FindingKind::kLeftoverList) {
         RecoverLeftover(f);
       }
     }
     fs_.SyncDirectory(dir_);
+  }
+
+  // Takes a stale file of ours out of the way into a dated backup beside the
+  // lists, as the other repairs keep what they remove: renamed, so that even a
+  // large copy costs nothing. The backup's name begins with the list's name,
+  // so it is no download. Returns the backup's name.
+  std::string KeepRemoved(const std::string& path, const std::string& name) {
+    const std::string list(name.find(catalog::kFilesRdc) != std::string::npos ? catalog::kFilesRdc
+                                                                              : catalog::kFilesBbs);
+    platform::File kept = CreateBackup(fs_, dir_, list, "removed", request_.stamp + "." + name.substr(1));
+    const std::string kept_path = kept.path();
+    try {
+      kept.Close();
+      fs_.Rename(path, kept_path);
+    } catch (...) {
+      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
+      throw;
+    }
+    return BaseName(kept_path);
   }
 
   void RecoverLeftover(const Finding& f) {
@@ -262,6 +300,7 @@ class AreaRepair {
   void RemoveOrphanEntries(const std::unordered_set<std::string>& files) {
     const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
     if (!bbs.found) return;
+    const std::unordered_set<std::string> spaced_starts = SpacedNameStarts(files);
     std::vector<Range> ranges;
     std::uint64_t entries = 0;
     std::uint64_t lines = 0;
@@ -273,11 +312,12 @@ class AreaRepair {
       bool removing = false;
       while (scanner.NextLine()) {
         const std::string_view head = scanner.head();
-        if (in_entry && catalog::HasContinuationPrefix(head, request_.prefix)) {
+        if (in_entry && catalog::IsContinuationLine(head, request_.prefix)) {
           // belongs to the entry before it
         } else if (IsEntryStart(head)) {
           in_entry = true;
-          removing = files.count(catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)))) == 0;
+          const std::string folded = catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)));
+          removing = files.count(folded) == 0 && spaced_starts.count(folded) == 0;
           if (removing) ++entries;
         } else {
           in_entry = false;
@@ -294,6 +334,10 @@ class AreaRepair {
     const std::string name = BaseName(bbs.path);
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("entries without a file not removed: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesBbs)) {
+      outcome_.refused.push_back("entries without a file not removed: " + *why);
       return;
     }
     std::string backup = RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
@@ -337,6 +381,10 @@ class AreaRepair {
     const std::string name = BaseName(rdc.path);
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, rdc.path)) {
       outcome_.refused.push_back("records without a file not removed: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesRdc)) {
+      outcome_.refused.push_back("records without a file not removed: " + *why);
       return;
     }
     std::string backup = RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
@@ -394,6 +442,10 @@ class AreaRepair {
     const std::string name = BaseName(bbs.path);
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("no entries added: " + name + " cannot be changed: " + *why);
+      return;
+    }
+    if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesBbs)) {
+      outcome_.refused.push_back("no entries added: " + *why);
       return;
     }
     std::string added;

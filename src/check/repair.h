@@ -60,7 +60,9 @@ struct RepairOutcome {
 /// Mends what is asked for in one area, in this order: leftovers (so that the
 /// lists are whole), entries and records without a file, files without an entry.
 /// Before a list is changed it is checked that it can be (a read-only list or
-/// one that is no regular file is refused and reported in `refused`); every list
+/// one that is no regular file is refused and reported in `refused`), and that
+/// no leftover FILESNEW.* with content lies beside it (which only the recovery,
+/// asked for in the same call, may take away first); every list
 /// is replaced atomically and every removed byte is kept in a dated backup beside
 /// the list. Raises platform::IoError when a step fails; what was removed up to
 /// then stands in a backup, and no list is left half written.

@@ -14,7 +14,7 @@ namespace messages = catalog::messages;
 
 // The message lines and their English texts. The English texts are ASCII, so
 // they are code page 850 too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 30> kLines{{
     {messages::kNoFilesBbs, "No FILES.BBS in the current directory !"},
     {messages::kNoDescription, "File description not found in FILES.BBS !"},
     {messages::kTargetExists, "File already exists in the target directory !"},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
     {messages::kDeletedBoth, "File deleted and removed from FILES.BBS/FILES.RDC"},
     {messages::kFilesBbsUnchanged, "An error occurred, FILES.BBS was not changed !"},
     {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
+    {messages::kOwnHiddenName, "The name is reserved for Dorventa's hidden files (.dorventa-), nothing changed !"},
     {messages::kFileReadOnly, "File is read-only, nothing changed !"},
     {messages::kFileIsLink, "A link, not a file, nothing changed !"},
     {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
@@ -38,6 +39,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kLines{{
     {messages::kNameNotCp850, "The name cannot be written in code page 850, nothing changed !"},
     {messages::kListNotRenamed, "The lists of the directory are not renamed, nothing changed !"},
     {messages::kNameExists, "A file of this name exists already, nothing changed !"},
+    {messages::kNameLikeBackup, "The name of a backup of the lists (FILES.BBS.*, FILES.RDC.*), nothing changed !"},
     {messages::kLineTooLong, "Line longer than 255 characters, nothing changed !"},
     {messages::kLineBreakInText, "The description holds a line end or Ctrl-Z, nothing changed !"},
     {messages::kNoContinuation, "Without a LongDesc character a description has one line only, nothing changed !"},
@@ -125,6 +127,54 @@ bool LocalizeOutside(std::string_view text, std::string& english) {
   return true;
 }
 
+// A refusal that names a character of a file name: "<before><c><after>".
+struct CharacterRefusal {
+  std::string_view german_before, german_after, english_before, english_after;
+};
+constexpr std::array<CharacterRefusal, 3> kCharacterRefusals{{
+    {"Steuerzeichen in der Beschreibung: ", ", nichts ver\x84ndert !", "Control characters in the description: ",
+     ", nothing changed !"},
+    {"Zeichen ", " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !", "Character ",
+     " cannot stand in a file name of FILES.BBS, nothing changed !"},
+    {"Ein Name mit ", " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !", "A name beginning with ",
+     " is no entry of FILES.BBS, nothing changed !"},
+}};
+
+bool LocalizeCharacterRefusal(std::string_view text, std::string& english) {
+  for (const CharacterRefusal& r : kCharacterRefusals) {
+    if (text.size() <= r.german_before.size() + r.german_after.size()) continue;
+    if (!text.starts_with(r.german_before) || !text.ends_with(r.german_after)) continue;
+    english = std::string(r.english_before);
+    english += text.substr(r.german_before.size(), text.size() - r.german_before.size() - r.german_after.size());
+    english += r.english_after;
+    return true;
+  }
+  return false;
+}
+
+// "<list> hält diese Datei mehrfach (<what> <numbers>), nichts verändert !"
+bool LocalizeSeveral(std::string_view text, std::string& english) {
+  constexpr std::string_view kMiddle = " h\x84lt diese Datei mehrfach (";
+  constexpr std::string_view kEnd = "), nichts ver\x84ndert !";
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kWhat{{
+      {"Zeilen ", "lines "},
+      {"Datens\x84tze ", "records "},
+  }};
+  for (std::string_view list : kListNames) {
+    if (!text.starts_with(list) || text.substr(list.size(), kMiddle.size()) != kMiddle) continue;
+    if (!text.ends_with(kEnd)) return false;
+    std::string_view rest = text.substr(list.size() + kMiddle.size());
+    rest.remove_suffix(kEnd.size());
+    for (const auto& [german, translated] : kWhat) {
+      if (!rest.starts_with(german)) continue;
+      english = std::string(list) + " holds this file more than once (" + std::string(translated) +
+                std::string(rest.substr(german.size())) + "), nothing changed !";
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Set(const char* value) {
   return value != nullptr && *value != '\0';
 }
@@ -159,6 +209,8 @@ std::string Localize(std::string_view cp850_text, Language language) {
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
   if (LocalizeOutside(cp850_text, english)) return english;
+  if (LocalizeCharacterRefusal(cp850_text, english)) return english;
+  if (LocalizeSeveral(cp850_text, english)) return english;
   if (LocalizeCount(cp850_text, english)) return english;
   // "<file>: <reason>" of a batch: the reason is one of the lines above.
   for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;

@@ -5,6 +5,7 @@
 #include <glob.h>
 #include <linux/openat2.h>
 #include <stdio.h>  // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -155,6 +156,7 @@ class DiskHandle : public FileHandle {
     return 0;
   }
   int fd() const override { return fd_; }
+  int Lock() override { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
  private:
   int fd_;
@@ -217,7 +219,7 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fs_(other.fs_), handle_(std::move(other.handle_)), path_(std::move(other.path_)) {}
+    : fs_(other.fs_), handle_(std::move(other.handle_)), path_(std::move(other.path_)), locked_(other.locked_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -225,6 +227,7 @@ File& File::operator=(File&& other) noexcept {
     fs_ = other.fs_;
     handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
+    locked_ = other.locked_;
   }
   return *this;
 }
@@ -322,6 +325,7 @@ void File::ReopenForReading() {
   std::unique_ptr<FileHandle> writer = std::move(handle_);
   handle_ = std::make_unique<DiskHandle>(reopened);
   if (int error = writer->Close()) throw IoError("close", path_, error);
+  if (locked_) Lock();
 }
 
 void File::SetOwner(std::uint32_t uid, std::uint32_t gid) {
@@ -685,6 +689,17 @@ bool RealFileSystem::MatchesAny(const std::string& pattern) {
   bool any = rc == 0 && matches.gl_pathc > 0;
   ::globfree(&matches);
   return any;
+}
+
+bool RealFileSystem::InUse(const std::string& path) {
+  if (Check(FsOp::Open, path) != 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A shared lock is refused only while someone holds the exclusive one; ours
+  // goes again with the descriptor.
+  const bool in_use = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return in_use;
 }
 
 FileSystem& DefaultFileSystem() {

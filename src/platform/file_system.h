@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,10 @@ class FileHandle {
   virtual int Status(FileStatus& status) = 0;
   /// The system's descriptor for kernel-side copies; -1 where there is none.
   virtual int fd() const { return -1; }
+  /// Takes an exclusive advisory lock (flock) on the file without waiting, held
+  /// until the file is closed; 0 or the error number (ENOTSUP where the layer
+  /// has no locks).
+  virtual int Lock() { return ENOTSUP; }
 };
 
 /// An open file. Every failure raises IoError; a short write counts as a failure.
@@ -110,11 +115,18 @@ class File {
   /// the descriptor and never through the name: fusefat, for one, reads back
   /// zeros through the descriptor that wrote, and the right bytes through
   /// another. Stays as it is where there is nothing to reopen (no /proc, or a
-  /// file that is not on the disk).
+  /// file that is not on the disk). A lock (Lock) is taken again on the new one.
   void ReopenForReading();
   /// What the open file is (fstat), device and inode included: compared with
   /// what a name holds, it tells whether the name still names this file.
   FileStatus Status();
+  /// Marks the file as in use for as long as it stays open: an exclusive lock
+  /// that FileSystem::InUse sees from any other open of the file. False where
+  /// no lock could be taken; nothing else depends on it.
+  bool Lock() noexcept {
+    locked_ = handle_ && handle_->Lock() == 0;
+    return locked_;
+  }
 
  private:
   std::size_t ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset);
@@ -123,6 +135,7 @@ class File {
   FileSystem* fs_ = nullptr;
   std::unique_ptr<FileHandle> handle_;
   std::string path_;
+  bool locked_ = false;  // Lock() took its lock
 };
 
 /// A file-system identity: whose permissions a file operation is checked
@@ -259,6 +272,9 @@ class FileSystem {
     (void)path;
     return handle.Status(status);
   }
+  /// True when another open of the file holds a lock on it (File::Lock): a
+  /// command that is still running uses it. False where that cannot be told.
+  virtual bool InUse(const std::string& path) { (void)path; return false; }
 
   /// Whether queries (stat, listing) may run on another thread while this one
   /// works: never while a fault hook watches, whose order of calls is its contract.
@@ -302,6 +318,7 @@ class RealFileSystem : public FileSystem {
   std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
+  bool InUse(const std::string& path) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 

@@ -105,6 +105,8 @@ void PrefetchNames(FileSystem& fs, std::string_view dir) {
                         }));
 }
 
+bool IsOwnHiddenName(std::string_view name) { return name.starts_with(kOwnHiddenPrefix); }
+
 std::vector<std::string> OwnHiddenNamesAlreadyRead(FileSystem& fs, std::string_view dir) {
   ScopeState& state = Scope();
   if (state.depth == 0) return {};

@@ -28,6 +28,11 @@ CataloguePath FindCatalogue(FileSystem& fs, std::string_view dir, std::string_vi
 /// neither exists, `path` names the upper-case file.
 CataloguePath FindCatalogueByStat(FileSystem& fs, std::string_view dir, std::string_view canonical_name);
 
+/// Whether a name is one the program keeps for its own hidden files: it begins
+/// with ".dorventa-". Such a file is never a download, and no command gives a
+/// file such a name.
+bool IsOwnHiddenName(std::string_view name);
+
 /// The program's own hidden files (names beginning with ".dorventa-") in a
 /// directory whose names this thread's scope has read, or has been told to
 /// read by PrefetchNames, anyway.

@@ -100,8 +100,13 @@ SettingsLocation SettingsFilePath() {
 SettingsFile::SettingsFile(platform::FileSystem& fs, SettingsLocation location)
     : fs_(fs), location_(std::move(location)) {}
 
+// Reading opens the file for reading only: a settings file that this user may
+// not write (read-only, or another user's) still serves every command; only
+// StoreSettings writes.
 std::string SettingsFile::ReadBytes(std::size_t count) {
-  platform::File file = fs_.OpenExistingOrThrow(location_.path);
+  platform::OpenResult opened = fs_.OpenForReading(location_.path);
+  if (!opened.ok()) throw platform::IoError("open", location_.path, opened.error);
+  platform::File file = std::move(opened.file);
   std::string bytes(count, '\0');
   std::size_t got = 0;
   while (got < count) {
@@ -115,7 +120,7 @@ std::string SettingsFile::ReadBytes(std::size_t count) {
 }
 
 bool SettingsFile::SettingsFileValid() {
-  platform::OpenResult opened = fs_.OpenExisting(location_.path);
+  platform::OpenResult opened = fs_.OpenForReading(location_.path);
   if (!opened.ok()) return false;
   try {
     unsigned char marker = 0;
@@ -165,12 +170,15 @@ std::string TemporaryNameFor(const std::string& path) {
   return platform::JoinPath(DirectoryOf(path), name);
 }
 
+// Errors that say this user may not write there: a refusal, not a failure.
+bool IsNotPermitted(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 // How a settings file that may be written is to be written.
 enum class WriteWay { kReplace, kInPlace };
 
 }  // namespace
 
-std::string RefusalText(StoreRefusal reason, const std::string& path) {
+std::string RefusalText(StoreRefusal reason, const std::string& path, int error) {
   switch (reason) {
     case StoreRefusal::kDirectory:
       return path + " is a directory";
@@ -182,12 +190,14 @@ std::string RefusalText(StoreRefusal reason, const std::string& path) {
       return path + " is read-only";
     case StoreRefusal::kForeignContent:
       return path + " is not a settings file (one record of 518 bytes that begins with the byte 2)";
+    case StoreRefusal::kNotWritable:
+      return path + " cannot be written by this user: " + platform::ErrorText(error);
   }
   return path;
 }
 
-StoreRefused::StoreRefused(StoreRefusal reason, const std::string& path)
-    : std::runtime_error("settings not stored: " + RefusalText(reason, path)),
+StoreRefused::StoreRefused(StoreRefusal reason, const std::string& path, int error)
+    : std::runtime_error("settings not stored: " + RefusalText(reason, path, error)),
       reason_(reason),
       path_(path) {}
 
@@ -234,7 +244,12 @@ void SettingsFile::StoreSettings(const Settings& settings) {
   if (way == WriteWay::kInPlace) {
     // Written over the old bytes without emptying the file first: a write cut
     // short leaves a record cut short, never an empty file.
-    platform::File file = fs_.OpenExistingOrThrow(path);
+    platform::OpenResult opened = fs_.OpenExisting(path);
+    if (!opened.ok()) {
+      if (IsNotPermitted(opened.error)) throw StoreRefused(StoreRefusal::kNotWritable, path, opened.error);
+      throw platform::IoError("open", path, opened.error);
+    }
+    platform::File file = std::move(opened.file);
     file.WriteAt(record.data(), record.size(), 0);
     file.Truncate(kRecordSize);
     file.Sync();
@@ -250,7 +265,10 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     if (created.error != EEXIST) break;
   }
   // Failures name the settings file: the hidden name is no concern of the operator's.
-  if (!created.ok()) throw platform::IoError("create", path, created.error);
+  if (!created.ok()) {
+    if (IsNotPermitted(created.error)) throw StoreRefused(StoreRefusal::kNotWritable, path, created.error);
+    throw platform::IoError("create", path, created.error);
+  }
   try {
     platform::File& file = created.file;
     file.Write(record.data(), record.size());

@@ -75,15 +75,17 @@ enum class StoreRefusal {
   kDanglingLink,    ///< a symbolic link to nothing
   kReadOnly,        ///< the owner-write bit is clear
   kForeignContent,  ///< neither empty, nor 518 bytes, nor a record cut short
+  kNotWritable,     ///< this user may not write the file or its directory
 };
 
-/// The sentence that says why, as "PATH is a directory".
-std::string RefusalText(StoreRefusal reason, const std::string& path);
+/// The sentence that says why, as "PATH is a directory"; `error` is the
+/// system's cause where there is one (kNotWritable).
+std::string RefusalText(StoreRefusal reason, const std::string& path, int error = 0);
 
 /// Raised by StoreSettings when it refuses the file; the file is unchanged.
 class StoreRefused : public std::runtime_error {
  public:
-  StoreRefused(StoreRefusal reason, const std::string& path);
+  StoreRefused(StoreRefusal reason, const std::string& path, int error = 0);
   StoreRefusal reason() const { return reason_; }
   const std::string& path() const { return path_; }
 
@@ -94,7 +96,9 @@ class StoreRefused : public std::runtime_error {
 
 /// The settings file. Every call opens the file, reads or writes what it needs and
 /// closes it again: nothing is held between calls, so a stored change applies to
-/// the next call. Failures raise platform::IoError, except in SettingsFileValid.
+/// the next call. Only StoreSettings opens it for writing: a read-only settings
+/// file is read like any other. Failures raise platform::IoError, except in
+/// SettingsFileValid.
 class SettingsFile {
  public:
   SettingsFile(platform::FileSystem& fs, SettingsLocation location);

@@ -44,6 +44,18 @@ bool IsBadName(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
 }
 
+// A list's name, a dot and more: the area check takes such a file for a backup
+// of the list, never for a download, so its entry would count as one without a file.
+bool LooksLikeListBackup(std::string_view name) {
+  for (std::string_view list : {catalog::kFilesBbs, catalog::kFilesRdc, catalog::kFilesNewBbs, catalog::kFilesNewRdc}) {
+    if (name.size() > list.size() + 1 && name[list.size()] == '.' &&
+        catalog::FoldName(name.substr(0, list.size())) == list) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A name that would end an entry line early, or the whole text: it cannot
 // stand in a list.
 bool BreaksALine(std::string_view name) {
@@ -94,6 +106,19 @@ std::string WriteField(const NameField& model, std::string_view name) {
   return out;
 }
 
+// The viewer shows an entry line's text from the 14th column on.
+constexpr std::size_t kNameFieldColumns = 13;
+
+// The start of an entry line that describe writes: the name, in capitals
+// where `model` has them, padded with blanks to the 13 columns the viewer
+// skips (a longer name gets one blank), so that the text it writes is the
+// text a lookup shows.
+std::string DescriptionStart(const NameField& model, std::string_view name) {
+  std::string start = model.capitals ? catalog::FoldName(name) : std::string(name);
+  start.append(start.size() < kNameFieldColumns ? kNameFieldColumns - start.size() : 1, ' ');
+  return start;
+}
+
 // The whole current line of a reader.
 std::string WholeLine(catalog::BbsReader& reader) {
   std::string line(reader.head());
@@ -127,12 +152,14 @@ EntryScan ScanEntries(platform::File& list, std::string_view folded, std::string
         scan.texts.push_back(line.substr(field.name_size + field.separator.size()));
         break;
       }
-      case catalog::EntryTracker::Kind::kContinuation:
-        scan.texts.push_back(WholeLine(reader).substr(prefix.size()));
+      case catalog::EntryTracker::Kind::kContinuation: {
+        // Measured on the head before the rest of the line is read into place.
+        const std::size_t start = catalog::ContinuationTextStart(head, prefix);
+        scan.texts.push_back(WholeLine(reader).substr(start));
         break;
+      }
       case catalog::EntryTracker::Kind::kOther:
-        if (others != nullptr && !scan.model && !head.empty() && !IsBlank(head.front()) &&
-            !catalog::HasContinuationPrefix(head, prefix)) {
+        if (others != nullptr && !scan.model && !head.empty() && !catalog::IsContinuationLine(head, prefix)) {
           std::size_t end = 0;
           while (end < head.size() && !IsBlank(head[end])) ++end;
           if (others->count(catalog::FoldName(head.substr(0, end))) != 0) {
@@ -251,6 +278,7 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   // The file.
   if (IsBadName(old_name)) return report.Refuse(messages::kFileMissing, old_path, ENOENT);
   if (IsOwnList(old_name)) return report.Refuse(messages::kListNotRenamed, old_path, EINVAL);
+  if (platform::IsOwnHiddenName(old_name)) return report.Refuse(messages::kOwnHiddenName, old_path, EINVAL);
   int error = 0;
   std::optional<platform::FileStatus> status = FileOf(fs, old_path, error);
   if (!status) return report.Refuse(messages::kFileMissing, old_path, error);
@@ -261,6 +289,14 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
   }
   if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
   if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
+  if (platform::IsOwnHiddenName(new_name)) return report.Refuse(messages::kOwnHiddenName, new_path, EINVAL);
+  if (LooksLikeListBackup(new_name)) return report.Refuse(messages::kNameLikeBackup, new_path, EINVAL);
+  // A name the list cannot hold would be read back as another, or as no entry.
+  if (std::optional<catalog::NameFault> fault = catalog::UnlistableName(new_name)) {
+    const std::string shown = catalog::ShownCharacter(fault->character);
+    return report.Refuse(fault->at_start ? messages::NameStartRefused(shown) : messages::NameCharacterRefused(shown),
+                         new_path, EINVAL);
+  }
   const std::optional<std::string> new_catalogue = platform::CatalogueName(new_name);
   if (!new_catalogue) return report.Refuse(messages::kNameNotCp850, new_path, EILSEQ);
   if (new_catalogue->size() > catalog::kKeySize) {
@@ -391,6 +427,17 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
       return report.Refuse(messages::kLineBreakInText, path, EINVAL);
     }
   }
+  std::string controls;
+  for (const std::string& text : texts) {
+    for (char c : text) {
+      if (!IsDescriptionControl(c)) continue;
+      const std::string shown = catalog::ShownCharacter(c);
+      if (controls.find(shown) != std::string::npos) continue;
+      if (!controls.empty()) controls += ", ";
+      controls += shown;
+    }
+  }
+  if (!controls.empty()) return report.Refuse(messages::ControlCharactersInText(controls), path, EINVAL);
   const std::string prefix = settings.GetContinuationPrefix();
   if (texts.size() > 1 && prefix.empty()) return report.Refuse(messages::kNoContinuation, path, EINVAL);
 
@@ -420,7 +467,7 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
   std::vector<std::string> entry;
   entry.push_back(texts.front().empty()
                       ? (field.capitals ? folded : *catalogue_name)
-                      : WriteField(field, *catalogue_name) + texts.front());
+                      : DescriptionStart(field, *catalogue_name) + texts.front());
   for (std::size_t i = 1; i < texts.size(); ++i) entry.push_back(prefix + texts[i]);
   for (const std::string& line : entry) {
     if (line.size() > kLineLimit) return report.Refuse(messages::kLineTooLong, path, EINVAL);
@@ -493,6 +540,11 @@ std::string CodePointName(std::string_view sequence) {
 }
 
 }  // namespace
+
+bool IsDescriptionControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7F;
+}
 
 EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& lines) {
   EditResult result;

@@ -46,7 +46,8 @@ struct RenameRequest {
 /// name is written in capitals where the entry had it so. Refused, with nothing
 /// changed: a new name that is empty, "." or "..", holds a '/', is a name of the
 /// area's own lists, lacks in code page 850 or has more than 12 characters (no
-/// record could hold it); a new name that another file of the area has in any
+/// record could hold it), begins with ".dorventa-" (ours), or cannot stand in
+/// an entry line (catalog::UnlistableName, the refusal names the character); a new name that another file of the area has in any
 /// case, or that another entry or record already carries; a read-only file or a
 /// list that cannot be changed. Renaming a file to another case of its own name
 /// is allowed.
@@ -72,17 +73,24 @@ struct DescribeRequest {
   std::vector<std::string> lines;  ///< code page 850; the first is the entry line's text
 };
 
-/// Replaces a file's entry with the given text (the name field as the entry
-/// had it, the configured prefix on continuation lines), or appends one for a
-/// file without an entry, laid out as the area's other entries are (else the
-/// name in capitals and the text in the 14th column); FILES.BBS is created when
+/// Replaces a file's entry with the given text (the name in capitals or not as
+/// the entry had it, the configured prefix on continuation lines), or appends
+/// one for a file without an entry, with the name as the area's other entries
+/// write theirs (else in capitals). The text starts in the 14th column, where a
+/// lookup shows it: the name padded with blanks to 12 characters and one blank; FILES.BBS is created when
 /// it is missing. No lines, or one empty line, leave the entry line with the
 /// name alone. Refused, with nothing changed: a line that holds a line end or a
-/// Ctrl-Z, a line over 255 bytes as written, several lines without a
+/// Ctrl-Z, any other control character (IsDescriptionControl, named), a line
+/// over 255 bytes as written, several lines without a
 /// continuation prefix, a file that is not there, a list that cannot be changed.
 /// Later entries of the file are dropped: the text replaces all that was read.
 EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request);
+
+/// Whether a byte is a control character that no description holds: every one
+/// below 0x20 but the tab, and 0x7F. They would break the line or reach the
+/// terminal of whoever reads the list. The rule of every front end.
+bool IsDescriptionControl(char c);
 
 /// Turns UTF-8 text into a description's lines in code page 850: a line ends
 /// at LF (a CR before it is dropped), and a last line end ends the text.

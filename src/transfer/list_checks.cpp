@@ -104,6 +104,8 @@ void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
     std::optional<platform::FileStatus> status = fs.LinkStatus(path);
     if (!status || !status->is_regular || status->is_link) continue;
     if (now - status->change_time < kStaleAfterSeconds) continue;
+    // A command that runs long (a large copy) holds its files: they are in use.
+    if (fs.InUse(path)) continue;
     fs.TryRemove(path);
   }
 }

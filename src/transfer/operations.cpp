@@ -166,6 +166,10 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
   if (IsOwnList(name)) {
     return stop(TransferOutcome::kRefused, std::string(messages::kOwnList), source_path, EINVAL);
   }
+  // A hidden file of ours is the work of a command, maybe one still running.
+  if (platform::IsOwnHiddenName(name)) {
+    return stop(TransferOutcome::kRefused, std::string(messages::kOwnHiddenName), source_path, EINVAL);
+  }
   // A link is no download of the area: a copy of it would hand out whatever it
   // points to, anywhere on the machine. The file itself is opened, never a link.
   std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path);
@@ -192,6 +196,25 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
                 error);
   }
   return check;
+}
+
+// A file that a source list holds more than once cannot go whole: its entries
+// would part between the lists, and only its first record would arrive. The
+// lists that are open stand at their start, and are left there.
+std::optional<Refusal> EnteredMoreThanOnce(ListState& bbs, ListState& rdc, const std::string& name) {
+  if (bbs.file.is_open()) {
+    const std::vector<std::uint64_t> lines = catalog::FindEntryLines(bbs.file, {name}).front();
+    bbs.file.SeekTo(0);
+    if (lines.size() > 1) return Refusal{messages::SeveralEntries(catalog::kFilesBbs, lines), bbs.path, EEXIST};
+  }
+  if (rdc.file.is_open()) {
+    const std::vector<std::uint64_t> records = catalog::FindRecordNumbers(rdc.file, {name}).front();
+    rdc.file.SeekTo(0);
+    if (records.size() > 1) {
+      return Refusal{messages::SeveralRecords(catalog::kFilesRdc, records), rdc.path, EEXIST};
+    }
+  }
+  return std::nullopt;
 }
 
 // A move or copy: first every check, then the steps, which are undone when one
@@ -242,6 +265,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     if (auto refusal = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) return refuse(*refusal);
   }
   const std::string prefix = context.settings.GetContinuationPrefix();
+  if (std::optional<Refusal> several = EnteredMoreThanOnce(source_bbs, source_rdc, name)) return refuse(*several);
 
   // What the target lists get, and whether they are appended to or rewritten.
   std::optional<catalog::RDCRecord> record;
@@ -555,13 +579,22 @@ void MarkListed(platform::FileSystem& fs, const std::string& dir, std::string_vi
     return;
   }
   const std::vector<std::string> names = NamesOf(result, members);
-  if (canonical == catalog::kFilesRdc) {
-    const std::vector<std::optional<catalog::RDCRecord>> records = catalog::FindFirstRecords(list.file, names);
-    for (std::size_t k = 0; k < members.size(); ++k) listed[members[k]] = records[k].has_value();
-  } else {
-    const std::vector<bool> entries = catalog::FindEntries(list.file, names);
-    for (std::size_t k = 0; k < members.size(); ++k) listed[members[k]] = entries[k];
+  const bool rdc = canonical == catalog::kFilesRdc;
+  const std::vector<std::vector<std::uint64_t>> found =
+      rdc ? catalog::FindRecordNumbers(list.file, names) : catalog::FindEntryLines(list.file, names);
+  // A file the list holds more than once cannot go whole, as for one file.
+  Members kept;
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    listed[members[k]] = !found[k].empty();
+    if (found[k].size() <= 1) {
+      kept.push_back(members[k]);
+      continue;
+    }
+    Fail(result.files[members[k]],
+         rdc ? messages::SeveralRecords(canonical, found[k]) : messages::SeveralEntries(canonical, found[k]),
+         path.path, EEXIST);
   }
+  members = std::move(kept);
 }
 
 std::vector<std::string> NamesOf(const BatchResult& result, const Members& members) {

@@ -64,6 +64,7 @@ void Transaction::SyncDirectories() {
 }
 
 void Transaction::RemoveHidden() noexcept {
+  held_.clear();
   for (Hidden& hidden : hidden_) {
     fs_.TryRemove(hidden.path);
     hidden.file.reset();
@@ -89,6 +90,25 @@ void Transaction::RequireOwn(const std::string& path) {
   catalog::RequireSameFile(fs_, path, Own(path).identity);
 }
 
+namespace {
+// Descriptors a transaction keeps for its locks at most.
+constexpr std::size_t kHeldAtMost = 32;
+}  // namespace
+
+void Transaction::Hold(platform::File file) {
+  file.Lock();
+  if (held_.size() >= kHeldAtMost) held_.erase(held_.begin());
+  held_.push_back(std::move(file));
+}
+
+void Transaction::HoldPath(const std::string& path) {
+  // Only a plain file is opened: a link would lock what it points to.
+  std::optional<platform::FileStatus> status = fs_.LinkStatus(path);
+  if (!status || !status->is_regular || status->is_link) return;
+  platform::OpenResult opened = fs_.OpenForReading(path);
+  if (opened.ok()) Hold(std::move(opened.file));
+}
+
 std::string Transaction::Prepare(const std::string& dir, std::string_view what,
                                  const std::function<void(platform::BufferedWriter&)>& fill) {
   auto file = std::make_shared<platform::File>(catalog::CreateOwnTemporary(fs_, dir, what));
@@ -102,6 +122,7 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
   // Read back, set a mode on and renamed from here on: through a description
   // of its own, as some FUSE file systems read back only through such.
   file->ReopenForReading();
+  file->Lock();
   if (progress_ != nullptr) progress_->Advance(out.written());
   platform::ThrowIfStopped(progress_, "write", path);
   return path;
@@ -126,9 +147,10 @@ std::string Transaction::CopyToHidden(const std::string& dir, std::string_view w
     if (flush) file.Sync();
     if (keep_open) {
       file.ReopenForReading();
+      file.Lock();
       hidden_.back().file = std::make_shared<platform::File>(std::move(file));
     } else {
-      file.Close();
+      Hold(std::move(file));
     }
   } catch (...) {
     // A copy that did not come through takes no room until the command ends.
@@ -288,7 +310,9 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
     hidden_.push_back({backup, *entry, nullptr});
     fs_.TryRemove(backup);
-    if (fs_.Link(list, backup) != 0) {
+    if (fs_.Link(list, backup) == 0) {
+      HoldPath(backup);
+    } else {
       platform::OpenResult old = fs_.OpenForReadingNoFollow(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
@@ -356,6 +380,7 @@ void Transaction::Hide(const std::string& dir, const std::string& path) {
     throw;
   }
   hidden_away_.push_back(hidden);
+  HoldPath(hidden);
   steps_.push_back({path + " stands as " + hidden, [this, path, hidden] {
                       fs_.Rename(hidden, path);
                       hidden_away_.erase(std::find(hidden_away_.begin(), hidden_away_.end(), hidden));
@@ -371,6 +396,7 @@ void Transaction::Commit() {
   finished_ = true;
   steps_.clear();
   RemoveHidden();
+  held_.clear();
   // The files taken out are gone for good once their directories are flushed.
   // One that cannot be removed stays hidden; the next command removes it.
   for (const std::string& path : hidden_away_) fs_.TryRemove(path);

@@ -26,6 +26,9 @@ namespace dorventa::transfer {
 /// makes them final and removes the hidden files. A transaction that is
 /// destroyed without either rolls back.
 ///
+/// While it runs, it holds its hidden files open with a lock on each (the
+/// newest ones of a large batch), which marks them as in use.
+///
 /// Every catalogue is at every moment its whole old or its whole new content:
 /// appends are one write of whole lines or records behind the old end, and a
 /// list that changes anywhere else is replaced by a rename.
@@ -127,6 +130,10 @@ class Transaction {
   std::vector<std::string> dirs_;    ///< directories to flush at the end
   std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
   std::vector<std::string> hidden_away_;  ///< files taken out by Hide, removed at Commit
+  /// Our hidden files, kept open and locked while the command runs, so that no
+  /// check or repair takes them for stale ones; the newest few only, as a batch
+  /// of thousands of files must not hold thousands of descriptors.
+  std::vector<platform::File> held_;
   bool finished_ = false;
 
   void Touch(const std::string& dir);
@@ -143,6 +150,10 @@ class Transaction {
   void RequireOwn(const std::string& path);
   void SyncDirectories();
   void RemoveHidden() noexcept;
+  // Keeps a hidden file of ours open and locked until the command ends.
+  void Hold(platform::File file);
+  // Opens a hidden file of ours that came by a rename or a link, and holds it.
+  void HoldPath(const std::string& path);
 };
 
 }  // namespace dorventa::transfer

@@ -3,9 +3,13 @@
 #include <exception>
 #include <sstream>
 
+#include "catalog/files_bbs.h"
+#include "catalog/files_rdc.h"
 #include "check/report_render.h"
 #include "platform/codepage.h"
+#include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/paths.h"
 #include "settings/settings_file.h"
 
 namespace dorventa::ui {
@@ -14,6 +18,17 @@ namespace {
 
 std::string ErrorLine(const platform::IoError& e) {
   return "Fehler: " + e.operation() + " '" + e.path() + "': " + e.cause();
+}
+
+// Whether a leftover temporary list with content lies in the area.
+bool HasLeftover(platform::FileSystem& fs, const std::string& dir) {
+  for (std::string_view name : {catalog::kFilesNewBbs, catalog::kFilesNewRdc}) {
+    const platform::CataloguePath path = platform::FindCatalogue(fs, dir, name);
+    if (!path.found) continue;
+    std::optional<platform::FileStatus> status = fs.LinkStatus(path.path);
+    if (status && !(status->is_regular && !status->is_link && status->size == 0)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -49,7 +64,7 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
     check::RepairRequest request;
     request.add_missing = repair == check::Repair::kAddMissing;
     request.remove_orphans = repair == check::Repair::kRemoveOrphans;
-    request.recover_temp = repair == check::Repair::kRecoverTemp;
+    request.recover_temp = repair == check::Repair::kRecoverTemp || HasLeftover(fs_, dir_);
     request.placeholder = *cp850;
     request.prefix = settings_.GetContinuationPrefix();
     request.stamp = check::CurrentStamp();
@@ -69,6 +84,30 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
     if (!repair_error) error_ = ErrorLine(e);
   }
   Show(&outcome);
+}
+
+std::string AreaCheckSession::Question(check::Repair repair) const {
+  std::string question;
+  if (repair != check::Repair::kRecoverTemp && HasLeftover(fs_, dir_)) {
+    question = "Zuerst werden die Reste aufger\xC3\xA4umt: FILESNEW.BBS oder FILESNEW.RDC liegt noch im "
+               "Verzeichnis und ist vielleicht die einzige vollst\xC3\xA4ndige Liste.\n";
+  }
+  switch (repair) {
+    case check::Repair::kAddMissing:
+      question += "Jede Datei ohne Eintrag am Ende der FILES.BBS eintragen?";
+      break;
+    case check::Repair::kRemoveOrphans:
+      question += "Eintr\xC3\xA4ge und Z\xC3\xA4hler ohne Datei entfernen? Alles Entfernte bleibt in einer "
+                  "datierten Sicherung.";
+      break;
+    case check::Repair::kRecoverTemp:
+      question += "Alte Zwischendateien entfernen und eine abgeschnittene Liste aus FILESNEW.* "
+                  "wiederherstellen?";
+      break;
+    case check::Repair::kNone:
+      break;
+  }
+  return question;
 }
 
 bool AreaCheckSession::CanRepair(check::Repair repair) const {

@@ -29,8 +29,15 @@ class AreaCheckSession {
 
   /// Checks the area anew.
   void Check();
+  /// What to ask before a repair changes anything (UTF-8): what it will do, and
+  /// that the leftovers are cleared up first when a leftover temporary list
+  /// with content lies in the area.
+  std::string Question(check::Repair repair) const;
   /// Runs one repair with the placeholder (UTF-8) for entries without a
   /// description, then checks again. The repair's own lines come first in lines().
+  /// Beside a leftover temporary list with content the leftovers are cleared up
+  /// first, in the same run, as --recover-temp does on the command line: no
+  /// repair changes a list beside a leftover that may be its only whole copy.
   void Repair(check::Repair repair, const std::string& placeholder);
 
   /// What to show: the outcome of the last repair, then the findings grouped by

@@ -107,9 +107,8 @@ DescriptionProblem DescriptionLines(std::string_view utf8, std::vector<std::stri
       const std::string character = line.substr(i, length);
       i += length;
       // Control characters would end or break the line in FILES.BBS (Ctrl-Z
-      // ends the file); a tab is text.
-      const bool control = length == 1 && (static_cast<unsigned char>(character[0]) < 0x20 ||
-                                           character[0] == '\x7f') && character[0] != '\t';
+      // ends the file); a tab is text. The same rule as the command line's.
+      const bool control = length == 1 && transfer::IsDescriptionControl(character[0]);
       if (!control && platform::Utf8ToCp850(character)) continue;
       problem.kind = DescriptionProblem::Kind::kCharacters;
       if (problem.characters.find(character) == std::string::npos) problem.characters += character;

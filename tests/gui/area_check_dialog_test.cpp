@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,8 +48,11 @@ class TestAreaCheckDialog : public QObject {
   std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
 
   // Opens the report dialog from a pane's context menu, runs `act` in it, and
-  // returns the report's text as the dialog showed it first.
-  QString OpenDialog(bool upper, const std::function<void(QWidget&)>& act) {
+  // returns the report's text as the dialog showed it first. Each repair `act`
+  // starts asks first: `answers` say yes (true) or no to them in turn, and
+  // `questions` gets what they asked.
+  QString OpenDialog(bool upper, const std::function<void(QWidget&)>& act, const std::vector<bool>& answers = {},
+                     QStringList* questions = nullptr) {
     QString first_report;
     ModalDriver driver;
     driver.Then("AreaCheckDialog", [&](QWidget& dialog) {
@@ -56,6 +60,13 @@ class TestAreaCheckDialog : public QObject {
       act(dialog);
       Click(dialog.findChild<QPushButton*>("Close"));
     });
+    for (bool yes : answers) {
+      driver.Then("RepairQuestion", [yes, questions](QWidget& box) {
+        auto& ask = static_cast<QMessageBox&>(box);
+        if (questions != nullptr) questions->append(ask.text());
+        Click(ask.button(yes ? QMessageBox::Ok : QMessageBox::Cancel));
+      });
+    }
     driver.Start();
     QMenu* menu = Menu(upper);
     RightClick(upper);
@@ -124,11 +135,35 @@ class TestAreaCheckDialog : public QObject {
       const QString after = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
       QVERIFY2(after.contains(QStringLiteral("done: added an entry for NEU.ZIP to FILES.BBS")), qPrintable(after));
       QVERIFY2(after.endsWith(QStringLiteral("1 area checked: in order")), qPrintable(after));
-    });
+    }, {true, true});
     QVERIFY2(report.contains(QStringLiteral("Files without an entry in FILES.BBS: 1\n    NEU.ZIP")), qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("Entries without a file: 1\n    line 2: GONE.ZIP")), qPrintable(report));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), CrLf({"ALPHA.ZIP    Erste Zeile", "NEU.ZIP      Neu: \x81" "bernommen"}));
     QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1));
+  }
+
+  // A repair asks before it changes anything; no leaves the area as it was.
+  // Beside a leftover temporary list it says that the leftovers go first.
+  void aRepairAsksFirstAndNoChangesNothing() {
+    QStringList questions;
+    OpenDialog(true, [&](QWidget& dialog) {
+      auto* remove = dialog.findChild<QPushButton*>("RemoveOrphans");
+      Click(remove);
+      QVERIFY(remove->isEnabled());
+    }, {false}, &questions);
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains(QStringLiteral("ohne Datei entfernen")), qPrintable(questions[0]));
+    QVERIFY2(!questions[0].contains(QStringLiteral("Zuerst")), qPrintable(questions[0]));
+
+    WriteBytes(Upper("FILESNEW.BBS"), kUpperBbs + CrLf({"NEU.ZIP      Aus dem Rest"}));
+    questions.clear();
+    OpenDialog(true, [&](QWidget& dialog) { Click(dialog.findChild<QPushButton*>("AddMissing")); }, {true},
+               &questions);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].startsWith(QStringLiteral("Zuerst werden die Reste aufger\u00e4umt")), qPrintable(questions[0]));
+    // The leftover held the whole list and NEU.ZIP's entry: it took the list's place.
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs + CrLf({"NEU.ZIP      Aus dem Rest"}));
   }
 
   void lowerPaneChecksItsOwnArea() {

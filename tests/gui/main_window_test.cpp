@@ -48,7 +48,9 @@ namespace {
 const std::string kUpperBbs = CrLf({"; Bereich oben", "ALPHA.ZIP    Erste Zeile",
                                     "   |zweite Zeile mit \x84", "BETA.ZIP     Beta"});
 const std::string kUpperRdc = RdcRecord("ALPHA.ZIP", 17) + RdcRecord("GAMMA.ZIP", 5);
-const std::string kLowerBbs = CrLf({"OTHER.ZIP    anderes", "    |nicht fortgesetzt"});
+// OTHER.ZIP's second line misses the prefix but begins with a blank: it belongs
+// to the entry all the same.
+const std::string kLowerBbs = CrLf({"OTHER.ZIP    anderes", "    |anderer Vorspann"});
 const std::string kLowerRdc = RdcRecord("OTHER.ZIP", 3);
 
 QStringList Rows(QAbstractItemView* view) {
@@ -218,8 +220,8 @@ class TestMainWindow : public QObject {
     QTest::addRow("entry without record") << true << "BETA.ZIP" << QStringList({"Beta"}) << "n/f";
     QTest::addRow("record without entry")
         << true << "GAMMA.ZIP" << QStringList({"Dateibeschreibung nicht in FILES.BBS vorhanden !"}) << "5";
-    QTest::addRow("lower pane: a line with another prefix ends the entry")
-        << false << "OTHER.ZIP" << QStringList({"anderes"}) << "3";
+    QTest::addRow("lower pane: an indented line with another prefix belongs to the entry")
+        << false << "OTHER.ZIP" << QStringList({"anderes", "|anderer Vorspann"}) << "3";
     QTest::addRow("lower pane: neither")
         << false << "LOWER.ZIP" << QStringList({"Dateibeschreibung nicht in FILES.BBS vorhanden !"})
         << "n/f";
@@ -372,7 +374,7 @@ class TestMainWindow : public QObject {
     const std::string from = from_upper ? area_->upper() : area_->lower();
     const std::string to = from_upper ? area_->lower() : area_->upper();
     const std::string entry = from_upper ? CrLf({"ALPHA.ZIP    Erste Zeile", "   |zweite Zeile mit \x84"})
-                                         : CrLf({"OTHER.ZIP    anderes"});
+                                         : CrLf({"OTHER.ZIP    anderes", "    |anderer Vorspann"});
     const std::string record = from_upper ? RdcRecord("ALPHA.ZIP", 17) : RdcRecord("OTHER.ZIP", 3);
     const std::string content = *ReadBytes(from + "/" + name);
     const std::string target_bbs = *ReadBytes(to + "/FILES.BBS");
@@ -641,9 +643,11 @@ class TestMainWindow : public QObject {
       return;
     }
     QCOMPARE(area_->settings.GetContinuationPrefix(), std::string("  +"));
-    // The next click uses the new prefix; the panes stay where they are.
+    // The next click uses the new prefix: it is taken off the line that has it;
+    // the other indented line belongs to the entry as well and loses its blanks.
+    // The panes stay where they are.
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
-    QCOMPARE(Rows(Lines(true)), QStringList({"Erste Zeile", "mit neuem Vorspann"}));
+    QCOMPARE(Rows(Lines(true)), QStringList({"Erste Zeile", "mit neuem Vorspann", "|mit altem Vorspann"}));
     QCOMPARE(Dirs(true)->Directory(), area_->upper());
   }
 

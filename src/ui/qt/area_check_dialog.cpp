@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -71,6 +72,12 @@ AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFil
 }
 
 void AreaCheckDialog::Run(check::Repair repair) {
+  // Nothing changes before the operator has said yes to what will.
+  QMessageBox ask(QMessageBox::Question, windowTitle(), QString::fromStdString(session_.Question(repair)),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  ask.setObjectName(QStringLiteral("RepairQuestion"));
+  ask.setDefaultButton(QMessageBox::Cancel);
+  if (ask.exec() != QMessageBox::Ok) return;
   session_.Repair(repair, placeholder_->text().toStdString());
   ShowSession();
 }

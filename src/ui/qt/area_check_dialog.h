@@ -12,8 +12,9 @@ namespace dorventa::ui::qt {
 
 /// "Bereich prüfen": the report of one area's check, with a button for each
 /// repair that can mend something and a field for the placeholder description
-/// of added entries. Each repair runs at once, and the report shows what it did
-/// and what remains. All behaviour lies in ui::AreaCheckSession.
+/// of added entries. Each repair asks first (the session's question, which says
+/// when leftovers are cleared up first) and then runs, and the report shows what
+/// it did and what remains. All behaviour lies in ui::AreaCheckSession.
 class AreaCheckDialog : public QDialog {
   Q_OBJECT
 

@@ -216,16 +216,7 @@ class AreaRepair {
   std::string KeepRemoved(const std::string& path, const std::string& name) {
     const std::string list(name.find(catalog::kFilesRdc) != std::string::npos ? catalog::kFilesRdc
                                                                               : catalog::kFilesBbs);
-    platform::File kept = CreateBackup(fs_, dir_, list, "removed", request_.stamp + "." + name.substr(1));
-    const std::string kept_path = kept.path();
-    try {
-      kept.Close();
-      fs_.Rename(path, kept_path);
-    } catch (...) {
-      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
-      throw;
-    }
-    return BaseName(kept_path);
+    return BaseName(StepAside(path, list, "removed", request_.stamp + "." + name.substr(1)));
   }
 
   void RecoverLeftover(const Finding& f) {
@@ -261,15 +252,7 @@ class AreaRepair {
     }
     // The leftover steps aside under a backup name first, so that it is never
     // in the way of the rewrite and stays whole whatever happens.
-    platform::File kept = CreateBackup(fs_, dir_, f.file, "kept", request_.stamp);
-    const std::string kept_path = kept.path();
-    try {
-      kept.Close();
-      fs_.Rename(leftover, kept_path);
-    } catch (...) {
-      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
-      throw;
-    }
+    const std::string kept_path = StepAside(leftover, f.file, "kept", request_.stamp);
     bool replaced = false;
     try {
       platform::OpenResult opened = fs_.OpenForReadingNoFollow(kept_path);
@@ -500,6 +483,22 @@ class AreaRepair {
     });
   }
 
+  // Renames the file at `path` to a new dated backup name beside `list`
+  // (CreateBackup's); returns the backup's path.
+  std::string StepAside(const std::string& path, const std::string& list, const char* what,
+                        const std::string& stamp) {
+    platform::File kept = CreateBackup(fs_, dir_, list, what, stamp);
+    const std::string kept_path = kept.path();
+    try {
+      kept.Close();
+      fs_.Rename(path, kept_path);
+    } catch (...) {
+      fs_.TryRemove(kept_path);  // the name was only taken, nothing is in it
+      throw;
+    }
+    return kept_path;
+  }
+
   // Appends the text to the list in place; false, with nothing changed, where
   // the file system will not make the list longer (FAT through FUSE answers
   // EPERM at the first write).
@@ -513,7 +512,7 @@ class AreaRepair {
       list.Close();
       return true;
     } catch (const platform::IoError& error) {
-      if (error.error_number() == EPERM && list.is_open() && list.Size() == size) return false;
+      if (list.RefusedToGrow(error, size)) return false;
       CutBack(list, size);
       throw;
     } catch (...) {

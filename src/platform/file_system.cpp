@@ -316,6 +316,10 @@ void File::SetMode(std::uint32_t mode) {
   }
 }
 
+bool File::RefusedToGrow(const IoError& error, std::uint64_t old_size) {
+  return error.error_number() == EPERM && is_open() && Size() == old_size;
+}
+
 void File::ReopenForReading() {
   const int current = fd();
   if (current < 0) return;

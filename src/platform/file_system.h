@@ -14,6 +14,8 @@
 
 namespace dorventa::platform {
 
+class IoError;
+
 class FileSystem;
 
 /// The kinds of operation the file layer performs; a fault hook sees each one.
@@ -117,6 +119,11 @@ class File {
   /// another. Stays as it is where there is nothing to reopen (no /proc, or a
   /// file that is not on the disk). A lock (Lock) is taken again on the new one.
   void ReopenForReading();
+  /// Whether `error`, raised by a write at this open file's end, says that the
+  /// file system will not make the file longer (FAT through FUSE answers EPERM
+  /// at the first such write once the file was closed) and nothing was written:
+  /// the file still has `old_size` bytes.
+  bool RefusedToGrow(const IoError& error, std::uint64_t old_size);
   /// What the open file is (fstat), device and inode included: compared with
   /// what a name holds, it tells whether the name still names this file.
   FileStatus Status();

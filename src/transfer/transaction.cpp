@@ -239,9 +239,7 @@ bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
   try {
     platform::CopyRest(OwnFile(prepared), file);
   } catch (const platform::IoError& error) {
-    // FAT through FUSE will not make a file longer once it was closed, and
-    // says so at the first write: nothing was appended.
-    if (error.error_number() != EPERM || file.Size() != old_size) throw;
+    if (!file.RefusedToGrow(error, old_size)) throw;
     steps_.pop_back();
     return false;
   }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,8 +226,9 @@ TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
   listed->clear();
   ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
-  EXPECT_TRUE(listed->empty()) << "a copy only appends to the target's lists";
+  EXPECT_EQ(*listed, std::vector<std::string>{to}) << "a copy looks once for what a killed copy left";
 
+  listed->clear();
   ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
   EXPECT_EQ(*listed, std::vector<std::string>{from}) << "the move rewrites only the source's lists";
 
@@ -283,20 +287,23 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   area.Write(from, ".dorventa-notes.stale", "");
   ::mkdir((from + "/.dorventa-dir.stale").c_str(), 0777);
 
-  // A copy that only appends to the target's lists does not read its names.
+  // A move by rename that changes no list does not read the names.
   area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
+  const std::string elsewhere = area.Dir("elsewhere");
+  area.WriteFiles(elsewhere, {"PLAIN.ZIP"});
   transfer::TransferRequest request;
-  request.name = "OTHER.ZIP";
-  request.source_dir = from;
+  request.name = "PLAIN.ZIP";
+  request.source_dir = elsewhere;
   request.target_dir = to;
+  request.move = true;
   ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
   EXPECT_TRUE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
-  ASSERT_EQ(::unlink((to + "/OTHER.ZIP").c_str()), 0);
 
-  // One that rewrites the target's list does, and changes only the target: the
-  // source's are left.
-  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}) + "\x1a");
+  // A copy does, and changes only the target: the source's are left.
+  request.name = "OTHER.ZIP";
+  request.source_dir = from;
+  request.move = false;
   ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
   EXPECT_FALSE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
   EXPECT_TRUE(area.Exists(to, ".dorventa-copy.fresh1"));
@@ -320,6 +327,43 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   EXPECT_FALSE(area.Exists(from, ".dorventa-notes.stale"));
   // Only plain files are ours to remove.
   EXPECT_TRUE(area.Exists(from, ".dorventa-dir.stale"));
+}
+
+// A command that was killed leaves hidden files whose process is gone and
+// whose lock nobody holds: the next copy there removes them before it copies,
+// however new they are. Those of a command that still runs stay: it holds
+// their lock, or its process is there.
+TEST_F(OperationsTest, AKilledCommandsHiddenFilesGoBeforeTheNextCopy) {
+  std::ifstream pid_max_file("/proc/sys/kernel/pid_max");
+  long pid_max = 0;
+  ASSERT_TRUE(pid_max_file >> pid_max);
+  const std::string gone = std::to_string(pid_max + 1);  // never a running process
+  const std::string running = std::to_string(::getpid());
+  const std::vector<std::string> left{".dorventa-copy." + gone + "-Ab3xQz",
+                                      ".dorventa-FILES.BBS.old." + gone + "-Cd4yRa"};
+  const std::vector<std::string> kept{".dorventa-copy." + running + "-Ef5zSb",  // its process runs
+                                      ".dorventa-copy." + gone + "-Gh6aTc",     // its lock is held
+                                      ".dorventa-copy.Ij7bUd"};                 // whose, nobody knows
+  for (const std::string& name : left) area.Write(to, name, std::string(4096, 'x'));
+  for (const std::string& name : kept) area.Write(to, name, "being written");
+  platform::OpenResult held = area.fs.OpenForReading(to + "/" + kept[1]);
+  ASSERT_TRUE(held.ok());
+  ASSERT_TRUE(held.file.Lock());
+
+  ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
+  EXPECT_TRUE(area.Exists(to, "OTHER.ZIP"));
+  for (const std::string& name : left) EXPECT_FALSE(area.Exists(to, name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(area.Exists(to, name)) << name;
+  // Nothing of the command's own stays behind.
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(to)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".dorventa-")) hidden.push_back(name);
+  }
+  std::sort(hidden.begin(), hidden.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(hidden, expected);
 }
 
 }  // namespace

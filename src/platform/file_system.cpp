@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <glob.h>
 #include <linux/openat2.h>
 #include <stdio.h>  // renameat2
@@ -156,7 +157,15 @@ class DiskHandle : public FileHandle {
     return 0;
   }
   int fd() const override { return fd_; }
-  int Lock() override { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+  int Lock() override {
+    // Refused only for as long as another command looks whether the file is in
+    // use (FileSystem::ProbeLock), which holds its shared lock for a moment.
+    for (int attempt = 0;; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno != EWOULDBLOCK || attempt == 10000) return errno;
+      ::sched_yield();
+    }
+  }
 
  private:
   int fd_;
@@ -695,15 +704,16 @@ bool RealFileSystem::MatchesAny(const std::string& pattern) {
   return any;
 }
 
-bool RealFileSystem::InUse(const std::string& path) {
-  if (Check(FsOp::Open, path) != 0) return false;
+FileSystem::LockState RealFileSystem::ProbeLock(const std::string& path) {
+  if (Check(FsOp::Open, path) != 0) return LockState::kUnknown;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return LockState::kUnknown;
   // A shared lock is refused only while someone holds the exclusive one; ours
   // goes again with the descriptor.
-  const bool in_use = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  LockState state = LockState::kFree;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) state = errno == EWOULDBLOCK ? LockState::kHeld : LockState::kUnknown;
   ::close(fd);
-  return in_use;
+  return state;
 }
 
 FileSystem& DefaultFileSystem() {

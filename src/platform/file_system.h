@@ -279,9 +279,17 @@ class FileSystem {
     (void)path;
     return handle.Status(status);
   }
-  /// True when another open of the file holds a lock on it (File::Lock): a
-  /// command that is still running uses it. False where that cannot be told.
-  virtual bool InUse(const std::string& path) { (void)path; return false; }
+  /// Whether another open of the file holds a lock on it (File::Lock), which
+  /// a command that is still running does: kHeld; kFree when a lock was taken
+  /// and nobody held one; kUnknown where the file system takes no locks.
+  enum class LockState { kHeld, kFree, kUnknown };
+  virtual LockState ProbeLock(const std::string& path) {
+    (void)path;
+    return LockState::kUnknown;
+  }
+  /// True when another open of the file holds a lock on it. False where that
+  /// cannot be told.
+  bool InUse(const std::string& path) { return ProbeLock(path) == LockState::kHeld; }
 
   /// Whether queries (stat, listing) may run on another thread while this one
   /// works: never while a fault hook watches, whose order of calls is its contract.
@@ -325,7 +333,7 @@ class RealFileSystem : public FileSystem {
   std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
-  bool InUse(const std::string& path) override;
+  LockState ProbeLock(const std::string& path) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 

@@ -84,28 +84,33 @@ std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string
 }
 
 // Hidden files of ours that no running command can still be using: a crash
-// left them. None of them is ever the only copy of anything (a catalogue is
-// whole at every moment), so a command removes them from the directories it
-// changes. A command's own hidden files are seconds old when it changes the
-// areas, and a copy being written keeps changing; the age keeps a command from
-// taking those of another that runs at the same time. Finding them takes the
-// directory's names, so only a command that reads them anyway looks: a delete
-// or a move from there, one that rewrites a list there, or one that looks for a
-// list in another case.
+// or a kill left them. None of them is ever the only copy of anything (a
+// catalogue is whole at every moment), so a command removes them from the
+// directories it changes. One whose process is gone and whose lock nobody
+// holds goes at once: a killed copy's file does not fill the disk that its
+// retry needs. Where that cannot be told (another machine's, or a file system
+// without locks), a file goes once it is old: a command's own hidden files are
+// seconds old when it changes the areas, and a copy being written keeps
+// changing. Finding them takes the directory's names, so only a command that
+// reads them anyway looks: a copy, a delete or a move from there, one that
+// rewrites a list there, or one that looks for a list in another case.
 namespace {
 constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
 
 }  // namespace
 
 void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
+  using LockState = platform::FileSystem::LockState;
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   for (const std::string& name : platform::OwnHiddenNamesAlreadyRead(fs, dir)) {
     const std::string path = platform::JoinPath(dir, name);
     std::optional<platform::FileStatus> status = fs.LinkStatus(path);
     if (!status || !status->is_regular || status->is_link) continue;
-    if (now - status->change_time < kStaleAfterSeconds) continue;
+    const LockState lock = fs.ProbeLock(path);
     // A command that runs long (a large copy) holds its files: they are in use.
-    if (fs.InUse(path)) continue;
+    if (lock == LockState::kHeld) continue;
+    const bool abandoned = lock == LockState::kFree && catalog::OwnTemporaryOwnerGone(name);
+    if (!abandoned && now - status->change_time < kStaleAfterSeconds) continue;
     fs.TryRemove(path);
   }
 }

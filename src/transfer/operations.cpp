@@ -246,6 +246,11 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   platform::OpenResult& source = checked.source;
   const std::optional<platform::FileStatus>& source_status = checked.source_status;
   const std::optional<platform::FileStatus>& target_dir = checked.target_dir;
+  const bool same_volume = source_status->device == target_dir->device;
+  // A copy needs room: the target's names are read meanwhile, and the hidden
+  // files that a killed command left there go before it starts.
+  const bool copies_data = !(request.move && same_volume);
+  if (copies_data) platform::PrefetchNames(fs, to);
 
   // The catalogues: the source's are read (a copy) or changed (a move), the
   // target's are appended to or created.
@@ -282,8 +287,8 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
 
   // Everything that will be written, in hidden files of our own first.
   platform::Progress* const progress = request.progress;
+  if (copies_data) RemoveStaleOwnFiles(fs, to);
   Transaction transaction(fs, progress);
-  const bool same_volume = source_status->device == target_dir->device;
   if (progress != nullptr) {
     progress->Start((request.move && same_volume ? 0 : source_status->size) +
                         ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs}),
@@ -292,7 +297,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   std::string placed_copy;
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
   try {
-    if (request.move && same_volume) {
+    if (!copies_data) {
       // Proof that the target directory takes a new file, before anything changes.
       transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
     } else {
@@ -687,6 +692,12 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     checks[i].source.file = platform::File();
     members.push_back(i);
   }
+  // Copies need room: the target's names are read meanwhile, and the hidden
+  // files that a killed command left there go before the first copy.
+  const bool copies_data = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
+    return !move || checks[i].source_status->device != checks[i].target_dir->device;
+  });
+  if (copies_data) platform::PrefetchNames(fs, to);
 
   // The catalogues, once for all files. A list counts only for the files it
   // holds an entry or a record of, as for one file.
@@ -728,6 +739,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
 
   // The copies, each in a hidden file of ours; a file whose copy fails stays
   // where it is and the others go on.
+  if (copies_data) RemoveStaleOwnFiles(fs, to);
   Transaction transaction(fs, progress);
   std::vector<std::string> copies(result.files.size());
   std::vector<bool> by_rename(result.files.size(), false);

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dorventa::platform {
@@ -72,6 +74,11 @@ class FileHandle {
   /// until the file is closed; 0 or the error number (ENOTSUP where the layer
   /// has no locks).
   virtual int Lock() { return ENOTSUP; }
+  /// From now on every write lands at the file's end, wherever the position
+  /// stands (O_APPEND).
+  virtual int AppendOnly() = 0;
+  /// The current position.
+  virtual int Position(std::uint64_t& at) = 0;
 };
 
 /// An open file. Every failure raises IoError; a short write counts as a failure.
@@ -103,6 +110,9 @@ class File {
   std::uint64_t Size();
   void SeekTo(std::uint64_t offset);
   void SeekToEnd();
+  /// Every write from now on lands at the end, also beside another writer.
+  void AppendOnly();
+  std::uint64_t Position();
   void Truncate(std::uint64_t size);
   /// Flushes the file's data to the disk (fsync).
   void Sync();
@@ -176,6 +186,38 @@ struct OpenResult {
 ///
 /// Abstract so that tests and fuzz harnesses can work in memory; RealFileSystem
 /// is the disk, MemoryFileSystem (memory_file_system.h) keeps everything in memory.
+/// A catalogue's lock as a board takes it (FileSystem::LockCatalogue): held
+/// for as long as the object lives, on a descriptor of its own.
+class CatalogueLock {
+ public:
+  CatalogueLock() = default;
+  explicit CatalogueLock(int fd) : fd_(fd) {}
+  ~CatalogueLock();
+  CatalogueLock(CatalogueLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  CatalogueLock& operator=(CatalogueLock&& other) noexcept;
+  CatalogueLock(const CatalogueLock&) = delete;
+  CatalogueLock& operator=(const CatalogueLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+/// What LockCatalogue did: the lock (not held where the file system takes no
+/// locks), or why none was taken: kErrorBusy when another program held it for
+/// the whole wait (`holder` its process id where the kernel says, else 0),
+/// ECANCELED when the wait was called off, any other error of the open.
+struct LockedCatalogue {
+  int error = 0;
+  long holder = 0;
+  CatalogueLock lock;
+  FileStatus status;  ///< the file that is locked, which the path named then
+};
+
+/// Called while a command waits for a catalogue's lock, with the path; false
+/// calls the wait off.
+using LockWaitObserver = std::function<bool(const std::string& path)>;
+
 class FileSystem {
  public:
   /// Returns 0 to let the operation run, or the error number to fail it with.
@@ -192,6 +234,21 @@ class FileSystem {
   /// done with that owner's file-system identity (platform::AreaIdentity): on
   /// unless turned off. A layer without owners ignores it.
   virtual void SetActAsAreaOwner(bool on) { (void)on; }
+
+  /// Takes the lock a board takes before it changes a catalogue (`exclusive`)
+  /// or reads it: an fcntl lock over the whole file, on the open file
+  /// description, and an flock. Waits for another holder for up to lock_wait(),
+  /// telling the observer; once locked, makes sure the path still names the
+  /// locked file (a replacement makes a new one) and locks that otherwise. A
+  /// layer without locks returns no lock and no error.
+  virtual LockedCatalogue LockCatalogue(const std::string& path, bool exclusive) {
+    (void)path;
+    (void)exclusive;
+    return {};
+  }
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+  std::chrono::milliseconds lock_wait() const { return lock_wait_; }
+  void SetLockWaitObserver(LockWaitObserver observer) { lock_wait_observer_ = std::move(observer); }
 
   // Guarded opens.
 
@@ -302,9 +359,15 @@ class FileSystem {
 
  protected:
   bool has_fault_hook() const { return static_cast<bool>(hook_); }
+  /// Tells the observer that the command waits for `path`; false: called off.
+  bool KeepWaiting(const std::string& path) const {
+    return !lock_wait_observer_ || lock_wait_observer_(path);
+  }
 
  private:
   FaultHook hook_;
+  std::chrono::milliseconds lock_wait_{10'000};
+  LockWaitObserver lock_wait_observer_;
 };
 
 /// The file layer on the real disk.
@@ -334,6 +397,7 @@ class RealFileSystem : public FileSystem {
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
   LockState ProbeLock(const std::string& path) override;
+  LockedCatalogue LockCatalogue(const std::string& path, bool exclusive) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 

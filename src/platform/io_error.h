@@ -9,6 +9,10 @@ namespace dorventa::platform {
 /// only complete copy left by an interrupted rewrite, so it is never replaced.
 inline constexpr int kErrorStaleTemporary = 1 << 20;
 
+/// Error number for a catalogue that another program held locked for longer
+/// than the command waits: it was refused before any change (exit status 75).
+inline constexpr int kErrorBusy = (1 << 20) + 1;
+
 /// True when an open failed because nothing readable is there: nothing under the
 /// name, or a directory, pipe or device. Any other failure (an input/output
 /// error, no permission) means a file that is there could not be read.

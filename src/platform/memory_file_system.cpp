@@ -81,6 +81,7 @@ class MemoryHandle : public FileHandle {
   }
   int Write(const void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
     if (closed_) return EBADF;
+    if (append_ && !offset) position_ = node_->data.size();
     const std::uint64_t at = offset ? *offset : position_;
     std::string& data = node_->data;
     const std::uint64_t end = at + size;
@@ -107,6 +108,16 @@ class MemoryHandle : public FileHandle {
   int Seek(std::uint64_t offset, bool to_end) override {
     if (closed_) return EBADF;
     position_ = to_end ? node_->data.size() : offset;
+    return 0;
+  }
+  int AppendOnly() override {
+    if (closed_) return EBADF;
+    append_ = true;
+    return 0;
+  }
+  int Position(std::uint64_t& at) override {
+    if (closed_) return EBADF;
+    at = position_;
     return 0;
   }
   int Truncate(std::uint64_t size) override {
@@ -136,6 +147,7 @@ class MemoryHandle : public FileHandle {
   std::shared_ptr<MemoryFileSystem::Node> node_;
   std::uint64_t position_ = 0;
   bool closed_ = false;
+  bool append_ = false;  // AppendOnly: writes without an offset land at the end
 };
 
 MemoryFileSystem::MemoryFileSystem() : root_(std::make_shared<Node>()) {

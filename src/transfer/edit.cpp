@@ -351,6 +351,8 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return report.Refuse(*refusal);
     if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return report.Refuse(*refusal);
   }
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) return report.Refuse(*refusal);
 
   // The new lists in hidden files first, then the steps.
   RemoveStaleOwnFiles(fs, dir);
@@ -443,6 +445,8 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
 
   ListState bbs;
   if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, true, bbs)) return report.Refuse(*refusal);
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&bbs}, locks)) return report.Refuse(*refusal);
 
   // The name field: as the entry has it, else as the other entries have theirs.
   NameField field;

@@ -1,5 +1,6 @@
 #include "transfer/list_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -28,6 +29,9 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
                                  ListState& state) {
   platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
   state.path = found.path;
+  state.dir = dir;
+  state.canonical = canonical;
+  state.change = change;
   const std::string name(canonical);
   if (!found.found) {
     if (found.search_error != 0) {
@@ -59,6 +63,34 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
   }
   state.exists = true;
   state.file = std::move(opened.file);
+  return std::nullopt;
+}
+
+std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks) {
+  std::erase_if(lists, [](const ListState* list) { return !list->file.is_open(); });
+  std::sort(lists.begin(), lists.end(), [](const ListState* a, const ListState* b) { return a->path < b->path; });
+  for (ListState* list : lists) {
+    for (int attempt = 0;; ++attempt) {
+      platform::LockedCatalogue locked = fs.LockCatalogue(list->path, list->change);
+      if (locked.error != 0) {
+        const std::string line = locked.error == platform::kErrorBusy
+                                     ? messages::ListBusy(list->canonical, locked.holder)
+                                     : messages::ListCannotBeOpened(list->canonical);
+        return Refusal{line, list->path, locked.error};
+      }
+      if (!locked.lock.held()) break;  // a file system without locks
+      const platform::FileStatus opened = list->file.Status();
+      if (opened.device == locked.status.device && opened.inode == locked.status.inode) {
+        locks.push_back(std::move(locked.lock));
+        break;
+      }
+      // Replaced since it was opened: what is locked now is what is read.
+      if (attempt == 10) return Refusal{messages::ListBusy(list->canonical, 0), list->path, platform::kErrorBusy};
+      ListState again;
+      if (auto refusal = CheckList(fs, list->dir, list->canonical, list->change, false, again)) return refusal;
+      *list = std::move(again);
+    }
+  }
   return std::nullopt;
 }
 

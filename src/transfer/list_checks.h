@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -29,7 +30,13 @@ struct ListState {
   std::string path;
   bool exists = false;
   platform::File file;  ///< open when it exists: for writing where it will change
+  std::string dir;        ///< what CheckList was asked, for a second look
+  std::string canonical;
+  bool change = false;
 };
+
+/// The catalogues' locks that a command holds until it has ended.
+using ListLocks = std::vector<platform::CatalogueLock>;
 
 /// Looks at a catalogue the command reads (`change` false) or changes. A list
 /// that will change must be a writable regular file; one that is missing is
@@ -37,6 +44,14 @@ struct ListState {
 std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
                                  std::string_view canonical, bool change, bool may_create,
                                  ListState& state);
+
+/// Takes the locks of the catalogues found (CheckList) as a board expects them:
+/// exclusive for one that will change, shared for one that is only read, in
+/// one fixed order (by path) so that two commands never wait for each other.
+/// A list that was replaced since it was opened is opened and checked anew.
+/// Refused when a list stays locked for the whole wait (kErrorBusy) or the wait
+/// is called off (ECANCELED); nothing has changed then.
+std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks);
 
 /// A leftover temporary list beside a catalogue that will change may be the only
 /// whole copy of a list another program was rewriting: a non-empty one refuses

@@ -269,6 +269,10 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
     }
     if (auto refusal = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) return refuse(*refusal);
   }
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&source_rdc, &target_rdc, &source_bbs, &target_bbs}, locks)) {
+    return refuse(*refusal);
+  }
   const std::string prefix = context.settings.GetContinuationPrefix();
   if (std::optional<Refusal> several = EnteredMoreThanOnce(source_bbs, source_rdc, name)) return refuse(*several);
 
@@ -473,6 +477,8 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   if (found.RDCFound) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return refuse(*refusal);
   }
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) return refuse(*refusal);
 
   platform::ThrowIfStopped(request.progress, "remove", path);
   if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
@@ -722,6 +728,12 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       FailWhere(result, members, has_entry, *target);
     }
   }
+  ListLocks locks;
+  if (!members.empty()) {
+    if (auto refusal = LockLists(fs, {&source_rdc, &target_rdc, &source_bbs, &target_bbs}, locks)) {
+      FailAll(result, members, *refusal);
+    }
+  }
   const bool with_rdc = source_rdc.file.is_open() && AnyOf(members, has_record);
   const bool with_bbs = source_bbs.file.is_open() && AnyOf(members, has_entry);
   std::vector<std::optional<catalog::RDCRecord>> records;
@@ -955,6 +967,10 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) {
       FailWhere(result, members, has_record, *refusal);
     }
+  }
+  ListLocks locks;
+  if (!members.empty()) {
+    if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) FailAll(result, members, *refusal);
   }
   const bool with_bbs = bbs.file.is_open() && AnyOf(members, has_entry);
   const bool with_rdc = rdc.file.is_open() && AnyOf(members, has_record);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
@@ -228,24 +232,55 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
 bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
                                 const std::string& prepared) {
   platform::File file = OpenOwnList(dir, list);
+  // Every write lands at the end, also beside a writer that takes no lock.
+  file.AppendOnly();
   const std::uint64_t old_size = file.Size();
-  steps_.push_back({list + " keeps the appended lines", [this, dir, list, old_size] {
+  // Taking it back removes only the lines written here: what another program
+  // appended behind them stays.
+  auto ours = std::make_shared<std::pair<std::uint64_t, std::uint64_t>>(old_size, old_size);
+  steps_.push_back({list + " keeps the appended lines", [this, dir, list, ours] {
                       platform::File undo = OpenOwnList(dir, list);
-                      undo.Truncate(old_size);
+                      RemoveRange(undo, ours->first, ours->second);
                       undo.Sync();
                       undo.Close();
                     }});
   file.SeekToEnd();
   try {
     platform::CopyRest(OwnFile(prepared), file);
+    ours->second = file.Position();
   } catch (const platform::IoError& error) {
-    if (!file.RefusedToGrow(error, old_size)) throw;
-    steps_.pop_back();
-    return false;
+    if (file.RefusedToGrow(error, old_size)) {
+      steps_.pop_back();
+      return false;
+    }
+    try {
+      ours->second = std::max(old_size, file.Position());
+    } catch (const platform::IoError&) {
+      ours->second = std::numeric_limits<std::uint64_t>::max();
+    }
+    throw;
   }
   file.Sync();
   file.Close();
   return true;
+}
+
+void Transaction::RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end) {
+  const std::uint64_t size = file.Size();
+  end = std::min(end, size);
+  if (begin >= end) return;
+  // What follows the range moves up over it, a block at a time.
+  std::vector<char> block(64 * 1024);
+  std::uint64_t from = end;
+  std::uint64_t to = begin;
+  while (from < size) {
+    const std::size_t got = file.ReadAt(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - from)), from);
+    if (got == 0) break;
+    file.WriteAt(block.data(), got, to);
+    from += got;
+    to += got;
+  }
+  file.Truncate(to);
 }
 
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,

@@ -152,6 +152,8 @@ class Transaction {
   void RemoveHidden() noexcept;
   // Keeps a hidden file of ours open and locked until the command ends.
   void Hold(platform::File file);
+  /// Cuts the bytes [begin, end) out of the file: what follows moves up.
+  static void RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end);
   // Opens a hidden file of ours that came by a rename or a link, and holds it.
   void HoldPath(const std::string& path);
 };

@@ -3,6 +3,7 @@
 
 #include "transfer/operations.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "catalog/messages.h"
+#include "platform/io_error.h"
 #include "settings/settings_file.h"
 #include "test_area.h"
 
@@ -327,6 +329,32 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   EXPECT_FALSE(area.Exists(from, ".dorventa-notes.stale"));
   // Only plain files are ours to remove.
   EXPECT_TRUE(area.Exists(from, ".dorventa-dir.stale"));
+}
+
+// A move that fails after it appended to the target's list takes back only its
+// own lines: an upload entry that a board appended meanwhile stays.
+TEST_F(OperationsTest, TakingBackAnAppendKeepsWhatABoardAppendedBehindIt) {
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
+  const std::string board_line = CrLf({"UPLOAD.ZIP   uploaded meanwhile"});
+  bool appended = false;
+  area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    if (op != platform::FsOp::Rename || !path.starts_with(from + "/.dorventa-FILES.BBS.")) return 0;
+    // The board appends as a tosser does, with no lock; then the source's list
+    // cannot be replaced.
+    const int fd = ::open((to + "/FILES.BBS").c_str(), O_WRONLY | O_APPEND);
+    appended = fd >= 0 && ::write(fd, board_line.data(), board_line.size()) ==
+                              static_cast<ssize_t>(board_line.size());
+    if (fd >= 0) ::close(fd);
+    return EIO;
+  });
+  EXPECT_THROW(Transfer("FILE.ZIP", true), platform::IoError);
+  area.fs.SetFaultHook(nullptr);
+  ASSERT_TRUE(appended);
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"ELSE.ZIP     something"}) + board_line);
+  EXPECT_EQ(area.Read(from, "FILES.BBS"),
+            CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+  EXPECT_TRUE(area.Exists(from, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(to, "FILE.ZIP"));
 }
 
 // A command that was killed leaves hidden files whose process is gone and

@@ -12,6 +12,7 @@
 #include "catalog/replace.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/progress.h"
 #include "transfer/transaction.h"
 
 namespace dorventa::transfer {
@@ -72,6 +73,9 @@ std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState
   for (ListState* list : lists) {
     for (int attempt = 0;; ++attempt) {
       platform::LockedCatalogue locked = fs.LockCatalogue(list->path, list->change);
+      if (locked.error == platform::kErrorStopped) {
+        throw platform::IoError("lock", list->path, platform::kErrorStopped);  // called off: a stop
+      }
       if (locked.error != 0) {
         const std::string line = locked.error == platform::kErrorBusy
                                      ? messages::ListBusy(list->canonical, locked.holder)

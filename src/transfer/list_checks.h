@@ -49,8 +49,9 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
 /// exclusive for one that will change, shared for one that is only read, in
 /// one fixed order (by path) so that two commands never wait for each other.
 /// A list that was replaced since it was opened is opened and checked anew.
-/// Refused when a list stays locked for the whole wait (kErrorBusy) or the wait
-/// is called off (ECANCELED); nothing has changed then.
+/// Refused when a list stays locked for the whole wait (kErrorBusy); a wait
+/// that is called off raises the stop (IoError with kErrorStopped). Nothing has
+/// changed then.
 std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks);
 
 /// A leftover temporary list beside a catalogue that will change may be the only

@@ -383,7 +383,7 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
     }
     terminal.err << "dorventa-cli: " << e.path() << ": " << e.cause() << " (" << e.operation()
                  << ")\n";
-    return kExitIoError;
+    return e.error_number() == platform::kErrorBusy ? kExitBusy : kExitIoError;
   } catch (const std::runtime_error& e) {
     terminal.err << "dorventa-cli: " << e.what() << '\n';
     return kExitReported;

@@ -8,6 +8,7 @@
 #include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -755,6 +756,8 @@ CatalogueLock& CatalogueLock::operator=(CatalogueLock&& other) noexcept {
 
 namespace {
 
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+
 // One attempt at both locks of a catalogue: 0, EWOULDBLOCK while another
 // program holds one of them, or why the file system takes none.
 int TryCatalogueLocks(int fd, bool exclusive) {
@@ -824,6 +827,11 @@ LockedCatalogue RealFileSystem::LockCatalogue(const std::string& path, bool excl
       return result;
     }
     CatalogueLock held(fd);
+    // A FUSE file system keeps a file that is replaced while still open as a
+    // ".fuse_hidden" file, and some (fusefat) never remove it: no lock is
+    // kept open over the list there.
+    struct statfs volume {};
+    if (::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic) return result;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
       const int error = TryCatalogueLocks(fd, exclusive);

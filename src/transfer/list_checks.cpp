@@ -83,8 +83,10 @@ std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState
         return Refusal{line, list->path, locked.error};
       }
       if (!locked.lock.held()) break;  // a file system without locks
+      // The same file: the list lies in the same directory, so the inode tells
+      // (a layer in between may show the device otherwise).
       const platform::FileStatus opened = list->file.Status();
-      if (opened.device == locked.status.device && opened.inode == locked.status.inode) {
+      if (opened.inode == locked.status.inode) {
         locks.push_back(std::move(locked.lock));
         break;
       }

@@ -11,6 +11,7 @@
 #include "catalog/file_selection.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
+#include "catalog/locks.h"
 #include "catalog/messages.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -402,6 +403,9 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
 
 ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
   platform::CatalogueScope scope;
+  // Read under a board's shared locks: never half of its update. A list that
+  // stays locked is read all the same, as showing changes nothing.
+  const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, request.dir, false);
   RecordingList list;
   catalog::FileDescription found =
       catalog::ShowFileDescription(fs, request.dir, request.name, request.prefix, list);

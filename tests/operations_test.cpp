@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,6 +356,83 @@ TEST_F(OperationsTest, TakingBackAnAppendKeepsWhatABoardAppendedBehindIt) {
             CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
   EXPECT_TRUE(area.Exists(from, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(to, "FILE.ZIP"));
+}
+
+// A board that takes no lock writes into a list a move rewrites, while the
+// move prepares the new one or at the very moment it puts it in place: what
+// the board wrote is in the list afterwards, and so is the move's change.
+TEST_F(OperationsTest, WhatAnUnlockedBoardWritesMeanwhileIsKept) {
+  const std::string upload = CrLf({"UPLOAD.ZIP   new upload"});
+  auto append = [&] {
+    const int fd = ::open((from + "/FILES.BBS").c_str(), O_WRONLY | O_APPEND);
+    const bool done = fd >= 0 && ::write(fd, upload.data(), upload.size()) == static_cast<ssize_t>(upload.size());
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  // OTHER.ZIP's record is the second of FILES.RDC: its counter, from 5 to 6.
+  auto raise = [&] {
+    const std::string record = RdcRecord("OTHER.ZIP", 6);
+    const int fd = ::open((from + "/FILES.RDC").c_str(), O_WRONLY);
+    const bool done = fd >= 0 && ::pwrite(fd, record.data(), record.size(), 16) == 16;
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  // Not an append: a description changed in place, as no board does; the
+  // move is taken back and runs again on the list as it is then.
+  auto rewrite = [&] {
+    const int fd = ::open((from + "/FILES.BBS").c_str(), O_WRONLY);
+    const std::string upper = "OTHER";
+    const off_t at = static_cast<off_t>(CrLf({"FILE.ZIP     the file", "   +second line"}).size() + 13);
+    const bool done = fd >= 0 && ::pwrite(fd, upper.data(), upper.size(), at) == 5;
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  const std::string rest_bbs = CrLf({"OTHER.ZIP    other"});
+  struct Case {
+    const char* what;
+    platform::FsOp op;
+    const char* hidden;  // the board writes when the move reaches this hidden list of the source
+    std::function<bool()> board;
+    std::string bbs;
+    std::string rdc;
+  };
+  const Case cases[] = {
+      {"an upload while the new list is written", platform::FsOp::Create, ".dorventa-FILES.BBS.", append,
+       rest_bbs + upload, RdcRecord("OTHER.ZIP", 5)},
+      {"an upload at the last moment", platform::FsOp::Rename, ".dorventa-FILES.BBS.", append, rest_bbs + upload,
+       RdcRecord("OTHER.ZIP", 5)},
+      {"a download counted while the new list is written", platform::FsOp::Create, ".dorventa-FILES.RDC.", raise,
+       rest_bbs, RdcRecord("OTHER.ZIP", 6)},
+      {"a download counted at the last moment", platform::FsOp::Rename, ".dorventa-FILES.RDC.", raise, rest_bbs,
+       RdcRecord("OTHER.ZIP", 6)},
+      {"a description changed in place", platform::FsOp::Create, ".dorventa-FILES.BBS.", rewrite,
+       CrLf({"OTHER.ZIP    OTHER"}), RdcRecord("OTHER.ZIP", 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    area.WriteFiles(from, {"FILE.ZIP"});
+    area.WriteFilesBbs(from, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+    area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5)});
+    ::unlink((to + "/FILE.ZIP").c_str());
+    ::unlink((to + "/FILES.BBS").c_str());
+    ::unlink((to + "/FILES.RDC").c_str());
+    bool wrote = false;
+    const std::string hidden = from + "/" + c.hidden;
+    area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+      if (!wrote && op == c.op && path.starts_with(hidden)) wrote = c.board();
+      return 0;
+    });
+    const transfer::TransferResult result = Transfer("FILE.ZIP", true);
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_TRUE(wrote);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(area.Read(from, "FILES.BBS"), c.bbs);
+    EXPECT_EQ(area.Read(from, "FILES.RDC"), c.rdc);
+    EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"FILE.ZIP     the file", "   +second line"}));
+    EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("FILE.ZIP", 42));
+    EXPECT_TRUE(area.Exists(to, "FILE.ZIP"));
+    EXPECT_FALSE(area.Exists(from, "FILE.ZIP"));
+  }
 }
 
 // A command that was killed leaves hidden files whose process is gone and

@@ -199,6 +199,8 @@ FileStatus ToStatus(const struct stat& st) {
   status.links = static_cast<std::uint64_t>(st.st_nlink);
   status.mode = static_cast<std::uint32_t>(st.st_mode);
   status.change_time = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  status.modify_time_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                          static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   status.uid = static_cast<std::uint32_t>(st.st_uid);
   status.gid = static_cast<std::uint32_t>(st.st_gid);
   return status;
@@ -244,7 +246,11 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fs_(other.fs_), handle_(std::move(other.handle_)), path_(std::move(other.path_)), locked_(other.locked_) {}
+    : fs_(other.fs_),
+      handle_(std::move(other.handle_)),
+      path_(std::move(other.path_)),
+      locked_(other.locked_),
+      read_limit_(std::exchange(other.read_limit_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -253,12 +259,18 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
     locked_ = other.locked_;
+    read_limit_ = std::exchange(other.read_limit_, std::nullopt);
   }
   return *this;
 }
 
 std::size_t File::ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset) {
   fs_->CheckOrThrow(FsOp::Read, "read", path_);
+  if (read_limit_) {
+    const std::uint64_t at = offset != nullptr ? *offset : Position();
+    if (at >= *read_limit_) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, *read_limit_ - at));
+  }
   std::size_t done = 0;
   if (int error = handle_->Read(buffer, size, offset, done)) throw IoError("read", path_, error);
   return done;
@@ -293,7 +305,7 @@ std::uint64_t File::Size() {
   fs_->CheckOrThrow(FsOp::Stat, "stat", path_);
   std::uint64_t size = 0;
   if (int error = handle_->Size(size)) throw IoError("stat", path_, error);
-  return size;
+  return read_limit_ ? std::min(size, *read_limit_) : size;
 }
 
 void File::SeekTo(std::uint64_t offset) {

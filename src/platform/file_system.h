@@ -38,6 +38,7 @@ struct FileStatus {
   std::uint64_t inode = 0;
   std::uint64_t links = 0;  // hard-link count
   std::int64_t change_time = 0;  // the last change of the entry (ctime), seconds since the epoch
+  std::int64_t modify_time_ns = 0;  // the last change of the content (mtime), in nanoseconds
   std::uint32_t mode = 0;
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
@@ -97,7 +98,11 @@ class File {
   const std::string& path() const { return path_; }
   /// The system's descriptor, for kernel-side copies; -1 when the file is not open
   /// or its file layer has no descriptors (copies then go through a buffer).
-  int fd() const { return handle_ ? handle_->fd() : -1; }
+  int fd() const { return handle_ && !read_limit_ ? handle_->fd() : -1; }
+  /// From now on the file reads as if it ended at `size` (Size says so too):
+  /// what a writer appends behind it meanwhile is not read. Copies of it go
+  /// through a buffer.
+  void LimitReads(std::uint64_t size) { read_limit_ = size; }
 
   /// Reads up to `size` bytes at the current position; 0 means the end.
   std::size_t Read(void* buffer, std::size_t size);
@@ -153,6 +158,7 @@ class File {
   std::unique_ptr<FileHandle> handle_;
   std::string path_;
   bool locked_ = false;  // Lock() took its lock
+  std::optional<std::uint64_t> read_limit_;  // LimitReads
 };
 
 /// A file-system identity: whose permissions a file operation is checked

@@ -43,6 +43,7 @@ struct MemoryFileSystem::Node {
   std::uint64_t inode = 0;
   std::uint64_t links = 0;
   std::int64_t changed = static_cast<std::int64_t>(std::time(nullptr));  // when it was made
+  std::int64_t modified = 0;  // counts the changes of its content
   bool counted = false;  // its bytes count against the capacity
   std::string data;      // a file's bytes, or a link's target
   std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;  // a directory's
@@ -97,6 +98,7 @@ class MemoryHandle : public FileHandle {
       fs_->Resize(*node_, at + done);
     }
     std::memcpy(data.data() + at, buffer, done);
+    ++node_->modified;
     if (!offset) position_ += done;
     return 0;
   }
@@ -166,6 +168,7 @@ bool MemoryFileSystem::Resize(Node& node, std::uint64_t size) {
     used_ = used_ - old_size + size;
   }
   node.data.resize(static_cast<std::size_t>(size), '\0');
+  ++node.modified;
   return true;
 }
 
@@ -526,6 +529,7 @@ FileStatus MemoryFileSystem::StatusOf(const Node& node) {
   status.inode = node.inode;
   status.links = node.links;
   status.change_time = node.changed;
+  status.modify_time_ns = node.modified;
   const std::uint32_t type = node.is_directory() ? S_IFDIR : node.is_link() ? S_IFLNK : S_IFREG;
   status.mode = type | node.mode;
   // Every file in memory belongs to whoever runs.

@@ -87,7 +87,7 @@ std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState
       // (a layer in between may show the device otherwise).
       const platform::FileStatus opened = list->file.Status();
       if (opened.inode == locked.status.inode) {
-        locks.push_back(std::move(locked.lock));
+        locks.held.push_back(std::move(locked.lock));
         break;
       }
       // Replaced since it was opened: what is locked now is what is read.
@@ -96,8 +96,41 @@ std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState
       if (auto refusal = CheckList(fs, list->dir, list->canonical, list->change, false, again)) return refusal;
       *list = std::move(again);
     }
+    if (list->change) {
+      // The change is based on what the list holds now, and on nothing that a
+      // writer appends meanwhile: that is carried over before the new list
+      // takes its place.
+      locks.bases.push_back(BasisOf(list->file, list->path));
+      list->file.LimitReads(locks.bases.back().size);
+    }
   }
   return std::nullopt;
+}
+
+const ListBasis* ListLocks::Find(const std::string& path) const {
+  for (const ListBasis& basis : bases) {
+    if (basis.path == path) return &basis;
+  }
+  return nullptr;
+}
+
+ListBasis BasisOf(platform::File& file, const std::string& path) {
+  ListBasis basis;
+  basis.path = path;
+  const platform::FileStatus status = file.Status();
+  basis.inode = status.inode;
+  basis.size = status.size;
+  basis.modified_ns = status.modify_time_ns;
+  const std::uint64_t from = basis.size - std::min<std::uint64_t>(basis.size, kBasisTail);
+  basis.tail.resize(static_cast<std::size_t>(basis.size - from));
+  std::size_t got = 0;
+  while (got < basis.tail.size()) {
+    const std::size_t n = file.ReadAt(basis.tail.data() + got, basis.tail.size() - got, from + got);
+    if (n == 0) break;
+    got += n;
+  }
+  basis.tail.resize(got);
+  return basis;
 }
 
 std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,

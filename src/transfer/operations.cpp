@@ -293,7 +293,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   // Everything that will be written, in hidden files of our own first.
   platform::Progress* const progress = request.progress;
   if (copies_data) RemoveStaleOwnFiles(fs, to);
-  Transaction transaction(fs, progress);
+  Transaction transaction(fs, progress, locks);
   if (progress != nullptr) {
     progress->Start((request.move && same_volume ? 0 : source_status->size) +
                         ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs}),
@@ -416,7 +416,7 @@ ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
   return result;
 }
 
-TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+static TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                             const TransferRequest& request) {
   platform::CatalogueScope scope;
   TransferResult result;
@@ -441,7 +441,7 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
   return result;
 }
 
-DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+static DeleteResult DeleteFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const DeleteRequest& request) {
   platform::CatalogueScope scope;
   DeleteResult result;
@@ -486,7 +486,7 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
 
   platform::ThrowIfStopped(request.progress, "remove", path);
   if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
-  Transaction transaction(fs, request.progress);
+  Transaction transaction(fs, request.progress, locks);
   std::string new_bbs, new_rdc;
   if (found.FBBSDescFound) {
     new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
@@ -662,6 +662,17 @@ void EndIfStopped(Transaction& transaction, BatchResult& result, const Members& 
   EndBatch(result, members, BatchOutcome::kStopped, error);
 }
 
+// A batch that failed because a writer that takes no lock changed a list.
+bool ChangedMeanwhile(const BatchResult& result) {
+  if (result.outcome != BatchOutcome::kFailed) return false;
+  for (const BatchFileResult& file : result.files) {
+    for (const catalog::Problem& problem : file.problems) {
+      if (problem.error == platform::kErrorChanged) return true;
+    }
+  }
+  return false;
+}
+
 BatchResult StartBatch(const std::vector<std::string>& names) {
   BatchResult result;
   for (const std::string& name : names) result.files.push_back({name, true, {}, {}});
@@ -670,7 +681,7 @@ BatchResult StartBatch(const std::vector<std::string>& names) {
 
 }  // namespace
 
-BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+static BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const BatchTransferRequest& request) {
   platform::CatalogueScope scope;
   BatchResult result = StartBatch(request.names);
@@ -756,7 +767,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   // The copies, each in a hidden file of ours; a file whose copy fails stays
   // where it is and the others go on.
   if (copies_data) RemoveStaleOwnFiles(fs, to);
-  Transaction transaction(fs, progress);
+  Transaction transaction(fs, progress, locks);
   std::vector<std::string> copies(result.files.size());
   std::vector<bool> by_rename(result.files.size(), false);
   try {
@@ -922,7 +933,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   return finish();
 }
 
-BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+static BatchResult DeleteFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const BatchDeleteRequest& request) {
   (void)settings;
   platform::CatalogueScope scope;
@@ -988,7 +999,7 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
 
   const std::vector<std::string> names = NamesOf(result, members);
   if (progress != nullptr) progress->Start(ListBytes({&bbs, &rdc}), result.files.size());
-  Transaction transaction(fs, progress);
+  Transaction transaction(fs, progress, locks);
   std::string new_bbs, new_rdc;
   try {
     if (with_bbs) {
@@ -1036,6 +1047,30 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     for (std::size_t k = 0; k < members.size(); ++k) progress->FileDone();
   }
   return finish();
+}
+
+TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                            const TransferRequest& request) {
+  return RunUntilSettled<TransferResult>([&] { return TransferFileOnce(fs, settings, request); },
+                                    [](const TransferResult&) { return false; });
+}
+
+DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const DeleteRequest& request) {
+  return RunUntilSettled<DeleteResult>([&] { return DeleteFileOnce(fs, settings, request); },
+                                    [](const DeleteResult&) { return false; });
+}
+
+BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const BatchTransferRequest& request) {
+  return RunUntilSettled<BatchResult>([&] { return TransferFilesOnce(fs, settings, request); },
+                                    [](const BatchResult& r) { return ChangedMeanwhile(r); });
+}
+
+BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const BatchDeleteRequest& request) {
+  return RunUntilSettled<BatchResult>([&] { return DeleteFilesOnce(fs, settings, request); },
+                                    [](const BatchResult& r) { return ChangedMeanwhile(r); });
 }
 
 }  // namespace dorventa::transfer

@@ -176,9 +176,10 @@ class DiskHandle : public FileHandle {
   int Lock() override {
     // Refused only for as long as another command looks whether the file is in
     // use (FileSystem::ProbeLock), which holds its shared lock for a moment.
+    // Anyone else holds it for good: a few tries only.
     for (int attempt = 0;; ++attempt) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
-      if (errno != EWOULDBLOCK || attempt == 10000) return errno;
+      if (errno != EWOULDBLOCK || attempt == 16) return errno;
       ::sched_yield();
     }
   }

@@ -345,10 +345,10 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
     hidden_.push_back({backup, *entry, nullptr});
     fs_.TryRemove(backup);
+    // A second name of the list, which the command holds locked already: in
+    // use while the command runs without a lock of its own.
     const bool linked = fs_.Link(list, backup) == 0;
-    if (linked) {
-      HoldPath(backup);
-    } else {
+    if (!linked) {
       platform::OpenResult old = fs_.OpenForReadingNoFollow(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);

@@ -23,7 +23,9 @@
 //
 // The counters' files and the uploads are never moved, so everything a writer
 // did must still be where it did it. --rate paces each writer to that many
-// updates a second; 0 (the default) is full speed.
+// updates a second, 200 unless given; 0 is full speed, at which the unlocked
+// appender alone adds some 20 MB to the lists in 15 seconds and the commands
+// spend their time reading what it appends.
 //
 // Afterwards it reads both areas and prints a table: per writer the updates done
 // and lost (an upload line must stand in exactly one catalogue exactly once; a
@@ -82,7 +84,7 @@ struct Options {
   std::string cli;
   double seconds = 15;
   int dorventas = 1;
-  double rate = 0;  // updates a second per writer; 0 is full speed
+  double rate = 200;  // updates a second per writer; 0 is full speed
   std::uint32_t entries = 20000;
   std::uint32_t files = 500;    // per dorventa-cli
   std::uint32_t counters = 50;  // per incrementer
@@ -340,6 +342,11 @@ class Pacer {
     ++turns_;
     std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(static_cast<double>(turns_) / rate_)));
+    // Behind by more than a second (the locks were held that long): no burst to catch up.
+    if (Clock::now() - start_ > std::chrono::duration<double>(static_cast<double>(turns_) / rate_ + 1.0)) {
+      start_ = Clock::now();
+      turns_ = 0;
+    }
   }
 
  private:

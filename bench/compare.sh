@@ -350,9 +350,8 @@ if [ "$only" = all ] || [ "$only" = locks ]; then
   l="$work/locks"
   mkdir -p "$l/master"
   lname=$("$gen" bbs "$l/master/FILES.BBS" 70000 10000000)
+  # The generated records carry the entries' names: the file's record is among them.
   "$gen" rdc "$l/master/FILES.RDC" 200000 >/dev/null
-  # The moved file's record, behind the others.
-  { printf '%s' "$lname"; head -c $((12 - ${#lname})) /dev/zero; printf '\x07\x00\x00\x00'; } >>"$l/master/FILES.RDC"
   "$gen" bbs "$l/master/TARGET.BBS" 2000 300000 >/dev/null
   "$gen" rdc "$l/master/TARGET.RDC" 2000 >/dev/null
   head -c 1M /dev/urandom >"$l/master/moved"

@@ -127,7 +127,8 @@ double PositiveNumber(const char* option, const char* text, bool zero_allowed) {
 std::uint32_t Count(const char* option, const char* text, std::uint32_t most) {
   const double value = PositiveNumber(option, text, false);
   if (value > most || value != static_cast<double>(static_cast<std::uint32_t>(value))) {
-    std::fprintf(stderr, "board_stress: %s takes a whole number up to %u, not '%s'\n", option, most, text);
+    std::fprintf(stderr, "board_stress: %s takes a whole number up to %u, not '%s'\n", option, most,
+                 text);
     std::exit(2);
   }
   return static_cast<std::uint32_t>(value);
@@ -178,9 +179,11 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (o.cli.empty()) Usage("--cli PATH (or DORVENTA_CLI) names the dorventa-cli to run");
-  const std::uint64_t own = static_cast<std::uint64_t>(o.files) * static_cast<std::uint64_t>(o.dorventas);
+  const std::uint64_t own =
+      static_cast<std::uint64_t>(o.files) * static_cast<std::uint64_t>(o.dorventas);
   // Each area holds half of every set, and a few fillers at least.
-  if (own / 2 + o.counters + 1 > o.entries) Usage("--entries is too small for --files and --counters");
+  if (own / 2 + o.counters + 1 > o.entries)
+    Usage("--entries is too small for --files and --counters");
   return o;
 }
 
@@ -262,25 +265,30 @@ std::array<char, kRecordSize> Record(const std::string& name, std::int32_t count
   std::array<char, kRecordSize> record{};
   std::memcpy(record.data(), name.data(), std::min(name.size(), kKeySize));
   const auto value = static_cast<std::uint32_t>(counter);
-  for (std::size_t b = 0; b < 4; ++b) record[kKeySize + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
+  for (std::size_t b = 0; b < 4; ++b)
+    record[kKeySize + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
   return record;
 }
 
 std::int32_t CounterOf(const char* record) {
   std::uint32_t value = 0;
   for (std::size_t b = 0; b < 4; ++b) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[kKeySize + b])) << (8 * b);
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[kKeySize + b]))
+             << (8 * b);
   }
   return static_cast<std::int32_t>(value);
 }
 
 std::string KeyOf(const char* record) {
   const void* nul = std::memchr(record, '\0', kKeySize);
-  return std::string(record, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - record)
-                                            : kKeySize);
+  return std::string(record, nul != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(nul) - record)
+                                 : kKeySize);
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 // --- a board's locks ---------------------------------------------------------
 
@@ -303,9 +311,10 @@ int LockAsBoard(int fd) {
 /// Whether `path` still names the open file: dorventa-cli puts a new catalogue
 /// in place under the same name, and a write to the old one is lost.
 bool StillNamed(int fd, const std::string& path) {
-  struct stat opened {}, named {};
-  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 /// Opens a catalogue for a board's write: with `locked`, under the board's
@@ -340,10 +349,12 @@ class Pacer {
   void Wait() {
     if (rate_ <= 0) return;
     ++turns_;
-    std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(static_cast<double>(turns_) / rate_)));
+    std::this_thread::sleep_until(
+        start_ + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(turns_) / rate_)));
     // Behind by more than a second (the locks were held that long): no burst to catch up.
-    if (Clock::now() - start_ > std::chrono::duration<double>(static_cast<double>(turns_) / rate_ + 1.0)) {
+    if (Clock::now() - start_ >
+        std::chrono::duration<double>(static_cast<double>(turns_) / rate_ + 1.0)) {
       start_ = Clock::now();
       turns_ = 0;
     }
@@ -373,7 +384,9 @@ std::vector<std::string> FirstDescription(const std::string& name, std::uint32_t
   return text;
 }
 
-std::int32_t FirstCounter(std::uint32_t i) { return static_cast<std::int32_t>(1000 + i); }
+std::int32_t FirstCounter(std::uint32_t i) {
+  return static_cast<std::int32_t>(1000 + i);
+}
 
 void AppendEntry(std::string& list, const std::string& name, const std::vector<std::string>& text) {
   list += EntryLine(name, text.front());
@@ -391,7 +404,8 @@ Layout SetUp(const Options& o) {
   Layout layout;
   if (o.dir.empty()) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/board-stress.XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/board-stress.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) SetupFailed(pattern, errno);
     layout.root = pattern;
   } else {
@@ -422,7 +436,8 @@ Layout SetUp(const Options& o) {
     }
     for (std::uint32_t i = 0; planned.size() < o.entries; ++i) {
       std::vector<std::string> text{"Ein Download des Bereichs, Nummer " + std::to_string(i)};
-      for (std::uint32_t l = 0; l < i % 4; ++l) text.push_back("Zeile " + std::to_string(l + 2) + " dazu");
+      for (std::uint32_t l = 0; l < i % 4; ++l)
+        text.push_back("Zeile " + std::to_string(l + 2) + " dazu");
       planned.push_back({Name('F', i * 2 + static_cast<std::uint32_t>(a)), text,
                          static_cast<std::int32_t>(random() % 1000)});
     }
@@ -468,7 +483,8 @@ std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view var = *e;
-    if (var.starts_with("LC_ALL=") || var.starts_with("LC_MESSAGES=") || var.starts_with("LANG=")) continue;
+    if (var.starts_with("LC_ALL=") || var.starts_with("LC_MESSAGES=") || var.starts_with("LANG="))
+      continue;
     env.emplace_back(var);
   }
   env.emplace_back("LC_ALL=C");
@@ -504,10 +520,12 @@ CliRun RunCli(const std::string& cli, std::vector<std::string> args, const std::
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   const Clock::time_point start = Clock::now();
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, cli.c_str(), &actions, &attributes, argv.data(), env.data());
+  const int spawned =
+      posix_spawn(&pid, cli.c_str(), &actions, &attributes, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (input != nullptr) {
@@ -533,14 +551,16 @@ CliRun RunCli(const std::string& cli, std::vector<std::string> args, const std::
 
 std::size_t Occurrences(const std::string& text, std::string_view what) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++n;
   return n;
 }
 
 // --- the players ---------------------------------------------------------------
 
 struct AppenderTally {
-  std::uint32_t done = 0;     // ids 0 .. done-1 were written whole
+  std::uint32_t done = 0;         // ids 0 .. done-1 were written whole
   std::vector<std::int8_t> area;  // where upload i went
   std::uint64_t failed = 0;
   OpenStats open;
@@ -548,17 +568,18 @@ struct AppenderTally {
 
 /// Appends upload lines ("L0000012.ZIP" locked, "U0000012.ZIP" unlocked) to
 /// either area's FILES.BBS until the deadline.
-void Append(const Layout& layout, bool locked, double rate, std::uint64_t seed, Clock::time_point deadline,
-            AppenderTally& tally) {
+void Append(const Layout& layout, bool locked, double rate, std::uint64_t seed,
+            Clock::time_point deadline, AppenderTally& tally) {
   std::mt19937_64 random(seed);
   Pacer pacer(rate);
   const char kind = locked ? 'L' : 'U';
   while (Clock::now() < deadline && tally.done < 9999999) {
     const int a = static_cast<int>(random() % 2);
     const std::uint32_t id = tally.done;
-    const std::string line = EntryLine(Name(kind, id), std::string(locked ? "gesperrt" : "ungesperrt") +
-                                                           " hochgeladen, Nummer " + std::to_string(id)) +
-                             "\r\n";
+    const std::string line =
+        EntryLine(Name(kind, id), std::string(locked ? "gesperrt" : "ungesperrt") +
+                                      " hochgeladen, Nummer " + std::to_string(id)) +
+        "\r\n";
     Fd fd(OpenForBoard(layout.Bbs(a), O_WRONLY | O_APPEND, locked, tally.open));
     if (!fd.ok() || !WriteAll(fd.get(), line)) {
       ++tally.failed;
@@ -580,10 +601,12 @@ struct IncrementerTally {
 
 /// The offset of `name`'s record in an open FILES.RDC: where it was last time
 /// when the key is still there, else found by a pass over the list.
-std::optional<std::uint64_t> FindRecord(int fd, const std::string& name, std::map<std::string, std::uint64_t>& seen) {
+std::optional<std::uint64_t> FindRecord(int fd, const std::string& name,
+                                        std::map<std::string, std::uint64_t>& seen) {
   char record[kRecordSize];
   if (auto it = seen.find(name); it != seen.end()) {
-    if (::pread(fd, record, kRecordSize, static_cast<off_t>(it->second)) == static_cast<ssize_t>(kRecordSize) &&
+    if (::pread(fd, record, kRecordSize, static_cast<off_t>(it->second)) ==
+            static_cast<ssize_t>(kRecordSize) &&
         KeyOf(record) == name) {
       return it->second;
     }
@@ -609,8 +632,8 @@ std::optional<std::uint64_t> FindRecord(int fd, const std::string& name, std::ma
 
 /// Raises the counters of records "K..." (locked) or "N..." (unlocked) in place,
 /// a random one each time, until the deadline. Record i lies in area i % 2.
-void Increment(const Layout& layout, bool locked, std::uint32_t records, double rate, std::uint64_t seed,
-               Clock::time_point deadline, IncrementerTally& tally) {
+void Increment(const Layout& layout, bool locked, std::uint32_t records, double rate,
+               std::uint64_t seed, Clock::time_point deadline, IncrementerTally& tally) {
   std::mt19937_64 random(seed);
   Pacer pacer(rate);
   std::array<std::map<std::string, std::uint64_t>, 2> seen;
@@ -624,13 +647,15 @@ void Increment(const Layout& layout, bool locked, std::uint32_t records, double 
       ++tally.failed;
       continue;
     }
-    const std::optional<std::uint64_t> at = FindRecord(fd.get(), name, seen[static_cast<std::size_t>(a)]);
+    const std::optional<std::uint64_t> at =
+        FindRecord(fd.get(), name, seen[static_cast<std::size_t>(a)]);
     if (!at) {
       ++tally.not_found;
       continue;
     }
     char record[kRecordSize];
-    if (::pread(fd.get(), record, kRecordSize, static_cast<off_t>(*at)) != static_cast<ssize_t>(kRecordSize)) {
+    if (::pread(fd.get(), record, kRecordSize, static_cast<off_t>(*at)) !=
+        static_cast<ssize_t>(kRecordSize)) {
       ++tally.failed;
       continue;
     }
@@ -699,7 +724,8 @@ void Drive(const Options& o, const Layout& layout, std::uint64_t seed, Clock::ti
       for (unsigned m = 0; m < more; ++m) {
         const std::size_t other = alive[random() % alive.size()];
         const std::string& name = tally.files[other].name;
-        if (where(tally.files[other]) == from && std::find(args.begin(), args.end(), name) == args.end()) {
+        if (where(tally.files[other]) == from &&
+            std::find(args.begin(), args.end(), name) == args.end()) {
           args.push_back(name);
         }
       }
@@ -710,7 +736,8 @@ void Drive(const Options& o, const Layout& layout, std::uint64_t seed, Clock::ti
       ++round;
       const std::string short_name = tally.files[first].name.substr(0, 8);
       text.push_back(short_name + " neu beschrieben, Runde " + std::to_string(round));
-      if (round % 2 == 0) text.push_back("und eine zweite Zeile der Runde " + std::to_string(round));
+      if (round % 2 == 0)
+        text.push_back("und eine zweite Zeile der Runde " + std::to_string(round));
       for (const std::string& line : text) input += line + "\n";
       args.insert(args.end(), {"describe", from_dir, tally.files[first].name, "--set", "-"});
     } else {
@@ -725,15 +752,17 @@ void Drive(const Options& o, const Layout& layout, std::uint64_t seed, Clock::ti
     if (run.status != 0 && run.status != 75 && tally.failures.size() < 5) {
       std::string said = run.err;
       while (!said.empty() && said.back() == '\n') said.pop_back();
-      tally.failures.push_back(kind + " " + tally.files[first].name + ": status " + std::to_string(run.status) +
-                               (run.killed ? " (killed)" : "") + ": " + said);
+      tally.failures.push_back(kind + " " + tally.files[first].name + ": status " +
+                               std::to_string(run.status) + (run.killed ? " (killed)" : "") + ": " +
+                               said);
     }
     if (kind == "describe") {
       if (run.status == 0) {
         tally.files[first].text = text;
         tally.files[first].text_known = true;
       } else if (run.status != 75) {
-        tally.files[first].text_known = false;  // refused before any change, or not: either text may stand
+        tally.files[first].text_known =
+            false;  // refused before any change, or not: either text may stand
       }
     }
   }
@@ -751,7 +780,7 @@ struct ReadCatalogue {
   std::uint64_t without_crlf = 0;  // lines ending in a bare LF, or a last line without its end
   std::uint64_t stray = 0;         // indented lines without an entry, other odd lines
   std::map<std::string, std::vector<std::int32_t>> records;  // counters by key
-  std::uint64_t fragment = 0;      // bytes behind the last whole record
+  std::uint64_t fragment = 0;                                // bytes behind the last whole record
 };
 
 ReadCatalogue ReadArea(const Layout& layout, int a) {
@@ -819,13 +848,14 @@ std::size_t RecordsOf(const ReadCatalogue& c, const std::string& name) {
 
 struct AppendCheck {
   std::uint64_t lost = 0;
-  std::uint64_t twice = 0;       // in more than one place or more than once
-  std::uint64_t elsewhere = 0;   // once, but in the other area
-  std::uint64_t garbled = 0;     // an entry of this writer that is not the line it wrote
-  std::uint64_t unknown = 0;     // an entry of this writer that it never reported done
+  std::uint64_t twice = 0;      // in more than one place or more than once
+  std::uint64_t elsewhere = 0;  // once, but in the other area
+  std::uint64_t garbled = 0;    // an entry of this writer that is not the line it wrote
+  std::uint64_t unknown = 0;    // an entry of this writer that it never reported done
 };
 
-AppendCheck CheckAppends(const std::array<ReadCatalogue, 2>& areas, const AppenderTally& tally, bool locked) {
+AppendCheck CheckAppends(const std::array<ReadCatalogue, 2>& areas, const AppenderTally& tally,
+                         bool locked) {
   AppendCheck check;
   const char kind = locked ? 'L' : 'U';
   for (std::uint32_t id = 0; id < tally.done; ++id) {
@@ -859,14 +889,14 @@ AppendCheck CheckAppends(const std::array<ReadCatalogue, 2>& areas, const Append
 }
 
 struct IncrementCheck {
-  std::uint64_t counted = 0;  // the rise of the counters over all records
-  std::uint64_t lost = 0;     // increments done that no counter shows
-  std::uint64_t extra = 0;    // rises no increment made
+  std::uint64_t counted = 0;        // the rise of the counters over all records
+  std::uint64_t lost = 0;           // increments done that no counter shows
+  std::uint64_t extra = 0;          // rises no increment made
   std::uint64_t records_wrong = 0;  // records missing or found more than once
 };
 
-IncrementCheck CheckIncrements(const std::array<ReadCatalogue, 2>& areas, const IncrementerTally& tally,
-                               bool locked) {
+IncrementCheck CheckIncrements(const std::array<ReadCatalogue, 2>& areas,
+                               const IncrementerTally& tally, bool locked) {
   IncrementCheck check;
   for (std::uint32_t i = 0; i < tally.done.size(); ++i) {
     const std::string name = Name(locked ? 'K' : 'N', i);
@@ -889,18 +919,18 @@ IncrementCheck CheckIncrements(const std::array<ReadCatalogue, 2>& areas, const 
 struct OwnCheck {
   std::uint64_t present = 0;
   std::uint64_t deleted = 0;
-  std::uint64_t in_both = 0;         // the file in both areas
-  std::uint64_t entry_not_once = 0;  // where the file is: not exactly one entry
-  std::uint64_t entry_elsewhere = 0; // an entry where the file is not (or any, once deleted)
+  std::uint64_t in_both = 0;          // the file in both areas
+  std::uint64_t entry_not_once = 0;   // where the file is: not exactly one entry
+  std::uint64_t entry_elsewhere = 0;  // an entry where the file is not (or any, once deleted)
   std::uint64_t record_not_once = 0;
   std::uint64_t record_elsewhere = 0;
   std::uint64_t counter_changed = 0;
-  std::uint64_t text_wrong = 0;      // not the description last set
-  std::uint64_t files_wrong = 0;     // files with any of the above
+  std::uint64_t text_wrong = 0;   // not the description last set
+  std::uint64_t files_wrong = 0;  // files with any of the above
   std::vector<std::string> examples;
   bool ok() const {
-    return in_both + entry_not_once + entry_elsewhere + record_not_once + record_elsewhere + counter_changed +
-               text_wrong ==
+    return in_both + entry_not_once + entry_elsewhere + record_not_once + record_elsewhere +
+               counter_changed + text_wrong ==
            0;
   }
 };
@@ -924,7 +954,10 @@ OwnCheck CheckOwnFiles(const Layout& layout, const std::array<ReadCatalogue, 2>&
       continue;
     }
     const int at = here[0] ? 0 : (here[1] ? 1 : -1);
-    if (at < 0) ++check.deleted; else ++check.present;
+    if (at < 0)
+      ++check.deleted;
+    else
+      ++check.present;
     for (int a = 0; a < 2; ++a) {
       const ReadCatalogue& c = areas[static_cast<std::size_t>(a)];
       const std::size_t entries = EntriesOf(c, f.name);
@@ -933,11 +966,13 @@ OwnCheck CheckOwnFiles(const Layout& layout, const std::array<ReadCatalogue, 2>&
       if (a == at) {
         if (entries != 1) {
           ++check.entry_not_once;
-          example(f.name + ": " + std::to_string(entries) + " entries in " + area + ", where the file is");
+          example(f.name + ": " + std::to_string(entries) + " entries in " + area +
+                  ", where the file is");
         }
         if (records != 1) {
           ++check.record_not_once;
-          example(f.name + ": " + std::to_string(records) + " records in " + area + ", where the file is");
+          example(f.name + ": " + std::to_string(records) + " records in " + area +
+                  ", where the file is");
         } else if (c.records.at(f.name).front() != f.counter) {
           ++check.counter_changed;
           example(f.name + ": counter " + std::to_string(c.records.at(f.name).front()) + ", not " +
@@ -945,20 +980,24 @@ OwnCheck CheckOwnFiles(const Layout& layout, const std::array<ReadCatalogue, 2>&
         }
         if (entries == 1 && f.text_known) {
           std::vector<std::string> expected{EntryLine(f.name, f.text.front())};
-          for (std::size_t l = 1; l < f.text.size(); ++l) expected.push_back(std::string(kPrefix) + f.text[l]);
+          for (std::size_t l = 1; l < f.text.size(); ++l)
+            expected.push_back(std::string(kPrefix) + f.text[l]);
           if (c.entries.at(f.name).front().lines != expected) {
             ++check.text_wrong;
-            example(f.name + ": description '" + c.entries.at(f.name).front().lines.front() + "' is not the one set");
+            example(f.name + ": description '" + c.entries.at(f.name).front().lines.front() +
+                    "' is not the one set");
           }
         }
       } else {
         if (entries != 0) {
           ++check.entry_elsewhere;
-          example(f.name + ": " + std::to_string(entries) + " entries in " + area + (at < 0 ? ", file deleted" : ", file not there"));
+          example(f.name + ": " + std::to_string(entries) + " entries in " + area +
+                  (at < 0 ? ", file deleted" : ", file not there"));
         }
         if (records != 0) {
           ++check.record_elsewhere;
-          example(f.name + ": " + std::to_string(records) + " records in " + area + (at < 0 ? ", file deleted" : ", file not there"));
+          example(f.name + ": " + std::to_string(records) + " records in " + area +
+                  (at < 0 ? ", file deleted" : ", file not there"));
         }
       }
     }
@@ -1001,10 +1040,11 @@ int main(int argc, char** argv) {
   const Clock::time_point set_up_start = Clock::now();
   const Layout layout = SetUp(o);
   {
-    const CliRun config = RunCli(o.cli,
-                                 {"--settings", layout.settings, "config", "set", "--longdesc", "|", "--spaces",
-                                  "31", "--dir1", layout.area[0], "--dir2", layout.area[1]},
-                                 nullptr, layout.root + "/config.err");
+    const CliRun config =
+        RunCli(o.cli,
+               {"--settings", layout.settings, "config", "set", "--longdesc", "|", "--spaces", "31",
+                "--dir1", layout.area[0], "--dir2", layout.area[1]},
+               nullptr, layout.root + "/config.err");
     if (config.status != 0) {
       std::fprintf(stderr, "board_stress: dorventa-cli config set: status %d: %s\n", config.status,
                    config.err.c_str());
@@ -1031,11 +1071,12 @@ int main(int argc, char** argv) {
   std::vector<std::thread> players;
   players.emplace_back(Append, std::cref(layout), false, o.rate, o.seed * 7 + 1, deadline,
                        std::ref(unlocked_appends));
-  players.emplace_back(Append, std::cref(layout), true, o.rate, o.seed * 7 + 2, deadline, std::ref(locked_appends));
-  players.emplace_back(Increment, std::cref(layout), true, o.counters, o.rate, o.seed * 7 + 3, deadline,
-                       std::ref(locked_increments));
-  players.emplace_back(Increment, std::cref(layout), false, o.counters, o.rate, o.seed * 7 + 4, deadline,
-                       std::ref(unlocked_increments));
+  players.emplace_back(Append, std::cref(layout), true, o.rate, o.seed * 7 + 2, deadline,
+                       std::ref(locked_appends));
+  players.emplace_back(Increment, std::cref(layout), true, o.counters, o.rate, o.seed * 7 + 3,
+                       deadline, std::ref(locked_increments));
+  players.emplace_back(Increment, std::cref(layout), false, o.counters, o.rate, o.seed * 7 + 4,
+                       deadline, std::ref(unlocked_increments));
   for (std::size_t d = 0; d < dorventas.size(); ++d) {
     players.emplace_back(Drive, std::cref(o), std::cref(layout), o.seed * 7 + 5 + d, deadline,
                          std::ref(dorventas[d]));
@@ -1047,27 +1088,33 @@ int main(int argc, char** argv) {
   const AppendCheck unlocked_append_check = CheckAppends(areas, unlocked_appends, false);
   const AppendCheck locked_append_check = CheckAppends(areas, locked_appends, true);
   const IncrementCheck locked_increment_check = CheckIncrements(areas, locked_increments, true);
-  const IncrementCheck unlocked_increment_check = CheckIncrements(areas, unlocked_increments, false);
+  const IncrementCheck unlocked_increment_check =
+      CheckIncrements(areas, unlocked_increments, false);
 
-  std::printf("board_stress: %.1f s (%.1f s with the last commands), %d dorventa-cli, writers %s,\n"
-              "  %u entries per area, %u own files per dorventa-cli, %u counters per incrementer, set up in %.1f s\n"
-              "  in %s\n\n",
-              o.seconds, ran, o.dorventas,
-              o.rate > 0 ? ("paced to " + std::to_string(static_cast<long>(o.rate)) + "/s each").c_str()
-                         : "at full speed",
-              o.entries, o.files, o.counters, set_up_seconds, layout.root.c_str());
-  std::printf("%-30s %10s %8s %7s %8s %9s %12s\n", "writer", "done", "lost", "twice", "garbled", "reopened",
-              "longest wait");
-  auto append_row = [](const char* label, const AppenderTally& t, const AppendCheck& c, bool locked) {
-    std::printf("%-30s %10u %8llu %7llu %8llu %9s %12s\n", label, t.done, static_cast<unsigned long long>(c.lost),
-                static_cast<unsigned long long>(c.twice), static_cast<unsigned long long>(c.garbled + c.unknown),
+  std::printf(
+      "board_stress: %.1f s (%.1f s with the last commands), %d dorventa-cli, writers %s,\n"
+      "  %u entries per area, %u own files per dorventa-cli, %u counters per incrementer, set up "
+      "in %.1f s\n"
+      "  in %s\n\n",
+      o.seconds, ran, o.dorventas,
+      o.rate > 0 ? ("paced to " + std::to_string(static_cast<long>(o.rate)) + "/s each").c_str()
+                 : "at full speed",
+      o.entries, o.files, o.counters, set_up_seconds, layout.root.c_str());
+  std::printf("%-30s %10s %8s %7s %8s %9s %12s\n", "writer", "done", "lost", "twice", "garbled",
+              "reopened", "longest wait");
+  auto append_row = [](const char* label, const AppenderTally& t, const AppendCheck& c,
+                       bool locked) {
+    std::printf("%-30s %10u %8llu %7llu %8llu %9s %12s\n", label, t.done,
+                static_cast<unsigned long long>(c.lost), static_cast<unsigned long long>(c.twice),
+                static_cast<unsigned long long>(c.garbled + c.unknown),
                 locked ? std::to_string(t.open.reopened).c_str() : "-",
                 locked ? Ms(t.open.longest_wait).c_str() : "-");
   };
-  auto increment_row = [](const char* label, const IncrementerTally& t, const IncrementCheck& c, bool locked) {
-    std::printf("%-30s %10llu %8llu %7s %8s %9s %12s\n", label, static_cast<unsigned long long>(t.total),
-                static_cast<unsigned long long>(c.lost), "-", "-",
-                locked ? std::to_string(t.open.reopened).c_str() : "-",
+  auto increment_row = [](const char* label, const IncrementerTally& t, const IncrementCheck& c,
+                          bool locked) {
+    std::printf("%-30s %10llu %8llu %7s %8s %9s %12s\n", label,
+                static_cast<unsigned long long>(t.total), static_cast<unsigned long long>(c.lost),
+                "-", "-", locked ? std::to_string(t.open.reopened).c_str() : "-",
                 locked ? Ms(t.open.longest_wait).c_str() : "-");
   };
   append_row("unlocked appends (O_APPEND)", unlocked_appends, unlocked_append_check, false);
@@ -1084,11 +1131,13 @@ int main(int argc, char** argv) {
   if (unlocked_append_check.lost + unlocked_append_check.twice + unlocked_append_check.garbled +
           unlocked_append_check.unknown + unlocked_append_check.elsewhere >
       0) {
-    note(!o.allow_unlocked_appends || unlocked_append_check.garbled + unlocked_append_check.unknown > 0,
+    note(!o.allow_unlocked_appends ||
+             unlocked_append_check.garbled + unlocked_append_check.unknown > 0,
          "unlocked appends: " + std::to_string(unlocked_append_check.lost) + " lost, " +
              std::to_string(unlocked_append_check.twice) + " more than once, " +
              std::to_string(unlocked_append_check.elsewhere) + " in the other area, " +
-             std::to_string(unlocked_append_check.garbled + unlocked_append_check.unknown) + " garbled");
+             std::to_string(unlocked_append_check.garbled + unlocked_append_check.unknown) +
+             " garbled");
   }
   if (locked_append_check.lost + locked_append_check.twice + locked_append_check.garbled +
           locked_append_check.unknown + locked_append_check.elsewhere >
@@ -1096,36 +1145,43 @@ int main(int argc, char** argv) {
     note(true, "locked appends: " + std::to_string(locked_append_check.lost) + " lost, " +
                    std::to_string(locked_append_check.twice) + " more than once, " +
                    std::to_string(locked_append_check.elsewhere) + " in the other area, " +
-                   std::to_string(locked_append_check.garbled + locked_append_check.unknown) + " garbled");
+                   std::to_string(locked_append_check.garbled + locked_append_check.unknown) +
+                   " garbled");
   }
-  if (locked_increment_check.lost + locked_increment_check.extra + locked_increment_check.records_wrong > 0) {
-    note(true, "locked increments: " + std::to_string(locked_increment_check.lost) + " lost, " +
-                   std::to_string(locked_increment_check.extra) + " counted that were never made, " +
-                   std::to_string(locked_increment_check.records_wrong) + " records missing or twice");
-  }
-  if (unlocked_increment_check.lost + unlocked_increment_check.extra + unlocked_increment_check.records_wrong >
+  if (locked_increment_check.lost + locked_increment_check.extra +
+          locked_increment_check.records_wrong >
       0) {
-    note(!o.allow_unlocked_increments || unlocked_increment_check.extra + unlocked_increment_check.records_wrong > 0,
+    note(true,
+         "locked increments: " + std::to_string(locked_increment_check.lost) + " lost, " +
+             std::to_string(locked_increment_check.extra) + " counted that were never made, " +
+             std::to_string(locked_increment_check.records_wrong) + " records missing or twice");
+  }
+  if (unlocked_increment_check.lost + unlocked_increment_check.extra +
+          unlocked_increment_check.records_wrong >
+      0) {
+    note(!o.allow_unlocked_increments ||
+             unlocked_increment_check.extra + unlocked_increment_check.records_wrong > 0,
          "unlocked increments: " + std::to_string(unlocked_increment_check.lost) + " lost, " +
              std::to_string(unlocked_increment_check.extra) + " counted that were never made, " +
              std::to_string(unlocked_increment_check.records_wrong) + " records missing or twice");
   }
   for (const auto* t : {&locked_increments, &unlocked_increments}) {
     if (t->not_found + t->failed > 0) {
-      note(false, std::string(t == &locked_increments ? "locked" : "unlocked") + " incrementer: " +
-                      std::to_string(t->not_found) + " records not found, " + std::to_string(t->failed) +
-                      " writes failed");
+      note(false, std::string(t == &locked_increments ? "locked" : "unlocked") +
+                      " incrementer: " + std::to_string(t->not_found) + " records not found, " +
+                      std::to_string(t->failed) + " writes failed");
     }
   }
   for (const auto* t : {&unlocked_appends, &locked_appends}) {
     if (t->failed > 0) {
-      note(false, std::string(t == &locked_appends ? "locked" : "unlocked") + " appender: " +
-                      std::to_string(t->failed) + " writes failed");
+      note(false, std::string(t == &locked_appends ? "locked" : "unlocked") +
+                      " appender: " + std::to_string(t->failed) + " writes failed");
     }
   }
 
-  std::printf("\n%-14s %8s %6s %7s %7s %7s %9s %9s %9s %11s %11s\n", "dorventa-cli", "commands", "exit 0",
-              "exit 75", "other", "waited", "median", "slowest", "files ok", "entry wrong", "desc. wrong");
+  std::printf("\n%-14s %8s %6s %7s %7s %7s %9s %9s %9s %11s %11s\n", "dorventa-cli", "commands",
+              "exit 0", "exit 75", "other", "waited", "median", "slowest", "files ok",
+              "entry wrong", "desc. wrong");
   for (const DorventaTally& t : dorventas) {
     const OwnCheck check = CheckOwnFiles(layout, areas, t);
     std::uint64_t commands = 0, other = 0;
@@ -1138,36 +1194,44 @@ int main(int argc, char** argv) {
       return static_cast<unsigned long long>(it == t.statuses.end() ? 0 : it->second);
     };
     const std::uint64_t entry_wrong = check.in_both + check.entry_not_once + check.entry_elsewhere;
-    std::printf("%-14d %8llu %6llu %7llu %7llu %7llu %6.0f ms %6.0f ms %9s %11llu %11llu\n", t.number,
-                static_cast<unsigned long long>(commands), count(0), count(75),
-                static_cast<unsigned long long>(other), static_cast<unsigned long long>(t.waits),
-                Percentile(t.seconds, 0.5) * 1000, Percentile(t.seconds, 1.0) * 1000,
-                (std::to_string(t.files.size() - check.files_wrong) + "/" + std::to_string(t.files.size())).c_str(),
-                static_cast<unsigned long long>(entry_wrong), static_cast<unsigned long long>(check.text_wrong));
+    std::printf(
+        "%-14d %8llu %6llu %7llu %7llu %7llu %6.0f ms %6.0f ms %9s %11llu %11llu\n", t.number,
+        static_cast<unsigned long long>(commands), count(0), count(75),
+        static_cast<unsigned long long>(other), static_cast<unsigned long long>(t.waits),
+        Percentile(t.seconds, 0.5) * 1000, Percentile(t.seconds, 1.0) * 1000,
+        (std::to_string(t.files.size() - check.files_wrong) + "/" + std::to_string(t.files.size()))
+            .c_str(),
+        static_cast<unsigned long long>(entry_wrong),
+        static_cast<unsigned long long>(check.text_wrong));
     std::string kinds;
-    for (const auto& [kind, n] : t.commands) kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(n);
+    for (const auto& [kind, n] : t.commands)
+      kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(n);
     notes.push_back("dorventa-cli " + std::to_string(t.number) + ": " + kinds + "; " +
-                    std::to_string(check.present) + " files left, " + std::to_string(check.deleted) + " deleted");
+                    std::to_string(check.present) + " files left, " +
+                    std::to_string(check.deleted) + " deleted");
     if (!check.ok()) {
-      note(true, "dorventa-cli " + std::to_string(t.number) + "'s files: " + std::to_string(check.in_both) +
-                     " in both areas, " + std::to_string(check.entry_not_once) +
-                     " without exactly one entry where the file is, " + std::to_string(check.entry_elsewhere) +
-                     " with an entry where it is not, " + std::to_string(check.record_not_once) +
-                     " without exactly one record, " + std::to_string(check.record_elsewhere) +
-                     " with a record where it is not, " + std::to_string(check.counter_changed) +
-                     " counters changed, " + std::to_string(check.text_wrong) + " descriptions not the one set");
+      note(true, "dorventa-cli " + std::to_string(t.number) +
+                     "'s files: " + std::to_string(check.in_both) + " in both areas, " +
+                     std::to_string(check.entry_not_once) +
+                     " without exactly one entry where the file is, " +
+                     std::to_string(check.entry_elsewhere) + " with an entry where it is not, " +
+                     std::to_string(check.record_not_once) + " without exactly one record, " +
+                     std::to_string(check.record_elsewhere) + " with a record where it is not, " +
+                     std::to_string(check.counter_changed) + " counters changed, " +
+                     std::to_string(check.text_wrong) + " descriptions not the one set");
       for (const std::string& e : check.examples) notes.push_back("  e.g. " + e);
     }
-    for (const std::string& f : t.failures) note(false, "dorventa-cli " + std::to_string(t.number) + " " + f);
+    for (const std::string& f : t.failures)
+      note(false, "dorventa-cli " + std::to_string(t.number) + " " + f);
   }
 
   for (int a = 0; a < 2; ++a) {
     const ReadCatalogue& c = areas[static_cast<std::size_t>(a)];
     const std::string area = "area" + std::to_string(a + 1);
     if (c.without_crlf + c.stray + c.fragment > 0) {
-      note(true, area + ": " + std::to_string(c.without_crlf) + " lines without CR LF, " + std::to_string(c.stray) +
-                     " indented lines without an entry, " + std::to_string(c.fragment) +
-                     " bytes behind the last whole record");
+      note(true, area + ": " + std::to_string(c.without_crlf) + " lines without CR LF, " +
+                     std::to_string(c.stray) + " indented lines without an entry, " +
+                     std::to_string(c.fragment) + " bytes behind the last whole record");
     }
     const std::vector<std::string> left = Leftovers(layout.area[static_cast<std::size_t>(a)]);
     if (!left.empty()) {

@@ -45,16 +45,19 @@ class Areas {
 
  private:
   Areas() {
-    if (const char* given = std::getenv("DORVENTA_LOCK_AREAS"); given != nullptr && *given != '\0') {
+    if (const char* given = std::getenv("DORVENTA_LOCK_AREAS");
+        given != nullptr && *given != '\0') {
       const std::string both = given;
       const std::size_t colon = both.find(':');
-      if (colon == std::string::npos) throw std::runtime_error("DORVENTA_LOCK_AREAS is not FROM:TO");
+      if (colon == std::string::npos)
+        throw std::runtime_error("DORVENTA_LOCK_AREAS is not FROM:TO");
       from = both.substr(0, colon);
       to = both.substr(colon + 1);
       return;
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dorventa-locks-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dorventa-locks-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
     scratch = pattern;
     from = (scratch / "from").string();
@@ -62,7 +65,8 @@ class Areas {
     for (const std::string& dir : {from, to}) {
       fs::create_directory(dir);
       std::ofstream(dir + "/FILES.BBS", std::ios::binary) << "SOME.ZIP     a file\r\n";
-      std::ofstream(dir + "/FILES.RDC", std::ios::binary) << std::string("SOME.ZIP\0\0\0\0\1\0\0\0", 16);
+      std::ofstream(dir + "/FILES.RDC", std::ios::binary)
+          << std::string("SOME.ZIP\0\0\0\0\1\0\0\0", 16);
     }
   }
 

@@ -43,7 +43,9 @@ using Clock = std::chrono::steady_clock;
   std::exit(1);
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 /// A started command: its process, and the read ends of its standard error.
 struct Started {
@@ -76,12 +78,14 @@ Started Start(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   Started started;
   started.at = Clock::now();
-  const int spawned = posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  const int spawned =
+      posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(err[1]);
   if (spawned != 0) Fail(args[0], spawned);
-  if (::write(in[1], kText.data(), kText.size()) != static_cast<ssize_t>(kText.size())) Fail("write", errno);
+  if (::write(in[1], kText.data(), kText.size()) != static_cast<ssize_t>(kText.size()))
+    Fail("write", errno);
   ::close(in[1]);
   started.err = err[0];
   return started;
@@ -91,7 +95,9 @@ Started Start(const std::vector<std::string>& args) {
 bool ReadUntil(int fd, const char* what, std::string& said) {
   char buffer[4096];
   while (said.find(what) == std::string::npos) {
-    struct pollfd p {fd, POLLIN, 0};
+    struct pollfd p {};
+    p.fd = fd;
+    p.events = POLLIN;
     if (::poll(&p, 1, 120000) <= 0) Fail("no word from the command", ETIMEDOUT);
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -111,7 +117,8 @@ Clock::time_point Finish(Started& started, std::string& said) {
   const Clock::time_point ended = Clock::now();
   ::close(started.err);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "dorventa-lock-wake: the command ended with status %d: %s\n", status, said.c_str());
+    std::fprintf(stderr, "dorventa-lock-wake: the command ended with status %d: %s\n", status,
+                 said.c_str());
     std::exit(1);
   }
   return ended;
@@ -138,8 +145,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[3];
   const int runs = std::atoi(argv[5]);
-  const std::vector<std::string> args{argv[1], "--settings", argv[2], "--wait", "600",
-                                      "describe", dir, argv[4], "--set", "-"};
+  const std::vector<std::string> args{argv[1],    "--settings", argv[2], "--wait", "600",
+                                      "describe", dir,          argv[4], "--set",  "-"};
   for (int run = 0; run <= runs; ++run) {  // run 0 warms up
     std::string said;
     Started alone = Start(args);

@@ -1243,7 +1243,10 @@ int main(int argc, char** argv) {
 
   std::printf("\n");
   for (const std::string& n : notes) std::printf("%s\n", n.c_str());
-  std::printf("\nboard_stress: %s\n", lost ? "writes were lost or misplaced" : "nothing lost");
+  const bool unlocked_lost = unlocked_append_check.lost + unlocked_increment_check.lost > 0;
+  std::printf("\nboard_stress: %s\n", lost            ? "writes were lost or misplaced"
+                                      : unlocked_lost ? "nothing lost but unlocked writes (allowed)"
+                                                      : "nothing lost");
   std::fflush(stdout);
 
   if (!o.keep) {

@@ -356,9 +356,11 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     const bool counters = in_place_temporary == catalog::kFilesNewRdc;
     CarryOver(list, prepared, counters);
     RequireOwn(prepared);
+    const platform::FileStatus placed = OwnFile(prepared).Status();
     fs_.Rename(prepared, list);
-    steps_.push_back({list + " holds the new list", [this, backup, list] {
+    steps_.push_back({list + " holds the new list", [this, backup, list, placed] {
                         RequireOwn(backup);
+                        CarryBack(list, placed, backup);
                         fs_.Rename(backup, list);
                       }});
     Touch(dir);
@@ -485,8 +487,30 @@ void Transaction::CarryOver(const std::string& list, const std::string& prepared
     basis.modified_ns = now->modify_time_ns;
     const std::uint64_t from = basis.size - std::min<std::uint64_t>(basis.size, kBasisTail);
     basis.tail = ReadRange(old.file, from, basis.size - from);
+    if (round == 1) {
+      // Beside a writer that never pauses the list never stands still: what it
+      // writes from here on, the look after the rename carries over.
+      carried_.push_back({list, basis.size, basis.modified_ns, counters});
+      return;
+    }
   }
   throw platform::IoError("replace", list, platform::kErrorChanged);
+}
+
+void Transaction::CarryBack(const std::string& list, const platform::FileStatus& placed, const std::string& old) {
+  // What a board appended to the new list while it stood: it goes back with
+  // the old one.
+  std::optional<platform::FileStatus> now = fs_.Stat(list);
+  if (!now || now->inode != placed.inode || now->size <= placed.size) return;
+  platform::OpenResult current = fs_.OpenForReading(list);
+  if (!current.ok()) return;
+  const std::string appended = ReadRange(current.file, placed.size, now->size - placed.size);
+  platform::OpenResult back = fs_.OpenExisting(old);
+  if (!back.ok()) throw platform::IoError("open", old, back.error);
+  back.file.AppendOnly();
+  back.file.Write(appended.data(), appended.size());
+  back.file.Sync();
+  back.file.Close();
 }
 
 void Transaction::LookOnceMore(const std::string& dir, const std::string& list, const std::string& old) {

@@ -273,7 +273,7 @@ void TForm1::FileListOnLMouseClick(Pane pane) {
   for (const std::string& line : shown.lines) c.descriptions.Append(line);
   c.counter.SetText(shown.counter);
   lookup_[Index(pane)] = {*name, true, shown.found.FBBSDescFound, shown.found.RDCFound};
-  shown_[Index(pane)] = Shown{request.dir, *name, ++showings_};
+  shown_[Index(pane)] = Shown{request.dir, *name, ++showings_, shown.lines, shown.counter};
   c.del.SetEnabled(true);
 }
 
@@ -332,14 +332,21 @@ void TForm1::FileListOnRefreshed(Pane pane) {
 
 void TForm1::ApplyShow(Pane pane, unsigned generation, const transfer::ShowResult& shown) {
   if (busy_) return;
-  const std::optional<Shown>& now = shown_[Index(pane)];
+  std::optional<Shown>& now = shown_[Index(pane)];
   if (!now || now->generation != generation) return;  // the pane moved on meanwhile
   PaneControls& c = controls(pane);
   if (c.files.SelectedName() != now->name) return;
-  c.descriptions.Clear();
-  for (const std::string& line : shown.lines) c.descriptions.Append(line);
-  c.counter.SetText(shown.counter);
   lookup_[Index(pane)] = {now->name, true, shown.found.FBBSDescFound, shown.found.RDCFound};
+  // Unchanged, the lists stay as they are, scrolled where the operator left them.
+  if (shown.lines != now->lines) {
+    c.descriptions.Clear();
+    for (const std::string& line : shown.lines) c.descriptions.Append(line);
+    now->lines = shown.lines;
+  }
+  if (shown.counter != now->counter) {
+    c.counter.SetText(shown.counter);
+    now->counter = shown.counter;
+  }
 }
 
 void TForm1::Reread(Pane pane) {

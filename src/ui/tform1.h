@@ -190,11 +190,13 @@ class TForm1 {
   SideReader& reader_;
   bool busy_ = false;
   PaneLookup lookup_[2];
-  /// The file whose description and counter a pane shows.
+  /// The file whose description and counter a pane shows, and what they show.
   struct Shown {
     std::string dir;
     std::string name;
     unsigned generation = 0;  ///< counts the showings
+    std::vector<std::string> lines;
+    std::string counter;
   };
   std::optional<Shown> shown_[2];
   unsigned showings_ = 0;

@@ -89,9 +89,18 @@ FileListBox::FileListBox(const char* object_name, QWidget* parent)
   settle_.setSingleShot(true);
   connect(&settle_, &QTimer::timeout, this, [this] {
     settler_.Reading();
-    Refresh();
+    if (std::exchange(names_changed_, false) || reading_ || refreshing_.valid()) {
+      Refresh();
+      return;
+    }
+    // Only a catalogue changed (a counter raised, an entry appended): the
+    // names are as they were, and a hundred thousand of them are not read again.
+    emit refreshed();
   });
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileListBox::OnChanged);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    names_changed_ = true;
+    OnChanged();
+  });
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileListBox::OnChanged);
 }
 
@@ -133,6 +142,7 @@ void FileListBox::SetDirectory(const std::string& dir) {
   settle_.stop();
   settler_.Reading();
   refresh_again_ = false;
+  names_changed_ = false;
   watched_catalogues_.clear();
   if (const QStringList paths = watched(); !paths.isEmpty()) watcher_.removePaths(paths);
   // Watched before it is read: a change in between is not lost.

@@ -63,7 +63,8 @@ class FileNameModel : public QAbstractListModel {
 /// its catalogues (inotify, never one watch per file), reads the directory on
 /// the side once the changes have settled (ui::ChangeSettler), updates itself
 /// in place, keeping the file at the top of the view there, and then raises
-/// `refreshed`. A watch that cannot be set (a directory that went, the
+/// `refreshed`; when only a catalogue changed, it raises `refreshed` without
+/// reading the names again. A watch that cannot be set (a directory that went, the
 /// system's limit on watches) only leaves the list unfollowed.
 class FileListBox : public QListView, public ui::FileList {
   Q_OBJECT
@@ -136,6 +137,7 @@ class FileListBox : public QListView, public ui::FileList {
   ui::ChangeSettler settler_;
   std::future<void> refreshing_;
   bool refresh_again_ = false;  // a change came while a reading was under way
+  bool names_changed_ = false;  // the directory changed since the last reading
   std::vector<std::string> watched_catalogues_;
 };
 

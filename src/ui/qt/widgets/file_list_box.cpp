@@ -229,9 +229,22 @@ void FileListBox::Refresh() {
   const unsigned generation = generation_;
   refreshing_ = std::async(std::launch::async, [this, generation, dir = dir_] {
     YieldToTheWindow();
-    auto names = std::make_shared<std::vector<std::string>>(ListFiles(dir));
+    auto names = std::make_shared<std::vector<std::string>>();
+    bool read = true;
+    try {
+      *names = ListFiles(dir);
+    } catch (...) {
+      read = false;  // out of memory, say: the list stays as it is
+    }
     QMetaObject::invokeMethod(
-        this, [this, generation, names] { Refreshed(generation, std::move(*names)); },
+        this,
+        [this, generation, names, read] {
+          if (read) {
+            Refreshed(generation, std::move(*names));
+          } else {
+            refreshing_ = {};
+          }
+        },
         Qt::QueuedConnection);
   });
 }

@@ -43,7 +43,9 @@ struct EditCase {
   std::vector<ListEdit> steps;
 };
 
-void PrintTo(const EditCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class SortedListEditsTest : public ::testing::TestWithParam<EditCase> {};
 
@@ -102,8 +104,8 @@ TEST(SortedListEdits, AHundredThousandNamesWithAFewChangesTakeAFewSteps) {
 }
 
 TEST(WatchedCatalogues, EveryCatalogueInAnyCaseAndNothingElse) {
-  EXPECT_EQ(WatchedCatalogues("/area", {"A.ZIP", "FILES.BBS", "FILES.BBS.OLD", "FILES.RDC", "files.bbs",
-                                        "Files.Rdc", "FILES.BB", "XFILES.BBS"}),
+  EXPECT_EQ(WatchedCatalogues("/area", {"A.ZIP", "FILES.BBS", "FILES.BBS.OLD", "FILES.RDC",
+                                        "files.bbs", "Files.Rdc", "FILES.BB", "XFILES.BBS"}),
             (Names{"/area/FILES.BBS", "/area/FILES.RDC", "/area/files.bbs", "/area/Files.Rdc"}));
   EXPECT_EQ(WatchedCatalogues("/", {"FILES.BBS"}), (Names{"/FILES.BBS"}));
   EXPECT_TRUE(WatchedCatalogues("/area", {"A.ZIP"}).empty());

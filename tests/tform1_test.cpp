@@ -1099,7 +1099,8 @@ TEST_F(TForm1Test, ACommandWaitingForALockedCatalogueSaysSoAndMayBeCalledOff) {
       EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kMoved)}));
       EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
       EXPECT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
-      EXPECT_NE(area.Read(down_dir, "FILES.BBS")->find("FILE.ZIP     Sample text"), std::string::npos);
+      EXPECT_NE(area.Read(down_dir, "FILES.BBS")->find("FILE.ZIP     Sample text"),
+                std::string::npos);
     }
   }
   runner.on_wait = nullptr;
@@ -1132,19 +1133,35 @@ TEST_F(TForm1Test, ARefreshShowsTheFileOnShowAsItsCataloguesSayNow) {
   };
   const Case cases[] = {
       {"FILES.BBS rewritten",
-       [&] { area.WriteFilesBbs(up_dir, CrLf({"OTHER.ZIP    other", "FILE.ZIP     New text"})); },
-       {"New text"}, "7", true, true},
+       [&] {
+         area.WriteFilesBbs(up_dir, CrLf({"OTHER.ZIP    other", "FILE.ZIP     New text"}));
+       },
+       {"New text"},
+       "7",
+       true,
+       true},
       {"a line appended to the entry",
        [&] {
          area.WriteFilesBbs(up_dir, CrLf({"OTHER.ZIP    other", "FILE.ZIP     Sample text"}));
          std::string bbs = *area.Read(up_dir, "FILES.BBS");
          area.WriteFilesBbs(up_dir, bbs + CrLf({"   +appended"}));
        },
-       {"Sample text", "appended"}, "7", true, true},
-      {"a download counted", [&] { area.WriteFilesRdc(up_dir, {RdcRecord("FILE.ZIP", 8)}); },
-       {"Sample text", "more"}, "8", true, true},
-      {"FILES.BBS gone", [&] { ::unlink((up_dir + "/FILES.BBS").c_str()); },
-       {std::string(messages::kNoFilesBbs)}, "7", false, true},
+       {"Sample text", "appended"},
+       "7",
+       true,
+       true},
+      {"a download counted",
+       [&] { area.WriteFilesRdc(up_dir, {RdcRecord("FILE.ZIP", 8)}); },
+       {"Sample text", "more"},
+       "8",
+       true,
+       true},
+      {"FILES.BBS gone",
+       [&] { ::unlink((up_dir + "/FILES.BBS").c_str()); },
+       {std::string(messages::kNoFilesBbs)},
+       "7",
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

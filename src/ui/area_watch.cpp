@@ -40,8 +40,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::vector<ListEdit> SortedListEdits(const std::vector<std::string>& old_names,
                                       const std::vector<std::string>& new_names) {
   std::vector<ListEdit> edits;
-  std::size_t i = 0;  // in old_names
-  std::size_t j = 0;  // in new_names
+  std::size_t i = 0;    // in old_names
+  std::size_t j = 0;    // in new_names
   std::size_t row = 0;  // in the list as the steps so far leave it
   while (i < old_names.size() || j < new_names.size()) {
     if (j == new_names.size() || (i < old_names.size() && old_names[i] < new_names[j])) {

@@ -23,6 +23,8 @@ LockWaitScope::LockWaitScope(platform::Progress& progress) : outer_(waiting_comm
   waiting_command = &progress;
 }
 
-LockWaitScope::~LockWaitScope() { waiting_command = outer_; }
+LockWaitScope::~LockWaitScope() {
+  waiting_command = outer_;
+}
 
 }  // namespace dorventa::ui

@@ -141,7 +141,9 @@ TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, Windo
   fs_.SetLockWaitObserver(LockWaitsToCommands());
 }
 
-TForm1::~TForm1() { fs_.SetLockWaitObserver(nullptr); }
+TForm1::~TForm1() {
+  fs_.SetLockWaitObserver(nullptr);
+}
 
 bool TForm1::RunCommand(std::string_view title,
                         const std::function<void(platform::Progress&)>& work) {
@@ -315,7 +317,9 @@ void TForm1::FileListOnRefreshed(Pane pane) {
   auto read = [this, pane, request, generation = shown->generation]() -> SideReader::Apply {
     try {
       transfer::ShowResult result = transfer::ShowFile(fs_, request);
-      return [this, pane, generation, result = std::move(result)] { ApplyShow(pane, generation, result); };
+      return [this, pane, generation, result = std::move(result)] {
+        ApplyShow(pane, generation, result);
+      };
     } catch (const platform::IoError&) {
       // Caught in the middle of another program's change, perhaps: the pane
       // keeps what it shows, and the next change is followed again.

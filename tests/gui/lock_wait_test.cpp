@@ -65,9 +65,12 @@ class LockWaitTest : public QObject {
     QTest::addColumn<bool>("call_off");
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("said");
-    QTest::addRow("the board lets go") << false << false << QString::fromUtf8("Warte auf FILES.BBS \u2026");
-    QTest::addRow("the operator calls it off") << true << false << QString::fromUtf8("Warte auf FILES.BBS \u2026");
-    QTest::addRow("called off in English") << true << true << QString::fromUtf8("Waiting for FILES.BBS \u2026");
+    QTest::addRow("the board lets go")
+        << false << false << QString::fromUtf8("Warte auf FILES.BBS \u2026");
+    QTest::addRow("the operator calls it off")
+        << true << false << QString::fromUtf8("Warte auf FILES.BBS \u2026");
+    QTest::addRow("called off in English")
+        << true << true << QString::fromUtf8("Waiting for FILES.BBS \u2026");
   }
   void aMoveWaitsForALockedCatalogue() {
     QFETCH(bool, call_off);
@@ -126,7 +129,8 @@ class LockWaitTest : public QObject {
       QCOMPARE(lower_lines->lines(), std::vector<std::string>({std::string(messages::kMoved)}));
       QVERIFY(!Exists(Upper("ALPHA.ZIP")));
       QVERIFY(Exists(Lower("ALPHA.ZIP")));
-      QVERIFY(ReadBytes(Lower("FILES.BBS")).value_or("").find("ALPHA.ZIP    Erste Zeile") != std::string::npos);
+      QVERIFY(ReadBytes(Lower("FILES.BBS")).value_or("").find("ALPHA.ZIP    Erste Zeile") !=
+              std::string::npos);
     }
   }
 };

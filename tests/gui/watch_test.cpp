@@ -71,7 +71,9 @@ class HeldOpen {
 };
 
 // The name of a file of the big area.
-QString Numbered(int i) { return QStringLiteral("F%1.ZIP").arg(i, 6, 10, QLatin1Char('0')); }
+QString Numbered(int i) {
+  return QStringLiteral("F%1.ZIP").arg(i, 6, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -94,9 +96,7 @@ class WatchTest : public QObject {
     ClickRow(*Files(upper), row);
     return true;
   }
-  QString TopRow(FileListBox* files) {
-    return files->indexAt(QPoint(0, 0)).data().toString();
-  }
+  QString TopRow(FileListBox* files) { return files->indexAt(QPoint(0, 0)).data().toString(); }
   void OpenWindow() {
     window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
     window_->show();
@@ -133,12 +133,16 @@ class WatchTest : public QObject {
   void filesThatComeAndGoAreFollowed_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("rows");
-    QTest::addRow("an upload")
-        << "upload" << QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP"});
-    QTest::addRow("a file removed") << "remove" << QStringList({"ALPHA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP"});
+    QTest::addRow("an upload") << "upload"
+                               << QStringList({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS",
+                                               "FILES.RDC", "GAMMA.ZIP"});
+    QTest::addRow("a file removed")
+        << "remove" << QStringList({"ALPHA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP"});
     QTest::addRow("a file renamed")
-        << "rename" << QStringList({"ALPHA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP", "ZETA.ZIP"});
-    QTest::addRow("a catalogue that came") << "lower catalogue" << QStringList({"FILES.BBS", "LOWER.ZIP"});
+        << "rename"
+        << QStringList({"ALPHA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP", "ZETA.ZIP"});
+    QTest::addRow("a catalogue that came")
+        << "lower catalogue" << QStringList({"FILES.BBS", "LOWER.ZIP"});
   }
   void filesThatComeAndGoAreFollowed() {
     QFETCH(QString, change);
@@ -148,8 +152,10 @@ class WatchTest : public QObject {
     QSignalSpy resets(Files(upper)->model(), &QAbstractItemModel::modelReset);
     if (change == "upload") area_->WriteFiles(area_->upper(), {"DELTA.ZIP"});
     if (change == "remove") QVERIFY(::unlink(Upper("BETA.ZIP").c_str()) == 0);
-    if (change == "rename") QVERIFY(std::rename(Upper("BETA.ZIP").c_str(), Upper("ZETA.ZIP").c_str()) == 0);
-    if (change == "lower catalogue") WriteBytes(area_->lower() + "/FILES.BBS", CrLf({"LOWER.ZIP    unten"}));
+    if (change == "rename")
+      QVERIFY(std::rename(Upper("BETA.ZIP").c_str(), Upper("ZETA.ZIP").c_str()) == 0);
+    if (change == "lower catalogue")
+      WriteBytes(area_->lower() + "/FILES.BBS", CrLf({"LOWER.ZIP    unten"}));
     QTRY_COMPARE_WITH_TIMEOUT(Rows(Files(upper)), rows, kPatienceMs);
     QCOMPARE(resets.count(), 0);  // updated in place, never emptied
     if (change == "lower catalogue") {
@@ -157,7 +163,8 @@ class WatchTest : public QObject {
       QVERIFY(ClickFile(false, "LOWER.ZIP"));
       QCOMPARE(Lines(false)->lines(), std::vector<std::string>({"unten"}));
       WriteBytes(area_->lower() + "/FILES.BBS", CrLf({"LOWER.ZIP    neu"}));
-      QTRY_COMPARE_WITH_TIMEOUT(Lines(false)->lines(), std::vector<std::string>({"neu"}), kPatienceMs);
+      QTRY_COMPARE_WITH_TIMEOUT(Lines(false)->lines(), std::vector<std::string>({"neu"}),
+                                kPatienceMs);
     }
   }
 
@@ -167,8 +174,10 @@ class WatchTest : public QObject {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("counter");
-    QTest::addRow("FILES.BBS appended to") << "append" << QStringList({"Erste Zeile", "angehaengt"}) << "17";
-    QTest::addRow("FILES.BBS replaced by a rename") << "replace" << QStringList({"Ersetzt"}) << "17";
+    QTest::addRow("FILES.BBS appended to")
+        << "append" << QStringList({"Erste Zeile", "angehaengt"}) << "17";
+    QTest::addRow("FILES.BBS replaced by a rename")
+        << "replace" << QStringList({"Ersetzt"}) << "17";
     QTest::addRow("FILES.RDC rewritten") << "count" << QStringList({"Erste Zeile"}) << "18";
   }
   void theDescriptionAndCounterOnShowFollow() {
@@ -217,7 +226,8 @@ class WatchTest : public QObject {
     QVERIFY(ClickFile(true, Numbered(200)));
     const QModelIndex second = files->model()->index(RowOf(*files, Numbered(203)), 0);
     files->selectionModel()->select(second, QItemSelectionModel::Select);
-    files->scrollTo(files->model()->index(RowOf(*files, Numbered(190)), 0), QAbstractItemView::PositionAtTop);
+    files->scrollTo(files->model()->index(RowOf(*files, Numbered(190)), 0),
+                    QAbstractItemView::PositionAtTop);
     QCOMPARE(TopRow(files), Numbered(190));
     const std::vector<std::string> selected = files->SelectedNames();
     QCOMPARE(selected.size(), std::size_t{2});

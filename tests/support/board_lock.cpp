@@ -10,7 +10,8 @@ BoardLock::BoardLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR 
   struct flock range {};
   range.l_type = F_WRLCK;
   range.l_whence = SEEK_SET;
-  locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &range) == 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  locked_ =
+      fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &range) == 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
 void BoardLock::Release() {

@@ -249,14 +249,15 @@ void QtCommandRunner::Run(std::string_view title,
   // The wait's news come from the work's thread; queued to this context, which
   // goes with this run, so that nothing of it arrives after.
   QObject waits;
-  connect(&progress, &SharedProgress::waitChanged, &waits,
-          [&](const QByteArray& path) {
-            if (!path.isEmpty()) show_box();
-            if (!box) return;
-            box->ShowWait(path);
-            if (!path.isEmpty()) emit waitShown(box.get());
-          },
-          Qt::QueuedConnection);
+  connect(
+      &progress, &SharedProgress::waitChanged, &waits,
+      [&](const QByteArray& path) {
+        if (!path.isEmpty()) show_box();
+        if (!box) return;
+        box->ShowWait(path);
+        if (!path.isEmpty()) emit waitShown(box.get());
+      },
+      Qt::QueuedConnection);
   QTimer refresh_timer;
   connect(&refresh_timer, &QTimer::timeout, this, [&] {
     if (box) box->Refresh(std::chrono::steady_clock::now() - started);

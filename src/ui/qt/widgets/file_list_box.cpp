@@ -184,7 +184,9 @@ void FileListBox::BeginReading() {
       });
 }
 
-QStringList FileListBox::watched() const { return watcher_.directories() + watcher_.files(); }
+QStringList FileListBox::watched() const {
+  return watcher_.directories() + watcher_.files();
+}
 
 void FileListBox::Watch(const std::vector<std::string>& names, bool anew) {
   if (dir_.empty()) return;
@@ -250,7 +252,7 @@ void FileListBox::Refresh() {
 }
 
 void FileListBox::Refreshed(unsigned generation, std::vector<std::string> names) {
-  refreshing_ = {};  // its thread has posted its last
+  refreshing_ = {};                       // its thread has posted its last
   if (generation != generation_) return;  // another directory meanwhile
   const std::vector<std::string> catalogues = watched_catalogues_;
   Update(names);
@@ -280,7 +282,8 @@ void FileListBox::Update(const std::vector<std::string>& names) {
     const std::vector<std::string> selected = SelectedNames();
     const QModelIndex current_index = selectionModel()->currentIndex();
     std::optional<std::string> current;
-    if (current_index.isValid()) current = model_.Names()[static_cast<std::size_t>(current_index.row())];
+    if (current_index.isValid())
+      current = model_.Names()[static_cast<std::size_t>(current_index.row())];
     model_.SetNames(names);
     const std::vector<std::string>& now = model_.Names();
     // Both in byte order: the rows come in order, and neighbours join a range.
@@ -288,7 +291,8 @@ void FileListBox::Update(const std::vector<std::string>& names) {
     int first = -1;
     int last = -1;
     auto close_range = [&] {
-      if (first >= 0) selection.append(QItemSelectionRange(model_.index(first), model_.index(last)));
+      if (first >= 0)
+        selection.append(QItemSelectionRange(model_.index(first), model_.index(last)));
     };
     for (const std::string& name : selected) {
       const auto it = std::lower_bound(now.begin(), now.end(), name);

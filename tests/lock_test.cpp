@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,38 +15,17 @@
 #include <vector>
 
 #include "catalogue_audit.h"
+#include "support/board_lock.h"
 #include "support/process.h"
 #include "test_area.h"
 
 namespace dorventa {
 namespace {
 
+using testing::BoardLock;
 using testing::CrLf;
 using testing::RdcRecord;
 using testing::TestArea;
-
-// A board's write lock on a catalogue, held while the object lives.
-class BoardLock {
- public:
-  explicit BoardLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &range) == 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~BoardLock() { Release(); }
-  BoardLock(const BoardLock&) = delete;
-  BoardLock& operator=(const BoardLock&) = delete;
-  bool locked() const { return locked_; }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
 
 class LockTest : public ::testing::Test {
  protected:

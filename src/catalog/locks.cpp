@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -12,13 +13,26 @@
 
 namespace dorventa::catalog {
 
+namespace {
+
+// A board holds its lock for a moment: a read waits a second at most, and then
+// reads all the same; a change waits as long as the file layer says.
+constexpr std::chrono::milliseconds kReadWait{1000};
+
+platform::LockedCatalogue Lock(platform::FileSystem& fs, const std::string& path, bool exclusive) {
+  return exclusive ? fs.LockCatalogue(path, true)
+                   : fs.LockCatalogueWithin(path, false, std::min(kReadWait, fs.lock_wait()));
+}
+
+}  // namespace
+
 AreaLocks LockAreaCatalogues(platform::FileSystem& fs, const std::string& dir, bool exclusive) {
   AreaLocks locks;
   std::vector<std::string> paths;
   for (std::string_view name : {kFilesBbs, kFilesRdc}) paths.push_back(platform::JoinPath(dir, name));
   std::sort(paths.begin(), paths.end());
   for (std::string& path : paths) {
-    platform::LockedCatalogue locked = fs.LockCatalogue(path, exclusive);
+    platform::LockedCatalogue locked = Lock(fs, path, exclusive);
     if (locked.error == ENOENT) {
       // Not under its upper-case name: under its lower-case one, as on many
       // Linux boards. A list in mixed case is read without a lock.
@@ -26,7 +40,7 @@ AreaLocks LockAreaCatalogues(platform::FileSystem& fs, const std::string& dir, b
       std::transform(path.begin() + static_cast<std::ptrdiff_t>(slash + 1), path.end(),
                      path.begin() + static_cast<std::ptrdiff_t>(slash + 1),
                      [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-      locked = fs.LockCatalogue(path, exclusive);
+      locked = Lock(fs, path, exclusive);
       if (locked.error == ENOENT) continue;  // nothing under either name
     }
     if (locked.error != 0) {

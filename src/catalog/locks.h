@@ -21,7 +21,8 @@ struct AreaLocks {
 };
 
 /// Shared locks for a command that only reads the catalogues (show, check),
-/// exclusive ones for one that changes them.
+/// waited for a second at most, since reading goes on without them; exclusive
+/// ones for one that changes them, waited for as the file layer says.
 AreaLocks LockAreaCatalogues(platform::FileSystem& fs, const std::string& dir, bool exclusive);
 
 }  // namespace dorventa::catalog

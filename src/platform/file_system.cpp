@@ -823,9 +823,10 @@ long LockHolder(int fd, bool exclusive) {
 
 }  // namespace
 
-LockedCatalogue RealFileSystem::LockCatalogue(const std::string& path, bool exclusive) {
+LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, bool exclusive,
+                                                    std::chrono::milliseconds wait) {
   LockedCatalogue result;
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   bool told = false;
   // A board that replaces the catalogue makes a new file: the lock taken on
   // the old one is let go and the new one locked, a few times at most.

@@ -247,9 +247,16 @@ class FileSystem {
   /// telling the observer; once locked, makes sure the path still names the
   /// locked file (a replacement makes a new one) and locks that otherwise. A
   /// layer without locks returns no lock and no error.
-  virtual LockedCatalogue LockCatalogue(const std::string& path, bool exclusive) {
+  LockedCatalogue LockCatalogue(const std::string& path, bool exclusive) {
+    return LockCatalogueWithin(path, exclusive, lock_wait());
+  }
+  /// The same with a wait of its own: a read that must not keep the window
+  /// waiting (showing a file) waits less than a change.
+  virtual LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
+                                              std::chrono::milliseconds wait) {
     (void)path;
     (void)exclusive;
+    (void)wait;
     return {};
   }
   void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
@@ -403,7 +410,8 @@ class RealFileSystem : public FileSystem {
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
   LockState ProbeLock(const std::string& path) override;
-  LockedCatalogue LockCatalogue(const std::string& path, bool exclusive) override;
+  LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
+                                      std::chrono::milliseconds wait) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 

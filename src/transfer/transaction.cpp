@@ -242,14 +242,19 @@ bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
   auto ours = std::make_shared<std::pair<std::uint64_t, std::uint64_t>>(old_size, old_size);
   steps_.push_back({list + " keeps the appended lines", [this, dir, list, ours] {
                       platform::File undo = OpenOwnList(dir, list);
-                      RemoveRange(undo, ours->first, ours->second);
+                      catalog::RemoveBytes(undo, ours->first, ours->second);
                       undo.Sync();
                       undo.Close();
                     }});
   file.SeekToEnd();
+  platform::File& lines = OwnFile(prepared);
+  const std::uint64_t length = lines.Size() - lines.Position();
   try {
-    platform::CopyRest(OwnFile(prepared), file);
+    platform::CopyRest(lines, file);
+    // Where the lines landed: at the end as it was when they were written,
+    // which a writer beside may have moved since the size was taken.
     ours->second = file.Position();
+    ours->first = std::max(old_size, ours->second - std::min(length, ours->second));
   } catch (const platform::IoError& error) {
     if (file.RefusedToGrow(error, old_size)) {
       steps_.pop_back();
@@ -265,24 +270,6 @@ bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
   file.Sync();
   file.Close();
   return true;
-}
-
-void Transaction::RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end) {
-  const std::uint64_t size = file.Size();
-  end = std::min(end, size);
-  if (begin >= end) return;
-  // What follows the range moves up over it, a block at a time.
-  std::vector<char> block(64 * 1024);
-  std::uint64_t from = end;
-  std::uint64_t to = begin;
-  while (from < size) {
-    const std::size_t got = file.ReadAt(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - from)), from);
-    if (got == 0) break;
-    file.WriteAt(block.data(), got, to);
-    from += got;
-    to += got;
-  }
-  file.Truncate(to);
 }
 
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,

@@ -549,29 +549,34 @@ class AreaRepair {
     catalog::RequireOwnList(fs_, dir_, path, list);
     list.AppendOnly();
     const std::uint64_t size = list.Size();
+    // Where the text lands: behind the end as it is when it is written.
+    std::uint64_t begin = size;
     std::uint64_t end = size;
     try {
       list.Write(text.data(), text.size());
       end = list.Position();
+      begin = std::max(size, end - std::min<std::uint64_t>(end, text.size()));
       list.Sync();
       list.Close();
       return true;
     } catch (const platform::IoError& error) {
       if (list.RefusedToGrow(error, size)) return false;
-      TakeBack(list, end, text.size());
+      TakeBack(list, begin, end);
       throw;
     } catch (...) {
-      TakeBack(list, end, text.size());
+      TakeBack(list, begin, end);
       throw;
     }
   }
 
-  // Back to the list as it was: the bytes appended here, which end at `end`,
-  // are cut out again; what another program appended behind them stays.
-  static void TakeBack(platform::File& list, std::uint64_t end, std::uint64_t written) noexcept {
+  // Back to the list as it was: the bytes appended here are cut out again;
+  // what another program appended behind them stays. Where a write failed
+  // midway, everything behind the old end is taken for ours.
+  static void TakeBack(platform::File& list, std::uint64_t begin, std::uint64_t end) noexcept {
     if (!list.is_open()) return;
     try {
-      if (end >= written) catalog::RemoveBytes(list, end - written, end);
+      if (end == begin) end = std::max(begin, list.Position());
+      catalog::RemoveBytes(list, begin, end);
       list.Sync();
     } catch (...) {
     }

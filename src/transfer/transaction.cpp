@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -505,16 +507,28 @@ void Transaction::LookOnceMore(const std::string& dir, const std::string& list, 
   if (carried == carried_.end()) return;
   platform::OpenResult kept = fs_.OpenForReadingNoFollow(old);
   if (!kept.ok()) return;
-  const platform::FileStatus then = kept.file.Status();
-  if (then.size == carried->size && then.modify_time_ns == carried->modified_ns) return;
-  // Written at the last moment, by a writer that takes no lock.
-  platform::File current = OpenOwnList(dir, list);
-  if (carried->counters) RaiseToOld(kept.file, std::min(then.size, carried->size), current);
-  if (then.size > carried->size) {
-    const std::string appended = ReadRange(kept.file, carried->size, then.size - carried->size);
-    current.AppendOnly();
-    current.Write(appended.data(), appended.size());
+  // Written at the last moment, by a writer that takes no lock. A writer that
+  // is still at it (it opened the old list before the rename) is followed a
+  // little longer: as long as each look finds more, 50 looks a millisecond
+  // apart at most.
+  std::uint64_t size = carried->size;
+  std::int64_t modified_ns = carried->modified_ns;
+  platform::File current;
+  for (int look = 0; look < 50; ++look) {
+    if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const platform::FileStatus then = kept.file.Status();
+    if (then.size == size && then.modify_time_ns == modified_ns) break;
+    if (!current.is_open()) current = OpenOwnList(dir, list);
+    if (carried->counters) RaiseToOld(kept.file, std::min(then.size, carried->size), current);
+    if (then.size > size) {
+      const std::string appended = ReadRange(kept.file, size, then.size - size);
+      current.AppendOnly();
+      current.Write(appended.data(), appended.size());
+    }
+    size = std::max(size, then.size);
+    modified_ns = then.modify_time_ns;
   }
+  if (!current.is_open()) return;
   current.Sync();
   current.Close();
 }

@@ -756,13 +756,20 @@ FileSystem::LockState RealFileSystem::ProbeLock(const std::string& path) {
 }
 
 CatalogueLock::~CatalogueLock() {
+  Let();
+}
+
+void CatalogueLock::Let() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (release_) std::exchange(release_, nullptr)();
 }
 
 CatalogueLock& CatalogueLock::operator=(CatalogueLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    Let();
     fd_ = std::exchange(other.fd_, -1);
+    release_ = std::exchange(other.release_, nullptr);
   }
   return *this;
 }

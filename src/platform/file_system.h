@@ -199,15 +199,20 @@ class CatalogueLock {
  public:
   CatalogueLock() = default;
   explicit CatalogueLock(int fd) : fd_(fd) {}
+  /// A lock of a layer without descriptors, let go by calling `release`.
+  explicit CatalogueLock(std::function<void()> release) : release_(std::move(release)) {}
   ~CatalogueLock();
-  CatalogueLock(CatalogueLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  CatalogueLock(CatalogueLock&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), release_(std::exchange(other.release_, nullptr)) {}
   CatalogueLock& operator=(CatalogueLock&& other) noexcept;
   CatalogueLock(const CatalogueLock&) = delete;
   CatalogueLock& operator=(const CatalogueLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_ >= 0 || static_cast<bool>(release_); }
 
  private:
+  void Let();
   int fd_ = -1;
+  std::function<void()> release_;
 };
 
 /// What LockCatalogue did: the lock (not held where the file system takes no

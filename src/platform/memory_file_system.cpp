@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <thread>
 #include <utility>
 
 #include "platform/io_error.h"
@@ -584,6 +586,54 @@ std::vector<DirectoryEntry> MemoryFileSystem::ListEntries(const std::string& dir
   return entries;
 }
 
+LockedCatalogue MemoryFileSystem::LockCatalogueWithin(const std::string& path, bool exclusive,
+                                                      std::chrono::milliseconds wait) {
+  LockedCatalogue result;
+  Lookup found = Find(path, true);
+  if (found.error != 0 || found.node == nullptr) {
+    result.error = found.error != 0 ? found.error : ENOENT;
+    return result;
+  }
+  if (found.node->kind != Node::Kind::kFile) {
+    result.error = EISDIR;
+    return result;
+  }
+  std::shared_ptr<Node> node = SharedOf(found);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    Held& held = locks_[node];
+    if (exclusive ? held.count == 0 : held.count >= 0) {
+      if (held.count == 0) held.holder = holder_;
+      held.count = exclusive ? -1 : held.count + 1;
+      result.status = StatusOf(*node);
+      result.lock = CatalogueLock([this, node] {
+        auto it = locks_.find(node);
+        if (it != locks_.end() && (it->second.count < 0 || --it->second.count == 0))
+          locks_.erase(it);
+      });
+      return result;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.error = kErrorBusy;
+      result.holder = held.holder;
+      return result;
+    }
+    // Only the observer can let go of a lock held on this thread.
+    if (!KeepWaiting(path)) {
+      result.error = ECANCELED;
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FileSystem::LockState MemoryFileSystem::ProbeLock(const std::string& path) {
+  Lookup found = Find(path, false);
+  if (found.error != 0 || found.node == nullptr) return LockState::kUnknown;
+  auto it = locks_.find(SharedOf(found));
+  return it != locks_.end() && it->second.count < 0 ? LockState::kHeld : LockState::kFree;
+}
+
 bool MemoryFileSystem::MatchesAny(const std::string& pattern) {
   if (Check(FsOp::List, pattern) != 0) return false;
   const std::vector<std::string> parts = Components(pattern);
@@ -676,6 +726,18 @@ int MemoryFileSystem::MakeSymlink(const std::string& target, const std::string& 
   node->links = 1;
   node->data = target;
   found.parent->entries.emplace(found.name, std::move(node));
+  return 0;
+}
+
+int MemoryFileSystem::AppendToFile(const std::string& path, std::string_view bytes) {
+  Lookup found = Find(path, true);
+  if (found.error != 0) return found.error;
+  if (found.node == nullptr) return ENOENT;
+  if (found.node->kind != Node::Kind::kFile) return EISDIR;
+  Node& node = *found.node;
+  const std::size_t old_size = node.data.size();
+  if (!Resize(node, old_size + bytes.size())) return ENOSPC;
+  std::copy(bytes.begin(), bytes.end(), node.data.begin() + static_cast<std::ptrdiff_t>(old_size));
   return 0;
 }
 

@@ -46,6 +46,12 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
+  /// A board's locks, kept in memory: exclusive against everything, shared
+  /// against an exclusive one. A lock held elsewhere is waited for, telling
+  /// the observer, as on the disk; the holder is the one given to HoldAs.
+  LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
+                                      std::chrono::milliseconds wait) override;
+  LockState ProbeLock(const std::string& path) override;
 
   // Setting up and inspecting, for tests; these never ask the fault hook.
 
@@ -65,6 +71,12 @@ class MemoryFileSystem : public FileSystem {
   void SetCapacity(std::uint64_t bytes) { capacity_ = bytes; }
   /// The bytes all files hold together.
   std::uint64_t used() const { return used_; }
+  /// The process id that locks taken from now on are said to be held by (0:
+  /// none said); a test plays a board in another process this way.
+  void HoldAs(long holder) { holder_ = holder; }
+  /// Appends to a file in place, as a board does in append mode; the file
+  /// stays the same file. Returns 0 or the error number.
+  int AppendToFile(const std::string& path, std::string_view bytes);
 
   struct Node;
 
@@ -91,6 +103,14 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t next_inode_ = 2;
   std::uint64_t capacity_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t used_ = 0;
+  // The locks held on each file: the number of shared ones, or -1 for an
+  // exclusive one, with who holds it.
+  struct Held {
+    int count = 0;
+    long holder = 0;
+  };
+  std::map<std::shared_ptr<Node>, Held> locks_;
+  long holder_ = 0;
 };
 
 }  // namespace dorventa::platform

@@ -14,6 +14,7 @@
 #include "platform/buffered.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/replacement.h"
 
 namespace dorventa::catalog {
 
@@ -33,9 +34,6 @@ std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// Whether the program may give a file to another owner.
-bool MayChangeOwner() { return ::geteuid() == 0; }
 
 bool Beneath(const std::string& path, const std::string& dir) {
   if (dir == "/") return true;
@@ -177,7 +175,6 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
   bool in_place = false;
   std::optional<platform::FileStatus> target = entry;
   if (entry && entry->is_link) {
-    in_place = true;
     target = fs.Stat(catalogue_path, &error);
     if (!target) throw platform::IoError("stat", catalogue_path, error);
   }
@@ -185,9 +182,7 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     if (target->is_directory) throw platform::IoError("replace", catalogue_path, EISDIR);
     if (!target->is_regular) throw platform::IoError("replace", catalogue_path, EINVAL);
     if (target->read_only) throw platform::IoError("replace", catalogue_path, EACCES);
-    if (target->links > 1) in_place = true;
-    const bool foreign = target->uid != ::geteuid() || target->gid != ::getegid();
-    if (foreign && !MayChangeOwner()) in_place = true;
+    in_place = platform::ReplacedInPlace(*entry, *target);
   }
 
   if (in_place) {
@@ -219,7 +214,7 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
   try {
     if (target) {
       temporary.SetMode(target->mode & 07777);
-      if (target->uid != ::geteuid() || target->gid != ::getegid()) {
+      if (platform::OwnedByOther(*target)) {
         temporary.SetOwner(target->uid, target->gid);
       }
     }

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/replacement.h"
 
 namespace dorventa::settings {
 
@@ -234,10 +235,7 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     // Renaming over the file would turn a link into a file, part the hard links,
     // or give the file to this user where only the superuser may give it back:
     // such a file keeps its inode.
-    const bool foreign = existing->uid != ::geteuid() || existing->gid != ::getegid();
-    if (entry->is_link || existing->links > 1 || (foreign && ::geteuid() != 0)) {
-      way = WriteWay::kInPlace;
-    }
+    if (platform::ReplacedInPlace(*entry, *existing)) way = WriteWay::kInPlace;
   }
 
   const Record record = EncodeSettings(settings);
@@ -275,7 +273,7 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     // The new file keeps the old one's permissions and owner.
     if (existing) {
       file.SetMode(existing->mode & 07777);
-      if (existing->uid != ::geteuid() || existing->gid != ::getegid()) {
+      if (platform::OwnedByOther(*existing)) {
         file.SetOwner(existing->uid, existing->gid);
       }
     }

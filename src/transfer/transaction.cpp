@@ -23,6 +23,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
+#include "platform/replacement.h"
 
 namespace dorventa::transfer {
 
@@ -321,8 +322,8 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
       case catalog::ListLink::kInArea: break;
     }
   }
-  const bool foreign = target->uid != ::geteuid() || target->gid != ::getegid();
-  const bool in_place = entry->is_link || target->links > 1 || (foreign && ::geteuid() != 0);
+  const bool foreign = platform::OwnedByOther(*target);
+  const bool in_place = platform::ReplacedInPlace(*entry, *target);
 
   if (!in_place) {
     // Through the descriptor: the name may hold a link by now.

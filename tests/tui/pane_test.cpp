@@ -1,0 +1,157 @@
+#include "tui/pane.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "test_area.h"
+
+namespace dorventa::tui {
+namespace {
+
+using dorventa::testing::TestArea;
+
+std::vector<std::string> Names(PaneModel& pane) {
+  std::vector<std::string> names;
+  for (const PaneEntry& entry : pane.entries())
+    names.push_back(entry.name + (entry.directory ? "/" : ""));
+  return names;
+}
+
+class PaneTest : public ::testing::Test {
+ public:
+  PaneTest() : dir(area.Dir("area")), pane(area.fs, [] { return std::vector<std::string>{"/"}; }) {
+    area.WriteFiles(dir, {"b.zip", "A.ZIP", "C.ZIP", ".hidden"});
+    area.Dir("area/SUB");
+    area.Dir("area/ALT");
+    Show(dir);
+  }
+  void Show(const std::string& path) {
+    ui::PaneControls c = pane.controls();
+    c.directories.SetDirectory(path);
+    c.files.SetDirectory(path);
+  }
+  ui::FileList& files() { return pane.controls().files; }
+
+  TestArea area;
+  std::string dir;
+  PaneModel pane;
+};
+
+TEST_F(PaneTest, ParentFirstThenDirectoriesThenFilesEachInByteOrder) {
+  EXPECT_EQ(Names(pane), (std::vector<std::string>{"../", "ALT/", "SUB/", ".hidden", "A.ZIP",
+                                                   "C.ZIP", "b.zip"}));
+  EXPECT_EQ(pane.cursor(), 0u);
+  Show("/");
+  EXPECT_NE(Names(pane).front(), "../") << "the root has no parent";
+}
+
+TEST_F(PaneTest, ListsInOnePassWithoutAStatPerFile) {
+  for (int i = 0; i < 200; ++i) area.Write(dir, "F" + std::to_string(i) + ".ZIP", "x");
+  std::map<platform::FsOp, int> calls;
+  area.fs.SetFaultHook([&calls](platform::FsOp op, const std::string&) {
+    ++calls[op];
+    return 0;
+  });
+  Show(dir);
+  EXPECT_EQ(pane.entries().size(), 207u);
+  area.fs.SetFaultHook(nullptr);
+  EXPECT_EQ(calls[platform::FsOp::List], 1);
+  EXPECT_EQ(calls[platform::FsOp::Stat], 0);
+}
+
+TEST_F(PaneTest, TheHandlersSettingTheDirectoryTwiceReadItOnce) {
+  const int before = pane.reads();
+  Show(dir);
+  Show(dir);
+  pane.entries();
+  EXPECT_EQ(pane.reads(), before + 1);
+}
+
+TEST_F(PaneTest, SelectionIsTheMarkedFilesOrTheFileUnderTheCursor) {
+  pane.MoveTo(0);  // ".."
+  EXPECT_EQ(files().SelectedName(), std::nullopt);
+  EXPECT_TRUE(files().SelectedNames().empty());
+  ASSERT_TRUE(pane.Focus("C.ZIP"));
+  EXPECT_EQ(files().SelectedName(), "C.ZIP");
+  EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{"C.ZIP"}));
+
+  ASSERT_TRUE(pane.Focus("A.ZIP"));
+  pane.ToggleMark();
+  ASSERT_TRUE(pane.Focus("b.zip"));
+  pane.ToggleMark();
+  ASSERT_TRUE(pane.Focus("C.ZIP"));
+  // Marks win over the cursor; the cursor's file counts only when marked.
+  EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{"A.ZIP", "b.zip"}));
+  EXPECT_EQ(files().SelectedName(), "A.ZIP");
+  {
+    PaneModel::CursorScope cursor(pane);
+    EXPECT_EQ(files().SelectedName(), "C.ZIP");
+    EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{"C.ZIP"}));
+  }
+  // A directory takes no mark.
+  ASSERT_TRUE(pane.Focus("SUB"));
+  pane.ToggleMark();
+  EXPECT_EQ(pane.marked_count(), 2u);
+}
+
+TEST_F(PaneTest, InvertMarksTurnsEveryFileAndNoDirectory) {
+  ASSERT_TRUE(pane.Focus("A.ZIP"));
+  pane.ToggleMark();
+  pane.InvertMarks();
+  EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{".hidden", "C.ZIP", "b.zip"}));
+  pane.InvertMarks();
+  EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{"A.ZIP"}));
+}
+
+TEST_F(PaneTest, ReadingTheSameDirectoryAgainKeepsTheCursorAndDropsTheMarks) {
+  ASSERT_TRUE(pane.Focus("C.ZIP"));
+  pane.ToggleMark();
+  ASSERT_TRUE(pane.Focus("C.ZIP"));
+  area.Write(dir, "0NEW.ZIP", "x");
+  Show(dir);
+  EXPECT_EQ(pane.CursorEntry()->name, "C.ZIP");
+  EXPECT_EQ(pane.marked_count(), 0u);
+  // The file under the cursor went: the cursor keeps its place.
+  const std::size_t at = pane.cursor();
+  ASSERT_EQ(::unlink((dir + "/C.ZIP").c_str()), 0);
+  Show(dir);
+  EXPECT_EQ(pane.cursor(), at);
+  EXPECT_EQ(pane.CursorEntry()->name, "b.zip");
+  // Another directory starts at the top.
+  Show(dir + "/SUB");
+  EXPECT_EQ(pane.cursor(), 0u);
+}
+
+TEST_F(PaneTest, QuickSearchFindsTheFirstNameBeginningSoInEitherCase) {
+  EXPECT_TRUE(pane.FindPrefix("c"));
+  EXPECT_EQ(pane.CursorEntry()->name, "C.ZIP");
+  EXPECT_TRUE(pane.FindPrefix("S"));
+  EXPECT_EQ(pane.CursorEntry()->name, "SUB");
+  EXPECT_TRUE(pane.FindPrefix("B.Z"));
+  EXPECT_EQ(pane.CursorEntry()->name, "b.zip");
+  EXPECT_FALSE(pane.FindPrefix("x"));
+  EXPECT_EQ(pane.CursorEntry()->name, "b.zip");
+}
+
+TEST_F(PaneTest, TopKeepsTheCursorInView) {
+  for (int i = 0; i < 30; ++i) area.Write(dir, "Z" + std::to_string(100 + i), "x");
+  Show(dir);
+  pane.MoveTo(20);
+  EXPECT_EQ(pane.TopFor(10), 11u);
+  pane.MoveBy(-15);
+  EXPECT_EQ(pane.TopFor(10), 5u);
+  pane.MoveBy(1000);
+  EXPECT_EQ(pane.cursor(), pane.entries().size() - 1);
+  EXPECT_EQ(pane.TopFor(10), pane.entries().size() - 10);
+}
+
+TEST(ParentOfTest, GoesUpOneDirectory) {
+  EXPECT_EQ(ParentOf("/srv/bbs/files"), "/srv/bbs");
+  EXPECT_EQ(ParentOf("/srv"), "/");
+  EXPECT_EQ(ParentOf("/"), "/");
+}
+
+}  // namespace
+}  // namespace dorventa::tui

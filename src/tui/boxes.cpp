@@ -462,14 +462,15 @@ void RunAreaCheck(Display& display, ui::AreaCheckSession& session) {
       const std::string key(1, r.key);
       const std::string label = Tr(r.label);
       canvas.Put(row, column, key, can ? Style::kKeyName : Style::kBox);
-      canvas.Put(row, column + 1, label, can ? Style::kKeyLabel : Style::kBox);
-      if (can) keys.push_back({row, column, 1 + static_cast<int>(Width(label)), r.key});
-      column += 1 + static_cast<int>(Width(label)) + 2;
+      canvas.Put(row, column + 2, label, can ? Style::kKeyLabel : Style::kBox);
+      const int width = 2 + static_cast<int>(Width(label));
+      if (can) keys.push_back({row, column, width, r.key});
+      column += width + 2;
     }
     const std::string close = Tr("Schlie\u00dfen");
     canvas.Put(row, column, "Esc", Style::kKeyName);
-    canvas.Put(row, column + 3, close, Style::kKeyLabel);
-    keys.push_back({row, column, 3 + static_cast<int>(Width(close)), 27});
+    canvas.Put(row, column + 4, close, Style::kKeyLabel);
+    keys.push_back({row, column, 4 + static_cast<int>(Width(close)), 27});
   });
   Display::Scope scope(display, layer);
   display.Render();

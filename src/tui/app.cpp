@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "catalog/messages.h"
 #include "platform/codepage.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -27,6 +28,21 @@ std::string LastComponent(const std::string& dir) {
 }
 
 }  // namespace
+
+bool IsSuccessLine(std::string_view cp850) {
+  namespace messages = catalog::messages;
+  for (std::string_view done :
+       {messages::kMoved, messages::kCopied, messages::kDeleted, messages::kDeletedRdc,
+        messages::kDeletedBbs, messages::kDeletedBoth, messages::kRenamed,
+        messages::kDescriptionWritten, messages::kStopped}) {
+    if (cp850 == done) return true;
+  }
+  const std::size_t digits = cp850.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos || digits > 9) return false;
+  const auto files = static_cast<std::size_t>(std::stoul(std::string(cp850.substr(0, digits))));
+  return cp850 == messages::BatchMoved(files) || cp850 == messages::BatchCopied(files) ||
+         cp850 == messages::BatchDeleted(files);
+}
 
 ScreenLayout LayoutFor(int rows, int columns) {
   ScreenLayout layout;
@@ -190,7 +206,7 @@ bool TuiApp::Handle(const Key& key) {
       Moved(active_);
       break;
     case Key::Code::kDelete:
-      form_->DeleteFile(active_);
+      Command([this] { form_->DeleteFile(active_); });
       break;
     case Key::Code::kCharacter:
       if (key.character == ' ') {
@@ -326,15 +342,36 @@ void TuiApp::GoUp(ui::Pane side) {
   Moved(side);
 }
 
+void TuiApp::Command(const std::function<void()>& run) {
+  const int clears = left_.clears() + right_.clears();
+  const int errors = boxes_.errors_shown();
+  run();
+  // Nothing shown, or shown in the error box already.
+  if (left_.clears() + right_.clears() == clears || boxes_.errors_shown() != errors) return;
+  std::vector<std::string> refusals;
+  for (ui::Pane side : {active_, Other(active_)}) {
+    for (const std::string& line : pane(side).lines()) {
+      if (IsSuccessLine(line)) continue;
+      const std::string shown = DescriptionLine(line);
+      if (std::find(refusals.begin(), refusals.end(), shown) == refusals.end()) {
+        refusals.push_back(shown);
+      }
+    }
+  }
+  if (refusals.empty()) return;
+  display_.terminal().Beep();
+  ShowMessage(display_, Tr("Fehler"), refusals);
+}
+
 void TuiApp::Transfer(ui::TransferMode mode) {
-  form_->TransferFile(active_, Other(active_), mode);
+  Command([this, mode] { form_->TransferFile(active_, Other(active_), mode); });
 }
 
 void TuiApp::Rename() {
   PaneModel& p = pane(active_);
   {
     PaneModel::CursorScope cursor(p);
-    form_->RenameFile(active_);
+    Command([this] { form_->RenameFile(active_); });
   }
   // The renamed file keeps the cursor under its new name.
   if (const std::optional<std::string>& name = boxes_.last_new_name()) p.Focus(*name);
@@ -342,7 +379,7 @@ void TuiApp::Rename() {
 
 void TuiApp::Describe() {
   PaneModel::CursorScope cursor(pane(active_));
-  form_->EditDescription(active_);
+  Command([this] { form_->EditDescription(active_); });
 }
 
 void TuiApp::Check() {

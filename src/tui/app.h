@@ -99,6 +99,9 @@ class TuiApp : public Layer {
   bool HandleSearch(const Key& key);
   bool HandleMouse(const Key& key);
   void Moved(ui::Pane side) { to_show_[side == ui::Pane::kUpper ? 0 : 1] = true; }
+  /// Runs a command of the handlers; when it showed an outcome that is a
+  /// refusal or a failure, shows that in a box too.
+  void Command(const std::function<void()>& run);
   void Open(ui::Pane side);
   void GoUp(ui::Pane side);
   void Transfer(ui::TransferMode mode);
@@ -128,6 +131,10 @@ class TuiApp : public Layer {
   std::vector<ButtonSpot> bar_spots_;
   std::string fatal_text_;
 };
+
+/// Whether a line that a command left in a description list (code page 850)
+/// says that it did what it was asked, or that the operator stopped it.
+bool IsSuccessLine(std::string_view cp850);
 
 /// The text of the box "Exception occured" for an error (UTF-8).
 std::string FatalErrorText(const std::exception* error);

@@ -697,6 +697,7 @@ std::optional<std::string> TuiBoxes::RunDescriptionEditor(const std::string& nam
 }
 
 void TuiBoxes::ShowError(std::string_view text) {
+  ++errors_shown_;
   display_.terminal().Beep();
   ShowMessage(display_, Tr("Fehler"), {DescriptionLine(text)});
 }

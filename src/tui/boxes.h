@@ -35,12 +35,15 @@ class TuiBoxes : public ui::Boxes {
   void ShowError(std::string_view text) override;
   std::unique_ptr<ui::SettingsDialog> CreateSettingsDialog() override;
 
+  /// How many error boxes were shown.
+  int errors_shown() const { return errors_shown_; }
   /// The name last entered in the rename box.
   const std::optional<std::string>& last_new_name() const { return last_new_name_; }
 
  private:
   Display& display_;
   std::optional<std::string> last_new_name_;
+  int errors_shown_ = 0;
 };
 
 /// A box of lines (UTF-8) under `title` with one "OK"; Enter or Esc closes it.

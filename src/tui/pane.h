@@ -100,6 +100,9 @@ class PaneModel {
     PaneModel& pane_;
   };
 
+  /// How often the description list was emptied: a command that shows its
+  /// outcome empties it first.
+  int clears() const { return clears_; }
   /// How often the pane read a directory.
   int reads() const { return reads_; }
 
@@ -135,7 +138,10 @@ class PaneModel {
   class Descriptions : public catalog::DescriptionList {
    public:
     explicit Descriptions(PaneModel& pane) : pane_(pane) {}
-    void Clear() override { pane_.lines_.clear(); }
+    void Clear() override {
+      pane_.lines_.clear();
+      ++pane_.clears_;
+    }
     void Append(std::string_view line) override { pane_.lines_.emplace_back(line); }
 
    private:
@@ -177,6 +183,7 @@ class PaneModel {
   std::vector<std::string> lines_;
   std::string counter_{ui::kCounterStartText};
   int reads_ = 0;
+  int clears_ = 0;
 };
 
 /// The directory above `dir`; the root for the root.

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "catalog/messages.h"
 #include "fake_terminal.h"
 #include "platform/io_error.h"
 #include "settings/settings_dialog.h"
@@ -85,6 +86,37 @@ TEST_F(TuiAppTest, F5CopiesTheFileUnderTheCursorAtOnce) {
   EXPECT_TRUE(terminal.Shows("Datei erfolgreich kopiert !")) << terminal.Screen();
   EXPECT_TRUE(terminal.Shows("\u2502 FILE.ZIP")) << "the right pane lists the copy\n"
                                                  << terminal.Screen();
+}
+
+TEST_F(TuiAppTest, ARefusalIsShownInABoxWithTheWindowsText) {
+  area.WriteFiles(right, {"FILE.ZIP"});
+  const auto before = Read(right, "FILE.ZIP");
+  app.Start(left, right);
+  terminal.Type({kDown, kDown, Key::F(5)});
+  terminal.TypeWhenShown("Datei existiert im Zielverzeichnis bereits !", Key::Of(Code::kEnter));
+  terminal.Type(Key::F(10));
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(Read(right, "FILE.ZIP"), before);
+  EXPECT_EQ(terminal.beeps(), 1);
+  bool boxed = false;
+  for (const std::string& screen : terminal.screens()) {
+    boxed = boxed || screen.find("\u250C\u2500 Fehler ") != std::string::npos;
+  }
+  EXPECT_TRUE(boxed);
+}
+
+TEST(SuccessLineTest, TellsOutcomesFromRefusals) {
+  namespace messages = catalog::messages;
+  for (const std::string& done :
+       {std::string(messages::kCopied), std::string(messages::kDeletedBoth),
+        std::string(messages::kStopped), messages::BatchMoved(3), messages::BatchDeleted(1)}) {
+    EXPECT_TRUE(IsSuccessLine(done)) << done;
+  }
+  for (const std::string& refused :
+       {std::string(messages::kTargetExists), std::string(messages::kBatchFailed),
+        messages::BatchFileFailed("A.ZIP", messages::kFileReadOnly), std::string("3 Dateien")}) {
+    EXPECT_FALSE(IsSuccessLine(refused)) << refused;
+  }
 }
 
 TEST_F(TuiAppTest, F6MovesTheMarkedFiles) {

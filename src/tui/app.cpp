@@ -1,5 +1,7 @@
 #include "tui/app.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -42,6 +44,12 @@ bool IsSuccessLine(std::string_view cp850) {
   const auto files = static_cast<std::size_t>(std::stoul(std::string(cp850.substr(0, digits))));
   return cp850 == messages::BatchMoved(files) || cp850 == messages::BatchCopied(files) ||
          cp850 == messages::BatchDeleted(files);
+}
+
+void PrepareForLargeListings() {
+  constexpr int kLargest = 256 * 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargest);
+  mallopt(M_TRIM_THRESHOLD, kLargest);
 }
 
 ScreenLayout LayoutFor(int rows, int columns) {
@@ -119,7 +127,10 @@ int TuiApp::Run() {
     try {
       if (!display_.terminal().KeyWaiting()) Idle();
       const Key key = display_.NextKey();
-      if (!Handle(key)) return 0;
+      if (!Handle(key)) {
+        browsing_.reset();
+        return 0;
+      }
     } catch (const std::exception& error) {
       const std::string text = FatalErrorText(&error);
       std::vector<std::string> lines;
@@ -128,6 +139,7 @@ int TuiApp::Run() {
         lines.push_back(text.substr(start, end - start));
       }
       lines.push_back(text.substr(start));
+      browsing_.reset();
       ShowMessage(display_, "Exception occured", lines);
       fatal_text_ = text;
       return kFatalStatus;
@@ -136,6 +148,7 @@ int TuiApp::Run() {
 }
 
 void TuiApp::Idle() {
+  if (!browsing_) browsing_.emplace();
   for (ui::Pane side : {ui::Pane::kUpper, ui::Pane::kLower}) {
     bool& due = to_show_[side == ui::Pane::kUpper ? 0 : 1];
     if (!due) continue;
@@ -155,7 +168,42 @@ std::vector<TuiApp::BarKey> TuiApp::BarKeys() const {
   };
 }
 
+namespace {
+
+// Keys that only move a cursor, mark, search or switch panes: they read no
+// directory anew and change nothing.
+bool OnlyBrowses(const Key& key, bool searching) {
+  switch (key.code) {
+    case Key::Code::kUp:
+    case Key::Code::kDown:
+    case Key::Code::kPageUp:
+    case Key::Code::kPageDown:
+    case Key::Code::kHome:
+    case Key::Code::kEnd:
+    case Key::Code::kTab:
+    case Key::Code::kBackTab:
+    case Key::Code::kLeft:
+    case Key::Code::kRight:
+    case Key::Code::kInsert:
+    case Key::Code::kResize:
+      return true;
+    case Key::Code::kCharacter:
+      return searching || key.character == ' ' || key.character == '*' || key.character == '/';
+    case Key::Code::kBackspace:
+    case Key::Code::kEnter:
+    case Key::Code::kEscape:
+      return searching;
+    case Key::Code::kMouse:
+      return !key.double_click;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool TuiApp::Handle(const Key& key) {
+  if (!OnlyBrowses(key, search_.has_value())) browsing_.reset();
   if (search_) return HandleSearch(key);
   PaneModel& p = pane(active_);
   const long page = std::max(1, Layout().list_rows - 1);
@@ -181,7 +229,7 @@ bool TuiApp::Handle(const Key& key) {
       Moved(active_);
       break;
     case Key::Code::kEnd:
-      p.MoveTo(p.entries().empty() ? 0 : p.entries().size() - 1);
+      p.MoveTo(p.size() == 0 ? 0 : p.size() - 1);
       Moved(active_);
       break;
     case Key::Code::kTab:
@@ -312,17 +360,17 @@ bool TuiApp::HandleMouse(const Key& key) {
   PaneModel& p = pane(side);
   const std::size_t index = p.TopFor(static_cast<std::size_t>(layout.list_rows)) +
                             static_cast<std::size_t>(key.row - layout.list_top);
-  if (index >= p.entries().size()) return true;
+  if (index >= p.size()) return true;
   p.MoveTo(index);
   Moved(side);
-  if (key.double_click && p.entries()[index].directory) Open(side);
+  if (key.double_click && p.entry(index).is_directory) Open(side);
   return true;
 }
 
 void TuiApp::Open(ui::Pane side) {
   PaneModel& p = pane(side);
   const PaneEntry* entry = p.CursorEntry();
-  if (entry == nullptr || !entry->directory) return;
+  if (entry == nullptr || !entry->is_directory) return;
   if (entry->name == "..") {
     GoUp(side);
     return;
@@ -467,24 +515,24 @@ void TuiApp::DrawPane(Canvas& canvas, ui::Pane side, const ScreenLayout& layout)
   PutPadded(canvas, 0, left, width, Clip(Printable(p.directory()), cells, true),
             active ? Style::kHeaderActive : Style::kHeader);
 
-  const std::vector<PaneEntry>& entries = p.entries();
+  const std::size_t size = p.size();
   const std::size_t top = p.TopFor(static_cast<std::size_t>(layout.list_rows));
   const std::size_t cursor = p.cursor();
   for (int r = 0; r < layout.list_rows; ++r) {
     const std::size_t index = top + static_cast<std::size_t>(r);
     const int row = layout.list_top + r;
-    if (index >= entries.size()) {
-      if (index == entries.size() && !p.readable()) {
+    if (index >= size) {
+      if (index == size && !p.readable()) {
         PutPadded(canvas, row, left, width, " " + Tr("(nicht lesbar)"), Style::kNormal);
       }
       continue;
     }
-    const PaneEntry& entry = entries[index];
+    const PaneEntry& entry = p.entry(index);
     const bool marked = p.marked(index);
     std::string text = marked ? "*" : " ";
     text += Printable(entry.name);
-    if (entry.directory && entry.name != "..") text += "/";
-    Style style = entry.directory ? Style::kDirectory : Style::kNormal;
+    if (entry.is_directory && entry.name != "..") text += "/";
+    Style style = entry.is_directory ? Style::kDirectory : Style::kNormal;
     if (marked) style = Style::kMarked;
     if (index == cursor) {
       style = !active ? Style::kCursorIdle : marked ? Style::kMarkedCursor : Style::kCursor;

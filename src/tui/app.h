@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/repair.h"
+#include "platform/paths.h"
 #include "tui/boxes.h"
 #include "tui/display.h"
 #include "tui/pane.h"
@@ -44,6 +45,13 @@ struct ScreenLayout {
   int bar_row = 0;  ///< the function keys
 };
 ScreenLayout LayoutFor(int rows, int columns);
+
+/// Sets the C library's allocator up for the listings of large directories:
+/// they come from the heap and not from mappings of their own, so that the
+/// memory a listing of 100,000 names gives back serves the next one (a pane
+/// read again, the other pane) without a page fault per page. The program and
+/// its benchmark call it first.
+void PrepareForLargeListings();
 
 /// What the program is given to work with.
 struct AppServices {
@@ -130,6 +138,11 @@ class TuiApp : public Layer {
   std::optional<std::string> search_;
   std::vector<ButtonSpot> bar_spots_;
   std::string fatal_text_;
+  /// While the operator only moves the cursors, the files shown are looked up
+  /// in one scope: a directory's names are read once for all of them (where
+  /// the catalogues lack their upper-case names), not once per key. Every
+  /// other key ends it, so that a command or a check reads the names afresh.
+  std::optional<platform::CatalogueScope> browsing_;
 };
 
 /// Whether a line that a command left in a description list (code page 850)

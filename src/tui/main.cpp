@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   namespace tui = dorventa::tui;
   namespace platform = dorventa::platform;
   std::setlocale(LC_ALL, "");
+  tui::PrepareForLargeListings();
   platform::FileSystem& fs = platform::DefaultFileSystem();
   const tui::Arguments arguments =
       tui::ParseArguments(fs, std::vector<std::string>(argv + 1, argv + argc));

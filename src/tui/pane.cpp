@@ -1,6 +1,7 @@
 #include "tui/pane.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/file_system.h"
 #include "platform/volumes.h"
@@ -21,7 +22,60 @@ bool StartsWithFolded(std::string_view name, std::string_view prefix) {
   return true;
 }
 
+int ByteAt(std::string_view name, std::size_t depth) {
+  return depth < name.size() ? static_cast<unsigned char>(name[depth]) : -1;
+}
+
+/// Sorts `keys` in byte order of their names, which agree in their first
+/// `depth` bytes: a three-way radix quicksort, which looks at each byte that
+/// tells two names apart about once, where a comparison sort compares the
+/// common beginnings of names again and again (BBS areas are full of names
+/// like "GAME0001.ZIP").
+void RadixQuicksort(SortKey* keys, std::size_t count, std::size_t depth) {
+  while (count > 1) {
+    if (count < 12) {
+      for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = i;
+             j > 0 && keys[j].name.substr(depth) < keys[j - 1].name.substr(depth); --j) {
+          std::swap(keys[j], keys[j - 1]);
+        }
+      }
+      return;
+    }
+    const int pivot = ByteAt(keys[count / 2].name, depth);
+    // keys[0, less) < pivot, keys[less, at) == pivot, keys[greater, count) > pivot.
+    std::size_t less = 0;
+    std::size_t at = 0;
+    std::size_t greater = count;
+    while (at < greater) {
+      const int byte = ByteAt(keys[at].name, depth);
+      if (byte < pivot) {
+        std::swap(keys[less++], keys[at++]);
+      } else if (byte > pivot) {
+        std::swap(keys[at], keys[--greater]);
+      } else {
+        ++at;
+      }
+    }
+    RadixQuicksort(keys, less, depth);
+    RadixQuicksort(keys + greater, count - greater, depth);
+    if (pivot < 0) return;  // the names that end here are equal
+    keys += less;
+    count = greater - less;
+    ++depth;
+  }
+}
+
 }  // namespace
+
+void SortByteOrder(std::vector<std::string_view>& names) {
+  std::vector<SortKey> keys;
+  keys.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    keys.push_back({names[i], static_cast<std::uint32_t>(i)});
+  RadixQuicksort(keys.data(), keys.size(), 0);
+  for (std::size_t i = 0; i < keys.size(); ++i) names[i] = keys[i].name;
+}
 
 std::string ParentOf(const std::string& dir) {
   const std::size_t slash = dir.find_last_of('/');
@@ -55,38 +109,59 @@ void PaneModel::Read() {
   to_read_.reset();
   // On the same directory the cursor stays on its entry, or at its place.
   std::optional<std::string> keep;
-  if (dir == listed_ && cursor_ < entries_.size()) keep = entries_[cursor_].name;
-  if (dir != listed_) top_ = 0;
+  if (dir == listed_dir_ && cursor_ < Size()) keep = std::string(At(cursor_).name);
+  const bool same = dir == listed_dir_;
+  if (!same) top_ = 0;
 
   int error = 0;
-  std::vector<platform::DirectoryEntry> listed = fs_.ListEntries(dir, &error);
+  order_.clear();
+  listed_ = fs_.ListEntries(dir, &error);
   ++reads_;
   readable_ = error == 0;
-  std::sort(listed.begin(), listed.end(),
-            [](const platform::DirectoryEntry& a, const platform::DirectoryEntry& b) {
-              if (a.is_directory != b.is_directory) return a.is_directory;
-              return a.name < b.name;
-            });
-  entries_.clear();
-  entries_.reserve(listed.size() + 1);
-  if (dir != "/") entries_.push_back({"..", true});
-  for (platform::DirectoryEntry& entry : listed) {
-    entries_.push_back({std::move(entry.name), entry.is_directory});
+  // The directories first, then the files, each group in byte order; the
+  // names stay where the listing put them.
+  order_.reserve(listed_.size());
+  for (std::size_t i = 0; i < listed_.size(); ++i) {
+    order_.push_back({listed_[i].name, static_cast<std::uint32_t>(i)});
   }
-  marks_.assign(entries_.size(), 0);
+  const auto files = std::partition(order_.begin(), order_.end(), [this](const SortKey& key) {
+    return listed_[key.index].is_directory;
+  });
+  const auto directories = static_cast<std::size_t>(files - order_.begin());
+  RadixQuicksort(order_.data(), directories, 0);
+  RadixQuicksort(order_.data() + directories, order_.size() - directories, 0);
+  parent_ = dir != "/";
+  marks_.assign(Size(), 0);
   marked_ = 0;
-  const bool same = dir == listed_;
-  listed_ = dir;
+  listed_dir_ = dir;
   if (!same) {
     cursor_ = 0;
   } else if (!keep || !Focus(*keep)) {
-    cursor_ = std::min(cursor_, entries_.empty() ? 0 : entries_.size() - 1);
+    cursor_ = std::min(cursor_, Size() == 0 ? 0 : Size() - 1);
   }
 }
 
-const std::vector<PaneEntry>& PaneModel::entries() {
+std::size_t PaneModel::Size() const {
+  return order_.size() + (parent_ ? 1 : 0);
+}
+
+const PaneEntry& PaneModel::At(std::size_t index) const {
+  static const PaneEntry kParent{"..", true, false};
+  if (parent_) {
+    if (index == 0) return kParent;
+    --index;
+  }
+  return listed_[order_[index].index];
+}
+
+std::size_t PaneModel::size() {
   Read();
-  return entries_;
+  return Size();
+}
+
+const PaneEntry& PaneModel::entry(std::size_t index) {
+  Read();
+  return At(index);
 }
 
 bool PaneModel::readable() {
@@ -101,16 +176,12 @@ std::size_t PaneModel::cursor() {
 
 const PaneEntry* PaneModel::CursorEntry() {
   Read();
-  return cursor_ < entries_.size() ? &entries_[cursor_] : nullptr;
+  return cursor_ < Size() ? &At(cursor_) : nullptr;
 }
 
 void PaneModel::MoveTo(std::size_t index) {
   Read();
-  if (entries_.empty()) {
-    cursor_ = 0;
-    return;
-  }
-  cursor_ = std::min(index, entries_.size() - 1);
+  cursor_ = Size() == 0 ? 0 : std::min(index, Size() - 1);
 }
 
 void PaneModel::MoveBy(long delta) {
@@ -125,20 +196,20 @@ void PaneModel::MoveBy(long delta) {
 
 bool PaneModel::Focus(std::string_view name) {
   Read();
-  const std::size_t parent = !entries_.empty() && listed_ != "/" ? 1 : 0;
-  if (name == ".." && parent == 1) {
+  const std::size_t first = parent_ ? 1 : 0;
+  if (name == ".." && parent_) {
     cursor_ = 0;
     return true;
   }
   // Each group is sorted: a binary search in each.
-  const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(parent);
-  const auto files =
-      std::partition_point(begin, entries_.end(), [](const PaneEntry& e) { return e.directory; });
-  auto by_name = [](const PaneEntry& e, std::string_view n) { return e.name < n; };
-  for (auto [first, last] : {std::pair{begin, files}, std::pair{files, entries_.end()}}) {
-    auto it = std::lower_bound(first, last, name, by_name);
-    if (it != last && it->name == name) {
-      cursor_ = static_cast<std::size_t>(it - entries_.begin());
+  const auto files = std::partition_point(order_.begin(), order_.end(), [this](const SortKey& key) {
+    return listed_[key.index].is_directory;
+  });
+  auto by_name = [](const SortKey& key, std::string_view n) { return key.name < n; };
+  for (auto [begin, end] : {std::pair{order_.begin(), files}, std::pair{files, order_.end()}}) {
+    auto it = std::lower_bound(begin, end, name, by_name);
+    if (it != end && it->name == name) {
+      cursor_ = first + static_cast<std::size_t>(it - order_.begin());
       return true;
     }
   }
@@ -151,8 +222,8 @@ std::size_t PaneModel::TopFor(std::size_t rows) {
   if (cursor_ < top_) top_ = cursor_;
   if (cursor_ >= top_ + rows) top_ = cursor_ - rows + 1;
   // No empty lines below the end while there is more above.
-  if (entries_.size() >= rows && top_ + rows > entries_.size()) top_ = entries_.size() - rows;
-  if (entries_.size() < rows) top_ = 0;
+  if (Size() >= rows && top_ + rows > Size()) top_ = Size() - rows;
+  if (Size() < rows) top_ = 0;
   return top_;
 }
 
@@ -168,7 +239,7 @@ std::size_t PaneModel::marked_count() {
 
 void PaneModel::ToggleMark() {
   Read();
-  if (cursor_ >= entries_.size() || entries_[cursor_].directory) return;
+  if (FileAt(cursor_) == nullptr) return;
   char& mark = marks_[cursor_];
   mark = mark != 0 ? 0 : 1;
   if (mark != 0) {
@@ -181,8 +252,8 @@ void PaneModel::ToggleMark() {
 void PaneModel::InvertMarks() {
   Read();
   marked_ = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].directory) continue;
+  for (std::size_t i = 0; i < Size(); ++i) {
+    if (At(i).is_directory) continue;
     marks_[i] = marks_[i] != 0 ? 0 : 1;
     if (marks_[i] != 0) ++marked_;
   }
@@ -190,9 +261,8 @@ void PaneModel::InvertMarks() {
 
 bool PaneModel::FindPrefix(std::string_view prefix) {
   Read();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].name == "..") continue;
-    if (StartsWithFolded(entries_[i].name, prefix)) {
+  for (std::size_t i = parent_ ? 1 : 0; i < Size(); ++i) {
+    if (StartsWithFolded(At(i).name, prefix)) {
       cursor_ = i;
       return true;
     }
@@ -201,8 +271,8 @@ bool PaneModel::FindPrefix(std::string_view prefix) {
 }
 
 const PaneEntry* PaneModel::FileAt(std::size_t index) const {
-  if (index >= entries_.size() || entries_[index].directory) return nullptr;
-  return &entries_[index];
+  if (index >= Size() || At(index).is_directory) return nullptr;
+  return &At(index);
 }
 
 std::optional<std::string> PaneModel::Files::SelectedName() const {
@@ -213,8 +283,8 @@ std::optional<std::string> PaneModel::Files::SelectedName() const {
     return at_cursor->name;
   }
   if (at_cursor != nullptr && pane_.marks_[pane_.cursor_] != 0) return at_cursor->name;
-  for (std::size_t i = 0; i < pane_.entries_.size(); ++i) {
-    if (pane_.marks_[i] != 0) return pane_.entries_[i].name;
+  for (std::size_t i = 0; i < pane_.Size(); ++i) {
+    if (pane_.marks_[i] != 0) return pane_.At(i).name;
   }
   return std::nullopt;
 }
@@ -226,8 +296,8 @@ std::vector<std::string> PaneModel::Files::SelectedNames() const {
     if (const PaneEntry* file = pane_.FileAt(pane_.cursor_)) names.push_back(file->name);
     return names;
   }
-  for (std::size_t i = 0; i < pane_.entries_.size(); ++i) {
-    if (pane_.marks_[i] != 0) names.push_back(pane_.entries_[i].name);
+  for (std::size_t i = 0; i < pane_.Size(); ++i) {
+    if (pane_.marks_[i] != 0) names.push_back(pane_.At(i).name);
   }
   return names;
 }

@@ -1,26 +1,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "ui/components.h"
 #include "ui/plain_controls.h"
 #include "ui/tform1.h"
 
-namespace dorventa::platform {
-class FileSystem;
-}
-
 namespace dorventa::tui {
 
-/// One line of a pane's listing.
-struct PaneEntry {
-  std::string name;  ///< the file system's bytes; ".." for the parent
-  bool directory = false;
+/// One line of a pane's listing: its name (the file system's bytes; ".." for
+/// the parent) and whether it is a directory.
+using PaneEntry = platform::DirectoryEntry;
+
+/// A name of a listing and its place there, for sorting the listing.
+struct SortKey {
+  std::string_view name;
+  std::uint32_t index;
 };
 
 /// The mounted volumes a pane may be put on, as the window's drive box lists them.
@@ -58,7 +60,9 @@ class PaneModel {
   /// Chooses a volume, as picking it in the drive box does.
   void ChooseVolume(const std::string& mount_point) { volume_ = mount_point; }
 
-  const std::vector<PaneEntry>& entries();
+  /// The lines of the listing.
+  std::size_t size();
+  const PaneEntry& entry(std::size_t index);
   /// Whether the directory could be read.
   bool readable();
   std::size_t cursor();
@@ -158,6 +162,8 @@ class PaneModel {
 
   /// Reads the listing when the directory changed since it was read.
   void Read();
+  std::size_t Size() const;
+  const PaneEntry& At(std::size_t index) const;
   const PaneEntry* FileAt(std::size_t index) const;
 
   platform::FileSystem& fs_;
@@ -172,8 +178,12 @@ class PaneModel {
   std::string dir_ = "/";
   std::string volume_ = "/";
   std::optional<std::string> to_read_;  // set by the file list, read when looked at
-  std::string listed_;                  // the directory the listing is of
-  std::vector<PaneEntry> entries_;
+  std::string listed_dir_;              // the directory the listing is of
+  /// The listing as the directory gave it, and its order: ".." first where
+  /// `parent_`, then listed_[order_[0]], listed_[order_[1]], ...
+  std::vector<platform::DirectoryEntry> listed_;
+  std::vector<SortKey> order_;  // the names view listed_
+  bool parent_ = false;
   bool readable_ = true;
   std::vector<char> marks_;
   std::size_t marked_ = 0;
@@ -185,6 +195,10 @@ class PaneModel {
   int reads_ = 0;
   int clears_ = 0;
 };
+
+/// Sorts names in byte order (as std::string compares them), fast also for
+/// many names with long common beginnings.
+void SortByteOrder(std::vector<std::string_view>& names);
 
 /// The directory above `dir`; the root for the root.
 std::string ParentOf(const std::string& dir);

@@ -14,8 +14,9 @@ using dorventa::testing::TestArea;
 
 std::vector<std::string> Names(PaneModel& pane) {
   std::vector<std::string> names;
-  for (const PaneEntry& entry : pane.entries())
-    names.push_back(entry.name + (entry.directory ? "/" : ""));
+  for (std::size_t i = 0; i < pane.size(); ++i) {
+    names.push_back(pane.entry(i).name + (pane.entry(i).is_directory ? "/" : ""));
+  }
   return names;
 }
 
@@ -55,7 +56,7 @@ TEST_F(PaneTest, ListsInOnePassWithoutAStatPerFile) {
     return 0;
   });
   Show(dir);
-  EXPECT_EQ(pane.entries().size(), 207u);
+  EXPECT_EQ(pane.size(), 207u);
   area.fs.SetFaultHook(nullptr);
   EXPECT_EQ(calls[platform::FsOp::List], 1);
   EXPECT_EQ(calls[platform::FsOp::Stat], 0);
@@ -65,7 +66,7 @@ TEST_F(PaneTest, TheHandlersSettingTheDirectoryTwiceReadItOnce) {
   const int before = pane.reads();
   Show(dir);
   Show(dir);
-  pane.entries();
+  pane.size();
   EXPECT_EQ(pane.reads(), before + 1);
 }
 
@@ -143,14 +144,36 @@ TEST_F(PaneTest, TopKeepsTheCursorInView) {
   pane.MoveBy(-15);
   EXPECT_EQ(pane.TopFor(10), 5u);
   pane.MoveBy(1000);
-  EXPECT_EQ(pane.cursor(), pane.entries().size() - 1);
-  EXPECT_EQ(pane.TopFor(10), pane.entries().size() - 10);
+  EXPECT_EQ(pane.cursor(), pane.size() - 1);
+  EXPECT_EQ(pane.TopFor(10), pane.size() - 10);
 }
 
 TEST(ParentOfTest, GoesUpOneDirectory) {
   EXPECT_EQ(ParentOf("/srv/bbs/files"), "/srv/bbs");
   EXPECT_EQ(ParentOf("/srv"), "/");
   EXPECT_EQ(ParentOf("/"), "/");
+}
+
+}  // namespace
+}  // namespace dorventa::tui
+
+namespace dorventa::tui {
+namespace {
+
+TEST(SortByteOrderTest, AgreesWithTheStringOrder) {
+  std::vector<std::string> names;
+  // Long common beginnings, names that begin other names, bytes above 0x7F,
+  // repeats, an empty name.
+  for (int i = 0; i < 3000; ++i)
+    names.push_back("GAME" + std::to_string((i * 7919) % 1000) + ".ZIP");
+  for (std::string extra : {"GAME", "GAME1", "", "\xC3\xA4rger", "Zebra", "a", "GAME1.ZIP"}) {
+    names.push_back(extra);
+  }
+  std::vector<std::string_view> views(names.begin(), names.end());
+  SortByteOrder(views);
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
 }
 
 }  // namespace

@@ -132,19 +132,24 @@ int TuiApp::Run() {
         return 0;
       }
     } catch (const std::exception& error) {
-      const std::string text = FatalErrorText(&error);
-      std::vector<std::string> lines;
-      std::size_t start = 0;
-      for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-      }
-      lines.push_back(text.substr(start));
       browsing_.reset();
-      ShowMessage(display_, "Exception occured", lines);
-      fatal_text_ = text;
-      return kFatalStatus;
+      return Fatal(&error);
     }
   }
+}
+
+int TuiApp::Fatal(const std::exception* error) {
+  fatal_text_ = FatalErrorText(error);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = fatal_text_.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(fatal_text_.substr(start, end - start));
+  }
+  lines.push_back(fatal_text_.substr(start));
+  Display::Scope scope(display_, *this);
+  ShowMessage(display_, "Exception occured", lines);
+  return kFatalStatus;
 }
 
 void TuiApp::Idle() {
@@ -301,6 +306,7 @@ bool TuiApp::Handle(const Key& key) {
       break;
     case Key::Code::kControl:
       if (key.character == 'r') Reread();
+      if (key.character == 'c') return false;  // as q: the terminal delivers it as a key
       break;
     case Key::Code::kMouse:
       return HandleMouse(key);

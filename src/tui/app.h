@@ -79,6 +79,9 @@ class TuiApp : public Layer {
   /// raises and does not report itself ends the run with the box "Exception
   /// occured"; returns the program's exit status (0, or 3 after that box).
   int Run();
+  /// Shows the box "Exception occured" for an error that ended the program
+  /// and returns the status to end with.
+  int Fatal(const std::exception* error);
   /// Handles one key; false when it quits.
   bool Handle(const Key& key);
   /// Shows the file under each cursor that moved, once no key waits.

@@ -15,15 +15,21 @@ std::string Join(const std::vector<std::string>& units, std::size_t from = 0,
   return text;
 }
 
-// Shows units [scroll, ...) into `width` cells; returns the cursor's column.
-int DrawUnits(Canvas& canvas, int row, int column, int width, const std::vector<std::string>& units,
-              std::size_t& scroll, std::size_t cursor, Style style) {
+// Moves `scroll` (the first unit shown) so that the cursor and one cell for it
+// fit into `width` cells.
+void ScrollToShow(const std::vector<std::string>& units, std::size_t& scroll, std::size_t cursor,
+                  int width) {
   const auto cells = static_cast<std::size_t>(std::max(1, width));
   if (cursor < scroll) scroll = cursor;
-  // Back off until the cursor (and one cell for it) fits.
   while (scroll < cursor && Width(Printable(Join(units, scroll, cursor))) + 1 > cells) ++scroll;
-  const std::string shown = Printable(Join(units, scroll));
-  canvas.Put(row, column, Pad(shown, cells), style);
+}
+
+// Shows units [scroll, ...) in `width` cells; returns the column of `cursor`.
+int DrawUnits(Canvas& canvas, int row, int column, int width, const std::vector<std::string>& units,
+              std::size_t scroll, std::size_t cursor, Style style) {
+  const auto cells = static_cast<std::size_t>(std::max(1, width));
+  canvas.Put(row, column, Pad(Printable(Join(units, scroll)), cells), style);
+  if (cursor < scroll) return column;
   return column + static_cast<int>(Width(Printable(Join(units, scroll, cursor))));
 }
 
@@ -114,6 +120,7 @@ bool LineEditor::Handle(const Key& key) {
 }
 
 void LineEditor::Draw(Canvas& canvas, int row, int column, int width, bool focus) {
+  ScrollToShow(units_, scroll_, cursor_, width);
   const int at = DrawUnits(canvas, row, column, width, units_, scroll_, cursor_, Style::kField);
   if (focus) canvas.ShowCursorAt(row, at);
 }
@@ -227,22 +234,18 @@ void TextEditor::Draw(Canvas& canvas, int top, int left, int height, int width, 
   if (row_ < top_) top_ = row_;
   if (row_ >= top_ + page_) top_ = row_ - page_ + 1;
   // One sideways scroll for all lines, so that columns stay under each other.
-  std::size_t scroll = scroll_;
+  ScrollToShow(lines_[row_], scroll_, column_, width);
   int cursor_column = left;
-  DrawUnits(canvas, top + static_cast<int>(row_ - top_), left, width, lines_[row_], scroll, column_,
-            Style::kField);
-  scroll_ = scroll;
   for (int r = 0; r < height; ++r) {
     const std::size_t index = top_ + static_cast<std::size_t>(r);
-    std::size_t same = scroll_;
-    if (index < lines_.size()) {
-      const int at = DrawUnits(canvas, top + r, left, width, lines_[index], same,
-                               index == row_ ? column_ : scroll_, Style::kField);
-      if (index == row_) cursor_column = at;
-    } else {
+    if (index >= lines_.size()) {
       canvas.Put(top + r, left, std::string(static_cast<std::size_t>(std::max(0, width)), ' '),
                  Style::kField);
+      continue;
     }
+    const int at = DrawUnits(canvas, top + r, left, width, lines_[index], scroll_,
+                             index == row_ ? column_ : scroll_, Style::kField);
+    if (index == row_) cursor_column = at;
   }
   if (focus) canvas.ShowCursorAt(top + static_cast<int>(row_ - top_), cursor_column);
 }

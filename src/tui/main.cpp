@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
       status = app.Run();
       fatal = app.fatal_text();
     } catch (const std::exception& error) {
-      // At the first start there is no screen to go back to: a settings file
-      // that cannot be written ends the program with its reason.
-      status = tui::kFatalStatus;
-      fatal = tui::FatalErrorText(&error);
+      // At the first start: a settings file that cannot be written ends the
+      // program with its reason, as the window's does.
+      status = app.Fatal(&error);
+      fatal = app.fatal_text();
     }
     terminal.End();
   }

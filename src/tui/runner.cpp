@@ -138,6 +138,7 @@ void TuiCommandRunner::Run(std::string_view title,
     const std::optional<Key> key = display_.terminal().Poll(kRefreshInterval);
     if (!key || key->Is(Key::Code::kResize)) continue;
     const bool stop = key->Is(Key::Code::kEscape) ||
+                      (key->Is(Key::Code::kControl) && key->character == 'c') ||
                       (key->Is(Key::Code::kMouse) && shown &&
                        ButtonAt(box.buttons(), key->row, key->column) == kStopButton);
     if (stop) {

@@ -5,7 +5,8 @@
 # the areas' bytes afterwards: copy, move, delete with its question (no and
 # yes), rename, a description edited, the area check with a repair, a stop in
 # the progress box while a catalogue is locked, a resize from 120x40 to 80x24,
-# and quitting; then the same screen on a terminal without colours (vt100).
+# and quitting; then the same screen on a terminal without colours (vt100) in
+# the C locale.
 # Usage: tui_tmux_test.sh DORVENTA-TUI DORVENTA-CLI
 set -euo pipefail
 tui=$1
@@ -74,7 +75,7 @@ start() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -f "$status_file"
   tmux -L "$socket" -f /dev/null new-session -d -s tui -x "$1" -y "$2" \
-    "env LANG=C.UTF-8 LC_ALL= TERM=$3 '$tui' --settings '$settings'; echo \$? >'$status_file'; sleep 600"
+    "env LANG=${4:-C.UTF-8} LC_ALL= TERM=$3 '$tui' --settings '$settings'; echo \$? >'$status_file'; sleep 600"
 }
 quit() {
   keys F10
@@ -213,11 +214,15 @@ before=$(bytes)
 quit
 same_bytes "$before" "quitting changed the areas"
 
-# Without colours: the same screen in plain attributes.
-start 80 24 vt100
+# Without colours and without UTF-8: the same screen in plain attributes, the
+# terminal's own line characters, and "?" for what the character set lacks.
+start 80 24 vt100 C
 wait_for "F10Ende"
 wait_for "SPIEL.ZIP"
-show "80x24 on a vt100"
+keys Down Down Down Down
+wait_for "Ein Spiel f?r zwei"
+wait_for "F8L?schen"
+show "80x24 on a vt100 in the C locale"
 keys q
 for ((i = 0; i < 600; i++)); do
   [ -s "$status_file" ] && break

@@ -100,7 +100,7 @@ TuiApp::TuiApp(platform::FileSystem& fs, settings::SettingsFile& settings, Termi
 TuiApp::~TuiApp() = default;
 
 ScreenLayout TuiApp::Layout() const {
-  Terminal& terminal = const_cast<Display&>(display_).terminal();
+  const Terminal& terminal = display_.terminal();
   return LayoutFor(terminal.rows(), terminal.columns());
 }
 

@@ -23,6 +23,7 @@ class Display {
   explicit Display(Terminal& terminal) : terminal_(terminal) {}
 
   Terminal& terminal() { return terminal_; }
+  const Terminal& terminal() const { return terminal_; }
   /// Draws every layer, bottom first, and shows the result.
   void Render();
   /// Renders, then waits for the next key.

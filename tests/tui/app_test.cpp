@@ -375,13 +375,17 @@ TEST(TuiCommandRunnerTest, KeysTypedMeanwhileAreReadAfterTheWork) {
   FakeTerminal terminal;
   Display display(terminal);
   TuiCommandRunner runner(display);
-  terminal.Type({Key::F(5), Key::Char('x')});
-  runner.Run("Kopieren", [&terminal](platform::Progress&) {
-    // The work ends once the runner has read the keys typed ahead.
-    while (!terminal.script_empty()) std::this_thread::yield();
+  // F5 and x come while the work runs; Esc, after them, lets it end.
+  terminal.Type({Key::F(5), Key::Char('x'), Key::Of(Code::kEscape)});
+  runner.Run("Kopieren", [](platform::Progress& progress) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!progress.StopRequested() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
   });
   EXPECT_TRUE(terminal.Next().IsF(5));
   EXPECT_TRUE(terminal.Next().IsChar('x'));
+  EXPECT_TRUE(terminal.script_empty()) << "Esc stopped the work and was not kept";
 }
 
 }  // namespace

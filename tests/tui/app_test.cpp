@@ -161,6 +161,24 @@ TEST_F(TuiAppTest, DeleteAsksOnceNamingTheFile) {
   }
 }
 
+TEST_F(TuiAppTest, DeletingMarkedFilesAsksOnceNamingThemAll) {
+  app.Start(left, right);
+  terminal.Type({kDown, kDown, Key::Char(' '), kDown, kDown, Key::Char(' '), Key::F(8)});
+  terminal.TypeWhenShown("2 Dateien in " + left + " l\u00f6schen:", Key::Char('y'));
+  terminal.Type(Key::F(10));
+  EXPECT_EQ(app.Run(), 0);
+  bool named = false;
+  for (const std::string& screen : terminal.screens()) {
+    named = named || (screen.find("   FILE.ZIP") != std::string::npos &&
+                      screen.find("   OTHER.ZIP") != std::string::npos &&
+                      screen.find("Sind Sie sich sicher ?") != std::string::npos);
+  }
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(area.Exists(left, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(left, "OTHER.ZIP"));
+  EXPECT_TRUE(terminal.Shows("2 Dateien gel\u00f6scht")) << terminal.Screen();
+}
+
 TEST_F(TuiAppTest, F2RenamesWithTheEntry) {
   app.Start(left, right);
   terminal.Type({kDown, kDown, Key::F(2)});

@@ -338,19 +338,20 @@ std::optional<std::string> AskLine(Display& display, std::string_view title, std
     DrawButtonRow(canvas, box, box.top + box.height - 2, {Tr("OK"), Tr("Abbruch")}, -1, buttons);
     editor.Draw(canvas, row + 1, box.left + 2, box.width - 4, true);
   });
-  return RunModal<std::optional<std::string>>(
-      display, layer, [&](const Key& key) -> std::optional<std::optional<std::string>> {
-        if (key.Is(Key::Code::kEnter)) return std::optional<std::string>(editor.Text());
-        if (key.Is(Key::Code::kEscape)) return std::optional<std::string>();
-        if (key.Is(Key::Code::kMouse)) {
-          const int id = ButtonAt(buttons, key.row, key.column);
-          if (id == 0) return std::optional<std::string>(editor.Text());
-          if (id == 1) return std::optional<std::string>();
-          return std::nullopt;
-        }
-        editor.Handle(key);
-        return std::nullopt;
-      });
+  // OK (true) or Cancel (false).
+  const bool ok = RunModal<bool>(display, layer, [&](const Key& key) -> std::optional<bool> {
+    if (key.Is(Key::Code::kEnter)) return true;
+    if (key.Is(Key::Code::kEscape)) return false;
+    if (key.Is(Key::Code::kMouse)) {
+      const int id = ButtonAt(buttons, key.row, key.column);
+      if (id >= 0) return id == 0;
+      return std::nullopt;
+    }
+    editor.Handle(key);
+    return std::nullopt;
+  });
+  if (!ok) return std::nullopt;
+  return editor.Text();
 }
 
 std::optional<std::string> PickVolume(Display& display, const std::vector<std::string>& volumes,
@@ -380,39 +381,41 @@ std::optional<std::string> PickVolume(Display& display, const std::vector<std::s
                     static_cast<std::size_t>(box.width - 4)),
                Style::kBox);
   });
-  return RunModal<std::optional<std::string>>(
-      display, layer, [&](const Key& key) -> std::optional<std::optional<std::string>> {
-        switch (key.code) {
-          case Key::Code::kEnter:
-            return std::optional<std::string>(volumes[cursor]);
-          case Key::Code::kEscape:
-            return std::optional<std::string>();
-          case Key::Code::kUp:
-            if (cursor > 0) --cursor;
-            break;
-          case Key::Code::kDown:
-            if (cursor + 1 < volumes.size()) ++cursor;
-            break;
-          case Key::Code::kHome:
-            cursor = 0;
-            break;
-          case Key::Code::kEnd:
-            cursor = volumes.size() - 1;
-            break;
-          case Key::Code::kMouse:
-            if (list.Contains(key.row, key.column)) {
-              const std::size_t index = top + static_cast<std::size_t>(key.row - list.top);
-              if (index < volumes.size()) {
-                cursor = index;
-                if (key.double_click) return std::optional<std::string>(volumes[cursor]);
-              }
-            }
-            break;
-          default:
-            break;
+  // Picked (true) or not (false).
+  const bool picked = RunModal<bool>(display, layer, [&](const Key& key) -> std::optional<bool> {
+    switch (key.code) {
+      case Key::Code::kEnter:
+        return true;
+      case Key::Code::kEscape:
+        return false;
+      case Key::Code::kUp:
+        if (cursor > 0) --cursor;
+        break;
+      case Key::Code::kDown:
+        if (cursor + 1 < volumes.size()) ++cursor;
+        break;
+      case Key::Code::kHome:
+        cursor = 0;
+        break;
+      case Key::Code::kEnd:
+        cursor = volumes.size() - 1;
+        break;
+      case Key::Code::kMouse:
+        if (list.Contains(key.row, key.column)) {
+          const std::size_t index = top + static_cast<std::size_t>(key.row - list.top);
+          if (index < volumes.size()) {
+            cursor = index;
+            if (key.double_click) return true;
+          }
         }
-        return std::nullopt;
-      });
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
+  });
+  if (!picked) return std::nullopt;
+  return volumes[cursor];
 }
 
 void RunAreaCheck(Display& display, ui::AreaCheckSession& session) {
@@ -679,21 +682,20 @@ std::optional<std::string> TuiBoxes::RunDescriptionEditor(const std::string& nam
                where, Style::kBox);
     editor.Draw(canvas, box.top + 2, box.left + 2, text_rows, inner, true);
   });
-  return RunModal<std::optional<std::string>>(
-      display_, layer, [&](const Key& key) -> std::optional<std::optional<std::string>> {
-        if (key.IsF(2) || (key.Is(Key::Code::kControl) && key.character == 's')) {
-          return std::optional<std::string>(editor.Text());
-        }
-        if (key.Is(Key::Code::kEscape)) return std::optional<std::string>();
-        if (key.Is(Key::Code::kMouse)) {
-          const int id = ButtonAt(buttons, key.row, key.column);
-          if (id == 0) return std::optional<std::string>(editor.Text());
-          if (id == 1) return std::optional<std::string>();
-          return std::nullopt;
-        }
-        editor.Handle(key);
-        return std::nullopt;
-      });
+  // OK (true) or Cancel (false).
+  const bool ok = RunModal<bool>(display_, layer, [&](const Key& key) -> std::optional<bool> {
+    if (key.IsF(2) || (key.Is(Key::Code::kControl) && key.character == 's')) return true;
+    if (key.Is(Key::Code::kEscape)) return false;
+    if (key.Is(Key::Code::kMouse)) {
+      const int id = ButtonAt(buttons, key.row, key.column);
+      if (id >= 0) return id == 0;
+      return std::nullopt;
+    }
+    editor.Handle(key);
+    return std::nullopt;
+  });
+  if (!ok) return std::nullopt;
+  return editor.Text();
 }
 
 void TuiBoxes::ShowError(std::string_view text) {

@@ -43,7 +43,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   tui::SetLanguage(dorventa::l10n::CurrentLanguage());
-  if (arguments.as_root_in_shared_areas) fs.SetActAsAreaOwner(false);
+  if (arguments.as_root_in_shared_areas) {
+    fs.SetActAsAreaOwner(false);
+    // Said before the screen starts: it stays on the terminal's own screen.
+    std::fprintf(
+        stderr,
+        "dorventa-tui: warning: --as-root-in-shared-areas: run as root, it works as root\n"
+        "  also in areas that other users own; whoever can write there may make it change files\n"
+        "  elsewhere that they could not change themselves\n");
+  }
   // The busy files that a tosser or mailer beside the board makes: a command
   // that changes a catalogue waits for them and holds them while it writes.
   if (const char* listed = std::getenv("DORVENTA_SEMAPHORES"); listed != nullptr) {

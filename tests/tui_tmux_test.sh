@@ -16,9 +16,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed (tools/install-deps.
 
 work=$(mktemp -d)
 socket="dorventa-tui-test-$$"
-lock_pid=""
 cleanup() {
-  [ -n "$lock_pid" ] && kill "$lock_pid" 2>/dev/null || true
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
@@ -180,13 +178,10 @@ wait_gone "Bereich prüfen"
 grep -q 'UPLOAD.ZIP   Neu hochgeladen' "$left/FILES.BBS" || fail "the check added no entry"
 
 # A stop in the progress box: the right FILES.BBS is locked by another
-# program, so the copy of UPLOAD.ZIP waits and says so; Esc calls it off.
-flock "$right/FILES.BBS" sleep 600 &
-lock_pid=$!
-for ((i = 0; i < 600; i++)); do
-  flock -n "$right/FILES.BBS" true 2>/dev/null || break
-  sleep 0.1
-done
+# program (this script, on a descriptor of its own, as a board locks it), so
+# the copy of UPLOAD.ZIP waits and says so; Esc calls it off.
+exec 9<>"$right/FILES.BBS"
+flock 9
 keys End
 wait_for "ReqDLCnt: n/f"
 before=$(bytes)
@@ -196,9 +191,8 @@ show "the progress box waiting for a locked catalogue"
 keys Escape
 wait_for "Abgebrochen, nichts verändert !"
 same_bytes "$before" "a stopped copy changed the areas"
-kill "$lock_pid"
-wait "$lock_pid" 2>/dev/null || true
-lock_pid=""
+flock -u 9
+exec 9>&-
 
 # The resize: 120x40 to 80x24; every line within 80 columns, the key bar whole.
 tmux -L "$socket" resize-window -t tui -x 80 -y 24

@@ -217,6 +217,16 @@ keys Down Down Down Down
 wait_for "Ein Spiel f?r zwei"
 wait_for "F8L?schen"
 show "80x24 on a vt100 in the C locale"
+# Alt-F1: the left pane on a mounted volume, the list of the window's drive box;
+# "/" is always its first.
+keys M-F1
+wait_for "Laufwerk w?hlen"
+keys Up Up Up Up Up Up Up Up Up Up Up Up Enter  # a vt100 has no Home key
+for ((i = 0; i < 600; i++)); do
+  screen | head -1 | grep -qE '^/ +[x|]' && break
+  sleep 0.1
+done
+screen | head -1 | grep -qE '^/ +[x|]' || fail "Alt-F1 did not put the left pane on /"
 keys q
 for ((i = 0; i < 600; i++)); do
   [ -s "$status_file" ] && break

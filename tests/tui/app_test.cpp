@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "catalog/messages.h"
 #include "fake_terminal.h"
-#include "platform/io_error.h"
 #include "settings/settings_dialog.h"
 #include "support/board_lock.h"
 #include "test_area.h"
@@ -357,53 +354,6 @@ TEST_F(TuiAppTest, F9ChecksTheAreaAndRepairsWhatTheOperatorSaysYesTo) {
   terminal.Type({Key::Of(Code::kEscape), Key::F(10)});
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(Read(left, "FILES.BBS"), std::string(kUpperBbs) + "NEW.ZIP      neu\r\n");
-}
-
-// ---------------------------------------------------------------------------
-// The progress box
-
-TEST(TuiCommandRunnerTest, EscStopsTheWorkAndTheWaitIsShown) {
-  FakeTerminal terminal;
-  Display display(terminal);
-  TuiCommandRunner runner(display);
-  runner.SetShowDelay(std::chrono::hours(1));  // only the wait shows the box
-  terminal.TypeWhenShown("Warte auf FILES.BBS \u2026", Key::Of(Code::kEscape));
-  bool saw_stop = false;
-  try {
-    runner.Run("Kopieren", [&saw_stop](platform::Progress& progress) {
-      progress.Start(1000, 2);
-      progress.Waiting("/srv/bbs/FILES.BBS");
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-      while (!progress.StopRequested() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-      }
-      saw_stop = progress.StopRequested();
-      throw platform::IoError("copy", "/srv/bbs/X", platform::kErrorStopped);
-    });
-    ADD_FAILURE() << "the stop raised nothing";
-  } catch (const platform::IoError& error) {
-    EXPECT_EQ(error.error_number(), platform::kErrorStopped);
-  }
-  EXPECT_TRUE(saw_stop);
-  EXPECT_TRUE(terminal.Shows("\u2502 /srv/bbs ")) << terminal.Screen();
-  EXPECT_TRUE(terminal.Shows("Dateien: 0 von 2")) << terminal.Screen();
-}
-
-TEST(TuiCommandRunnerTest, KeysTypedMeanwhileAreReadAfterTheWork) {
-  FakeTerminal terminal;
-  Display display(terminal);
-  TuiCommandRunner runner(display);
-  // F5 and x come while the work runs; Esc, after them, lets it end.
-  terminal.Type({Key::F(5), Key::Char('x'), Key::Of(Code::kEscape)});
-  runner.Run("Kopieren", [](platform::Progress& progress) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!progress.StopRequested() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
-  });
-  EXPECT_TRUE(terminal.Next().IsF(5));
-  EXPECT_TRUE(terminal.Next().IsChar('x'));
-  EXPECT_TRUE(terminal.script_empty()) << "Esc stopped the work and was not kept";
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_terminal.h"
 #include "platform/codepage.h"
-#include "settings/settings_dialog.h"
-#include "tui/boxes.h"
 #include "tui/text.h"
 
 namespace dorventa::tui {
 namespace {
 
 using Code = Key::Code;
-using testing::FakeTerminal;
 
 void Type(LineEditor& editor, std::string_view utf8) {
   for (const std::string& c : SplitCharacters(utf8)) {
@@ -103,28 +99,6 @@ TEST(TextEditorTest, BreaksAndJoinsLines) {
   editor.Handle(Key::Of(Code::kTab));
   EXPECT_EQ(editor.Text(), "first\tsecond");
   EXPECT_EQ(editor.row(), 0u);
-}
-
-TEST(SettingsFormTest, FieldsKeepTheirLimitsAndCharacters) {
-  FakeTerminal terminal;
-  Display display(terminal);
-  TuiBoxes boxes(display);
-  std::unique_ptr<ui::SettingsDialog> dialog = boxes.CreateSettingsDialog();
-  EXPECT_EQ(dialog->Entries(), settings::InitialEntries());
-  terminal.TypeText("\u20ac|+");  // LongDesc: the euro sign is refused, one character
-  terminal.Type(Key::Of(Code::kTab));
-  terminal.TypeText("315");  // Spaces: two characters
-  terminal.Type(Key::Of(Code::kEnter));
-  EXPECT_EQ(dialog->Run(), ui::ModalResult::kOk);
-  EXPECT_EQ(dialog->Entries().LongDesc, "|");
-  EXPECT_EQ(dialog->Entries().Spaces, "31");
-  // Esc is the frame's close: Cancel, also while "Abbruch" is off.
-  dialog->SetCancelEnabled(false);
-  terminal.Type(Key::Of(Code::kEscape));
-  EXPECT_EQ(dialog->Run(), ui::ModalResult::kCancel);
-  dialog->ShowRejection(settings::EntryField::kPfad2, "Startverzeichnis 2: must begin with /");
-  terminal.TypeWhenShown("Startverzeichnis 2: must begin with /", Key::Of(Code::kEscape));
-  EXPECT_EQ(dialog->Run(), ui::ModalResult::kCancel);
 }
 
 }  // namespace

@@ -15,9 +15,12 @@ cli=$2
 command -v tmux >/dev/null || { echo "tmux is not installed (tools/install-deps.sh test)"; exit 1; }
 
 work=$(mktemp -d)
-socket="dorventa-tui-test-$$"
+# Each start gets a tmux server of its own, so that none waits for the last to go.
+runs=0
+socket="dorventa-tui-test-$$-0"
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  local n
+  for ((n = 0; n <= runs; n++)); do tmux -L "dorventa-tui-test-$$-$n" kill-server 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -71,6 +74,8 @@ expect_file() { cmp -s <(printf "$2") "$1" || { od -c "$1" | head; fail "$1 is n
 
 start() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket="dorventa-tui-test-$$-$runs"
   rm -f "$status_file"
   tmux -L "$socket" -f /dev/null new-session -d -s tui -x "$1" -y "$2" \
     "env LANG=${4:-C.UTF-8} LC_ALL= TERM=$3 '$tui' --settings '$settings'; echo \$? >'$status_file'; sleep 600"

@@ -165,10 +165,15 @@ void TuiApp::Idle() {
 
 std::vector<TuiApp::BarKey> TuiApp::BarKeys() const {
   return {
-      {Key::F(2), "F2", Tr("Umbenennen")},   {Key::F(4), "F4", Tr("Beschreibung")},
-      {Key::F(5), "F5", Tr("Kopieren")},     {Key::F(6), "F6", Tr("Verschieben")},
-      {Key::F(8), "F8", Tr("L\u00f6schen")}, {Key::F(9), "F9", Tr("Pr\u00fcfen")},
-      {Key::F(10), "F10", Tr("Ende")},       {Key::Of(Key::Code::kInsert), "Ins", Tr("Markieren")},
+      {Key::F(2), "F2", Tr("Umbenennen")},
+      {Key::F(4), "F4", Tr("Beschreibung")},
+      {Key::F(5), "F5", Tr("Kopieren")},
+      {Key::F(6), "F6", Tr("Verschieben")},
+      {Key::F(8), "F8", Tr("L\u00f6schen")},
+      {Key::F(9), "F9", Tr("Pr\u00fcfen")},
+      {Key::F(10), "F10", Tr("Ende")},
+      {Key::F(1), "F1", Tr("Hilfe")},
+      {Key::Of(Key::Code::kInsert), "Ins", Tr("Markieren")},
       {Key::Char('/'), "/", Tr("Suchen")},
   };
 }
@@ -276,6 +281,9 @@ bool TuiApp::Handle(const Key& key) {
       break;
     case Key::Code::kFunction:
       switch (key.number) {
+        case 1:
+          ShowKeys();
+          break;
         case 2:
           Rename();
           break;
@@ -419,6 +427,18 @@ void TuiApp::Command(const std::function<void()>& run) {
 
 void TuiApp::Transfer(ui::TransferMode mode) {
   Command([this, mode] { form_->TransferFile(active_, Other(active_), mode); });
+}
+
+void TuiApp::ShowKeys() {
+  ShowMessage(
+      display_, Tr("Hilfe"),
+      {Tr("Pfeile, Bild auf/ab, Pos1, Ende: bewegen; Tab: andere H\u00e4lfte"),
+       Tr("Eingabe: Verzeichnis \u00f6ffnen; R\u00fcckschritt: eine Ebene h\u00f6her"),
+       Tr("Einfg, Leertaste: markieren; *: Marken umkehren; /: Schnellsuche"),
+       Tr("F5 Kopieren, F6 Verschieben: in die andere H\u00e4lfte"),
+       Tr("F8 oder Entf: L\u00f6schen; F2: Umbenennen; F4: Beschreibung bearbeiten"),
+       Tr("F9: Bereich pr\u00fcfen; Strg-R: neu einlesen"),
+       Tr("Alt-F1, Alt-F2: Laufwerk der linken, rechten H\u00e4lfte"), Tr("F10 oder q: Ende")});
 }
 
 void TuiApp::Rename() {

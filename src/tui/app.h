@@ -115,6 +115,8 @@ class TuiApp : public Layer {
   void Command(const std::function<void()>& run);
   void Open(ui::Pane side);
   void GoUp(ui::Pane side);
+  /// F1: the keys, in a box.
+  void ShowKeys();
   void Transfer(ui::TransferMode mode);
   void Rename();
   void Describe();

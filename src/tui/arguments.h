@@ -21,7 +21,7 @@ inline constexpr const char* kUsage =
     "--as-root-in-shared-areas\n"
     "                 as root, work as root in areas that another user owns, instead\n"
     "                 of as that owner (unsafe: see dorventa-cli(1), SECURITY)\n"
-    "Keys: F2 rename, F4 description, F5 copy, F6 move, F8 delete, F9 check,\n"
+    "Keys: F1 help, F2 rename, F4 description, F5 copy, F6 move, F8 delete, F9 check,\n"
     "F10 or q quit, Tab other pane, Insert or Space mark, * invert marks,\n"
     "/ search, Ctrl-R read again, Alt-F1/Alt-F2 choose a volume.\n";
 

@@ -16,7 +16,7 @@ l10n::Language language = l10n::Language::kGerman;
 
 // The program's own texts and their English translations. Where the window
 // says the same, its words are used in both languages.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 71> kTexts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 80> kTexts{{
     // The confirmation, the rename and the description boxes, as the window's.
     {"Frage", "Question"},
     {"Sind Sie sich sicher ?", "Are you sure ?"},
@@ -100,6 +100,22 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 71> kTexts{{
     {"Eingabe: \u00f6ffnen", "Enter: open"},
     {"Eingabe oder Esc: fertig", "Enter or Esc: done"},
     {"Zeile %1, Spalte %2", "Line %1, column %2"},
+    // The keys (F1).
+    {"Hilfe", "Help"},
+    {"Pfeile, Bild auf/ab, Pos1, Ende: bewegen; Tab: andere H\u00e4lfte",
+     "Arrows, PgUp/PgDn, Home, End: move; Tab: the other half"},
+    {"Eingabe: Verzeichnis \u00f6ffnen; R\u00fcckschritt: eine Ebene h\u00f6her",
+     "Enter: open the directory; Backspace: one level up"},
+    {"Einfg, Leertaste: markieren; *: Marken umkehren; /: Schnellsuche",
+     "Insert, Space: mark; *: invert the marks; /: quick search"},
+    {"F5 Kopieren, F6 Verschieben: in die andere H\u00e4lfte",
+     "F5 Copy, F6 Move: to the other half"},
+    {"F8 oder Entf: L\u00f6schen; F2: Umbenennen; F4: Beschreibung bearbeiten",
+     "F8 or Delete: delete; F2: rename; F4: edit the description"},
+    {"F9: Bereich pr\u00fcfen; Strg-R: neu einlesen", "F9: check the area; Ctrl-R: read again"},
+    {"Alt-F1, Alt-F2: Laufwerk der linken, rechten H\u00e4lfte",
+     "Alt-F1, Alt-F2: the volume of the left, the right half"},
+    {"F10 oder q: Ende", "F10 or q: exit"},
 }};
 
 // Decodes one UTF-8 sequence at `at`; false for a byte that starts none.

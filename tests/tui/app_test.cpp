@@ -274,6 +274,25 @@ TEST_F(TuiAppTest, FitsEightyByTwentyFourAndFollowsAResize) {
   for (const std::string& line : lines) EXPECT_LE(Width(line), 80u) << line;
 }
 
+TEST_F(TuiAppTest, F1ShowsTheKeysInABoxThatFitsEightyColumns) {
+  app.Start(left, right);
+  terminal.Type(Key::F(1));
+  terminal.TypeWhenShown("Strg-R: neu einlesen", Key::Of(Code::kEnter));
+  terminal.Type(Key::F(10));
+  EXPECT_EQ(app.Run(), 0);
+  for (const std::string& screen : terminal.screens()) {
+    if (screen.find("Strg-R") == std::string::npos) continue;
+    // Every line of the box whole: none wrapped in the middle of a key's name.
+    EXPECT_NE(screen.find("Alt-F1, Alt-F2: Laufwerk der linken, rechten H\u00e4lfte"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Einfg, Leertaste: markieren; *: Marken umkehren; /: Schnellsuche"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("F10 oder q: Ende"), std::string::npos) << screen;
+  }
+}
+
 TEST_F(TuiAppTest, EnglishTextsFitToo) {
   SetLanguage(l10n::Language::kEnglish);
   EXPECT_EQ(Run({kDown, kDown, Key::F(5)}), 0);

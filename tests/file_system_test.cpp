@@ -619,12 +619,13 @@ TEST(FileSystem, TryRemoveCleansUpWithoutTheReadOnlyRule) {
   EXPECT_TRUE(EntryExists(k.sub));
 }
 
-TEST(ListFiles, EveryEntryButDirectoriesInByteOrder) {
+TEST(ListFiles, EveryEntryButDirectoriesAsPeopleReadThem) {
   KindsArea k;
   k.area.Write(k.dir, ".hidden", "");
   k.area.Write(k.dir, "a.zip", "");
-  EXPECT_EQ(ui::ListFiles(k.area.fs, k.dir),
-            (std::vector<std::string>{".hidden", "FILE.ZIP", "RO.ZIP", "a.zip", "dangling", "to-file"}));
+  EXPECT_EQ(
+      ui::ListFiles(k.area.fs, k.dir),
+      (std::vector<std::string>{".hidden", "a.zip", "dangling", "FILE.ZIP", "RO.ZIP", "to-file"}));
   EXPECT_TRUE(ui::ListFiles(k.area.fs, k.dir + "/missing").empty());
 }
 

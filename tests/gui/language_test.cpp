@@ -189,7 +189,8 @@ class TestLanguage : public QObject {
 
     TMsgBox question(&owner, "FILE.ZIP", "/srv/files");
     QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Are you sure ?"));
-    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(), QStringLiteral("File FILE.ZIP in /srv/files"));
+    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
+             QStringLiteral("Delete file: FILE.ZIP in /srv/files"));
     Tinfos infos(&owner);
     QCOMPARE(Find<QLabel>(&infos, "StaticText1")->text(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
     QCOMPARE(Find<QLabel>(&infos, "StaticText4")->text(),
@@ -228,7 +229,7 @@ class TestLanguage : public QObject {
     TMsgBox question(nullptr, "FILE.ZIP", "/srv/files");
     QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Sind Sie sich sicher ?"));
     QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
-             QStringLiteral("Datei FILE.ZIP in /srv/files"));
+             QString::fromUtf8("Datei löschen: FILE.ZIP in /srv/files"));
   }
 
   void theWindowHasTheProgramIcon() {

@@ -294,7 +294,7 @@ class TestMainWindow : public QObject {
       return ModalResult::kOk;
     });
     Click(Button("DelButton"));
-    QCOMPARE(named, QString::fromStdString("Datei BETA.ZIP in " + area_->upper()));
+    QCOMPARE(named, QString::fromStdString("Datei löschen: BETA.ZIP in " + area_->upper()));
     QVERIFY(!Exists(Upper("BETA.ZIP")));
     QVERIFY(Exists(Upper("ALPHA.ZIP")));
     QVERIFY(ReadBytes(Upper("FILES.BBS"))->find("ALPHA.ZIP") != std::string::npos);

@@ -99,6 +99,8 @@ TEST(Localize, RefusalsNamingAListKeepTheListsName) {
             "Semaphore TOSS.BSY is in use (process 4711), nothing changed !");
   EXPECT_EQ(Localize(messages::SemaphoreBusy("TOSS.BSY", 0), Language::kEnglish),
             "Semaphore TOSS.BSY is in use, nothing changed !");
+  EXPECT_EQ(Localize(messages::StartDirMissing("/srv/bbs/files"), Language::kEnglish),
+            "Start directory /srv/bbs/files not found, showing / !");
   EXPECT_EQ(Localize(messages::SemaphoreNotMade("TOSS.BSY"), Language::kEnglish),
             "Semaphore TOSS.BSY cannot be created, nothing changed !");
   // Another name in front of a known tail is a description line like any other.

@@ -831,6 +831,9 @@ TEST_F(TForm1Test, FirstStartAsksUntilValidThenShowsInfo) {
   EXPECT_EQ(upper.directories.Directory(), start);
   EXPECT_EQ(upper.files.directory(), start);
   EXPECT_EQ(lower.directories.Directory(), "/");
+  // The start directory that is none is named in its pane.
+  EXPECT_EQ(lower.descriptions.lines(), Lines{messages::StartDirMissing("/no/such/dir")});
+  EXPECT_EQ(upper.descriptions.lines(), Lines{});
 }
 
 TEST_F(TForm1Test, StartWithValidSettingsShowsNoBox) {

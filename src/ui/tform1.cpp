@@ -233,8 +233,15 @@ void TForm1::EditSettings(SettingsDialog& dialog, bool cancel_ends) {
 }
 
 void TForm1::StartIn(Pane pane, const std::string& dir) {
-  const std::string start = transfer::IsDir(fs_, dir) ? dir : kFallbackStartDir;
+  const bool found = transfer::IsDir(fs_, dir);
+  const std::string start = found ? dir : kFallbackStartDir;
   PaneControls& c = controls(pane);
+  if (!found) {
+    // Said once, in the pane that shows the root instead.
+    c.descriptions.Clear();
+    c.descriptions.Append(
+        catalog::messages::StartDirMissing(platform::Utf8ToCp850(dir).value_or(dir)));
+  }
   c.drive.SelectVolumeOf(start);
   c.directories.SetDirectory(start);
   // The file list shows the directory the directory list settled on.

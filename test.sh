@@ -6,15 +6,64 @@ cd "$(dirname "$0")"
 tools/install-deps.sh test
 
 jobs=$(nproc)
+scratch=$(mktemp -d)
+# The sanitizer and fuzz builds run beside the tests of the build before them,
+# which wait on the disk much of the time. Each is a session of its own, ended
+# with the script.
+declare -A build_pid=()
+finish() {
+  local pid
+  for pid in "${build_pid[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap finish EXIT
+# Starts a build in the background at a lower priority than the tests, its
+# output kept for build_wait: build_start NAME NICENESS COMMAND...
+build_start() {
+  local name=$1 niceness=$2
+  shift 2
+  setsid --wait nice -n "$niceness" "$@" >"$scratch/$name.log" 2>&1 &
+  build_pid[$name]=$!
+}
+# Waits for a build of build_start and shows its output; its failure ends the script.
+build_wait() {
+  local name=$1 status=0
+  wait "${build_pid[$name]}" || status=$?
+  unset "build_pid[$name]"
+  cat "$scratch/$name.log"
+  if [ "$status" -ne 0 ]; then
+    echo "The $name build failed (exit $status)." >&2
+    exit "$status"
+  fi
+}
+
+# The release build: the program and the package, and every test.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVENTA_WERROR=ON \
-  -DDORVENTA_BUILD_TESTS=ON -DDORVENTA_BUILD_GUI=ON "-DDORVENTA_TEST_COMPILE_OPTIONS=-O1;-g1" >/dev/null
+  -DDORVENTA_BUILD_TESTS=ON -DDORVENTA_BUILD_GUI=ON "-DDORVENTA_TEST_COMPILE_OPTIONS=-Og;-g1" >/dev/null
 cmake --build build/release -j "$jobs"
+
+# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the library and the programs at -O1 with line tables: half the build time of
+# -O2 -g, the tests run as fast, and a report still names file and line; the
+# test programs' own code at -O0, all of it checked and a third of the build
+# time), then the fuzz harnesses (clang and libFuzzer). Both builds start now,
+# the fuzz build at the lower priority, so that it takes what the rest leaves.
+# The first report of the sanitizers ends the program that made it, with its
+# stack: a test, or a test program listing its tests while it is built.
+sanitizers=(ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_stacktrace=1
+            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
+build_start asan 5 env "${sanitizers[@]}" bash -c 'cmake -S . -B build/asan -G Ninja -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF \
+  -DDORVENTA_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DDORVENTA_TEST_COMPILE_OPTIONS=-O0 \
+  >/dev/null && cmake --build build/asan -j "$1"' - "$jobs"
+build_start fuzz 15 env "${sanitizers[@]}" bash -c 'cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDORVENTA_BUILD_FUZZERS=ON \
+  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_GUI=OFF -DDORVENTA_WERROR=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null && cmake --build build/fuzz -j "$1" --target fuzzers' \
+  - "$jobs"
+
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 # The Debian package of the release build: unpacked into a scratch root and run
 # from there, then checked by lintian and the desktop validators.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 rm -f build/release/dorventa_*.deb
 (cd build/release && cpack -G DEB >/dev/null)
 deb=$(ls build/release/dorventa_*.deb)
@@ -46,20 +95,11 @@ appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml
 "$scratch/root/usr/bin/dorventa" --version
 tools/window-icon-check.sh "$scratch/root/usr/bin/dorventa" "$scratch/settings.ini"
 
-# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer: the
-# first report ends the test that made it, with its stack.
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_stacktrace=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Built at -O1 with line tables: half the build time of -O2 -g, the tests run as
-# fast, and a report still names file and line.
-cmake -S . -B build/asan -G Ninja -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF -DDORVENTA_WERROR=ON \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
-cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+# The suite under the sanitizers.
+build_wait asan
+env "${sanitizers[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-# The fuzz harnesses (clang and libFuzzer): every seed of each corpus, then a
-# short run of mutated inputs (fuzz/CMakeLists.txt).
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDORVENTA_BUILD_FUZZERS=ON \
-  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_GUI=OFF -DDORVENTA_WERROR=ON >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzzers
-ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
+# The fuzz harnesses: every seed of each corpus, then a short run of mutated
+# inputs (fuzz/CMakeLists.txt), on a machine that runs nothing else of ours.
+build_wait fuzz
+env "${sanitizers[@]}" ctest --test-dir build/fuzz --output-on-failure -j "$jobs"

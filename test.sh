@@ -8,8 +8,10 @@ tools/install-deps.sh test
 jobs=$(nproc)
 scratch=$(mktemp -d)
 # The sanitizer and fuzz builds run beside the tests of the build before them,
-# which wait on the disk much of the time. Each is a session of its own, ended
-# with the script.
+# which wait on the disk much of the time. Each is a process group of its own,
+# ended with the script; it stays in the script's session, where the kernel
+# weighs its lower priority against the tests (a session of its own would get
+# an equal share of the processors).
 declare -A build_pid=()
 finish() {
   local pid
@@ -22,8 +24,10 @@ trap finish EXIT
 build_start() {
   local name=$1 niceness=$2
   shift 2
-  setsid --wait nice -n "$niceness" "$@" >"$scratch/$name.log" 2>&1 &
+  set -m
+  nice -n "$niceness" "$@" >"$scratch/$name.log" 2>&1 &
   build_pid[$name]=$!
+  set +m
 }
 # Waits for a build of build_start and shows its output; its failure ends the script.
 build_wait() {

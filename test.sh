@@ -41,10 +41,11 @@ build_wait() {
   fi
 }
 
+# The three builds are the presets of CMakePresets.json (options, and the
+# sanitizer options under which the sanitized programs run).
 # The release build: the program and the package, and every test.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVENTA_WERROR=ON \
-  -DDORVENTA_BUILD_TESTS=ON -DDORVENTA_BUILD_GUI=ON "-DDORVENTA_TEST_COMPILE_OPTIONS=-Og;-g1" >/dev/null
-cmake --build build/release -j "$jobs"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the library and the programs at -O1 with line tables: half the build time of
@@ -52,19 +53,10 @@ cmake --build build/release -j "$jobs"
 # test programs' own code at -O0, all of it checked and a third of the build
 # time), then the fuzz harnesses (clang and libFuzzer). Both builds start now,
 # the fuzz build at the lower priority, so that it takes what the rest leaves.
-# The first report of the sanitizers ends the program that made it, with its
-# stack: a test, or a test program listing its tests while it is built.
-sanitizers=(ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_stacktrace=1
-            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
-build_start asan 5 env "${sanitizers[@]}" bash -c 'cmake -S . -B build/asan -G Ninja -DDORVENTA_SANITIZE=ON -DDORVENTA_BUILD_GUI=OFF \
-  -DDORVENTA_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DDORVENTA_TEST_COMPILE_OPTIONS=-O0 \
-  >/dev/null && cmake --build build/asan -j "$1"' - "$jobs"
-build_start fuzz 15 env "${sanitizers[@]}" bash -c 'cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDORVENTA_BUILD_FUZZERS=ON \
-  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_GUI=OFF -DDORVENTA_WERROR=ON \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null && cmake --build build/fuzz -j "$1" --target fuzzers' \
-  - "$jobs"
+build_start asan 5 bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan -j "$1"' - "$jobs"
+build_start fuzz 15 bash -c 'cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$1"' - "$jobs"
 
-QT_QPA_PLATFORM=offscreen ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --preset release -j "$jobs"
 
 # The Debian package of the release build: unpacked into a scratch root and run
 # from there, then checked by lintian and the desktop validators.
@@ -99,11 +91,12 @@ appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml
 "$scratch/root/usr/bin/dorventa" --version
 tools/window-icon-check.sh "$scratch/root/usr/bin/dorventa" "$scratch/settings.ini"
 
-# The suite under the sanitizers.
+# The suite under the sanitizers: the first report ends the test that made it,
+# with its stack.
 build_wait asan
-env "${sanitizers[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs"
+ctest --preset asan -j "$jobs"
 
 # The fuzz harnesses: every seed of each corpus, then a short run of mutated
 # inputs (fuzz/CMakeLists.txt), on a machine that runs nothing else of ours.
 build_wait fuzz
-env "${sanitizers[@]}" ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
+ctest --preset fuzz -j "$jobs"

@@ -28,6 +28,16 @@
 # one command, against 500 single commands (<= 0.05) and against mv of the files
 # plus one pass over each source list (<= 1.5); 10 MB FILES.BBS.
 #
+# Then the lock rows: a move of one file with its entry and record, 10 MB
+# FILES.BBS, with the catalogue locks against the same move without them (an
+# LD_PRELOAD shim, built here for measuring only, makes every file system answer
+# as FUSE, where no lock is kept; <= 2 % more), and the locks of the move's four
+# lists alone, timed in process by Google Benchmark, against the whole move
+# (<= 2 %); and how soon a describe waiting for FILES.BBS goes on once a board
+# lets go (this script holds the lock as a board, until the command says
+# "Warte auf"): the time from the release until it exits, less the time of the
+# same command with no lock held (<= 50 ms).
+#
 # Then the memory check: the peak resident size of show and delete on a 1 GB list
 # holding one 100 MB line must stay within 1 MB of the same command on a 1 MB list;
 # and that of check of the 100,000-file area with its 100 MB list within 1 MB of
@@ -39,7 +49,7 @@
 # Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10;
 #                                     ONLY=area runs only the area rows, ONLY=batch only the rows
 #                                     of many files, ONLY=copy only the copy rows, ONLY=catalogues
-#                                     the catalogue and copy rows)
+#                                     the catalogue and copy rows, ONLY=locks the lock rows)
 # The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
 # removed at the end. Installs hyperfine, GNU time, gcc and strace when they are
 # missing.
@@ -75,8 +85,11 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUIL
   -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
 if [ "$only" = copy ]; then
   ninja -C "$build" -j "$jobs" dorventa-cli >/dev/null
+elif [ "$only" = locks ]; then
+  ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data lock_benchmarks dorventa-lock-wake >/dev/null
 else
-  ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start >/dev/null
+  ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start lock_benchmarks \
+    dorventa-lock-wake >/dev/null
 fi
 cli="$build/src/dorventa-cli"
 gen="$build/bench/dorventa-bench-data"
@@ -92,6 +105,8 @@ fs_type=$(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || stat -f -c %T "$work")
 
 gcc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/no_flush.so" "$here/no_flush.c"
 no_flush="env LD_PRELOAD=$work/no_flush.so"
+gcc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/no_locks.so" "$here/no_locks.c" -ldl
+no_locks="env LD_PRELOAD=$work/no_locks.so"
 
 settings="$work/KALDURIN.INI"
 "$cli" --settings "$settings" config set --longdesc '|' --spaces 31 --dir1 "$work" --dir2 "$work" >/dev/null
@@ -316,6 +331,87 @@ if [ "$only" = all ] || [ "$only" = area ]; then
   rm -rf "$a"
 fi
 
+# --- catalogue locks ----------------------------------------------------------------
+
+lock_rows=()
+# add_lock_row LABEL WITH_S WITHOUT_S TARGET: what the locks add to the command,
+# as a share of it without them.
+add_lock_row() {
+  local share verdict
+  share=$(awk -v w="$2" -v n="$3" 'BEGIN { printf "%.1f", (w - n) / n * 100 }')
+  if awk -v s="$share" -v t="$4" 'BEGIN { exit !(s <= t) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  lock_rows+=("$(printf '%-52s %11.3f ms %11.3f ms %7s %% %6s  %s' "$1" \
+    "$(awk -v x="$2" 'BEGIN { print x * 1000 }')" "$(awk -v x="$3" 'BEGIN { print x * 1000 }')" \
+    "$share" "<= $4 %" "$verdict")")
+}
+
+if [ "$only" = all ] || [ "$only" = locks ]; then
+  echo "lock rows: a move's catalogue locks in an area with a 10 MB FILES.BBS, and a waiting command"
+  l="$work/locks"
+  mkdir -p "$l/master"
+  lname=$("$gen" bbs "$l/master/FILES.BBS" 70000 10000000)
+  # The generated records carry the entries' names: the file's record is among them.
+  "$gen" rdc "$l/master/FILES.RDC" 200000 >/dev/null
+  "$gen" bbs "$l/master/TARGET.BBS" 2000 300000 >/dev/null
+  "$gen" rdc "$l/master/TARGET.RDC" 2000 >/dev/null
+  head -c 1M /dev/urandom >"$l/master/moved"
+  # restore_locks SIDE: the source area with the file, the target without it.
+  restore_locks() {
+    echo "rm -rf $l/$1-from $l/$1-to && mkdir $l/$1-from $l/$1-to && cp $l/master/FILES.BBS $l/master/FILES.RDC $l/$1-from/ && cp $l/master/moved $l/$1-from/$lname && cp $l/master/TARGET.BBS $l/$1-to/FILES.BBS && cp $l/master/TARGET.RDC $l/$1-to/FILES.RDC && sync $l/$1-from/FILES.BBS $l/$1-from/FILES.RDC $l/$1-from/$lname $l/$1-to/FILES.BBS $l/$1-to/FILES.RDC $l/$1-from $l/$1-to"
+  }
+  # Without the locks: no_locks.so makes every file system answer as FUSE, where
+  # no lock is kept over a list; the command still opens and looks at each list.
+  hf --warmup 1 --runs "$runs" --export-csv "$work/locks-move.csv" \
+    -p "$(restore_locks with)" -n dorventa "$dv move $lname $l/with-from $l/with-to" \
+    -p "$(restore_locks without)" -n no-locks "$no_locks $dv move $lname $l/without-from $l/without-to"
+  for f in FILES.BBS FILES.RDC; do
+    check_same "$l/with-from/$f" "$l/without-from/$f"
+    check_same "$l/with-to/$f" "$l/without-to/$f"
+  done
+  move_with=$(median dorventa "$work/locks-move.csv")
+  move_without=$(median no-locks "$work/locks-move.csv")
+  add_lock_row "move, 1 MiB file, 10 MB FILES.BBS: with / without" "$move_with" "$move_without" 2
+
+  # The locks alone (transfer::LockLists of the move's four lists), in process.
+  eval "$(restore_locks with)"
+  DORVENTA_LOCK_AREAS="$l/with-from:$l/with-to" "$build/bench/lock_benchmarks" \
+    --benchmark_repetitions=9 --benchmark_report_aggregates_only=true --benchmark_format=json \
+    >"$work/locks-gbench.json" 2>/dev/null
+  # The median of a benchmark in seconds, from Google Benchmark's JSON.
+  gbench_median() {
+    awk -v n="\"$1_median\"," '$1 == "\"name\":" { name = $2 }
+      name == n && $1 == "\"real_time\":" { t = $2 + 0 }
+      name == n && $1 == "\"time_unit\":" { u = $2; gsub(/[",]/, "", u)
+        print t * (u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1); exit }' "$2"
+  }
+  locks_alone=$(gbench_median MoveLocks "$work/locks-gbench.json")
+  lock_call=$(gbench_median LockCatalogue "$work/locks-gbench.json")
+  # The move with the locks' time taken off, against the whole move.
+  add_lock_row "move: its four lists' locks alone (Google Benchmark)" "$move_with" \
+    "$(awk -v m="$move_with" -v k="$locks_alone" 'BEGIN { print m - k }')" 2
+  lock_rows+=("$(printf '  the locks of the four lists: %.1f us; one LockCatalogue call: %.1f us' \
+    "$(awk -v x="$locks_alone" 'BEGIN { print x * 1e6 }')" "$(awk -v x="$lock_call" 'BEGIN { print x * 1e6 }')")")
+
+  # How soon a command waiting for FILES.BBS goes on once a board lets go: the
+  # time from the release until it exits, less the time of the command alone.
+  mkdir -p "$l/wake"
+  "$gen" bbs "$l/wake/FILES.BBS" 2000 300000 >"$l/wake-name"
+  wname=$(cat "$l/wake-name")
+  : >"$l/wake/$wname"
+  sync
+  "$build/bench/dorventa-lock-wake" "$cli" "$settings" "$l/wake" "$wname" "$runs" >"$work/wake.txt"
+  wake=$(awk 'function med(col,   n, v, i, j, t) { n = 0; for (i = 1; i <= NR; i++) v[++n] = c[i, col]
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      return v[int((n + 1) / 2)] }
+    { c[NR, 1] = $1; c[NR, 2] = $2 }
+    END { printf "%.1f %.1f %.1f", med(2), med(1), med(2) - med(1) }' "$work/wake.txt")
+  read -r wake_after wake_alone wake_extra <<<"$wake"
+  if awk -v x="$wake_extra" 'BEGIN { exit !(x <= 50) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  lock_rows+=("$(printf '%-52s %11s ms %11s ms %7s ms %5s  %s' "describe waiting for FILES.BBS: after release / alone" \
+    "$wake_after" "$wake_alone" "$wake_extra" "<= 50 ms" "$verdict")")
+  rm -rf "$l"
+fi
+
 # --- many files in one command ------------------------------------------------
 
 batch_rows=()
@@ -534,6 +630,13 @@ fi
 fi
 
 # --- report ------------------------------------------------------------------
+
+if [ ${#lock_rows[@]} -gt 0 ]; then
+  echo
+  echo "catalogue locks (medians of $runs runs; the locks alone: Google Benchmark, median of 9)"
+  printf '%-52s %14s %14s %9s %8s\n' "row" "with locks" "without" "added" "target"
+  for r in "${lock_rows[@]}"; do echo "$r"; done
+fi
 
 if [ ${#batch_rows[@]} -gt 0 ]; then
   echo

@@ -434,5 +434,51 @@ TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
   }
 }
 
+// A copy killed outright leaves its half-written copy hidden in the target.
+// The retry removes it before it copies, at once: its process is gone and
+// nobody holds its lock.
+TEST_F(CliStopTest, TheRetryOfAKilledCopyRemovesWhatTheKilledOneLeft) {
+  area.Write(up, "SLOW.ISO", std::string(24 * kMiB, 's'));
+  area.WriteFilesBbs(up, CrLf({"BIG.ISO      the image", "   +more", "OTHER.ZIP    other", "SLOW.ISO     slow"}));
+  const std::string mark = area.root() + "/copy-started";
+  const std::string err_path = area.root() + "/err";
+  const int out_fd = ::open("/dev/null", O_WRONLY);
+  const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out_fd, 0);
+  ASSERT_GE(err_fd, 0);
+  const pid_t pid = testing::StartProgram(
+      {"/usr/bin/env", std::string("LD_PRELOAD=") + SLOW_COPY, "SLOW_COPY_MARK=" + mark,
+       "ASAN_OPTIONS=verify_asan_link_order=0", DORVENTA_CLI, "--settings", area.settings_path(), "copy",
+       "SLOW.ISO", up, down},
+      out_fd, err_fd);
+  ::close(out_fd);
+  ::close(err_fd);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(std::filesystem::exists(mark)) << "the copy never began: " << *testing::ReadBytes(err_path);
+  ::kill(pid, SIGKILL);
+  const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
+  ASSERT_FALSE(end.exited);
+  auto hidden_in_down = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(down)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".dorventa-")) names.push_back(name);
+    }
+    return names;
+  };
+  ASSERT_EQ(hidden_in_down().size(), 1u) << "the killed copy's file";
+  EXPECT_FALSE(std::filesystem::exists(down + "/SLOW.ISO"));
+
+  const testing::ProgramRun retry =
+      testing::RunProgram({DORVENTA_CLI, "--settings", area.settings_path(), "copy", "SLOW.ISO", up, down});
+  EXPECT_EQ(retry.status, 0) << retry.err;
+  EXPECT_EQ(hidden_in_down(), std::vector<std::string>{});
+  EXPECT_EQ(area.Read(down, "SLOW.ISO"), std::string(24 * kMiB, 's'));
+  EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"ELSE.ZIP     something", "SLOW.ISO     slow"}));
+}
+
 }  // namespace
 }  // namespace dorventa

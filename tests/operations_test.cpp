@@ -3,17 +3,23 @@
 
 #include "transfer/operations.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalog/messages.h"
+#include "platform/io_error.h"
 #include "settings/settings_file.h"
 #include "test_area.h"
 
@@ -223,8 +229,9 @@ TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
   listed->clear();
   ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
-  EXPECT_TRUE(listed->empty()) << "a copy only appends to the target's lists";
+  EXPECT_EQ(*listed, std::vector<std::string>{to}) << "a copy looks once for what a killed copy left";
 
+  listed->clear();
   ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
   EXPECT_EQ(*listed, std::vector<std::string>{from}) << "the move rewrites only the source's lists";
 
@@ -283,20 +290,23 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   area.Write(from, ".dorventa-notes.stale", "");
   ::mkdir((from + "/.dorventa-dir.stale").c_str(), 0777);
 
-  // A copy that only appends to the target's lists does not read its names.
+  // A move by rename that changes no list does not read the names.
   area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
+  const std::string elsewhere = area.Dir("elsewhere");
+  area.WriteFiles(elsewhere, {"PLAIN.ZIP"});
   transfer::TransferRequest request;
-  request.name = "OTHER.ZIP";
-  request.source_dir = from;
+  request.name = "PLAIN.ZIP";
+  request.source_dir = elsewhere;
   request.target_dir = to;
+  request.move = true;
   ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
   EXPECT_TRUE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
-  ASSERT_EQ(::unlink((to + "/OTHER.ZIP").c_str()), 0);
 
-  // One that rewrites the target's list does, and changes only the target: the
-  // source's are left.
-  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}) + "\x1a");
+  // A copy does, and changes only the target: the source's are left.
+  request.name = "OTHER.ZIP";
+  request.source_dir = from;
+  request.move = false;
   ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
   EXPECT_FALSE(area.Exists(to, ".dorventa-FILES.BBS.stale1"));
   EXPECT_TRUE(area.Exists(to, ".dorventa-copy.fresh1"));
@@ -320,6 +330,146 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   EXPECT_FALSE(area.Exists(from, ".dorventa-notes.stale"));
   // Only plain files are ours to remove.
   EXPECT_TRUE(area.Exists(from, ".dorventa-dir.stale"));
+}
+
+// A move that fails after it appended to the target's list takes back only its
+// own lines: an upload entry that a board appended meanwhile stays.
+TEST_F(OperationsTest, TakingBackAnAppendKeepsWhatABoardAppendedBehindIt) {
+  area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
+  const std::string board_line = CrLf({"UPLOAD.ZIP   uploaded meanwhile"});
+  bool appended = false;
+  area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    if (op != platform::FsOp::Rename || !path.starts_with(from + "/.dorventa-FILES.BBS.")) return 0;
+    // The board appends as a tosser does, with no lock; then the source's list
+    // cannot be replaced.
+    const int fd = ::open((to + "/FILES.BBS").c_str(), O_WRONLY | O_APPEND);
+    appended = fd >= 0 && ::write(fd, board_line.data(), board_line.size()) ==
+                              static_cast<ssize_t>(board_line.size());
+    if (fd >= 0) ::close(fd);
+    return EIO;
+  });
+  EXPECT_THROW(Transfer("FILE.ZIP", true), platform::IoError);
+  area.fs.SetFaultHook(nullptr);
+  ASSERT_TRUE(appended);
+  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"ELSE.ZIP     something"}) + board_line);
+  EXPECT_EQ(area.Read(from, "FILES.BBS"),
+            CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+  EXPECT_TRUE(area.Exists(from, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(to, "FILE.ZIP"));
+}
+
+// A board that takes no lock writes into a list a move rewrites, while the
+// move prepares the new one or at the very moment it puts it in place: what
+// the board wrote is in the list afterwards, and so is the move's change.
+TEST_F(OperationsTest, WhatAnUnlockedBoardWritesMeanwhileIsKept) {
+  const std::string upload = CrLf({"UPLOAD.ZIP   new upload"});
+  auto append = [&] {
+    const int fd = ::open((from + "/FILES.BBS").c_str(), O_WRONLY | O_APPEND);
+    const bool done = fd >= 0 && ::write(fd, upload.data(), upload.size()) == static_cast<ssize_t>(upload.size());
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  // OTHER.ZIP's record is the second of FILES.RDC: its counter, from 5 to 6.
+  auto raise = [&] {
+    const std::string record = RdcRecord("OTHER.ZIP", 6);
+    const int fd = ::open((from + "/FILES.RDC").c_str(), O_WRONLY);
+    const bool done = fd >= 0 && ::pwrite(fd, record.data(), record.size(), 16) == 16;
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  // Not an append: a description changed in place, as no board does; the
+  // move is taken back and runs again on the list as it is then.
+  auto rewrite = [&] {
+    const int fd = ::open((from + "/FILES.BBS").c_str(), O_WRONLY);
+    const std::string upper = "OTHER";
+    const off_t at = static_cast<off_t>(CrLf({"FILE.ZIP     the file", "   +second line"}).size() + 13);
+    const bool done = fd >= 0 && ::pwrite(fd, upper.data(), upper.size(), at) == 5;
+    if (fd >= 0) ::close(fd);
+    return done;
+  };
+  const std::string rest_bbs = CrLf({"OTHER.ZIP    other"});
+  struct Case {
+    const char* what;
+    platform::FsOp op;
+    const char* hidden;  // the board writes when the move reaches this hidden list of the source
+    std::function<bool()> board;
+    std::string bbs;
+    std::string rdc;
+  };
+  const Case cases[] = {
+      {"an upload while the new list is written", platform::FsOp::Create, ".dorventa-FILES.BBS.", append,
+       rest_bbs + upload, RdcRecord("OTHER.ZIP", 5)},
+      {"an upload at the last moment", platform::FsOp::Rename, ".dorventa-FILES.BBS.", append, rest_bbs + upload,
+       RdcRecord("OTHER.ZIP", 5)},
+      {"a download counted while the new list is written", platform::FsOp::Create, ".dorventa-FILES.RDC.", raise,
+       rest_bbs, RdcRecord("OTHER.ZIP", 6)},
+      {"a download counted at the last moment", platform::FsOp::Rename, ".dorventa-FILES.RDC.", raise, rest_bbs,
+       RdcRecord("OTHER.ZIP", 6)},
+      {"a description changed in place", platform::FsOp::Create, ".dorventa-FILES.BBS.", rewrite,
+       CrLf({"OTHER.ZIP    OTHER"}), RdcRecord("OTHER.ZIP", 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    area.WriteFiles(from, {"FILE.ZIP"});
+    area.WriteFilesBbs(from, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+    area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5)});
+    ::unlink((to + "/FILE.ZIP").c_str());
+    ::unlink((to + "/FILES.BBS").c_str());
+    ::unlink((to + "/FILES.RDC").c_str());
+    bool wrote = false;
+    const std::string hidden = from + "/" + c.hidden;
+    area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+      if (!wrote && op == c.op && path.starts_with(hidden)) wrote = c.board();
+      return 0;
+    });
+    const transfer::TransferResult result = Transfer("FILE.ZIP", true);
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_TRUE(wrote);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(area.Read(from, "FILES.BBS"), c.bbs);
+    EXPECT_EQ(area.Read(from, "FILES.RDC"), c.rdc);
+    EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"FILE.ZIP     the file", "   +second line"}));
+    EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("FILE.ZIP", 42));
+    EXPECT_TRUE(area.Exists(to, "FILE.ZIP"));
+    EXPECT_FALSE(area.Exists(from, "FILE.ZIP"));
+  }
+}
+
+// A command that was killed leaves hidden files whose process is gone and
+// whose lock nobody holds: the next copy there removes them before it copies,
+// however new they are. Those of a command that still runs stay: it holds
+// their lock, or its process is there.
+TEST_F(OperationsTest, AKilledCommandsHiddenFilesGoBeforeTheNextCopy) {
+  std::ifstream pid_max_file("/proc/sys/kernel/pid_max");
+  long pid_max = 0;
+  ASSERT_TRUE(pid_max_file >> pid_max);
+  const std::string gone = std::to_string(pid_max + 1);  // never a running process
+  const std::string running = std::to_string(::getpid());
+  const std::vector<std::string> left{".dorventa-copy." + gone + "-Ab3xQz",
+                                      ".dorventa-FILES.BBS.old." + gone + "-Cd4yRa"};
+  const std::vector<std::string> kept{".dorventa-copy." + running + "-Ef5zSb",  // its process runs
+                                      ".dorventa-copy." + gone + "-Gh6aTc",     // its lock is held
+                                      ".dorventa-copy.Ij7bUd"};                 // whose, nobody knows
+  for (const std::string& name : left) area.Write(to, name, std::string(4096, 'x'));
+  for (const std::string& name : kept) area.Write(to, name, "being written");
+  platform::OpenResult held = area.fs.OpenForReading(to + "/" + kept[1]);
+  ASSERT_TRUE(held.ok());
+  ASSERT_TRUE(held.file.Lock());
+
+  ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
+  EXPECT_TRUE(area.Exists(to, "OTHER.ZIP"));
+  for (const std::string& name : left) EXPECT_FALSE(area.Exists(to, name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(area.Exists(to, name)) << name;
+  // Nothing of the command's own stays behind.
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(to)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".dorventa-")) hidden.push_back(name);
+  }
+  std::sort(hidden.begin(), hidden.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(hidden, expected);
 }
 
 }  // namespace

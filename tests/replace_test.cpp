@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -187,12 +188,41 @@ TEST(CreateOwnTemporary, HiddenNameOfOursCreatedExclusively) {
   const std::string dir = area.Dir("a");
   platform::File a = catalog::CreateOwnTemporary(area.fs, dir, "FILES.BBS");
   platform::File b = catalog::CreateOwnTemporary(area.fs, dir, "FILES.BBS");
-  const std::string prefix = platform::JoinPath(dir, ".dorventa-FILES.BBS.");
+  // The process's id, then six random letters and digits.
+  const std::string prefix = platform::JoinPath(dir, ".dorventa-FILES.BBS." + std::to_string(::getpid()) + "-");
   for (const platform::File* f : {&a, &b}) {
     ASSERT_EQ(f->path().size(), prefix.size() + 6);
     EXPECT_EQ(f->path().substr(0, prefix.size()), prefix);
+    EXPECT_FALSE(catalog::OwnTemporaryOwnerGone(f->path().substr(f->path().rfind('/') + 1))) << f->path();
   }
   EXPECT_NE(a.path(), b.path());
+}
+
+// Whose a hidden name is: only a name with the id of a process that is gone
+// says that nobody uses the file any more.
+TEST(CreateOwnTemporary, TheNameTellsWhetherItsProcessIsGone) {
+  std::ifstream pid_max_file("/proc/sys/kernel/pid_max");
+  long pid_max = 0;
+  ASSERT_TRUE(pid_max_file >> pid_max);
+  const std::string gone = std::to_string(pid_max + 1);
+  const std::string running = std::to_string(::getpid());
+  const struct {
+    std::string name;
+    bool owner_gone;
+  } cases[] = {
+      {".dorventa-copy." + gone + "-Ab3xQz", true},
+      {".dorventa-FILES.BBS.old." + gone + "-Ab3xQz", true},
+      {".dorventa-copy." + running + "-Ab3xQz", false},
+      {".dorventa-copy.1-Ab3xQz", false},  // init: runs, under another user when not root
+      {".dorventa-copy.Ab3xQz", false},    // an older program's name
+      {".dorventa-copy." + gone + "-Ab3xQ", false},
+      {".dorventa-copy." + gone + "Ab3xQz", false},
+      {".dorventa-copy.-Ab3xQz", false},
+      {".dorventa-copy.0-Ab3xQz", false},
+      {".dorventa-copy.12a4-Ab3xQz", false},
+      {".dorventa-copy.99999999999-Ab3xQz", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(catalog::OwnTemporaryOwnerGone(c.name), c.owner_gone) << c.name;
 }
 
 }  // namespace

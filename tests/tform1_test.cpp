@@ -13,6 +13,7 @@
 #include "platform/io_error.h"
 #include "platform/progress.h"
 #include "settings/settings_dialog.h"
+#include "support/board_lock.h"
 #include "test_area.h"
 #include "test_names.h"
 #include "ui/plain_controls.h"
@@ -122,7 +123,9 @@ class FakeBoxes : public Boxes {
 
 // Runs each command's work inline, as the window's runner would, and records its
 // title. It stands for an operator who pressed "Abbrechen" (`stop`), and runs
-// `during` while a command is under way.
+// `during` while a command is under way. A wait for a locked catalogue is
+// recorded in `waited`; `on_wait` runs at each telling, and `stop_on_wait`
+// stands for an operator who calls the wait off.
 class ScriptedRunner : public CommandRunner {
  public:
   void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) override {
@@ -139,6 +142,9 @@ class ScriptedRunner : public CommandRunner {
   std::size_t files_done = 0;
   bool stop = false;
   std::function<void()> during;
+  std::vector<std::string> waited;
+  std::function<void()> on_wait;
+  bool stop_on_wait = false;
 
  private:
   class StopProgress : public platform::Progress {
@@ -151,6 +157,11 @@ class ScriptedRunner : public CommandRunner {
     void Advance(std::uint64_t bytes) override { runner_.advanced += bytes; }
     void FileDone() override { ++runner_.files_done; }
     bool StopRequested() const override { return stop_; }
+    void Waiting(const std::string& path) override {
+      if (runner_.waited.empty() || runner_.waited.back() != path) runner_.waited.push_back(path);
+      if (runner_.on_wait) runner_.on_wait();
+      if (runner_.stop_on_wait) stop_ = true;
+    }
 
    private:
     bool stop_;
@@ -1049,6 +1060,201 @@ TEST_F(TForm1Test, ACommandThatFailsLeavesTheWindowFreeForTheNext) {
   Click(upper, "FILE.ZIP");
   form.DownCopyOnLMouseClick();
   EXPECT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+}
+
+// A board holds the target's FILES.BBS locked: the move waits and says so
+// through its progress. Called off, it ends as stopped with nothing changed;
+// let go, it goes on. The file layer's own wait is far longer than the test.
+TEST_F(TForm1Test, ACommandWaitingForALockedCatalogueSaysSoAndMayBeCalledOff) {
+  area.fs.SetLockWait(std::chrono::hours(1));
+  for (const bool call_off : {true, false}) {
+    SCOPED_TRACE(call_off ? "called off" : "let go");
+    MakeUpperArea();
+    area.WriteFilesBbs(down_dir, CrLf({"ELSE.ZIP     something"}));
+    area.WriteFiles(down_dir, {"ELSE.ZIP"});
+    const std::optional<std::string> up_bbs = area.Read(up_dir, "FILES.BBS");
+    const std::optional<std::string> down_bbs = area.Read(down_dir, "FILES.BBS");
+    testing::BoardLock board(down_dir + "/FILES.BBS");
+    ASSERT_TRUE(board.locked());
+    runner.waited.clear();
+    runner.stop_on_wait = call_off;
+    runner.on_wait = [&] {
+      if (!call_off) board.Release();
+    };
+    Click(upper, "FILE.ZIP");
+    form.DownMoveOnLMouseClick();
+    EXPECT_EQ(runner.waited, (Lines{down_dir + "/FILES.BBS"}));
+    EXPECT_FALSE(form.busy());
+    EXPECT_TRUE(boxes.errors.empty());
+    if (call_off) {
+      const Lines stopped{std::string(messages::kStopped)};
+      EXPECT_EQ(upper.descriptions.lines(), stopped);
+      EXPECT_EQ(lower.descriptions.lines(), stopped);
+      EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+      EXPECT_FALSE(area.Exists(down_dir, "FILE.ZIP"));
+      EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), up_bbs);
+      EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), down_bbs);
+      EXPECT_EQ(ListFiles(down_dir), (Lines{"ELSE.ZIP", "FILES.BBS"})) << "nothing hidden left";
+    } else {
+      EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kMoved)}));
+      EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+      EXPECT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+      EXPECT_NE(area.Read(down_dir, "FILES.BBS")->find("FILE.ZIP     Sample text"),
+                std::string::npos);
+    }
+  }
+  runner.on_wait = nullptr;
+}
+
+// A wait outside a command (a click that reads the catalogues, a reading on
+// the side) is nobody's to call off: it goes on as the file layer's does.
+TEST_F(TForm1Test, AWaitOutsideACommandTellsNoCommand) {
+  MakeUpperArea();
+  area.fs.SetLockWait(std::chrono::milliseconds(0));
+  testing::BoardLock board(up_dir + "/FILES.BBS");
+  ASSERT_TRUE(board.locked());
+  Click(upper, "FILE.ZIP");
+  EXPECT_TRUE(runner.waited.empty());
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Sample text", "more"})) << "read all the same";
+}
+
+// ---------------------------------------------------------------------------
+// Following the areas: the window's lists follow changes other programs make
+
+// The file on show follows its catalogues: a board rewrote one, or it went.
+TEST_F(TForm1Test, ARefreshShowsTheFileOnShowAsItsCataloguesSayNow) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Lines lines;
+    std::string counter;
+    bool bbs_found;
+    bool rdc_found;
+  };
+  const Case cases[] = {
+      {"FILES.BBS rewritten",
+       [&] {
+         area.WriteFilesBbs(up_dir, CrLf({"OTHER.ZIP    other", "FILE.ZIP     New text"}));
+       },
+       {"New text"},
+       "7",
+       true,
+       true},
+      {"a line appended to the entry",
+       [&] {
+         area.WriteFilesBbs(up_dir, CrLf({"OTHER.ZIP    other", "FILE.ZIP     Sample text"}));
+         std::string bbs = *area.Read(up_dir, "FILES.BBS");
+         area.WriteFilesBbs(up_dir, bbs + CrLf({"   +appended"}));
+       },
+       {"Sample text", "appended"},
+       "7",
+       true,
+       true},
+      {"a download counted",
+       [&] { area.WriteFilesRdc(up_dir, {RdcRecord("FILE.ZIP", 8)}); },
+       {"Sample text", "more"},
+       "8",
+       true,
+       true},
+      {"FILES.BBS gone",
+       [&] { ::unlink((up_dir + "/FILES.BBS").c_str()); },
+       {std::string(messages::kNoFilesBbs)},
+       "7",
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeUpperArea();
+    Click(upper, "FILE.ZIP");
+    const std::vector<bool> buttons = ButtonStates();
+    c.change();
+    upper.files.Refresh();
+    form.FileListBox1OnRefreshed();
+    EXPECT_EQ(upper.descriptions.lines(), c.lines);
+    EXPECT_EQ(upper.counter.text(), c.counter);
+    EXPECT_EQ(form.lookup(Pane::kUpper).FBBSDescFound, c.bbs_found);
+    EXPECT_EQ(form.lookup(Pane::kUpper).RDCFound, c.rdc_found);
+    EXPECT_EQ(upper.files.SelectedName(), "FILE.ZIP");
+    EXPECT_EQ(ButtonStates(), buttons);
+  }
+}
+
+TEST_F(TForm1Test, WhenTheFileOnShowWentThePaneShowsNoFile) {
+  MakeUpperArea();
+  area.WriteFiles(down_dir, {"B.TXT"});
+  lower.files.SetDirectory(down_dir);
+  Click(lower, "B.TXT");
+  Click(upper, "FILE.ZIP");
+  area.WriteFiles(up_dir, {"NEW.ZIP"});
+  ::unlink((up_dir + "/FILE.ZIP").c_str());
+  upper.files.Refresh();
+  form.FileListBox1OnRefreshed();
+  EXPECT_EQ(upper.files.names(), (Lines{"FILES.BBS", "FILES.RDC", "NEW.ZIP", "OTHER.ZIP"}));
+  EXPECT_FALSE(upper.files.SelectedName().has_value());
+  EXPECT_TRUE(upper.descriptions.lines().empty());
+  EXPECT_EQ(upper.counter.text(), "n/a");
+  // Nothing acts on a file that is not there: the upper pane's pair and its
+  // delete button go off; the lower pane's delete button stays.
+  EXPECT_EQ(ButtonStates(), (std::vector<bool>{false, false, false, false, false, true}));
+  EXPECT_EQ(lower.descriptions.lines(), (Lines{std::string(messages::kNoFilesBbs)}));
+}
+
+// A refresh re-reads what a click showed, and nothing else: a command's lines,
+// an empty pane and a command under way keep what they show.
+TEST_F(TForm1Test, ARefreshLeavesACommandsLinesAndAnEmptyPaneAlone) {
+  MakeUpperArea();
+  area.WriteFilesBbs(down_dir, CrLf({"ELSE.ZIP     something"}));
+  // No file clicked yet.
+  lower.files.Refresh();
+  form.FileListBox2OnRefreshed();
+  EXPECT_TRUE(lower.descriptions.lines().empty());
+  EXPECT_EQ(lower.counter.text(), "n/a");
+
+  Click(lower, "FILES.BBS");
+  Click(upper, "FILE.ZIP");
+  bool refreshed_during = false;
+  runner.during = [&] {
+    area.WriteFilesBbs(up_dir, CrLf({"FILE.ZIP     changed meanwhile"}));
+    form.FileListBox1OnRefreshed();
+    form.FileListBox2OnRefreshed();
+    refreshed_during = true;
+  };
+  form.DownCopyOnLMouseClick();
+  runner.during = nullptr;
+  ASSERT_TRUE(refreshed_during);
+  const Lines copied{std::string(messages::kCopied)};
+  EXPECT_EQ(upper.descriptions.lines(), copied);
+  EXPECT_EQ(lower.descriptions.lines(), copied);
+  area.WriteFilesBbs(down_dir, CrLf({"FILE.ZIP     changed after"}));
+  for (PlainPane* pane : {&upper, &lower}) pane->files.Refresh();
+  form.FileListBox1OnRefreshed();
+  form.FileListBox2OnRefreshed();
+  EXPECT_EQ(upper.descriptions.lines(), copied);
+  EXPECT_EQ(lower.descriptions.lines(), copied);
+}
+
+// What the click found goes stale with the catalogues: a command after a
+// refresh looks the file up again, so that it moves the entry that is there now.
+TEST_F(TForm1Test, ACommandAfterARefreshMovesTheEntriesThatAreThereNow) {
+  MakeUpperArea();
+  area.WriteFiles(up_dir, {"BARE.ZIP"});
+  upper.files.SetDirectory(up_dir);
+  Click(upper, "BARE.ZIP");
+  EXPECT_FALSE(form.lookup(Pane::kUpper).FBBSDescFound);
+  // Another program gives the file an entry, and the reading of the file on
+  // show fails (as it might half-way through that program's change).
+  area.WriteFilesBbs(up_dir, CrLf({"BARE.ZIP     now described"}));
+  area.fs.SetFaultHook(testing::FailNth(1, EIO, platform::FsOp::Read, "/FILES.BBS"));
+  upper.files.Refresh();
+  form.FileListBox1OnRefreshed();
+  area.fs.SetFaultHook(nullptr);
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kNoDescription)}))
+      << "a reading that failed leaves the pane as it was";
+  form.DownMoveOnLMouseClick();
+  EXPECT_TRUE(area.Exists(down_dir, "BARE.ZIP"));
+  EXPECT_NE(area.Read(down_dir, "FILES.BBS").value_or("").find("BARE.ZIP     now described"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

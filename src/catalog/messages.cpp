@@ -43,6 +43,13 @@ std::string LeftoverList(std::string_view list) {
   return std::string(list) + " liegt noch im Verzeichnis, nichts ver\x84ndert !";
 }
 
+std::string ListBusy(std::string_view list, long holder) {
+  std::string text(list);
+  text += " ist belegt";
+  if (holder > 0) text += " (Prozess " + std::to_string(holder) + ")";
+  return text + ", nichts ver\x84ndert !";
+}
+
 std::string ListLinkOutside(std::string_view list) {
   return std::string(list) + " ist ein Link aus dem Verzeichnis hinaus, nichts ver\x84ndert !";
 }

@@ -43,6 +43,9 @@ std::string ListNotAFile(std::string_view list);
 std::string ListCannotBeOpened(std::string_view list);
 /// "<list> liegt noch im Verzeichnis, nichts verändert !": a leftover temporary list.
 std::string LeftoverList(std::string_view list);
+/// Another program held the list locked for the whole wait; `holder` is its
+/// process id where known, else 0.
+std::string ListBusy(std::string_view list, long holder);
 /// "<list> ist ein Link aus dem Verzeichnis hinaus, nichts verändert !": a list
 /// that is a symbolic link to a file outside the area.
 std::string ListLinkOutside(std::string_view list);

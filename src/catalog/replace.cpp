@@ -1,5 +1,6 @@
 #include "catalog/replace.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,8 +89,9 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
                                   std::string_view what) {
   std::string path;
   int error = 0;
+  const std::string owner = std::to_string(::getpid());
   for (int attempt = 0; attempt < 64; ++attempt) {
-    path = platform::JoinPath(dir, ".dorventa-" + std::string(what) + "." + RandomSuffix());
+    path = platform::JoinPath(dir, ".dorventa-" + std::string(what) + "." + owner + "-" + RandomSuffix());
     platform::OpenResult created = fs.CreateExclusive(path);
     if (created.ok()) {
       // In use while it is open: no check or repair takes it for a stale one.
@@ -100,6 +102,22 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
     if (error != EEXIST) break;
   }
   throw platform::IoError("create", path, error);
+}
+
+bool OwnTemporaryOwnerGone(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view tail = name.substr(dot + 1);
+  const std::size_t dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || tail.size() - dash - 1 != 6) return false;
+  long owner = 0;
+  for (char c : tail.substr(0, dash)) {
+    if (c < '0' || c > '9') return false;
+    owner = owner * 10 + (c - '0');
+  }
+  if (owner <= 0) return false;
+  // A process that no longer exists; one that runs under another user answers EPERM.
+  return ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
 }
 
 bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,

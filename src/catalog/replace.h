@@ -13,12 +13,17 @@ class BufferedWriter;
 namespace dorventa::catalog {
 
 /// Creates one of the program's own hidden temporary files in `dir`, exclusively:
-/// ".dorventa-" + `what` + "." + six random letters and digits, e.g.
-/// ".dorventa-FILES.BBS.Ab3xQz". Any such file found later is a stale one of
-/// ours and never the only copy of anything. The file comes locked
-/// (File::Lock): while it is open, it is in use. Raises platform::IoError.
+/// ".dorventa-" + `what` + "." + the process id + "-" + six random letters and
+/// digits, e.g. ".dorventa-FILES.BBS.4711-Ab3xQz". Any such file found later is
+/// a stale one of ours and never the only copy of anything. The file comes
+/// locked (File::Lock): while it is open, it is in use. Raises platform::IoError.
 platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,
                                   std::string_view what);
+
+/// Whether the process that created the hidden file `name` (CreateOwnTemporary)
+/// no longer runs on this machine. False for a name without a process id (an
+/// older program's) and for one whose process may still run.
+bool OwnTemporaryOwnerGone(std::string_view name);
 
 /// What a catalogue is when it is a symbolic link. Whoever can write the area
 /// can make its lists links to any file of the machine; a list is written

@@ -13,6 +13,7 @@
 #include "catalog/bbs_reader.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
+#include "catalog/locks.h"
 #include "catalog/name_test.h"
 #include "catalog/replace.h"
 #include "check/line_scanner.h"
@@ -824,6 +825,9 @@ CheckReport CheckAreas(platform::FileSystem& fs, const std::vector<std::string>&
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     AreaReport& area = report.areas.emplace_back();
     area.dir = dirs[i];
+    // Read under a board's shared locks: never half of its update. A list
+    // that stays locked is read all the same, as a check changes nothing.
+    const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, dirs[i], false);
     AreaChecker(fs, dirs[i], options, area).Run(&names[i]);
   }
   if (dirs.size() < 2) return report;

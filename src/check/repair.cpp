@@ -9,6 +9,7 @@
 #include "catalog/bbs_reader.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
+#include "catalog/locks.h"
 #include "catalog/name_test.h"
 #include "catalog/replace.h"
 #include "check/line_scanner.h"
@@ -17,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/progress.h"
 #include "platform/paths.h"
 
 namespace dorventa::check {
@@ -571,6 +573,12 @@ std::string CurrentStamp() {
 RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir, const RepairRequest& request) {
   RepairOutcome outcome;
   outcome.dir = dir;
+  // A repair rewrites the lists: under a board's write locks, or not at all.
+  const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, dir, true);
+  if (locks.error != 0) {
+    throw platform::IoError("lock", locks.path,
+                            locks.error == ECANCELED ? platform::kErrorStopped : locks.error);
+  }
   AreaRepair(fs, dir, request, outcome).Run();
   return outcome;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -61,9 +63,12 @@ constexpr std::string_view kUsage =
     "  --as-root-in-shared-areas\n"
     "                   as root, work as root in areas that another user owns, instead\n"
     "                   of as that owner (unsafe: see the manual page, SECURITY)\n"
+    "  --wait SECONDS   how long to wait for a FILES.BBS or FILES.RDC that another\n"
+    "                   program (a board, a tosser) holds locked; 10 unless given\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops a copy, move or delete before it changes anything.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error,\n"
+    "75 a catalogue stayed locked by another program, nothing changed (try again),\n"
     "130 (SIGINT) or 143 (SIGTERM) stopped, nothing changed.\n";
 
 constexpr std::string_view kAsRootWarning =
@@ -99,7 +104,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
   running.Finish(result.ok());
   PrintLines(result.upper.lines, terminal.out);
-  PrintProblems(result.problems, terminal.err);
+  PrintProblems(result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -136,7 +141,7 @@ int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal&
   if (!result.error_box.empty()) {
     terminal.err << platform::Cp850ToUtf8(l10n::Localize(result.error_box)) << '\n';
   }
-  PrintProblems(result.problems, terminal.err);
+  PrintProblems(result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -213,7 +218,24 @@ struct GlobalOptions {
   bool version = false;
   bool as_root_in_shared_areas = false;
   std::optional<settings::SettingsLocation> location;
+  std::optional<std::chrono::milliseconds> wait;
 };
+
+// --wait SECONDS: how long a command waits for a catalogue another program
+// holds locked; whole or decimal seconds, at most a day.
+std::chrono::milliseconds ParseWait(const std::string& text) {
+  std::size_t used = 0;
+  double seconds = -1;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 86400) {
+    throw UsageError("--wait needs a number of seconds from 0 to 86400: " + text);
+  }
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
+}
 
 GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& terminal) {
   static constexpr std::string_view kTakesValue[] = {"--placeholder", "--longdesc", "--spaces",
@@ -237,6 +259,11 @@ GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& termin
       terminal.quiet = true;
     } else if (arg == "--as-root-in-shared-areas") {
       options.as_root_in_shared_areas = true;
+    } else if (arg == "--wait") {
+      if (i + 1 >= args.size()) throw UsageError("--wait needs a number of seconds");
+      options.wait = ParseWait(args[++i]);
+    } else if (arg.rfind("--wait=", 0) == 0) {
+      options.wait = ParseWait(arg.substr(7));
     } else if (arg == "--settings") {
       if (i + 1 >= args.size()) throw UsageError("--settings needs a file");
       options.location = settings::SettingsLocation{args[++i], false};
@@ -267,6 +294,22 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
     fs.SetActAsAreaOwner(false);
     terminal.err << kAsRootWarning;
   }
+  if (options.wait) fs.SetLockWait(*options.wait);
+  // A catalogue that another program holds locked: said once, and a signal
+  // calls the wait off like any other stop.
+  fs.SetLockWaitObserver([&terminal, told = std::string()](const std::string& path) mutable {
+    if (told != path) {
+      told = path;
+      const std::size_t slash = path.rfind('/');
+      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      const std::string dir = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+      const bool english = l10n::CurrentLanguage() == l10n::Language::kEnglish;
+      terminal.err << "dorventa-cli: " << (english ? "Waiting for " : "Warte auf ") << name
+                   << " \xE2\x80\xA6 (" << dir << ")\n"
+                   << std::flush;
+    }
+    return !InterruptScope::Interrupted();
+  });
   const std::optional<settings::SettingsLocation>& location = options.location;
   if (args.empty()) throw UsageError("no command given");
   settings::SettingsFile settings(fs, location ? *location : settings::SettingsFilePath());
@@ -319,8 +362,14 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal) {
 
 int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
                    platform::FileSystem& fs) {
+  // The wait's observer speaks to this terminal only while the command runs.
+  struct ObserverScope {
+    platform::FileSystem& fs;
+    ~ObserverScope() { fs.SetLockWaitObserver(nullptr); }
+  } observer{fs};
   try {
-    return Dispatch(args, terminal, fs);
+    const int status = Dispatch(args, terminal, fs);
+    return status == kExitReported && terminal.busy ? kExitBusy : status;
   } catch (const UsageError& e) {
     terminal.err << "dorventa-cli: " << e.what() << "\nTry 'dorventa-cli --help'.\n";
     return kExitUsage;
@@ -334,7 +383,7 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
     }
     terminal.err << "dorventa-cli: " << e.path() << ": " << e.cause() << " (" << e.operation()
                  << ")\n";
-    return kExitIoError;
+    return e.error_number() == platform::kErrorBusy ? kExitBusy : kExitIoError;
   } catch (const std::runtime_error& e) {
     terminal.err << "dorventa-cli: " << e.what() << '\n';
     return kExitReported;

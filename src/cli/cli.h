@@ -15,6 +15,9 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitReported = 1;  ///< the command reported a failure
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitIoError = 3;
+/// A catalogue stayed locked by another program for the whole wait: nothing
+/// changed, try again (EX_TEMPFAIL).
+inline constexpr int kExitBusy = 75;
 // A command stopped by SIGINT or SIGTERM exits with 128 + the signal's number
 // (130, 143), as shells expect.
 
@@ -28,6 +31,8 @@ struct Terminal {
   bool err_is_terminal = false;
   /// --quiet: no progress line.
   bool quiet = false;
+  /// Set when a problem printed says that a catalogue stayed locked.
+  bool busy = false;
 };
 
 /// Runs one command line (without the program name) and returns the exit status.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/cli.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -53,11 +54,12 @@ void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
 }
 
 // One line on standard error for each failure a message line reported.
-void PrintProblems(const std::vector<catalog::Problem>& problems, std::ostream& err) {
+void PrintProblems(const std::vector<catalog::Problem>& problems, Terminal& terminal) {
   for (const catalog::Problem& problem : problems) {
-    err << "dorventa-cli: " << problem.path;
-    if (problem.error != 0) err << ": " << platform::ErrorText(problem.error);
-    err << '\n';
+    terminal.err << "dorventa-cli: " << problem.path;
+    if (problem.error != 0) terminal.err << ": " << platform::ErrorText(problem.error);
+    terminal.err << '\n';
+    if (problem.error == platform::kErrorBusy) terminal.busy = true;
   }
 }
 

@@ -18,6 +18,8 @@ class SettingsFile;
 // the printing of their results.
 namespace dorventa::cli {
 
+struct Terminal;
+
 /// A command line that does not say what to do: exit status 2, with the usage hint.
 class UsageError : public std::runtime_error {
  public:
@@ -40,7 +42,7 @@ void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::st
 void PrintLines(const std::vector<std::string>& lines, std::ostream& out);
 
 /// One line on standard error for each failure a message line reported.
-void PrintProblems(const std::vector<catalog::Problem>& problems, std::ostream& err);
+void PrintProblems(const std::vector<catalog::Problem>& problems, Terminal& terminal);
 
 /// Raises an error that says how to make one when there is no valid settings file.
 void RequireValidSettings(settings::SettingsFile& settings);

@@ -25,7 +25,7 @@ std::string Shown(std::string_view cp850_line) { return platform::Cp850ToUtf8(l1
 // error, and the exit status.
 int Finish(const transfer::EditResult& result, Terminal& terminal) {
   terminal.out << Shown(result.line) << '\n';
-  PrintProblems(result.problems, terminal.err);
+  PrintProblems(result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -49,7 +49,7 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
   for (const transfer::BatchFileResult& file : result.files) {
     if (file.done) continue;
     terminal.err << "dorventa-cli: " << file.name << ": " << Shown(file.reason) << '\n';
-    PrintProblems(file.problems, terminal.err);
+    PrintProblems(file.problems, terminal);
   }
   return result.ok() ? kExitDone : kExitReported;
 }

@@ -69,7 +69,8 @@ bool LocalizeCount(std::string_view text, std::string& english) {
 }
 
 // The refusals that name a list: "<list><German tail>" and its English tail.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kListTails{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kListTails{{
+    {" ist belegt, nichts ver\x84ndert !", " is in use, nothing changed !"},
     {" ist schreibgesch\x81tzt, nichts ver\x84ndert !", " is read-only, nothing changed !"},
     {" ist keine Datei, nichts ver\x84ndert !", " is not a file, nothing changed !"},
     {" l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !", " cannot be opened, nothing changed !"},
@@ -82,9 +83,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kListTail
 constexpr std::array<std::string_view, 4> kListNames{"FILES.BBS", "FILES.RDC", "FILESNEW.BBS",
                                                      "FILESNEW.RDC"};
 
+constexpr std::string_view kBusyBefore = " ist belegt (Prozess ";
+constexpr std::string_view kBusyAfter = "), nichts ver\x84ndert !";
+
 bool LocalizeListRefusal(std::string_view text, std::string& english) {
   for (std::string_view list : kListNames) {
     if (!text.starts_with(list)) continue;
+    const std::string_view rest = text.substr(list.size());
+    if (rest.starts_with(kBusyBefore) && rest.ends_with(kBusyAfter)) {
+      const std::string_view holder =
+          rest.substr(kBusyBefore.size(), rest.size() - kBusyBefore.size() - kBusyAfter.size());
+      if (!holder.empty() && holder.find_first_not_of("0123456789") == std::string_view::npos) {
+        english = std::string(list) + " is in use (process " + std::string(holder) + "), nothing changed !";
+        return true;
+      }
+    }
     for (const auto& [german, tail] : kListTails) {
       if (text.substr(list.size()) != german) continue;
       english = std::string(list) + std::string(tail);

@@ -2,15 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <glob.h>
 #include <linux/openat2.h>
 #include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -133,6 +139,17 @@ class DiskHandle : public FileHandle {
     off_t at = to_end ? ::lseek(fd_, 0, SEEK_END) : ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
     return at < 0 ? errno : 0;
   }
+  int AppendOnly() override {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) return errno;
+    return 0;
+  }
+  int Position(std::uint64_t& at) override {
+    const off_t where = ::lseek(fd_, 0, SEEK_CUR);
+    if (where < 0) return errno;
+    at = static_cast<std::uint64_t>(where);
+    return 0;
+  }
   int Truncate(std::uint64_t size) override {
     return Retry([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0 ? errno : 0;
   }
@@ -156,7 +173,16 @@ class DiskHandle : public FileHandle {
     return 0;
   }
   int fd() const override { return fd_; }
-  int Lock() override { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+  int Lock() override {
+    // Refused only for as long as another command looks whether the file is in
+    // use (FileSystem::ProbeLock), which holds its shared lock for a moment.
+    // Anyone else holds it for good: a few tries only.
+    for (int attempt = 0;; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno != EWOULDBLOCK || attempt == 16) return errno;
+      ::sched_yield();
+    }
+  }
 
  private:
   int fd_;
@@ -174,6 +200,8 @@ FileStatus ToStatus(const struct stat& st) {
   status.links = static_cast<std::uint64_t>(st.st_nlink);
   status.mode = static_cast<std::uint32_t>(st.st_mode);
   status.change_time = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  status.modify_time_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                          static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   status.uid = static_cast<std::uint32_t>(st.st_uid);
   status.gid = static_cast<std::uint32_t>(st.st_gid);
   return status;
@@ -219,7 +247,11 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fs_(other.fs_), handle_(std::move(other.handle_)), path_(std::move(other.path_)), locked_(other.locked_) {}
+    : fs_(other.fs_),
+      handle_(std::move(other.handle_)),
+      path_(std::move(other.path_)),
+      locked_(other.locked_),
+      read_limit_(std::exchange(other.read_limit_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -228,12 +260,18 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
     locked_ = other.locked_;
+    read_limit_ = std::exchange(other.read_limit_, std::nullopt);
   }
   return *this;
 }
 
 std::size_t File::ReadFrom(void* buffer, std::size_t size, const std::uint64_t* offset) {
   fs_->CheckOrThrow(FsOp::Read, "read", path_);
+  if (read_limit_) {
+    const std::uint64_t at = offset != nullptr ? *offset : Position();
+    if (at >= *read_limit_) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, *read_limit_ - at));
+  }
   std::size_t done = 0;
   if (int error = handle_->Read(buffer, size, offset, done)) throw IoError("read", path_, error);
   return done;
@@ -268,7 +306,7 @@ std::uint64_t File::Size() {
   fs_->CheckOrThrow(FsOp::Stat, "stat", path_);
   std::uint64_t size = 0;
   if (int error = handle_->Size(size)) throw IoError("stat", path_, error);
-  return size;
+  return read_limit_ ? std::min(size, *read_limit_) : size;
 }
 
 void File::SeekTo(std::uint64_t offset) {
@@ -277,6 +315,16 @@ void File::SeekTo(std::uint64_t offset) {
 
 void File::SeekToEnd() {
   if (int error = handle_->Seek(0, true)) throw IoError("seek", path_, error);
+}
+
+void File::AppendOnly() {
+  if (int error = handle_->AppendOnly()) throw IoError("open", path_, error);
+}
+
+std::uint64_t File::Position() {
+  std::uint64_t at = 0;
+  if (int error = handle_->Position(at)) throw IoError("seek", path_, error);
+  return at;
 }
 
 void File::Truncate(std::uint64_t size) {
@@ -695,15 +743,147 @@ bool RealFileSystem::MatchesAny(const std::string& pattern) {
   return any;
 }
 
-bool RealFileSystem::InUse(const std::string& path) {
-  if (Check(FsOp::Open, path) != 0) return false;
+FileSystem::LockState RealFileSystem::ProbeLock(const std::string& path) {
+  if (Check(FsOp::Open, path) != 0) return LockState::kUnknown;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return LockState::kUnknown;
   // A shared lock is refused only while someone holds the exclusive one; ours
   // goes again with the descriptor.
-  const bool in_use = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  LockState state = LockState::kFree;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) state = errno == EWOULDBLOCK ? LockState::kHeld : LockState::kUnknown;
   ::close(fd);
-  return in_use;
+  return state;
+}
+
+CatalogueLock::~CatalogueLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+CatalogueLock& CatalogueLock::operator=(CatalogueLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+namespace {
+
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+
+// One attempt at both locks of a catalogue: 0, EWOULDBLOCK while another
+// program holds one of them, or why the file system takes none.
+int TryCatalogueLocks(int fd, bool exclusive) {
+  struct flock range {};
+  range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  range.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however it grows
+  if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return EWOULDBLOCK;
+    if (errno != EINVAL) return errno;
+    // A kernel without locks on the open file description: the flock alone.
+  }
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      range.l_type = F_UNLCK;
+      ::fcntl(fd, F_OFD_SETLK, &range);
+    }
+    return error;
+  }
+  return 0;
+}
+
+// The process that holds a lock on the open file, where the kernel says: the
+// owner of a record lock, else the first holder /proc/locks names.
+long LockHolder(int fd, bool exclusive) {
+  struct flock range {};
+  range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  range.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_pid > 0) return range.l_pid;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (locks == nullptr) return 0;
+  long holder = 0;
+  char line[512];
+  while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; a waiter's line has "->".
+    if (std::strstr(line, "->") != nullptr) continue;
+    char kind[16], advisory[16], access[16], where[64];
+    long pid = 0;
+    if (std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, advisory, access, &pid, where) != 5) continue;
+    if (pid > 0 && pid != ::getpid() && std::strcmp(where, device) == 0) holder = pid;
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+}  // namespace
+
+LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, bool exclusive,
+                                                    std::chrono::milliseconds wait) {
+  LockedCatalogue result;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool told = false;
+  // A board that replaces the catalogue makes a new file: the lock taken on
+  // the old one is let go and the new one locked, a few times at most.
+  for (int replaced = 0; replaced < 100; ++replaced) {
+    int fd = -1;
+    {
+      ActingAs acting(IdentityIn(ParentDir(path)));
+      fd = Retry([&] { return ::open(path.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC); });
+    }
+    if (fd < 0) {
+      result.error = errno;
+      return result;
+    }
+    CatalogueLock held(fd);
+    // A FUSE file system keeps a file that is replaced while still open as a
+    // ".fuse_hidden" file, and some (fusefat) never remove it: no lock is
+    // kept open over the list there.
+    struct statfs volume {};
+    if (::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic) return result;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      const int error = TryCatalogueLocks(fd, exclusive);
+      if (error == 0) break;
+      if (error != EWOULDBLOCK) return result;  // no locks here: nothing to wait for
+      if (std::chrono::steady_clock::now() >= deadline) {
+        result.error = kErrorBusy;
+        result.holder = LockHolder(fd, exclusive);
+        return result;
+      }
+      if (!told || pause >= std::chrono::milliseconds(10)) {
+        told = true;
+        if (!KeepWaiting(path)) {
+          result.error = ECANCELED;
+          return result;
+        }
+      }
+      ::usleep(static_cast<useconds_t>(pause.count() * 1000));
+      pause = std::min(pause * 2, std::chrono::milliseconds(10));
+    }
+    struct stat locked {}, named {};
+    if (::fstat(fd, &locked) != 0) {
+      result.error = errno;
+      return result;
+    }
+    int named_rc = 0;
+    {
+      ActingAs acting(IdentityIn(ParentDir(path)));
+      named_rc = ::stat(path.c_str(), &named);
+    }
+    if (named_rc == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+      result.status = ToStatus(locked);
+      result.lock = std::move(held);
+      return result;
+    }
+  }
+  result.error = kErrorBusy;
+  return result;
 }
 
 FileSystem& DefaultFileSystem() {

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dorventa::platform {
@@ -36,6 +38,7 @@ struct FileStatus {
   std::uint64_t inode = 0;
   std::uint64_t links = 0;  // hard-link count
   std::int64_t change_time = 0;  // the last change of the entry (ctime), seconds since the epoch
+  std::int64_t modify_time_ns = 0;  // the last change of the content (mtime), in nanoseconds
   std::uint32_t mode = 0;
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
@@ -72,6 +75,11 @@ class FileHandle {
   /// until the file is closed; 0 or the error number (ENOTSUP where the layer
   /// has no locks).
   virtual int Lock() { return ENOTSUP; }
+  /// From now on every write lands at the file's end, wherever the position
+  /// stands (O_APPEND).
+  virtual int AppendOnly() = 0;
+  /// The current position.
+  virtual int Position(std::uint64_t& at) = 0;
 };
 
 /// An open file. Every failure raises IoError; a short write counts as a failure.
@@ -90,7 +98,11 @@ class File {
   const std::string& path() const { return path_; }
   /// The system's descriptor, for kernel-side copies; -1 when the file is not open
   /// or its file layer has no descriptors (copies then go through a buffer).
-  int fd() const { return handle_ ? handle_->fd() : -1; }
+  int fd() const { return handle_ && !read_limit_ ? handle_->fd() : -1; }
+  /// From now on the file reads as if it ended at `size` (Size says so too):
+  /// what a writer appends behind it meanwhile is not read. Copies of it go
+  /// through a buffer.
+  void LimitReads(std::uint64_t size) { read_limit_ = size; }
 
   /// Reads up to `size` bytes at the current position; 0 means the end.
   std::size_t Read(void* buffer, std::size_t size);
@@ -103,6 +115,9 @@ class File {
   std::uint64_t Size();
   void SeekTo(std::uint64_t offset);
   void SeekToEnd();
+  /// Every write from now on lands at the end, also beside another writer.
+  void AppendOnly();
+  std::uint64_t Position();
   void Truncate(std::uint64_t size);
   /// Flushes the file's data to the disk (fsync).
   void Sync();
@@ -143,6 +158,7 @@ class File {
   std::unique_ptr<FileHandle> handle_;
   std::string path_;
   bool locked_ = false;  // Lock() took its lock
+  std::optional<std::uint64_t> read_limit_;  // LimitReads
 };
 
 /// A file-system identity: whose permissions a file operation is checked
@@ -176,6 +192,38 @@ struct OpenResult {
 ///
 /// Abstract so that tests and fuzz harnesses can work in memory; RealFileSystem
 /// is the disk, MemoryFileSystem (memory_file_system.h) keeps everything in memory.
+/// A catalogue's lock as a board takes it (FileSystem::LockCatalogue): held
+/// for as long as the object lives, on a descriptor of its own.
+class CatalogueLock {
+ public:
+  CatalogueLock() = default;
+  explicit CatalogueLock(int fd) : fd_(fd) {}
+  ~CatalogueLock();
+  CatalogueLock(CatalogueLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  CatalogueLock& operator=(CatalogueLock&& other) noexcept;
+  CatalogueLock(const CatalogueLock&) = delete;
+  CatalogueLock& operator=(const CatalogueLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+/// What LockCatalogue did: the lock (not held where the file system takes no
+/// locks), or why none was taken: kErrorBusy when another program held it for
+/// the whole wait (`holder` its process id where the kernel says, else 0),
+/// ECANCELED when the wait was called off, any other error of the open.
+struct LockedCatalogue {
+  int error = 0;
+  long holder = 0;
+  CatalogueLock lock;
+  FileStatus status;  ///< the file that is locked, which the path named then
+};
+
+/// Called while a command waits for a catalogue's lock, with the path; false
+/// calls the wait off.
+using LockWaitObserver = std::function<bool(const std::string& path)>;
+
 class FileSystem {
  public:
   /// Returns 0 to let the operation run, or the error number to fail it with.
@@ -192,6 +240,28 @@ class FileSystem {
   /// done with that owner's file-system identity (platform::AreaIdentity): on
   /// unless turned off. A layer without owners ignores it.
   virtual void SetActAsAreaOwner(bool on) { (void)on; }
+
+  /// Takes the lock a board takes before it changes a catalogue (`exclusive`)
+  /// or reads it: an fcntl lock over the whole file, on the open file
+  /// description, and an flock. Waits for another holder for up to lock_wait(),
+  /// telling the observer; once locked, makes sure the path still names the
+  /// locked file (a replacement makes a new one) and locks that otherwise. A
+  /// layer without locks returns no lock and no error.
+  LockedCatalogue LockCatalogue(const std::string& path, bool exclusive) {
+    return LockCatalogueWithin(path, exclusive, lock_wait());
+  }
+  /// The same with a wait of its own: a read that must not keep the window
+  /// waiting (showing a file) waits less than a change.
+  virtual LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
+                                              std::chrono::milliseconds wait) {
+    (void)path;
+    (void)exclusive;
+    (void)wait;
+    return {};
+  }
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+  std::chrono::milliseconds lock_wait() const { return lock_wait_; }
+  void SetLockWaitObserver(LockWaitObserver observer) { lock_wait_observer_ = std::move(observer); }
 
   // Guarded opens.
 
@@ -279,9 +349,17 @@ class FileSystem {
     (void)path;
     return handle.Status(status);
   }
-  /// True when another open of the file holds a lock on it (File::Lock): a
-  /// command that is still running uses it. False where that cannot be told.
-  virtual bool InUse(const std::string& path) { (void)path; return false; }
+  /// Whether another open of the file holds a lock on it (File::Lock), which
+  /// a command that is still running does: kHeld; kFree when a lock was taken
+  /// and nobody held one; kUnknown where the file system takes no locks.
+  enum class LockState { kHeld, kFree, kUnknown };
+  virtual LockState ProbeLock(const std::string& path) {
+    (void)path;
+    return LockState::kUnknown;
+  }
+  /// True when another open of the file holds a lock on it. False where that
+  /// cannot be told.
+  bool InUse(const std::string& path) { return ProbeLock(path) == LockState::kHeld; }
 
   /// Whether queries (stat, listing) may run on another thread while this one
   /// works: never while a fault hook watches, whose order of calls is its contract.
@@ -294,9 +372,15 @@ class FileSystem {
 
  protected:
   bool has_fault_hook() const { return static_cast<bool>(hook_); }
+  /// Tells the observer that the command waits for `path`; false: called off.
+  bool KeepWaiting(const std::string& path) const {
+    return !lock_wait_observer_ || lock_wait_observer_(path);
+  }
 
  private:
   FaultHook hook_;
+  std::chrono::milliseconds lock_wait_{10'000};
+  LockWaitObserver lock_wait_observer_;
 };
 
 /// The file layer on the real disk.
@@ -325,7 +409,9 @@ class RealFileSystem : public FileSystem {
   std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
   bool MatchesAny(const std::string& pattern) override;
-  bool InUse(const std::string& path) override;
+  LockState ProbeLock(const std::string& path) override;
+  LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
+                                      std::chrono::milliseconds wait) override;
   bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 

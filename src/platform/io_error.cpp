@@ -10,6 +10,8 @@ std::string ErrorText(int error_number) {
   if (error_number == kErrorStaleTemporary) {
     return "an earlier rewrite left it behind with content; check it and remove it by hand";
   }
+  if (error_number == kErrorBusy) return "held locked by another program; try again";
+  if (error_number == kErrorChanged) return "changed by another program all the while; try again";
   char buffer[256];
   // GNU strerror_r returns a pointer that may or may not be the buffer.
   const char* text = strerror_r(error_number, buffer, sizeof buffer);

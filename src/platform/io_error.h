@@ -9,6 +9,15 @@ namespace dorventa::platform {
 /// only complete copy left by an interrupted rewrite, so it is never replaced.
 inline constexpr int kErrorStaleTemporary = 1 << 20;
 
+/// Error number for a catalogue that another program held locked for longer
+/// than the command waits: it was refused before any change (exit status 75).
+inline constexpr int kErrorBusy = (1 << 20) + 1;
+
+/// Error number for a catalogue that a writer who takes no lock changed, other
+/// than by appending, between a command's reading and its replacing it: the
+/// command is taken back and prepared anew.
+inline constexpr int kErrorChanged = (1 << 20) + 2;
+
 /// True when an open failed because nothing readable is there: nothing under the
 /// name, or a directory, pipe or device. Any other failure (an input/output
 /// error, no permission) means a file that is there could not be read.

@@ -43,6 +43,7 @@ struct MemoryFileSystem::Node {
   std::uint64_t inode = 0;
   std::uint64_t links = 0;
   std::int64_t changed = static_cast<std::int64_t>(std::time(nullptr));  // when it was made
+  std::int64_t modified = 0;  // counts the changes of its content
   bool counted = false;  // its bytes count against the capacity
   std::string data;      // a file's bytes, or a link's target
   std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;  // a directory's
@@ -81,6 +82,7 @@ class MemoryHandle : public FileHandle {
   }
   int Write(const void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
     if (closed_) return EBADF;
+    if (append_ && !offset) position_ = node_->data.size();
     const std::uint64_t at = offset ? *offset : position_;
     std::string& data = node_->data;
     const std::uint64_t end = at + size;
@@ -96,6 +98,7 @@ class MemoryHandle : public FileHandle {
       fs_->Resize(*node_, at + done);
     }
     std::memcpy(data.data() + at, buffer, done);
+    ++node_->modified;
     if (!offset) position_ += done;
     return 0;
   }
@@ -107,6 +110,16 @@ class MemoryHandle : public FileHandle {
   int Seek(std::uint64_t offset, bool to_end) override {
     if (closed_) return EBADF;
     position_ = to_end ? node_->data.size() : offset;
+    return 0;
+  }
+  int AppendOnly() override {
+    if (closed_) return EBADF;
+    append_ = true;
+    return 0;
+  }
+  int Position(std::uint64_t& at) override {
+    if (closed_) return EBADF;
+    at = position_;
     return 0;
   }
   int Truncate(std::uint64_t size) override {
@@ -136,6 +149,7 @@ class MemoryHandle : public FileHandle {
   std::shared_ptr<MemoryFileSystem::Node> node_;
   std::uint64_t position_ = 0;
   bool closed_ = false;
+  bool append_ = false;  // AppendOnly: writes without an offset land at the end
 };
 
 MemoryFileSystem::MemoryFileSystem() : root_(std::make_shared<Node>()) {
@@ -154,6 +168,7 @@ bool MemoryFileSystem::Resize(Node& node, std::uint64_t size) {
     used_ = used_ - old_size + size;
   }
   node.data.resize(static_cast<std::size_t>(size), '\0');
+  ++node.modified;
   return true;
 }
 
@@ -514,6 +529,7 @@ FileStatus MemoryFileSystem::StatusOf(const Node& node) {
   status.inode = node.inode;
   status.links = node.links;
   status.change_time = node.changed;
+  status.modify_time_ns = node.modified;
   const std::uint32_t type = node.is_directory() ? S_IFDIR : node.is_link() ? S_IFLNK : S_IFREG;
   status.mode = type | node.mode;
   // Every file in memory belongs to whoever runs.

@@ -31,6 +31,11 @@ class Progress {
   virtual void FileDone() {}
   /// Whether the operator asked to stop.
   virtual bool StopRequested() const { return false; }
+  /// The command waits for the catalogue `path`, which another program holds
+  /// locked; told again and again for as long as the wait lasts, and a stop
+  /// asked for meanwhile calls the wait off. Told where a front end hands the
+  /// file layer's waits (FileSystem::SetLockWaitObserver) to its command.
+  virtual void Waiting(const std::string& path) { (void)path; }
 };
 
 /// The error number of a command that stopped because the operator asked it to.

@@ -264,7 +264,7 @@ std::string FoldedCatalogueName(std::string_view name) {
 
 }  // namespace
 
-EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+static EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                       const RenameRequest& request) {
   platform::CatalogueScope scope;
   EditResult result;
@@ -351,10 +351,12 @@ EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return report.Refuse(*refusal);
     if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return report.Refuse(*refusal);
   }
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) return report.Refuse(*refusal);
 
   // The new lists in hidden files first, then the steps.
   RemoveStaleOwnFiles(fs, dir);
-  Transaction transaction(fs);
+  Transaction transaction(fs, nullptr, locks);
   std::string new_bbs, new_rdc;
   if (has_entry) {
     bool fits = true;
@@ -403,7 +405,7 @@ DescriptionText ReadDescription(platform::FileSystem& fs, const std::string& dir
   return text;
 }
 
-EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
+static EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request) {
   platform::CatalogueScope scope;
   EditResult result;
@@ -443,6 +445,8 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
 
   ListState bbs;
   if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, true, bbs)) return report.Refuse(*refusal);
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&bbs}, locks)) return report.Refuse(*refusal);
 
   // The name field: as the entry has it, else as the other entries have theirs.
   NameField field;
@@ -477,7 +481,7 @@ EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& sett
   }
 
   RemoveStaleOwnFiles(fs, dir);
-  Transaction transaction(fs);
+  Transaction transaction(fs, nullptr, locks);
   const std::string prepared =
       transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
         if (bbs.exists) {
@@ -591,6 +595,18 @@ EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& 
     result.line = messages::CharactersOutsideCodePage(list);
   }
   return result;
+}
+
+EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                      const RenameRequest& request) {
+  return RunUntilSettled<EditResult>([&] { return RenameFileOnce(fs, settings, request); },
+                                    [](const EditResult&) { return false; });
+}
+
+EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const DescribeRequest& request) {
+  return RunUntilSettled<EditResult>([&] { return SetDescriptionOnce(fs, settings, request); },
+                                    [](const EditResult&) { return false; });
 }
 
 }  // namespace dorventa::transfer

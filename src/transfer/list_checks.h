@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
+#include "platform/io_error.h"
 
 // The checks every command makes before its first change, shared by the
 // transfers and the edits: each refusal leaves the areas untouched.
@@ -29,7 +33,32 @@ struct ListState {
   std::string path;
   bool exists = false;
   platform::File file;  ///< open when it exists: for writing where it will change
+  std::string dir;        ///< what CheckList was asked, for a second look
+  std::string canonical;
+  bool change = false;
 };
+
+/// What a list held when the command locked it, which its change is based on:
+/// the file, its size, its content's last change and its last bytes.
+struct ListBasis {
+  std::string path;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::string tail;  ///< the last bytes, up to kBasisTail
+};
+inline constexpr std::size_t kBasisTail = 4096;
+
+/// The catalogues' locks that a command holds until it has ended, and what the
+/// lists held then: a writer that takes no lock may still change them.
+struct ListLocks {
+  std::vector<platform::CatalogueLock> held;
+  std::vector<ListBasis> bases;
+  const ListBasis* Find(const std::string& path) const;
+};
+
+/// The basis of an open list (read from its start afterwards).
+ListBasis BasisOf(platform::File& file, const std::string& path);
 
 /// Looks at a catalogue the command reads (`change` false) or changes. A list
 /// that will change must be a writable regular file; one that is missing is
@@ -37,6 +66,15 @@ struct ListState {
 std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
                                  std::string_view canonical, bool change, bool may_create,
                                  ListState& state);
+
+/// Takes the locks of the catalogues found (CheckList) as a board expects them:
+/// exclusive for one that will change, shared for one that is only read, in
+/// one fixed order (by path) so that two commands never wait for each other.
+/// A list that was replaced since it was opened is opened and checked anew.
+/// Refused when a list stays locked for the whole wait (kErrorBusy); a wait
+/// that is called off raises the stop (IoError with kErrorStopped). Nothing has
+/// changed then.
+std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks);
 
 /// A leftover temporary list beside a catalogue that will change may be the only
 /// whole copy of a list another program was rewriting: a non-empty one refuses
@@ -51,6 +89,24 @@ std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string
 /// Removes hidden files of ours that a crashed command left in a directory the
 /// running command changes, where it has read the directory's names anyway.
 void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir);
+
+/// Runs a command again when a writer that takes no lock changed one of its
+/// lists in a way it cannot carry over (platform::kErrorChanged): the command
+/// was taken back whole, and runs anew on what the lists hold now, a few times
+/// at most; then its failure stands.
+inline constexpr int kRunsWhileChanging = 5;
+template <typename Result, typename Run, typename Changed>
+Result RunUntilSettled(Run run, Changed changed) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Result result = run();
+      if (attempt < kRunsWhileChanging && changed(result)) continue;
+      return result;
+    } catch (const platform::IoError& e) {
+      if (e.error_number() != platform::kErrorChanged || attempt >= kRunsWhileChanging) throw;
+    }
+  }
+}
 
 /// Rolls the transaction back and raises the current exception again, with
 /// what could not be undone added to its message. Call only from a handler.

@@ -11,6 +11,7 @@
 #include "catalog/file_selection.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
+#include "catalog/locks.h"
 #include "catalog/messages.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -246,6 +247,11 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   platform::OpenResult& source = checked.source;
   const std::optional<platform::FileStatus>& source_status = checked.source_status;
   const std::optional<platform::FileStatus>& target_dir = checked.target_dir;
+  const bool same_volume = source_status->device == target_dir->device;
+  // A copy needs room: the target's names are read meanwhile, and the hidden
+  // files that a killed command left there go before it starts.
+  const bool copies_data = !(request.move && same_volume);
+  if (copies_data) platform::PrefetchNames(fs, to);
 
   // The catalogues: the source's are read (a copy) or changed (a move), the
   // target's are appended to or created.
@@ -263,6 +269,10 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
       return refuse(*refusal);
     }
     if (auto refusal = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) return refuse(*refusal);
+  }
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&source_rdc, &target_rdc, &source_bbs, &target_bbs}, locks)) {
+    return refuse(*refusal);
   }
   const std::string prefix = context.settings.GetContinuationPrefix();
   if (std::optional<Refusal> several = EnteredMoreThanOnce(source_bbs, source_rdc, name)) return refuse(*several);
@@ -282,8 +292,8 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
 
   // Everything that will be written, in hidden files of our own first.
   platform::Progress* const progress = request.progress;
-  Transaction transaction(fs, progress);
-  const bool same_volume = source_status->device == target_dir->device;
+  if (copies_data) RemoveStaleOwnFiles(fs, to);
+  Transaction transaction(fs, progress, locks);
   if (progress != nullptr) {
     progress->Start((request.move && same_volume ? 0 : source_status->size) +
                         ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs}),
@@ -292,7 +302,7 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
   std::string placed_copy;
   std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
   try {
-    if (request.move && same_volume) {
+    if (!copies_data) {
       // Proof that the target directory takes a new file, before anything changes.
       transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
     } else {
@@ -393,6 +403,9 @@ TransferOutcome Transfer(const catalog::Context& context, const TransferRequest&
 
 ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
   platform::CatalogueScope scope;
+  // Read under a board's shared locks: never half of its update. A list that
+  // stays locked is read all the same, as showing changes nothing.
+  const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, request.dir, false);
   RecordingList list;
   catalog::FileDescription found =
       catalog::ShowFileDescription(fs, request.dir, request.name, request.prefix, list);
@@ -403,7 +416,7 @@ ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
   return result;
 }
 
-TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+static TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                             const TransferRequest& request) {
   platform::CatalogueScope scope;
   TransferResult result;
@@ -428,7 +441,7 @@ TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& se
   return result;
 }
 
-DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+static DeleteResult DeleteFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const DeleteRequest& request) {
   platform::CatalogueScope scope;
   DeleteResult result;
@@ -468,10 +481,12 @@ DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settin
   if (found.RDCFound) {
     if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return refuse(*refusal);
   }
+  ListLocks locks;
+  if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) return refuse(*refusal);
 
   platform::ThrowIfStopped(request.progress, "remove", path);
   if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
-  Transaction transaction(fs, request.progress);
+  Transaction transaction(fs, request.progress, locks);
   std::string new_bbs, new_rdc;
   if (found.FBBSDescFound) {
     new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
@@ -647,6 +662,17 @@ void EndIfStopped(Transaction& transaction, BatchResult& result, const Members& 
   EndBatch(result, members, BatchOutcome::kStopped, error);
 }
 
+// A batch that failed because a writer that takes no lock changed a list.
+bool ChangedMeanwhile(const BatchResult& result) {
+  if (result.outcome != BatchOutcome::kFailed) return false;
+  for (const BatchFileResult& file : result.files) {
+    for (const catalog::Problem& problem : file.problems) {
+      if (problem.error == platform::kErrorChanged) return true;
+    }
+  }
+  return false;
+}
+
 BatchResult StartBatch(const std::vector<std::string>& names) {
   BatchResult result;
   for (const std::string& name : names) result.files.push_back({name, true, {}, {}});
@@ -655,7 +681,7 @@ BatchResult StartBatch(const std::vector<std::string>& names) {
 
 }  // namespace
 
-BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+static BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const BatchTransferRequest& request) {
   platform::CatalogueScope scope;
   BatchResult result = StartBatch(request.names);
@@ -687,6 +713,12 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
     checks[i].source.file = platform::File();
     members.push_back(i);
   }
+  // Copies need room: the target's names are read meanwhile, and the hidden
+  // files that a killed command left there go before the first copy.
+  const bool copies_data = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
+    return !move || checks[i].source_status->device != checks[i].target_dir->device;
+  });
+  if (copies_data) platform::PrefetchNames(fs, to);
 
   // The catalogues, once for all files. A list counts only for the files it
   // holds an entry or a record of, as for one file.
@@ -711,6 +743,12 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
       FailWhere(result, members, has_entry, *target);
     }
   }
+  ListLocks locks;
+  if (!members.empty()) {
+    if (auto refusal = LockLists(fs, {&source_rdc, &target_rdc, &source_bbs, &target_bbs}, locks)) {
+      FailAll(result, members, *refusal);
+    }
+  }
   const bool with_rdc = source_rdc.file.is_open() && AnyOf(members, has_record);
   const bool with_bbs = source_bbs.file.is_open() && AnyOf(members, has_entry);
   std::vector<std::optional<catalog::RDCRecord>> records;
@@ -728,7 +766,8 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
 
   // The copies, each in a hidden file of ours; a file whose copy fails stays
   // where it is and the others go on.
-  Transaction transaction(fs, progress);
+  if (copies_data) RemoveStaleOwnFiles(fs, to);
+  Transaction transaction(fs, progress, locks);
   std::vector<std::string> copies(result.files.size());
   std::vector<bool> by_rename(result.files.size(), false);
   try {
@@ -894,7 +933,7 @@ BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& sett
   return finish();
 }
 
-BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+static BatchResult DeleteFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const BatchDeleteRequest& request) {
   (void)settings;
   platform::CatalogueScope scope;
@@ -944,6 +983,10 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
       FailWhere(result, members, has_record, *refusal);
     }
   }
+  ListLocks locks;
+  if (!members.empty()) {
+    if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) FailAll(result, members, *refusal);
+  }
   const bool with_bbs = bbs.file.is_open() && AnyOf(members, has_entry);
   const bool with_rdc = rdc.file.is_open() && AnyOf(members, has_record);
   if (members.empty()) return finish();
@@ -956,7 +999,7 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
 
   const std::vector<std::string> names = NamesOf(result, members);
   if (progress != nullptr) progress->Start(ListBytes({&bbs, &rdc}), result.files.size());
-  Transaction transaction(fs, progress);
+  Transaction transaction(fs, progress, locks);
   std::string new_bbs, new_rdc;
   try {
     if (with_bbs) {
@@ -1004,6 +1047,30 @@ BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settin
     for (std::size_t k = 0; k < members.size(); ++k) progress->FileDone();
   }
   return finish();
+}
+
+TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                            const TransferRequest& request) {
+  return RunUntilSettled<TransferResult>([&] { return TransferFileOnce(fs, settings, request); },
+                                    [](const TransferResult&) { return false; });
+}
+
+DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const DeleteRequest& request) {
+  return RunUntilSettled<DeleteResult>([&] { return DeleteFileOnce(fs, settings, request); },
+                                    [](const DeleteResult&) { return false; });
+}
+
+BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const BatchTransferRequest& request) {
+  return RunUntilSettled<BatchResult>([&] { return TransferFilesOnce(fs, settings, request); },
+                                    [](const BatchResult& r) { return ChangedMeanwhile(r); });
+}
+
+BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
+                        const BatchDeleteRequest& request) {
+  return RunUntilSettled<BatchResult>([&] { return DeleteFilesOnce(fs, settings, request); },
+                                    [](const BatchResult& r) { return ChangedMeanwhile(r); });
 }
 
 }  // namespace dorventa::transfer

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
@@ -228,24 +234,55 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
 bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
                                 const std::string& prepared) {
   platform::File file = OpenOwnList(dir, list);
+  // Every write lands at the end, also beside a writer that takes no lock.
+  file.AppendOnly();
   const std::uint64_t old_size = file.Size();
-  steps_.push_back({list + " keeps the appended lines", [this, dir, list, old_size] {
+  // Taking it back removes only the lines written here: what another program
+  // appended behind them stays.
+  auto ours = std::make_shared<std::pair<std::uint64_t, std::uint64_t>>(old_size, old_size);
+  steps_.push_back({list + " keeps the appended lines", [this, dir, list, ours] {
                       platform::File undo = OpenOwnList(dir, list);
-                      undo.Truncate(old_size);
+                      RemoveRange(undo, ours->first, ours->second);
                       undo.Sync();
                       undo.Close();
                     }});
   file.SeekToEnd();
   try {
     platform::CopyRest(OwnFile(prepared), file);
+    ours->second = file.Position();
   } catch (const platform::IoError& error) {
-    if (!file.RefusedToGrow(error, old_size)) throw;
-    steps_.pop_back();
-    return false;
+    if (file.RefusedToGrow(error, old_size)) {
+      steps_.pop_back();
+      return false;
+    }
+    try {
+      ours->second = std::max(old_size, file.Position());
+    } catch (const platform::IoError&) {
+      ours->second = std::numeric_limits<std::uint64_t>::max();
+    }
+    throw;
   }
   file.Sync();
   file.Close();
   return true;
+}
+
+void Transaction::RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end) {
+  const std::uint64_t size = file.Size();
+  end = std::min(end, size);
+  if (begin >= end) return;
+  // What follows the range moves up over it, a block at a time.
+  std::vector<char> block(64 * 1024);
+  std::uint64_t from = end;
+  std::uint64_t to = begin;
+  while (from < size) {
+    const std::size_t got = file.ReadAt(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - from)), from);
+    if (got == 0) break;
+    file.WriteAt(block.data(), got, to);
+    from += got;
+    to += got;
+  }
+  file.Truncate(to);
 }
 
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,
@@ -308,22 +345,28 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     std::string backup = catalog::CreateOwnTemporary(fs_, dir, BaseName(list) + ".old").path();
     hidden_.push_back({backup, *entry, nullptr});
     fs_.TryRemove(backup);
-    if (fs_.Link(list, backup) == 0) {
-      HoldPath(backup);
-    } else {
+    // A second name of the list, which the command holds locked already: in
+    // use while the command runs without a lock of its own.
+    const bool linked = fs_.Link(list, backup) == 0;
+    if (!linked) {
       platform::OpenResult old = fs_.OpenForReadingNoFollow(list);
       if (!old.ok()) throw platform::IoError("open", list, old.error);
       backup = PrepareCopy(dir, BaseName(list) + ".old", old.file, true);
     }
+    const bool counters = in_place_temporary == catalog::kFilesNewRdc;
+    CarryOver(list, prepared, counters);
     RequireOwn(prepared);
+    const platform::FileStatus placed = OwnFile(prepared).Status();
     fs_.Rename(prepared, list);
-    steps_.push_back({list + " holds the new list", [this, backup, list] {
+    steps_.push_back({list + " holds the new list", [this, backup, list, placed] {
                         RequireOwn(backup);
+                        CarryBack(list, placed, backup);
                         fs_.Rename(backup, list);
                       }});
     Touch(dir);
     // Swapped between the look and the rename: the step above takes it back.
     catalog::RequireSameFile(fs_, list, Own(prepared).identity);
+    if (linked) LookOnceMore(dir, list, backup);
     return;
   }
 
@@ -352,6 +395,141 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
                                      platform::CopyRest(OwnFile(prepared), out);
                                      return true;
                                    });
+}
+
+namespace {
+
+// `count` bytes of an open file from `offset`, fewer at its end.
+std::string ReadRange(platform::File& file, std::uint64_t offset, std::uint64_t count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// The first counter of each record key among the first `size` bytes of a
+// FILES.RDC.
+std::map<std::string, std::int32_t> FirstCounters(platform::File& rdc, std::uint64_t size) {
+  std::map<std::string, std::int32_t> counters;
+  std::vector<char> block(catalog::kRecordSize * 4096);
+  for (std::uint64_t at = 0; at + catalog::kRecordSize <= size;) {
+    const std::uint64_t want = std::min<std::uint64_t>(block.size(), (size - at) / catalog::kRecordSize * catalog::kRecordSize);
+    const std::size_t got = rdc.ReadAt(block.data(), static_cast<std::size_t>(want), at);
+    if (got < catalog::kRecordSize) break;
+    for (std::size_t i = 0; i + catalog::kRecordSize <= got; i += catalog::kRecordSize) {
+      const catalog::RDCRecord record = catalog::RDCRecord::Decode(block.data() + i);
+      counters.emplace(std::string(record.FileName.data(), catalog::kKeySize), record.ReqDLCnt);
+    }
+    at += got / catalog::kRecordSize * catalog::kRecordSize;
+  }
+  return counters;
+}
+
+// Raises each counter of `rdc` that `old` holds higher, the first record of
+// each key: a board that takes no lock raised it in the old list meanwhile.
+// Boards only ever raise a counter.
+void RaiseToOld(platform::File& old, std::uint64_t old_size, platform::File& rdc) {
+  const std::map<std::string, std::int32_t> counters = FirstCounters(old, old_size);
+  std::set<std::string> done;
+  const std::uint64_t size = rdc.Size();
+  char bytes[catalog::kRecordSize];
+  for (std::uint64_t at = 0; at + catalog::kRecordSize <= size; at += catalog::kRecordSize) {
+    if (rdc.ReadAt(bytes, sizeof bytes, at) != sizeof bytes) break;
+    catalog::RDCRecord record = catalog::RDCRecord::Decode(bytes);
+    const std::string key(record.FileName.data(), catalog::kKeySize);
+    auto it = counters.find(key);
+    if (it == counters.end() || !done.insert(key).second || it->second <= record.ReqDLCnt) continue;
+    record.ReqDLCnt = it->second;
+    const auto encoded = record.Encode();
+    rdc.WriteAt(encoded.data(), encoded.size(), at);
+  }
+}
+
+}  // namespace
+
+void Transaction::CarryOver(const std::string& list, const std::string& prepared, bool counters) {
+  const ListBasis* found = lists_ != nullptr ? lists_->Find(list) : nullptr;
+  if (found == nullptr) return;
+  ListBasis basis = *found;
+  for (int round = 0; round < 8; ++round) {
+    int error = 0;
+    std::optional<platform::FileStatus> now = fs_.Stat(list, &error);
+    if (!now) throw platform::IoError("stat", list, error);
+    if (now->inode != basis.inode || now->size < basis.size) {
+      throw platform::IoError("replace", list, platform::kErrorChanged);
+    }
+    if (now->size == basis.size && now->modify_time_ns == basis.modified_ns) {
+      carried_.push_back({list, basis.size, basis.modified_ns, counters});
+      return;
+    }
+    platform::OpenResult old = fs_.OpenForReading(list);
+    if (!old.ok()) throw platform::IoError("open", list, old.error);
+    // A writer that takes no lock appended, or raised a counter in place;
+    // anything else it changed the new list cannot take over.
+    if (!counters && ReadRange(old.file, basis.size - basis.tail.size(), basis.tail.size()) != basis.tail) {
+      throw platform::IoError("replace", list, platform::kErrorChanged);
+    }
+    platform::OpenResult out = fs_.OpenExisting(prepared);
+    if (!out.ok()) throw platform::IoError("open", prepared, out.error);
+    if (out.file.Status().inode != Own(prepared).identity.inode) throw platform::IoError("open", prepared, ELOOP);
+    if (counters) RaiseToOld(old.file, basis.size, out.file);
+    const std::string appended = ReadRange(old.file, basis.size, now->size - basis.size);
+    out.file.SeekToEnd();
+    out.file.Write(appended.data(), appended.size());
+    out.file.Sync();
+    out.file.Close();
+    basis.size += appended.size();
+    basis.modified_ns = now->modify_time_ns;
+    const std::uint64_t from = basis.size - std::min<std::uint64_t>(basis.size, kBasisTail);
+    basis.tail = ReadRange(old.file, from, basis.size - from);
+    if (round == 1) {
+      // Beside a writer that never pauses the list never stands still: what it
+      // writes from here on, the look after the rename carries over.
+      carried_.push_back({list, basis.size, basis.modified_ns, counters});
+      return;
+    }
+  }
+  throw platform::IoError("replace", list, platform::kErrorChanged);
+}
+
+void Transaction::CarryBack(const std::string& list, const platform::FileStatus& placed, const std::string& old) {
+  // What a board appended to the new list while it stood: it goes back with
+  // the old one.
+  std::optional<platform::FileStatus> now = fs_.Stat(list);
+  if (!now || now->inode != placed.inode || now->size <= placed.size) return;
+  platform::OpenResult current = fs_.OpenForReading(list);
+  if (!current.ok()) return;
+  const std::string appended = ReadRange(current.file, placed.size, now->size - placed.size);
+  platform::OpenResult back = fs_.OpenExisting(old);
+  if (!back.ok()) throw platform::IoError("open", old, back.error);
+  back.file.AppendOnly();
+  back.file.Write(appended.data(), appended.size());
+  back.file.Sync();
+  back.file.Close();
+}
+
+void Transaction::LookOnceMore(const std::string& dir, const std::string& list, const std::string& old) {
+  auto carried = std::find_if(carried_.begin(), carried_.end(), [&](const Carried& c) { return c.list == list; });
+  if (carried == carried_.end()) return;
+  platform::OpenResult kept = fs_.OpenForReadingNoFollow(old);
+  if (!kept.ok()) return;
+  const platform::FileStatus then = kept.file.Status();
+  if (then.size == carried->size && then.modify_time_ns == carried->modified_ns) return;
+  // Written at the last moment, by a writer that takes no lock.
+  platform::File current = OpenOwnList(dir, list);
+  if (carried->counters) RaiseToOld(kept.file, std::min(then.size, carried->size), current);
+  if (then.size > carried->size) {
+    const std::string appended = ReadRange(kept.file, carried->size, then.size - carried->size);
+    current.AppendOnly();
+    current.Write(appended.data(), appended.size());
+  }
+  current.Sync();
+  current.Close();
 }
 
 platform::File Transaction::OpenOwnList(const std::string& dir, const std::string& list) {

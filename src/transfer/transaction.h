@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "transfer/list_checks.h"
 
 namespace dorventa::platform {
 class BufferedWriter;
@@ -39,6 +41,12 @@ class Transaction {
   /// part of a command that may be stopped.
   explicit Transaction(platform::FileSystem& fs, platform::Progress* progress = nullptr)
       : fs_(fs), progress_(progress) {}
+  /// What the lists held when the command locked them: before a list is
+  /// replaced, what a writer that takes no lock did meanwhile is carried over
+  /// (appended bytes, raised counters) or, for any other change, the step
+  /// fails with kErrorChanged and the command is taken back.
+  explicit Transaction(platform::FileSystem& fs, platform::Progress* progress, const ListLocks& lists)
+      : fs_(fs), progress_(progress), lists_(&lists) {}
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -135,6 +143,16 @@ class Transaction {
   /// of thousands of files must not hold thousands of descriptors.
   std::vector<platform::File> held_;
   bool finished_ = false;
+  const ListLocks* lists_ = nullptr;
+  /// Per list replaced: how much of the old list the new one holds, and when
+  /// the old one last changed then; LookOnceMore compares the old list again.
+  struct Carried {
+    std::string list;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool counters = false;
+  };
+  std::vector<Carried> carried_;
 
   void Touch(const std::string& dir);
   /// Opens a list of `dir` to write it; raises IoError unless it is the area's
@@ -152,6 +170,18 @@ class Transaction {
   void RemoveHidden() noexcept;
   // Keeps a hidden file of ours open and locked until the command ends.
   void Hold(platform::File file);
+  /// Brings the prepared new content of `list` up to what the list holds now
+  /// (see the constructor); nothing where there is no basis to compare with.
+  void CarryOver(const std::string& list, const std::string& prepared, bool counters);
+  /// After the rename: what was written into the old list (`old`, a second name
+  /// of it) at the last moment goes into the new one.
+  void LookOnceMore(const std::string& dir, const std::string& list, const std::string& old);
+  /// Taking a replacement back: what was appended to the new list (`placed`
+  /// when it took its place) goes to the end of the old one (`old`, a second
+  /// name of it) before that takes its place again.
+  void CarryBack(const std::string& list, const platform::FileStatus& placed, const std::string& old);
+  /// Cuts the bytes [begin, end) out of the file: what follows moves up.
+  static void RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end);
   // Opens a hidden file of ours that came by a rename or a link, and holds it.
   void HoldPath(const std::string& path);
 };

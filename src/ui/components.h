@@ -42,6 +42,13 @@ class CounterField {
 /// A pane's file list: the files of its directory, no item selected after a re-read.
 /// The window reports each change of the selection, by mouse or keyboard, to the
 /// pane's selection handler; a re-read that the handlers ask for reports nothing.
+///
+/// The list follows its directory while other programs change it: files that
+/// come are added and files that go are taken out in place, the selection, the
+/// current file and the scroll position staying with the files that remain.
+/// Such an update reports no selection change; the window then calls the
+/// pane's refresh handler (TForm1::FileListOnRefreshed), also when only a
+/// catalogue changed.
 class FileList {
  public:
   virtual ~FileList() = default;
@@ -86,6 +93,18 @@ class CommandRunner {
   virtual ~CommandRunner() = default;
   /// `title` names the command for the operator (UTF-8, German).
   virtual void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) = 0;
+};
+
+/// Runs readings beside the event loop, so that a large directory or a
+/// catalogue another program holds locked never stops the window. A reading
+/// runs on another thread and returns what is to be done with what it read;
+/// that runs later on the caller's thread, unless the reader has gone
+/// meanwhile. The reading touches no control.
+class SideReader {
+ public:
+  virtual ~SideReader() = default;
+  using Apply = std::function<void()>;
+  virtual void Read(std::function<Apply()> read) = 0;
 };
 
 /// The result of a modal box: the command of the button that closed it, or

@@ -52,6 +52,23 @@ void PlainFileList::SetDirectory(const std::string& dir) {
   ++reads_;
 }
 
+void PlainFileList::Refresh() {
+  std::vector<std::string> selected = SelectedNames();
+  std::optional<std::string> current;
+  if (current_ && *current_ < names_.size()) current = names_[*current_];
+  names_ = ListFiles(dir_);
+  selected_.clear();
+  current_.reset();
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (std::binary_search(selected.begin(), selected.end(), names_[i])) {
+      selected_.resize(names_.size(), false);
+      selected_[i] = true;
+    }
+    if (current && names_[i] == *current) current_ = i;
+  }
+  ++reads_;
+}
+
 bool PlainFileList::Select(const std::string& name) {
   auto it = std::find(names_.begin(), names_.end(), name);
   if (it == names_.end()) return false;

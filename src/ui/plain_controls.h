@@ -57,6 +57,12 @@ class PlainCommandRunner : public CommandRunner {
   void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) override;
 };
 
+/// Reads at once, on the caller's thread, and applies what it read.
+class PlainSideReader : public SideReader {
+ public:
+  void Read(std::function<Apply()> read) override { read()(); }
+};
+
 class PlainFileList : public FileList {
  public:
   std::optional<std::string> SelectedName() const override;
@@ -73,6 +79,10 @@ class PlainFileList : public FileList {
   /// Selects every file (Ctrl+A); the current file stays.
   void SelectAll();
   void ClearSelection() { selected_.clear(); }
+  /// Reads the directory again as the window's list follows it: the files that
+  /// stay keep their selection, and the current file stays current while it is
+  /// there.
+  void Refresh();
   const std::vector<std::string>& names() const { return names_; }
   const std::string& directory() const { return dir_; }
   /// How often the list read its directory.

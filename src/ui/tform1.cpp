@@ -13,6 +13,7 @@
 #include "transfer/operations.h"
 #include "transfer/edit.h"
 #include "transfer/file_copy.h"
+#include "ui/lock_wait.h"
 
 namespace dorventa::ui {
 
@@ -130,12 +131,19 @@ DescriptionProblem DescriptionLines(std::string_view utf8, std::vector<std::stri
 }
 
 TForm1::TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
-               Boxes& boxes, CommandRunner* runner)
+               Boxes& boxes, CommandRunner* runner, SideReader* reader)
     : fs_(fs),
       settings_(settings),
       controls_(controls),
       boxes_(boxes),
-      runner_(runner != nullptr ? *runner : inline_runner_) {}
+      runner_(runner != nullptr ? *runner : inline_runner_),
+      reader_(reader != nullptr ? *reader : inline_reader_) {
+  fs_.SetLockWaitObserver(LockWaitsToCommands());
+}
+
+TForm1::~TForm1() {
+  fs_.SetLockWaitObserver(nullptr);
+}
 
 bool TForm1::RunCommand(std::string_view title,
                         const std::function<void(platform::Progress&)>& work) {
@@ -145,7 +153,12 @@ bool TForm1::RunCommand(std::string_view title,
     ~Busy() { flag = false; }
   } busy(busy_);
   try {
-    runner_.Run(title, work);
+    runner_.Run(title, [&work](platform::Progress& progress) {
+      // A catalogue that another program holds locked: the operator learns of
+      // the wait through the progress, and a stop calls it off.
+      LockWaitScope waits(progress);
+      work(progress);
+    });
   } catch (const platform::IoError& error) {
     if (error.error_number() == platform::kErrorStopped) return false;
     throw;
@@ -155,6 +168,7 @@ bool TForm1::RunCommand(std::string_view title,
 
 void TForm1::ShowStopped(std::initializer_list<Pane> panes) {
   for (Pane pane : panes) {
+    Forget(pane);
     controls(pane).descriptions.Clear();
     controls(pane).descriptions.Append(catalog::messages::kStopped);
   }
@@ -261,6 +275,7 @@ void TForm1::FileListOnLMouseClick(Pane pane) {
   for (const std::string& line : shown.lines) c.descriptions.Append(line);
   c.counter.SetText(shown.counter);
   lookup_[Index(pane)] = {*name, true, shown.found.FBBSDescFound, shown.found.RDCFound};
+  shown_[Index(pane)] = Shown{request.dir, *name, ++showings_, shown.lines, shown.counter};
   c.del.SetEnabled(true);
 }
 
@@ -272,13 +287,75 @@ void TForm1::FileListOnSelectionChanged(Pane pane) {
   }
   PaneControls& c = controls(pane);
   SetSourcePair(pane, false);
+  Forget(pane);
   c.descriptions.Clear();
   c.counter.SetText(kCounterStartText);
   c.del.SetEnabled(false);
 }
 
+void TForm1::FileListOnRefreshed(Pane pane) {
+  if (busy_) return;  // the command reads the lists again when it ends
+  PaneControls& c = controls(pane);
+  // What the click found may no longer hold: the next command looks again.
+  lookup_[Index(pane)].clicked = false;
+  const std::optional<Shown> shown = shown_[Index(pane)];
+  if (!shown) return;  // the pane shows a command's lines, or nothing
+  const std::optional<std::string> name = c.files.SelectedName();
+  if (!name || *name != shown->name || c.directories.Directory() != shown->dir) {
+    // The file on show went, and its selection with it.
+    FileListOnSelectionChanged(pane);
+    return;
+  }
+  transfer::ShowRequest request;
+  try {
+    request.prefix = settings_.GetContinuationPrefix();
+  } catch (const platform::IoError&) {
+    return;  // shown as it was; a click says what is wrong
+  }
+  request.dir = shown->dir;
+  request.name = shown->name;
+  auto read = [this, pane, request, generation = shown->generation]() -> SideReader::Apply {
+    try {
+      transfer::ShowResult result = transfer::ShowFile(fs_, request);
+      return [this, pane, generation, result = std::move(result)] {
+        ApplyShow(pane, generation, result);
+      };
+    } catch (const platform::IoError&) {
+      // Caught in the middle of another program's change, perhaps: the pane
+      // keeps what it shows, and the next change is followed again.
+      return [] {};
+    }
+  };
+  // A fault hook watches the order of the file layer's calls: then on this thread.
+  if (fs_.AllowsConcurrentQueries()) {
+    reader_.Read(std::move(read));
+  } else {
+    read()();
+  }
+}
+
+void TForm1::ApplyShow(Pane pane, unsigned generation, const transfer::ShowResult& shown) {
+  if (busy_) return;
+  std::optional<Shown>& now = shown_[Index(pane)];
+  if (!now || now->generation != generation) return;  // the pane moved on meanwhile
+  PaneControls& c = controls(pane);
+  if (c.files.SelectedName() != now->name) return;
+  lookup_[Index(pane)] = {now->name, true, shown.found.FBBSDescFound, shown.found.RDCFound};
+  // Unchanged, the lists stay as they are, scrolled where the operator left them.
+  if (shown.lines != now->lines) {
+    c.descriptions.Clear();
+    for (const std::string& line : shown.lines) c.descriptions.Append(line);
+    now->lines = shown.lines;
+  }
+  if (shown.counter != now->counter) {
+    c.counter.SetText(shown.counter);
+    now->counter = shown.counter;
+  }
+}
+
 void TForm1::Reread(Pane pane) {
   PaneControls& c = controls(pane);
+  Forget(pane);
   c.files.SetDirectory(c.directories.Directory());
   c.counter.SetText(kCounterStartText);
   SetSourcePair(pane, false);
@@ -288,6 +365,7 @@ void TForm1::DirectoryListOnItemSelected(Pane pane) {
   if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
   SetSourcePair(pane, false);
+  Forget(pane);
   c.files.SetDirectory(c.directories.Directory());
   c.descriptions.Clear();
   c.del.SetEnabled(false);
@@ -299,6 +377,7 @@ void TForm1::DriveComboOnSelectListItem(Pane pane) {
   SetSourcePair(pane, false);
   c.directories.SetDirectory(c.drive.Volume());
   c.files.SetDirectory(c.directories.Directory());
+  Forget(pane);
   c.del.SetEnabled(false);
   c.descriptions.Clear();
 }
@@ -331,6 +410,8 @@ void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
 
   controls_.upper.del.SetEnabled(false);
   controls_.lower.del.SetEnabled(false);
+  Forget(Pane::kUpper);
+  Forget(Pane::kLower);
   controls_.upper.descriptions.Clear();
   controls_.lower.descriptions.Clear();
 
@@ -389,6 +470,9 @@ void TForm1::DeleteFile(Pane pane) {
     Reread(pane);
     return;
   }
+  // Both panes show the command's lines from here on.
+  Forget(Pane::kUpper);
+  Forget(Pane::kLower);
   c.descriptions.Clear();
 
   transfer::DeleteResult result;
@@ -417,6 +501,8 @@ void TForm1::TransferBatch(Pane source, Pane target, TransferMode mode,
                            std::vector<std::string> names) {
   controls_.upper.del.SetEnabled(false);
   controls_.lower.del.SetEnabled(false);
+  Forget(Pane::kUpper);
+  Forget(Pane::kLower);
   controls_.upper.descriptions.Clear();
   controls_.lower.descriptions.Clear();
 
@@ -458,6 +544,8 @@ void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
     Reread(pane);
     return;
   }
+  Forget(Pane::kUpper);
+  Forget(Pane::kLower);
   c.descriptions.Clear();
 
   transfer::BatchResult result;
@@ -495,6 +583,7 @@ void TForm1::RenameFile(Pane pane) {
     ShowStopped({pane});
     return;
   }
+  Forget(pane);
   c.descriptions.Clear();
   c.descriptions.Append(result.line);
   if (!result.ok()) return;  // nothing changed: the file stays listed and selected
@@ -537,6 +626,7 @@ void TForm1::EditDescription(Pane pane) {
     ShowStopped({pane});
     return;
   }
+  Forget(pane);
   c.descriptions.Clear();
   c.descriptions.Append(result.line);
   if (!result.ok()) return;

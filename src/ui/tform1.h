@@ -15,6 +15,9 @@ class FileSystem;
 namespace dorventa::settings {
 class SettingsFile;
 }
+namespace dorventa::transfer {
+struct ShowResult;
+}
 
 namespace dorventa::ui {
 
@@ -67,11 +70,20 @@ struct PaneLookup {
 /// window's runs it beside the event loop, with a progress dialog); while one
 /// runs, every handler returns at once without doing anything. A command the
 /// operator stopped shows the stop line in the description lists.
+///
+/// A command that waits for a catalogue another program holds locked tells its
+/// progress (platform::Progress::Waiting), and a stop asked for meanwhile calls
+/// the wait off: the command then ends as stopped, nothing changed. The form is
+/// the file layer's lock-wait observer while it lives.
 class TForm1 {
  public:
-  /// Without a `runner`, commands run inline on the caller's thread.
+  /// Without a `runner`, commands run inline on the caller's thread; without a
+  /// `reader`, so do the readings that follow a pane's area.
   TForm1(platform::FileSystem& fs, settings::SettingsFile& settings, WindowControls controls,
-         Boxes& boxes, CommandRunner* runner = nullptr);
+         Boxes& boxes, CommandRunner* runner = nullptr, SideReader* reader = nullptr);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
 
   /// Before the window is first shown: makes sure valid settings exist (first
   /// start: settings dialog until valid, then the information box) and sets both
@@ -82,6 +94,8 @@ class TForm1 {
   void FileListBox2OnLMouseClick() { FileListOnLMouseClick(Pane::kLower); }
   void FileListBox1OnSelectionChanged() { FileListOnSelectionChanged(Pane::kUpper); }
   void FileListBox2OnSelectionChanged() { FileListOnSelectionChanged(Pane::kLower); }
+  void FileListBox1OnRefreshed() { FileListOnRefreshed(Pane::kUpper); }
+  void FileListBox2OnRefreshed() { FileListOnRefreshed(Pane::kLower); }
   void DirectoryListBox1OnItemSelected() { DirectoryListOnItemSelected(Pane::kUpper); }
   void DirectoryListBox2OnItemSelected() { DirectoryListOnItemSelected(Pane::kLower); }
   void DriveCombo1OnSelectListItem() { DriveComboOnSelectListItem(Pane::kUpper); }
@@ -104,6 +118,15 @@ class TForm1 {
   /// shows no file and its buttons go off, so that nothing acts on a file that
   /// is not highlighted.
   void FileListOnSelectionChanged(Pane pane);
+  /// The pane's file list has followed a change of its area (a file came or
+  /// went, a catalogue was written by another program). The file on show, when
+  /// it is still the one selected, is shown anew: its description and counter
+  /// are read on the side and replace what the pane shows, unless the pane has
+  /// moved on meanwhile; a read that fails leaves them as they were. When the
+  /// file went, the pane shows what is selected now, as after a keyboard move.
+  /// A pane that shows a command's lines keeps them. While a command runs,
+  /// nothing happens: the command reads the lists again when it ends.
+  void FileListOnRefreshed(Pane pane);
   void DirectoryListOnItemSelected(Pane pane);
   void DriveComboOnSelectListItem(Pane pane);
   /// The four move and copy commands.
@@ -150,6 +173,12 @@ class TForm1 {
   void DeleteBatch(Pane pane, std::vector<std::string> names);
   /// Shows the stop line in the lists of `panes`.
   void ShowStopped(std::initializer_list<Pane> panes);
+  /// The pane's description list no longer shows a file's description (it
+  /// shows a command's lines, or nothing): a refresh leaves it alone.
+  void Forget(Pane pane) { shown_[Index(pane)].reset(); }
+  /// Puts what a reading on the side found for the pane's file on show, unless
+  /// the pane has moved on since show `generation`.
+  void ApplyShow(Pane pane, unsigned generation, const transfer::ShowResult& shown);
 
   platform::FileSystem& fs_;
   settings::SettingsFile& settings_;
@@ -157,8 +186,20 @@ class TForm1 {
   Boxes& boxes_;
   PlainCommandRunner inline_runner_;
   CommandRunner& runner_;
+  PlainSideReader inline_reader_;
+  SideReader& reader_;
   bool busy_ = false;
   PaneLookup lookup_[2];
+  /// The file whose description and counter a pane shows, and what they show.
+  struct Shown {
+    std::string dir;
+    std::string name;
+    unsigned generation = 0;  ///< counts the showings
+    std::vector<std::string> lines;
+    std::string counter;
+  };
+  std::optional<Shown> shown_[2];
+  unsigned showings_ = 0;
 };
 
 }  // namespace dorventa::ui

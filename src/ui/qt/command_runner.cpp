@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -72,15 +73,36 @@ QString ByteText(std::uint64_t bytes) {
 // ---------------------------------------------------------------------------
 
 void SharedProgress::Start(std::uint64_t bytes, std::size_t files) {
+  WaitOver();
   total_bytes_.store(bytes);
   total_files_.store(files);
 }
 
-void SharedProgress::Advance(std::uint64_t bytes) { done_bytes_.fetch_add(bytes); }
+void SharedProgress::Advance(std::uint64_t bytes) {
+  WaitOver();
+  done_bytes_.fetch_add(bytes);
+}
 
-void SharedProgress::FileDone() { done_files_.fetch_add(1); }
+void SharedProgress::FileDone() {
+  WaitOver();
+  done_files_.fetch_add(1);
+}
 
 bool SharedProgress::StopRequested() const { return stop_.load(); }
+
+void SharedProgress::Waiting(const std::string& path) {
+  // Told every few milliseconds while the wait lasts: the window hears of it
+  // once per catalogue.
+  if (path == waiting_for_) return;
+  waiting_for_ = path;
+  emit waitChanged(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+void SharedProgress::WaitOver() {
+  if (waiting_for_.empty()) return;
+  waiting_for_.clear();
+  emit waitChanged(QByteArray());
+}
 
 // ---------------------------------------------------------------------------
 
@@ -101,6 +123,15 @@ ProgressBox::ProgressBox(QWidget* owner, const QString& title, SharedProgress& p
   bytes_->setObjectName(QStringLiteral("ProgressBytes"));
   files_ = new QLabel(this);
   files_->setObjectName(QStringLiteral("ProgressFiles"));
+  wait_ = new QLabel(this);
+  wait_->setObjectName(QStringLiteral("LockWait"));
+  QFont bold = wait_->font();
+  bold.setBold(true);
+  wait_->setFont(bold);
+  wait_->hide();
+  wait_place_ = new QLabel(this);
+  wait_place_->setObjectName(QStringLiteral("LockWaitPlace"));
+  wait_place_->hide();
   stop_ = new QPushButton(QCoreApplication::translate("ProgressBox", "Abbrechen"), this);
   stop_->setObjectName(QStringLiteral("StopButton"));
   connect(stop_, &QPushButton::clicked, this, &ProgressBox::reject);
@@ -113,6 +144,8 @@ ProgressBox::ProgressBox(QWidget* owner, const QString& title, SharedProgress& p
   layout->addWidget(bar_);
   layout->addWidget(bytes_);
   layout->addWidget(files_);
+  layout->addWidget(wait_);
+  layout->addWidget(wait_place_);
   layout->addLayout(buttons);
   setFixedSize(420, sizeHint().height());
   Refresh(std::chrono::steady_clock::duration::zero());
@@ -140,6 +173,24 @@ void ProgressBox::Refresh(std::chrono::steady_clock::duration elapsed) {
     stop_->setEnabled(false);
     stop_->setText(QCoreApplication::translate("ProgressBox", "Wird abgebrochen ..."));
   }
+}
+
+void ProgressBox::ShowWait(const QByteArray& path) {
+  const bool waiting = !path.isEmpty();
+  if (waiting) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString name = QFile::decodeName(path.mid(slash + 1));
+    const QString dir = QFile::decodeName(slash <= 0 ? path.left(slash + 1) : path.left(slash));
+    wait_->setText(QCoreApplication::translate("ProgressBox", "Warte auf %1 …").arg(name));
+    wait_->setToolTip(QFile::decodeName(path));
+    // A deep directory keeps its beginning and its end.
+    wait_place_->setText(wait_place_->fontMetrics().elidedText(dir, Qt::ElideMiddle, 400));
+    wait_place_->setToolTip(dir);
+  }
+  if (wait_->isVisibleTo(this) == waiting) return;
+  wait_->setVisible(waiting);
+  wait_place_->setVisible(waiting);
+  setFixedSize(420, sizeHint().height());
 }
 
 void ProgressBox::reject() {
@@ -184,14 +235,29 @@ void QtCommandRunner::Run(std::string_view title,
   std::unique_ptr<ProgressBox> box;
   QTimer show_timer;
   show_timer.setSingleShot(true);
-  connect(&show_timer, &QTimer::timeout, this, [&] {
+  auto show_box = [&] {
+    show_timer.stop();
+    if (box) return;
     box = std::make_unique<ProgressBox>(owner_, caption, progress);
     box_ = box.get();
     box->setWindowModality(Qt::ApplicationModal);
     box->Refresh(std::chrono::steady_clock::now() - started);
     box->show();
     emit progressShown(box.get());
-  });
+  };
+  connect(&show_timer, &QTimer::timeout, this, show_box);
+  // The wait's news come from the work's thread; queued to this context, which
+  // goes with this run, so that nothing of it arrives after.
+  QObject waits;
+  connect(
+      &progress, &SharedProgress::waitChanged, &waits,
+      [&](const QByteArray& path) {
+        if (!path.isEmpty()) show_box();
+        if (!box) return;
+        box->ShowWait(path);
+        if (!path.isEmpty()) emit waitShown(box.get());
+      },
+      Qt::QueuedConnection);
   QTimer refresh_timer;
   connect(&refresh_timer, &QTimer::timeout, this, [&] {
     if (box) box->Refresh(std::chrono::steady_clock::now() - started);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QObject>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/progress.h"
 #include "ui/components.h"
@@ -18,12 +20,17 @@ namespace dorventa::ui::qt {
 
 /// What a running command has reported, shared between the thread that runs it
 /// and the window: the command writes, the window reads, both through atomics.
-class SharedProgress : public platform::Progress {
+/// A wait for a locked catalogue reaches the window by a queued signal.
+class SharedProgress : public QObject, public platform::Progress {
+  Q_OBJECT
+
  public:
   void Start(std::uint64_t bytes, std::size_t files) override;
   void Advance(std::uint64_t bytes) override;
   void FileDone() override;
   bool StopRequested() const override;
+  /// Signals the first call of a wait for a path (the command's thread only).
+  void Waiting(const std::string& path) override;
 
   void RequestStop() { stop_.store(true); }
   std::uint64_t total_bytes() const { return total_bytes_.load(); }
@@ -37,11 +44,24 @@ class SharedProgress : public platform::Progress {
   std::atomic<std::size_t> total_files_{0};
   std::atomic<std::size_t> done_files_{0};
   std::atomic<bool> stop_{false};
+  std::string waiting_for_;  // the command's thread only
+
+  /// The command has moved on since a wait: it is over.
+  void WaitOver();
+
+ signals:
+  /// From the command's thread: it waits for the catalogue `path` (the file
+  /// system's bytes), which another program holds locked; an empty path: the
+  /// wait is over. Connect it queued.
+  void waitChanged(const QByteArray& path);
 };
 
 /// The modal progress dialog of a running command: bytes done of all, the rate
 /// and the time left, the files done of all for several files, and "Abbrechen",
-/// which asks the command to stop (so does closing it by its frame).
+/// which asks the command to stop (so does closing it by its frame). While the
+/// command waits for a catalogue that another program holds locked, it says
+/// "Warte auf FILES.BBS …" above the catalogue's directory; "Abbrechen" then
+/// calls the wait off, and the command ends as stopped, nothing changed.
 class ProgressBox : public QDialog {
   Q_OBJECT
 
@@ -50,6 +70,9 @@ class ProgressBox : public QDialog {
 
   /// Shows the numbers as they are now; `elapsed` is the command's time so far.
   void Refresh(std::chrono::steady_clock::duration elapsed);
+  /// Says that the command waits for the catalogue `path`; an empty path
+  /// takes the words back.
+  void ShowWait(const QByteArray& path);
 
   void reject() override;
 
@@ -59,12 +82,15 @@ class ProgressBox : public QDialog {
   QProgressBar* bar_;
   QLabel* bytes_;
   QLabel* files_;
+  QLabel* wait_;
+  QLabel* wait_place_;
   QPushButton* stop_;
 };
 
 /// Runs a command's work on a thread of its own while the window's events go
 /// on; input to the window is held back meanwhile, so no other command starts.
-/// A command that is not done after the show delay gets the progress dialog.
+/// A command that is not done after the show delay gets the progress dialog,
+/// and one that waits for a locked catalogue gets it at once.
 class QtCommandRunner : public QObject, public ui::CommandRunner {
   Q_OBJECT
 
@@ -81,6 +107,9 @@ class QtCommandRunner : public QObject, public ui::CommandRunner {
  signals:
   /// The progress dialog of the running command has just been shown.
   void progressShown(ProgressBox* box);
+  /// The progress dialog has just begun to say that the command waits for a
+  /// locked catalogue.
+  void waitShown(ProgressBox* box);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

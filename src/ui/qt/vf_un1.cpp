@@ -78,7 +78,7 @@ MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& setting
           {*DriveCombo1, *DirectoryListBox1, *FileListBox1, *ListBox1, *EntryField1, *DelButton},
           {*DriveCombo2, *DirectoryListBox2, *FileListBox2, *ListBox2, *EntryField2, *DelButton2},
           *UpMove, *DownMove, *UpCopy, *DownCopy},
-      boxes_, &runner_);
+      boxes_, &runner_, &reader_);
   Wire();
   move(CentredScreenPosition(kOuterSize));
 }
@@ -177,6 +177,8 @@ void MainWindow::Wire() {
           [&h] { h.FileListBox1OnSelectionChanged(); });
   connect(FileListBox2, &FileListBox::selectionMoved, this,
           [&h] { h.FileListBox2OnSelectionChanged(); });
+  connect(FileListBox1, &FileListBox::refreshed, this, [&h] { h.FileListBox1OnRefreshed(); });
+  connect(FileListBox2, &FileListBox::refreshed, this, [&h] { h.FileListBox2OnRefreshed(); });
   connect(DirectoryListBox1, &DirectoryListBox::itemOpened, this,
           [&h] { h.DirectoryListBox1OnItemSelected(); });
   connect(DirectoryListBox2, &DirectoryListBox::itemOpened, this,

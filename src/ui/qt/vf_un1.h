@@ -5,6 +5,7 @@
 
 #include "ui/qt/command_runner.h"
 #include "ui/qt/qt_boxes.h"
+#include "ui/qt/side_reader.h"
 #include "ui/tform1.h"
 
 class QGroupBox;
@@ -104,6 +105,9 @@ class MainWindow : public QWidget {
   QtBoxes boxes_;
   QtCommandRunner runner_;
   std::unique_ptr<ui::TForm1> handlers_;
+  // After the handlers: a reading on the side ends, or is dropped, before the
+  // handlers it reports to go.
+  QtSideReader reader_;
   bool set_up_ = false;
   bool painted_ = false;  // the window has painted once
 };

@@ -213,6 +213,10 @@
 <context>
     <name>ProgressBox</name>
     <message>
+        <source>Warte auf %1 …</source>
+        <translation>Waiting for %1 …</translation>
+    </message>
+    <message>
         <source>%1 Bytes</source>
         <translation>%1 bytes</translation>
     </message>

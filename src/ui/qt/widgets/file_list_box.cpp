@@ -2,25 +2,59 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMouseEvent>
-#include <memory>
+#include <QScrollBar>
 #include <algorithm>
+#include <memory>
 
+#include "platform/file_system.h"
 #include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
 
-#include <QTimer>
-
 namespace dorventa::ui::qt {
+
+namespace {
+
+// More steps than this and the list starts anew, the selection put back by
+// name: each step moves the names behind it, which a hundred thousand names
+// make dear.
+constexpr std::size_t kMostStepsInPlace = 64;
+
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+}  // namespace
 
 void FileNameModel::SetNames(std::vector<std::string> names) {
   beginResetModel();
-  names_.clear();
-  names_.reserve(names.size());
-  for (const std::string& name : names) {
-    names_.emplace_back(name.data(), static_cast<qsizetype>(name.size()));
-  }
+  names_ = std::move(names);
   endResetModel();
+}
+
+void FileNameModel::Update(const std::vector<ui::ListEdit>& edits,
+                           const std::vector<std::string>& names) {
+  for (const ui::ListEdit& edit : edits) {
+    const auto row = static_cast<int>(edit.row);
+    const auto last = static_cast<int>(edit.row + edit.count) - 1;
+    const auto at = names_.begin() + static_cast<std::ptrdiff_t>(edit.row);
+    if (edit.kind == ui::ListEdit::Kind::kRemove) {
+      beginRemoveRows(QModelIndex(), row, last);
+      names_.erase(at, at + static_cast<std::ptrdiff_t>(edit.count));
+      endRemoveRows();
+    } else {
+      beginInsertRows(QModelIndex(), row, last);
+      const auto from = names.begin() + static_cast<std::ptrdiff_t>(edit.from);
+      names_.insert(at, from, from + static_cast<std::ptrdiff_t>(edit.count));
+      endInsertRows();
+    }
+  }
+}
+
+QByteArray FileNameModel::NameBytes(int row) const {
+  const std::string& name = names_[static_cast<std::size_t>(row)];
+  return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 int FileNameModel::rowCount(const QModelIndex& parent) const {
@@ -29,7 +63,7 @@ int FileNameModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FileNameModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const QByteArray& name = NameBytes(index.row());
+  const QByteArray name = NameBytes(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -52,6 +86,22 @@ FileListBox::FileListBox(const char* object_name, QWidget* parent)
   setUniformItemSizes(true);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &FileListBox::OnSelectionChanged);
+  settle_.setSingleShot(true);
+  connect(&settle_, &QTimer::timeout, this, [this] {
+    settler_.Reading();
+    if (std::exchange(names_changed_, false) || reading_ || refreshing_.valid()) {
+      Refresh();
+      return;
+    }
+    // Only a catalogue changed (a counter raised, an entry appended): the
+    // names are as they were, and a hundred thousand of them are not read again.
+    emit refreshed();
+  });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    names_changed_ = true;
+    OnChanged();
+  });
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileListBox::OnChanged);
 }
 
 void FileListBox::OnSelectionChanged() {
@@ -80,13 +130,23 @@ std::vector<std::string> FileListBox::SelectedNames() const {
 }
 
 FileListBox::~FileListBox() {
-  // The reading on the side posts to this list: it ends before the list does.
+  // The readings on the side post to this list: they end before the list does.
   if (pending_.valid()) pending_.wait();
+  if (refreshing_.valid()) refreshing_.wait();
 }
 
 void FileListBox::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
   ++generation_;
+  // Changes seen so far were the old directory's; a refresh under way is dropped.
+  settle_.stop();
+  settler_.Reading();
+  refresh_again_ = false;
+  names_changed_ = false;
+  watched_catalogues_.clear();
+  if (const QStringList paths = watched(); !paths.isEmpty()) watcher_.removePaths(paths);
+  // Watched before it is read: a change in between is not lost.
+  Watch({}, false);
   // Resetting the model leaves no item selected and no current item.
   rereading_ = true;
   if (!read_on_the_side_) {
@@ -94,6 +154,7 @@ void FileListBox::SetDirectory(const std::string& dir) {
     scheduled_ = false;
     model_.SetNames(ListFiles(dir_));
     rereading_ = false;
+    Watch(model_.Names(), false);
     return;
   }
   read_on_the_side_ = false;
@@ -117,7 +178,148 @@ void FileListBox::BeginReading() {
         rereading_ = true;
         model_.SetNames(std::move(names));
         rereading_ = false;
+        Watch(model_.Names(), false);
+        // A change that came while the directory was read.
+        if (std::exchange(refresh_again_, false)) Refresh();
       });
+}
+
+QStringList FileListBox::watched() const {
+  return watcher_.directories() + watcher_.files();
+}
+
+void FileListBox::Watch(const std::vector<std::string>& names, bool anew) {
+  if (dir_.empty()) return;
+  platform::FileSystem& fs = platform::DefaultFileSystem();
+  // Qt lets go of a directory that was removed or renamed; one that is back is
+  // watched again. A path that does not exist is not asked for, so that the
+  // watcher has nothing to complain about.
+  const QString dir = PathText(dir_);
+  if (!watcher_.directories().contains(dir) && fs.Exists(dir_)) watcher_.addPath(dir);
+  std::vector<std::string> catalogues = WatchedCatalogues(dir_, names);
+  QStringList let_go;
+  for (const std::string& path : watched_catalogues_) {
+    if (anew || std::find(catalogues.begin(), catalogues.end(), path) == catalogues.end()) {
+      let_go << PathText(path);
+    }
+  }
+  const QStringList files = watcher_.files();
+  let_go.removeIf([&files](const QString& path) { return !files.contains(path); });
+  if (!let_go.isEmpty()) watcher_.removePaths(let_go);
+  // Qt also lets go of a file that was removed or renamed over: each one is
+  // (still, or again) watched.
+  for (const std::string& path : catalogues) {
+    const QString text = PathText(path);
+    if (!watcher_.files().contains(text) && fs.Exists(path)) watcher_.addPath(text);
+  }
+  watched_catalogues_ = std::move(catalogues);
+}
+
+void FileListBox::OnChanged() {
+  settle_.start(settler_.Changed(ui::ChangeSettler::Clock::now()));
+}
+
+void FileListBox::Refresh() {
+  if (dir_.empty()) return;
+  if (reading_ || refreshing_.valid()) {
+    refresh_again_ = true;  // after the reading under way
+    return;
+  }
+  // The catalogues are watched anew before the directory is read: one that
+  // was replaced is a new file, and its next change must not go unseen.
+  Watch(model_.Names(), true);
+  const unsigned generation = generation_;
+  refreshing_ = std::async(std::launch::async, [this, generation, dir = dir_] {
+    YieldToTheWindow();
+    auto names = std::make_shared<std::vector<std::string>>();
+    bool read = true;
+    try {
+      *names = ListFiles(dir);
+    } catch (...) {
+      read = false;  // out of memory, say: the list stays as it is
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, names, read] {
+          if (read) {
+            Refreshed(generation, std::move(*names));
+          } else {
+            refreshing_ = {};
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FileListBox::Refreshed(unsigned generation, std::vector<std::string> names) {
+  refreshing_ = {};                       // its thread has posted its last
+  if (generation != generation_) return;  // another directory meanwhile
+  const std::vector<std::string> catalogues = watched_catalogues_;
+  Update(names);
+  Watch(model_.Names(), false);
+  // A catalogue came or went while the directory was read: what changed in it
+  // meanwhile is read once more.
+  if (watched_catalogues_ != catalogues) refresh_again_ = true;
+  emit refreshed();
+  if (std::exchange(refresh_again_, false)) Refresh();
+}
+
+void FileListBox::Update(const std::vector<std::string>& names) {
+  const std::vector<ui::ListEdit> edits = ui::SortedListEdits(model_.Names(), names);
+  if (edits.empty()) return;
+  // The file at the top of the view stays there; a view at its start stays at
+  // its start and shows what came in front.
+  std::optional<std::string> top;
+  if (verticalScrollBar()->value() > 0) {
+    if (const QModelIndex index = indexAt(QPoint(0, 0)); index.isValid()) {
+      top = model_.Names()[static_cast<std::size_t>(index.row())];
+    }
+  }
+  rereading_ = true;
+  if (edits.size() <= kMostStepsInPlace) {
+    model_.Update(edits, names);
+  } else {
+    const std::vector<std::string> selected = SelectedNames();
+    const QModelIndex current_index = selectionModel()->currentIndex();
+    std::optional<std::string> current;
+    if (current_index.isValid())
+      current = model_.Names()[static_cast<std::size_t>(current_index.row())];
+    model_.SetNames(names);
+    const std::vector<std::string>& now = model_.Names();
+    // Both in byte order: the rows come in order, and neighbours join a range.
+    QItemSelection selection;
+    int first = -1;
+    int last = -1;
+    auto close_range = [&] {
+      if (first >= 0)
+        selection.append(QItemSelectionRange(model_.index(first), model_.index(last)));
+    };
+    for (const std::string& name : selected) {
+      const auto it = std::lower_bound(now.begin(), now.end(), name);
+      if (it == now.end() || *it != name) continue;
+      const int row = static_cast<int>(it - now.begin());
+      if (row != last + 1 || first < 0) {
+        close_range();
+        first = row;
+      }
+      last = row;
+    }
+    close_range();
+    selectionModel()->select(selection, QItemSelectionModel::Select);
+    if (current) {
+      const auto it = std::lower_bound(now.begin(), now.end(), *current);
+      if (it != now.end() && *it == *current) {
+        selectionModel()->setCurrentIndex(model_.index(static_cast<int>(it - now.begin())),
+                                          QItemSelectionModel::NoUpdate);
+      }
+    }
+  }
+  rereading_ = false;
+  if (top) {
+    const std::vector<std::string>& now = model_.Names();
+    const auto it = std::lower_bound(now.begin(), now.end(), *top);
+    if (it != now.end()) scrollTo(model_.index(static_cast<int>(it - now.begin())), PositionAtTop);
+  }
 }
 
 void FileListBox::AwaitReading() {

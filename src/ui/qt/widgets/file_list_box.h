@@ -2,11 +2,15 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QFileSystemWatcher>
 #include <QListView>
+#include <QStringList>
+#include <QTimer>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "ui/area_watch.h"
 #include "ui/components.h"
 
 namespace dorventa::ui::qt {
@@ -23,14 +27,20 @@ class FileNameModel : public QAbstractListModel {
 
   using QAbstractListModel::QAbstractListModel;
 
+  /// Starts anew with `names`: no item is selected or current afterwards.
   void SetNames(std::vector<std::string> names);
-  const QByteArray& NameBytes(int row) const { return names_[static_cast<std::size_t>(row)]; }
+  /// Brings the names up to date with `names` by `edits` (ui::SortedListEdits
+  /// from Names() to `names`), rows taken out and put in where they change, so
+  /// that the view keeps its selection and current item on the rest.
+  void Update(const std::vector<ui::ListEdit>& edits, const std::vector<std::string>& names);
+  QByteArray NameBytes(int row) const;
+  const std::vector<std::string>& Names() const { return names_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  std::vector<QByteArray> names_;
+  std::vector<std::string> names_;
 };
 
 /// A pane's file list: every file of its directory that is not a directory,
@@ -48,6 +58,14 @@ class FileNameModel : public QAbstractListModel {
 /// what a command acts on. A mouse selection raises only `leftClicked` (once,
 /// at the release), a Ctrl+click that takes the selection away only
 /// `selectionMoved`, and SetDirectory raises neither.
+///
+/// The list follows its directory (ui::FileList): it watches the directory and
+/// its catalogues (inotify, never one watch per file), reads the directory on
+/// the side once the changes have settled (ui::ChangeSettler), updates itself
+/// in place, keeping the file at the top of the view there, and then raises
+/// `refreshed`; when only a catalogue changed, it raises `refreshed` without
+/// reading the names again. A watch that cannot be set (a directory that went, the
+/// system's limit on watches) only leaves the list unfollowed.
 class FileListBox : public QListView, public ui::FileList {
   Q_OBJECT
 
@@ -75,9 +93,18 @@ class FileListBox : public QListView, public ui::FileList {
   void AwaitReading();
   const FileNameModel& names() const { return model_; }
 
+  /// Reads the directory again on the side and updates the list in place, then
+  /// raises `refreshed`; what the watch does once changes have settled. A
+  /// refresh asked for while a reading is under way follows it.
+  void Refresh();
+  /// The paths watched now: the directory and its catalogues.
+  QStringList watched() const;
+
  signals:
   void leftClicked();
   void selectionMoved();
+  /// The list has followed a change of its directory or its catalogues.
+  void refreshed();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -85,6 +112,15 @@ class FileListBox : public QListView, public ui::FileList {
 
  private:
   void OnSelectionChanged();
+  /// Watches the directory and the catalogues among `names`: a new one is
+  /// added and a gone one let go. With `anew`, each is watched afresh: one
+  /// replaced by a rename is a new file, which the old watch does not see.
+  void Watch(const std::vector<std::string>& names, bool anew);
+  void OnChanged();
+  /// Puts what a refresh read into the list.
+  void Refreshed(unsigned generation, std::vector<std::string> names);
+  /// Brings the list to `names` in place.
+  void Update(const std::vector<std::string>& names);
 
   FileNameModel model_;
   std::string dir_;
@@ -96,6 +132,13 @@ class FileListBox : public QListView, public ui::FileList {
   bool scheduled_ = false;         // a reading on the side waits for BeginReading
   unsigned generation_ = 0;       // counts the SetDirectory calls
   std::future<void> pending_;
+  QFileSystemWatcher watcher_;
+  QTimer settle_;
+  ui::ChangeSettler settler_;
+  std::future<void> refreshing_;
+  bool refresh_again_ = false;  // a change came while a reading was under way
+  bool names_changed_ = false;  // the directory changed since the last reading
+  std::vector<std::string> watched_catalogues_;
 };
 
 }  // namespace dorventa::ui::qt

@@ -7,8 +7,14 @@ tools/install-deps.sh test
 
 jobs=$(nproc)
 scratch=$(mktemp -d)
-# The sanitizer and fuzz builds run beside the tests of the build before them,
-# which wait on the disk much of the time. Each is a process group of its own,
+# Each step says when it starts, counted from here: where the time goes.
+phase() {
+  printf '\n=== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60))
+}
+SECONDS=0
+# The sanitizer and fuzz builds run beside the release build and its tests,
+# which leave the processors idle much of the time (the last steps of a build
+# wait for each other, tests wait on the disk). Each is a process group of its own,
 # ended with the script; it stays in the script's session, where the kernel
 # weighs its lower priority against the tests (a session of its own would get
 # an equal share of the processors).
@@ -25,13 +31,15 @@ build_start() {
   local name=$1 niceness=$2
   shift 2
   set -m
-  nice -n "$niceness" "$@" >"$scratch/$name.log" 2>&1 &
+  nice -n "$niceness" bash -c 'SECONDS=0; "$@"; status=$?; echo "($SECONDS s)"; exit $status' - "$@" \
+    >"$scratch/$name.log" 2>&1 &
   build_pid[$name]=$!
   set +m
 }
 # Waits for a build of build_start and shows its output; its failure ends the script.
 build_wait() {
   local name=$1 status=0
+  phase "The $name build: waiting for it"
   wait "${build_pid[$name]}" || status=$?
   unset "build_pid[$name]"
   cat "$scratch/$name.log"
@@ -43,23 +51,28 @@ build_wait() {
 
 # The three builds are the presets of CMakePresets.json (options, and the
 # sanitizer options under which the sanitized programs run).
-# The release build: the program and the package, and every test.
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the library and the programs at -O1 with line tables: half the build time of
 # -O2 -g, the tests run as fast, and a report still names file and line; the
 # test programs' own code at -O0, all of it checked and a third of the build
 # time), then the fuzz harnesses (clang and libFuzzer). Both builds start now,
-# the fuzz build at the lower priority, so that it takes what the rest leaves.
+# below the release build, the fuzz build at the lower priority, so that each
+# takes what the builds and tests before it leave.
+phase "The sanitizer and fuzz builds, in the background"
 build_start asan 5 bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan -j "$1"' - "$jobs"
 build_start fuzz 15 bash -c 'cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$1"' - "$jobs"
 
+# The release build: the program and the package, and every test.
+phase "The release build"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+
+phase "The release build's tests"
 ctest --preset release -j "$jobs"
 
 # The Debian package of the release build: unpacked into a scratch root and run
 # from there, then checked by lintian and the desktop validators.
+phase "The package"
 rm -f build/release/dorventa_*.deb
 (cd build/release && cpack -G DEB >/dev/null)
 deb=$(ls build/release/dorventa_*.deb)
@@ -94,9 +107,11 @@ tools/window-icon-check.sh "$scratch/root/usr/bin/dorventa" "$scratch/settings.i
 # The suite under the sanitizers: the first report ends the test that made it,
 # with its stack.
 build_wait asan
+phase "The sanitizer build's tests"
 ctest --preset asan -j "$jobs"
 
 # The fuzz harnesses: every seed of each corpus, then a short run of mutated
 # inputs (fuzz/CMakeLists.txt), on a machine that runs nothing else of ours.
 build_wait fuzz
+phase "The fuzz harnesses"
 ctest --preset fuzz -j "$jobs"

@@ -1,9 +1,11 @@
 // A board beside every step of every command: at each call a command makes to
-// the file layer in turn, a board that takes no lock appends an upload entry to
-// each area's FILES.BBS and counts a download of its own file in each
-// FILES.RDC, opening the list by its name as a board does. Afterwards each
-// upload entry stands once in its list, each count is there, and the command's
-// own change is whole.
+// the file layer in turn, a board appends an upload entry to each area's
+// FILES.BBS and counts a download of its own file in each FILES.RDC, opening
+// the list by its name as a board does. One board takes no lock; the other
+// takes the lists' write locks first and holds them until the command waits
+// for them (or, where the command holds them already, waits itself and writes
+// once the command is through). Afterwards each upload entry stands once in
+// its list, each count is there, and the command's own change is whole.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,12 +14,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalog/files_rdc.h"
+#include "check/repair.h"
 #include "platform/io_error.h"
 #include "settings/settings_file.h"
+#include "support/board_lock.h"
 #include "test_area.h"
 #include "transfer/edit.h"
 #include "transfer/operations.h"
@@ -25,6 +30,7 @@
 namespace dorventa {
 namespace {
 
+using testing::BoardLock;
 using testing::CrLf;
 using testing::RdcRecord;
 using testing::TestArea;
@@ -73,9 +79,10 @@ class BoardSweep : public ::testing::Test {
     for (const std::string& dir : {a, b}) {
       for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
     }
-    area.WriteFiles(a, {"BOARD.ZIP", "FILE.ZIP", "MORE.ZIP", "OTHER.ZIP"});
-    area.WriteFilesBbs(a, CrLf({"BOARD.ZIP    the board's", "FILE.ZIP     the file", "   +second line",
-                                "MORE.ZIP     more", "OTHER.ZIP    other"}));
+    area.WriteFiles(a, {"BOARD.ZIP", "FILE.ZIP", "MORE.ZIP", "OTHER.ZIP", "LOST.ZIP"});
+    area.WriteFilesBbs(a,
+                       CrLf({"BOARD.ZIP    the board's", "FILE.ZIP     the file", "   +second line",
+                             "MORE.ZIP     more", "OTHER.ZIP    other", "GONE.ZIP     no file"}));
     area.WriteFilesRdc(a, {RdcRecord("BOARD.ZIP", 100), RdcRecord("FILE.ZIP", 42), RdcRecord("MORE.ZIP", 3),
                            RdcRecord("OTHER.ZIP", 5)});
     area.WriteFiles(b, {"BOARD.ZIP", "ELSE.ZIP"});
@@ -85,24 +92,53 @@ class BoardSweep : public ::testing::Test {
 
   // Runs `command` with the board writing at its call number `at`; false when
   // the command made fewer calls.
-  bool RunWithBoardAt(int at, const std::function<void()>& command, BoardWrites& in_a, BoardWrites& in_b) {
+  bool RunWithBoardAt(int at, bool locking, const std::function<void()>& command, BoardWrites& in_a,
+                      BoardWrites& in_b) {
     int call = 0;
     bool wrote = false;
     bool busy = false;  // the board's own writes are not steps of the command
+    std::vector<std::unique_ptr<BoardLock>> held;
+    std::vector<std::function<void()>> after;  // what a board that waited writes at the end
+    auto write = [&](const std::string& dir, BoardWrites* writes) {
+      // An upload: the file, then its entry.
+      const std::string name = "UP" + std::to_string(at) + ".ZIP";
+      area.Write(dir, name, "uploaded");
+      const std::string line = name + "     uploaded at call " + std::to_string(at);
+      if (AppendTo(dir + "/FILES.BBS", CrLf({line}))) writes->uploads.push_back(line);
+      if (CountDownload(dir + "/FILES.RDC")) ++writes->counted;
+    };
     area.fs.SetFaultHook([&](platform::FsOp, const std::string&) {
       if (busy || call++ != at) return 0;
       busy = true;
       wrote = true;
       for (auto [dir, writes] : {std::pair{a, &in_a}, std::pair{b, &in_b}}) {
-        const std::string line = "UP" + std::to_string(at) + ".ZIP     uploaded at call " + std::to_string(at);
-        if (AppendTo(dir + "/FILES.BBS", CrLf({line}))) writes->uploads.push_back(line);
-        if (CountDownload(dir + "/FILES.RDC")) ++writes->counted;
+        if (!locking) {
+          write(dir, writes);
+          continue;
+        }
+        auto bbs = std::make_unique<BoardLock>(dir + "/FILES.BBS");
+        auto rdc = std::make_unique<BoardLock>(dir + "/FILES.RDC");
+        if (bbs->locked() && rdc->locked()) {
+          write(dir, writes);
+          held.push_back(std::move(bbs));
+          held.push_back(std::move(rdc));
+        } else {
+          after.push_back([&write, dir, writes] { write(dir, writes); });
+        }
       }
       busy = false;
       return 0;
     });
+    // The command waits for the board's locks: the board lets go.
+    area.fs.SetLockWaitObserver([&held](const std::string&) {
+      held.clear();
+      return true;
+    });
     command();
     area.fs.SetFaultHook(nullptr);
+    area.fs.SetLockWaitObserver(nullptr);
+    held.clear();
+    for (const auto& late : after) late();
     return wrote;
   }
 
@@ -210,22 +246,43 @@ TEST_F(BoardSweep, EveryCommandKeepsWhatTheBoardWroteAtAnyOfItsSteps) {
        [&] {
          EXPECT_EQ(Occurrences(*area.Read(a, "FILES.BBS"), "FILE.ZIP     described anew\r\nMORE.ZIP"), 1u);
        }},
+      {"check --repair --add-missing --remove-orphans",
+       [&] {
+         check::RepairRequest request;
+         request.add_missing = true;
+         request.remove_orphans = true;
+         request.placeholder = "added by the repair";
+         request.prefix = settings.GetContinuationPrefix();
+         request.stamp = "20261217-120000";
+         const check::RepairOutcome outcome = check::RepairArea(area.fs, a, request);
+         EXPECT_TRUE(outcome.refused.empty());
+       },
+       [&] {
+         EXPECT_EQ(Occurrences(*area.Read(a, "FILES.BBS"), "LOST.ZIP     added by the repair\r\n"),
+                   1u);
+         EXPECT_EQ(Occurrences(*area.Read(a, "FILES.BBS"), "FILE.ZIP     the file\r\n"), 1u);
+         EXPECT_EQ(Occurrences(*area.Read(a, "FILES.BBS"), "GONE.ZIP"), 0u);
+       }},
   };
   for (const Command& command : commands) {
-    for (int at = 0;; ++at) {
-      Fill();
-      BoardWrites in_a, in_b;
-      const std::string what = std::string(command.what) + " with the board at call " + std::to_string(at);
-      const bool reached = RunWithBoardAt(at, command.run, in_a, in_b);
-      SCOPED_TRACE(what);
-      command.expect();
-      ExpectBoardKept(a, in_a, 100, what);
-      ExpectBoardKept(b, in_b, 200, what);
-      if (!reached) break;
-      // The board did write at this step.
-      EXPECT_EQ(in_a.uploads.size(), 1u);
-      EXPECT_EQ(in_a.counted, 1);
-      ASSERT_LT(at, 2000) << "a command of endless calls";
+    for (bool locking : {false, true}) {
+      for (int at = 0;; ++at) {
+        Fill();
+        BoardWrites in_a, in_b;
+        const std::string what = std::string(command.what) + " with the " +
+                                 (locking ? "locking" : "unlocked") + " board at call " +
+                                 std::to_string(at);
+        const bool reached = RunWithBoardAt(at, locking, command.run, in_a, in_b);
+        SCOPED_TRACE(what);
+        command.expect();
+        ExpectBoardKept(a, in_a, 100, what);
+        ExpectBoardKept(b, in_b, 200, what);
+        if (!reached) break;
+        // The board did write at this step.
+        EXPECT_EQ(in_a.uploads.size(), 1u);
+        EXPECT_EQ(in_a.counted, 1);
+        ASSERT_LT(at, 2000) << "a command of endless calls";
+      }
     }
   }
 }

@@ -93,7 +93,17 @@ TEST(Localize, RefusalsNamingAListKeepTheListsName) {
     EXPECT_EQ(Localize(messages::ListLinkForeign(list), Language::kEnglish),
               std::string(list) + " is a link to a file of another owner, nothing changed !");
   }
+  EXPECT_EQ(Localize(messages::ListBusy("FILES.BBS", 4711), Language::kEnglish),
+            "FILES.BBS is in use (process 4711), nothing changed !");
+  EXPECT_EQ(Localize(messages::SemaphoreBusy("TOSS.BSY", 4711), Language::kEnglish),
+            "Semaphore TOSS.BSY is in use (process 4711), nothing changed !");
+  EXPECT_EQ(Localize(messages::SemaphoreBusy("TOSS.BSY", 0), Language::kEnglish),
+            "Semaphore TOSS.BSY is in use, nothing changed !");
+  EXPECT_EQ(Localize(messages::SemaphoreNotMade("TOSS.BSY"), Language::kEnglish),
+            "Semaphore TOSS.BSY cannot be created, nothing changed !");
   // Another name in front of a known tail is a description line like any other.
+  EXPECT_EQ(Localize(messages::ListBusy("GAME.ZIP", 4711), Language::kEnglish),
+            messages::ListBusy("GAME.ZIP", 4711));
   const std::string other = messages::ListReadOnly("GAME.ZIP");
   EXPECT_EQ(Localize(other, Language::kEnglish), other);
 }

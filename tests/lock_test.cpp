@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,6 +76,12 @@ TEST_F(LockTest, ALockHeldLongerThanTheWaitGivesStatus75AndChangesNothing) {
     EXPECT_TRUE(testing::Snapshot(up) == up_before) << c.what;
     EXPECT_TRUE(testing::Snapshot(down) == down_before) << c.what;
   }
+  // A repair takes the locks first, and is refused the same way.
+  const testing::ProgramRun repair =
+      testing::RunProgram(Command({"--wait", "0", "check", "--repair", "--add-missing", down}));
+  EXPECT_EQ(repair.status, 75) << repair.err;
+  EXPECT_NE(repair.err.find(down + "/FILES.BBS"), std::string::npos) << repair.err;
+  EXPECT_TRUE(testing::Snapshot(down) == down_before);
 }
 
 TEST_F(LockTest, ACommandWaitsForTheLockAndGoesOnOnceItIsLetGo) {
@@ -102,6 +111,100 @@ TEST_F(LockTest, ACommandWaitsForTheLockAndGoesOnOnceItIsLetGo) {
   EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
   EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"ELSE.ZIP     something", "FILE.ZIP     the file"}));
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+}
+
+// Busy files, as tossers and mailers make them: given by --semaphore or in
+// DORVENTA_SEMAPHORES, waited for like a lock.
+TEST_F(LockTest, ABusyFileThatStaysGivesStatus75AndChangesNothing) {
+  const std::string flags = area.Dir("flags");
+  const std::string busy = flags + "/TOSS.BSY";
+  area.Write(flags, "TOSS.BSY", std::to_string(::getpid()) + "\n");
+  const testing::DirSnapshot up_before = testing::Snapshot(up);
+  const testing::DirSnapshot down_before = testing::Snapshot(down);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* environment;
+  };
+  const std::string listed = flags + "/OTHER.BSY:" + busy;
+  const Case cases[] = {
+      {"move, --semaphore",
+       {"--semaphore", busy, "--wait", "0.2", "move", "FILE.ZIP", up, down},
+       nullptr},
+      {"delete, --semaphore=",
+       {"delete", down, "ELSE.ZIP", "--yes", "--wait=0", "--semaphore=" + busy},
+       nullptr},
+      {"rename, environment",
+       {"--wait", "0", "rename", down, "ELSE.ZIP", "OTHER.ZIP"},
+       listed.c_str()},
+  };
+  for (const Case& c : cases) {
+    if (c.environment != nullptr) ::setenv("DORVENTA_SEMAPHORES", c.environment, 1);
+    const testing::ProgramRun run = testing::RunProgram(Command(c.args));
+    ::unsetenv("DORVENTA_SEMAPHORES");
+    EXPECT_EQ(run.status, 75) << c.what << ": " << run.err;
+    const std::string said = run.out + run.err;
+    EXPECT_NE(said.find("Semaphordatei TOSS.BSY ist belegt (Prozess " + std::to_string(::getpid()) +
+                        "), nichts ver"),
+              std::string::npos)
+        << c.what << ": " << said;
+    EXPECT_TRUE(testing::Snapshot(up) == up_before) << c.what;
+    EXPECT_TRUE(testing::Snapshot(down) == down_before) << c.what;
+    EXPECT_EQ(area.Read(flags, "TOSS.BSY"), std::to_string(::getpid()) + "\n") << c.what;
+    EXPECT_FALSE(area.Exists(flags, "OTHER.BSY")) << c.what << ": the one taken before is let go";
+  }
+  // Reading never waits for one.
+  const testing::ProgramRun shown =
+      testing::RunProgram(Command({"--semaphore", busy, "--wait", "0", "show", up, "FILE.ZIP"}));
+  EXPECT_EQ(shown.status, 0) << shown.err;
+}
+
+TEST_F(LockTest, ACommandWaitsWhileTheBusyFileIsThereAndRemovesAStaleOne) {
+  const std::string flags = area.Dir("flags");
+  const std::string busy = flags + "/TOSS.BSY";
+  area.Write(flags, "TOSS.BSY", std::to_string(::getpid()) + "\n");
+  const std::string err_path = area.root() + "/err";
+  const int out_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(out_fd, 0);
+  ASSERT_GE(err_fd, 0);
+  const pid_t pid = testing::StartProgram(
+      Command({"--semaphore", busy, "--wait", "600", "move", "FILE.ZIP", up, down}), out_fd,
+      err_fd);
+  ::close(out_fd);
+  ::close(err_fd);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (testing::ReadBytes(err_path).value_or("").find("Warte auf TOSS.BSY") ==
+             std::string::npos &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(testing::ReadBytes(err_path).value_or("").find("Warte auf TOSS.BSY \xE2\x80\xA6 (" +
+                                                           flags + ")"),
+            std::string::npos);
+  EXPECT_FALSE(area.Exists(down, "FILE.ZIP")) << "nothing moves while the tosser works";
+  std::filesystem::remove(busy);
+  const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0) << *testing::ReadBytes(err_path);
+  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(flags, "TOSS.BSY")) << "made while it wrote, removed afterwards";
+
+  // A busy file of a process that no longer runs: removed, and said so.
+  std::ifstream pid_max_file("/proc/sys/kernel/pid_max");
+  long pid_max = 0;
+  ASSERT_TRUE(pid_max_file >> pid_max);
+  const std::string gone = std::to_string(pid_max + 1);
+  area.Write(flags, "TOSS.BSY", gone + "\n");
+  const testing::ProgramRun run =
+      testing::RunProgram(Command({"--semaphore", busy, "move", "FILE.ZIP", down, up}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("dorventa-cli: verwaiste Semaphordatei " + busy + " entfernt (Prozess " +
+                         gone + " l\xC3\xA4uft nicht mehr)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(flags, "TOSS.BSY"));
 }
 
 TEST_F(LockTest, WaitTakesSecondsFromZeroToADay) {

@@ -10,6 +10,7 @@
 #include "l10n/localize.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/semaphores.h"
 #include "ui/qt/translation.h"
 #include "ui/qt/vf_un1.h"
 
@@ -118,6 +119,16 @@ QString UsageText() {
 }
 
 int RunMainWindow(Application& app, const settings::SettingsLocation& location) {
+  // The busy files that a tosser or mailer beside the board makes: a command
+  // that changes a catalogue waits for them and holds them while it writes.
+  platform::FileSystem& fs = platform::DefaultFileSystem();
+  if (const char* listed = std::getenv("DORVENTA_SEMAPHORES"); listed != nullptr) {
+    fs.SetSemaphores(platform::SplitSemaphoreList(listed));
+  }
+  fs.SetStaleSemaphoreObserver([](const std::string& path, long pid) {
+    std::fprintf(stderr, "dorventa: stale semaphore %s removed (process %ld no longer runs)\n",
+                 path.c_str(), pid);
+  });
   settings::SettingsFile settings(platform::DefaultFileSystem(), location);
   ui::qt::MainWindow window(platform::DefaultFileSystem(), settings);
   window.ReadFirstListingsOnTheSide();

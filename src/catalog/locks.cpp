@@ -28,6 +28,16 @@ platform::LockedCatalogue Lock(platform::FileSystem& fs, const std::string& path
 
 AreaLocks LockAreaCatalogues(platform::FileSystem& fs, const std::string& dir, bool exclusive) {
   AreaLocks locks;
+  if (exclusive) {
+    platform::TakenSemaphores taken = platform::TakeSemaphores(fs);
+    if (taken.error != 0) {
+      locks.error = taken.error;
+      locks.path = std::move(taken.path);
+      locks.holder = taken.holder;
+      return locks;
+    }
+    locks.semaphores = std::move(taken.hold);
+  }
   std::vector<std::string> paths;
   for (std::string_view name : {kFilesBbs, kFilesRdc}) paths.push_back(platform::JoinPath(dir, name));
   std::sort(paths.begin(), paths.end());

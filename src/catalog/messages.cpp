@@ -50,6 +50,15 @@ std::string ListBusy(std::string_view list, long holder) {
   return text + ", nichts ver\x84ndert !";
 }
 
+std::string SemaphoreBusy(std::string_view name, long holder) {
+  return "Semaphordatei " + ListBusy(name, holder);
+}
+
+std::string SemaphoreNotMade(std::string_view name) {
+  return "Semaphordatei " + std::string(name) +
+         " l\x84\xE1t sich nicht anlegen, nichts ver\x84ndert !";
+}
+
 std::string ListLinkOutside(std::string_view list) {
   return std::string(list) + " ist ein Link aus dem Verzeichnis hinaus, nichts ver\x84ndert !";
 }

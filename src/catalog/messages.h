@@ -46,6 +46,12 @@ std::string LeftoverList(std::string_view list);
 /// Another program held the list locked for the whole wait; `holder` is its
 /// process id where known, else 0.
 std::string ListBusy(std::string_view list, long holder);
+/// A busy file (a semaphore) that another program held for the whole wait:
+/// "Semaphordatei <name> ist belegt (Prozess <holder>), nichts verändert !",
+/// without the process where its file names none.
+std::string SemaphoreBusy(std::string_view name, long holder);
+/// "Semaphordatei <name> läßt sich nicht anlegen, nichts verändert !"
+std::string SemaphoreNotMade(std::string_view name);
 /// "<list> ist ein Link aus dem Verzeichnis hinaus, nichts verändert !": a list
 /// that is a symbolic link to a file outside the area.
 std::string ListLinkOutside(std::string_view list);

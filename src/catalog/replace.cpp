@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "catalog/rewrite.h"
 #include "platform/buffered.h"
@@ -104,6 +107,25 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
   throw platform::IoError("create", path, error);
 }
 
+void RemoveBytes(platform::File& list, std::uint64_t begin, std::uint64_t end) {
+  const std::uint64_t size = list.Size();
+  end = std::min(end, size);
+  if (begin >= end) return;
+  std::vector<char> block(64 * 1024);
+  std::uint64_t from = end;
+  std::uint64_t to = begin;
+  while (from < size) {
+    const std::size_t got = list.ReadAt(
+        block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - from)),
+        from);
+    if (got == 0) break;
+    list.WriteAt(block.data(), got, to);
+    from += got;
+    to += got;
+  }
+  list.Truncate(to);
+}
+
 bool OwnTemporaryOwnerGone(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
@@ -120,9 +142,34 @@ bool OwnTemporaryOwnerGone(std::string_view name) {
   return ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
 }
 
+namespace {
+
+// Copies the bytes of `old` from `from` to its end as it is now; returns where
+// they ended. A catalogue shorter than `from` was rewritten by someone else
+// meanwhile: nothing of the change can be kept then (kErrorChanged).
+template <typename Write>
+std::uint64_t CopyAppended(platform::File& old, std::uint64_t from, const std::string& path,
+                           Write write) {
+  const std::uint64_t size = old.Size();
+  if (size < from) throw platform::IoError("replace", path, platform::kErrorChanged);
+  std::vector<char> block(64 * 1024);
+  while (from < size) {
+    const std::size_t got = old.ReadAt(
+        block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - from)),
+        from);
+    if (got == 0) break;
+    write(block.data(), got);
+    from += got;
+  }
+  return from;
+}
+
+}  // namespace
+
 bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
                       const std::string& catalogue_path, std::string_view in_place_temporary,
-                      const std::function<bool(platform::BufferedWriter&)>& fill, bool* replaced) {
+                      const std::function<bool(platform::BufferedWriter&)>& fill, bool* replaced,
+                      std::optional<std::uint64_t> carry_from) {
   if (replaced != nullptr) *replaced = false;
   int error = 0;
   std::optional<platform::FileStatus> entry = fs.LinkStatus(catalogue_path, &error);
@@ -158,6 +205,15 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     return changed;
   }
 
+  // The old catalogue stays open over the rename: what a writer that takes
+  // no lock appends to it goes along.
+  platform::File old;
+  std::uint64_t carried = carry_from.value_or(0);
+  if (carry_from && target) {
+    platform::OpenResult opened = fs.OpenForReading(catalogue_path);
+    if (!opened.ok()) throw platform::IoError("open", catalogue_path, opened.error);
+    old = std::move(opened.file);
+  }
   platform::File temporary = CreateOwnTemporary(fs, dir, BaseName(catalogue_path));
   const std::string temporary_path = temporary.path();
   try {
@@ -172,6 +228,11 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
       temporary.Close();
       fs.Remove(temporary_path);
       return false;
+    }
+    if (old.is_open()) {
+      carried = CopyAppended(
+          old, carried, catalogue_path,
+          [&out](const char* bytes, std::size_t n) { out.Write(std::string_view(bytes, n)); });
     }
     out.Flush();
     temporary.Sync();
@@ -193,6 +254,22 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     throw;
   }
   if (replaced != nullptr) *replaced = true;
+  if (old.is_open()) {
+    // A last look: lines appended to the old catalogue at the last moment.
+    try {
+      if (old.Size() > carried) {
+        platform::File placed = fs.OpenExistingOrThrow(catalogue_path);
+        RequireSameFile(fs, catalogue_path, placed.Status());
+        placed.AppendOnly();
+        CopyAppended(old, carried, catalogue_path,
+                     [&placed](const char* bytes, std::size_t n) { placed.Write(bytes, n); });
+        placed.Sync();
+        placed.Close();
+      }
+    } catch (const platform::IoError&) {
+      // The new catalogue is in place and whole; only the late lines are not.
+    }
+  }
   fs.SyncDirectory(dir);
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,10 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
 /// no longer runs on this machine. False for a name without a process id (an
 /// older program's) and for one whose process may still run.
 bool OwnTemporaryOwnerGone(std::string_view name);
+
+/// Cuts the bytes from `begin` to `end` out of an open list: what follows
+/// moves up over them, a block at a time, and the list gets shorter.
+void RemoveBytes(platform::File& list, std::uint64_t begin, std::uint64_t end);
 
 /// What a catalogue is when it is a symbolic link. Whoever can write the area
 /// can make its lists links to any file of the machine; a list is written
@@ -80,9 +86,16 @@ void RequireSameFile(platform::FileSystem& fs, const std::string& path,
 /// When it raises, the catalogue is unchanged unless `*replaced` was set: the new
 /// list was already in place when flushing the directory failed, or something
 /// swapped in for the hidden file at the last moment was renamed in its place.
+///
+/// With `carry_from`, where `fill` read the old catalogue up to that size, what
+/// a writer that takes no lock appended behind it goes to the end of the new
+/// catalogue: just before the rename, and once more just after it from the old
+/// file, still open. A catalogue that has become shorter meanwhile was
+/// rewritten by someone else and the replacement is refused (kErrorChanged).
 bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
                       const std::string& catalogue_path, std::string_view in_place_temporary,
                       const std::function<bool(platform::BufferedWriter&)>& fill,
-                      bool* replaced = nullptr);
+                      bool* replaced = nullptr,
+                      std::optional<std::uint64_t> carry_from = std::nullopt);
 
 }  // namespace dorventa::catalog

@@ -123,6 +123,10 @@ std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir, const
   platform::OpenResult opened = fs.OpenForReading(list_path);
   if (!opened.ok()) throw platform::IoError("open", list_path, opened.error);
   platform::File source = std::move(opened.file);
+  // The change is made to the list as it is now; what a board appends
+  // meanwhile is carried over behind it.
+  const std::uint64_t basis = source.Size();
+  source.LimitReads(basis);
   platform::File backup = CreateBackup(fs, dir, BaseName(list_path), "removed", stamp);
   const std::string backup_path = backup.path();
   bool replaced = false;
@@ -133,12 +137,13 @@ std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir, const
     backup.Sync();
     backup.Close();
     fs.SyncDirectory(dir);
-    catalog::ReplaceCatalogue(fs, dir, list_path, in_place_temporary,
-                              [&](platform::BufferedWriter& out) {
-                                StreamRanges(source, ranges, false, out);
-                                return true;
-                              },
-                              &replaced);
+    catalog::ReplaceCatalogue(
+        fs, dir, list_path, in_place_temporary,
+        [&](platform::BufferedWriter& out) {
+          StreamRanges(source, ranges, false, out);
+          return true;
+        },
+        &replaced, basis);
   } catch (...) {
     // The list is as it was: the backup would only be a second copy.
     if (!replaced) fs.TryRemove(backup_path);
@@ -282,38 +287,66 @@ class AreaRepair {
     RemoveOrphanRecords(files);
   }
 
+  // A line or record that names no file of the directory as it was listed.
+  struct Orphan {
+    std::string folded;  // the name it names, folded
+    Range range;
+    bool starts_entry;  // an entry's first line (or a record)
+    bool nameless;      // names no file at all: no listing can find one
+  };
+
+  // The orphans whose file is still missing now that the list has been read:
+  // an upload puts the file in place before it appends its entry, so a file
+  // that came after the directory was first listed is found by a second look.
+  std::vector<Orphan> StillWithoutFile(std::vector<Orphan> orphans, bool spaced) {
+    if (orphans.empty()) return orphans;
+    const std::unordered_set<std::string> now = FoldedFileNames(fs_, dir_);
+    const std::unordered_set<std::string> spaced_now =
+        spaced ? SpacedNameStarts(now) : std::unordered_set<std::string>{};
+    std::erase_if(orphans, [&](const Orphan& orphan) {
+      return !orphan.nameless &&
+             (now.count(orphan.folded) != 0 || spaced_now.count(orphan.folded) != 0);
+    });
+    return orphans;
+  }
+
   void RemoveOrphanEntries(const std::unordered_set<std::string>& files) {
     const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
     if (!bbs.found) return;
     const std::unordered_set<std::string> spaced_starts = SpacedNameStarts(files);
-    std::vector<Range> ranges;
-    std::uint64_t entries = 0;
-    std::uint64_t lines = 0;
+    std::vector<Orphan> orphans;
     {
       platform::OpenResult opened = fs_.OpenForReading(bbs.path);
       if (!opened.ok()) throw platform::IoError("open", bbs.path, opened.error);
       LineScanner scanner(opened.file);
       bool in_entry = false;
       bool removing = false;
+      std::string folded;
       while (scanner.NextLine()) {
         const std::string_view head = scanner.head();
+        bool starts = false;
         if (in_entry && catalog::IsContinuationLine(head, request_.prefix)) {
           // belongs to the entry before it
         } else if (IsEntryStart(head)) {
           in_entry = true;
-          const std::string folded = catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)));
+          starts = true;
+          folded = catalog::FoldName(EntryName(head.substr(0, catalog::kShownColumns)));
           removing = files.count(folded) == 0 && spaced_starts.count(folded) == 0;
-          if (removing) ++entries;
         } else {
           in_entry = false;
           removing = false;
         }
-        if (removing) {
-          ++lines;
-          AddRange(ranges, scanner.start(), scanner.next());
-        }
+        if (removing) orphans.push_back({folded, {scanner.start(), scanner.next()}, starts, false});
       }
       opened.file.Close();
+    }
+    std::uint64_t entries = 0;
+    std::uint64_t lines = 0;
+    std::vector<Range> ranges;
+    for (const Orphan& orphan : StillWithoutFile(std::move(orphans), true)) {
+      if (orphan.starts_entry) ++entries;
+      ++lines;
+      AddRange(ranges, orphan.range.begin, orphan.range.end);
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(bbs.path);
@@ -335,6 +368,7 @@ class AreaRepair {
     if (!rdc.found) return;
     std::vector<Range> ranges;
     std::uint64_t records = 0;
+    std::vector<Orphan> orphans;
     {
       platform::OpenResult opened = fs_.OpenForReading(rdc.path);
       if (!opened.ok()) throw platform::IoError("open", rdc.path, opened.error);
@@ -355,12 +389,17 @@ class AreaRepair {
         const bool has_file =
             !name.empty() && padded && catalog::FoldName(name) == name && files.count(std::string(name)) != 0;
         if (!has_file) {
-          ++records;
-          AddRange(ranges, offset, offset + catalog::kRecordSize);
+          const bool named = !name.empty() && padded && catalog::FoldName(name) == name;
+          orphans.push_back(
+              {std::string(name), {offset, offset + catalog::kRecordSize}, true, !named});
         }
         offset += catalog::kRecordSize;
       }
       opened.file.Close();
+    }
+    for (const Orphan& orphan : StillWithoutFile(std::move(orphans), false)) {
+      ++records;
+      AddRange(ranges, orphan.range.begin, orphan.range.end);
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(rdc.path);
@@ -501,33 +540,43 @@ class AreaRepair {
     return kept_path;
   }
 
-  // Appends the text to the list in place; false, with nothing changed, where
-  // the file system will not make the list longer (FAT through FUSE answers
-  // EPERM at the first write).
+  // Appends the text to the list in place, in append mode, so that a board's
+  // lines written meanwhile stay whole; false, with nothing changed, where the
+  // file system will not make the list longer (FAT through FUSE answers EPERM
+  // at the first write). A failure takes back only the bytes written here.
   bool AppendInPlace(const std::string& path, const std::string& text) {
     platform::File list = fs_.OpenExistingOrThrow(path);
     catalog::RequireOwnList(fs_, dir_, path, list);
+    list.AppendOnly();
     const std::uint64_t size = list.Size();
+    // Where the text lands: behind the end as it is when it is written.
+    std::uint64_t begin = size;
+    std::uint64_t end = size;
     try {
-      list.WriteAt(text.data(), text.size(), size);
+      list.Write(text.data(), text.size());
+      end = list.Position();
+      begin = std::max(size, end - std::min<std::uint64_t>(end, text.size()));
       list.Sync();
       list.Close();
       return true;
     } catch (const platform::IoError& error) {
       if (list.RefusedToGrow(error, size)) return false;
-      CutBack(list, size);
+      TakeBack(list, begin, end);
       throw;
     } catch (...) {
-      CutBack(list, size);
+      TakeBack(list, begin, end);
       throw;
     }
   }
 
-  // Back to the list as it was: the lines appended so far are cut off again.
-  static void CutBack(platform::File& list, std::uint64_t size) noexcept {
+  // Back to the list as it was: the bytes appended here are cut out again;
+  // what another program appended behind them stays. Where a write failed
+  // midway, everything behind the old end is taken for ours.
+  static void TakeBack(platform::File& list, std::uint64_t begin, std::uint64_t end) noexcept {
     if (!list.is_open()) return;
     try {
-      list.Truncate(size);
+      if (end == begin) end = std::max(begin, list.Position());
+      catalog::RemoveBytes(list, begin, end);
       list.Sync();
     } catch (...) {
     }

@@ -121,7 +121,7 @@ int RunCheckWith(const std::vector<std::string>& args, Terminal& terminal, platf
   } catch (const platform::IoError& e) {
     terminal.err << "dorventa-cli: input/output error: " << e.operation() << " '" << e.path()
                  << "': " << e.cause() << '\n';
-    return kExitIoError;
+    return e.error_number() == platform::kErrorBusy ? kExitBusy : kExitIoError;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
+#include "platform/semaphores.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
 #include "transfer/operations.h"
@@ -68,7 +70,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops a copy, move or delete before it changes anything.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 usage error, 3 input/output error,\n"
-    "75 a catalogue stayed locked by another program, nothing changed (try again),\n"
+    "75 a catalogue stayed locked, or a busy file in place, for the whole wait: another\n"
+    "program works there, nothing changed (try again),\n"
     "130 (SIGINT) or 143 (SIGTERM) stopped, nothing changed.\n";
 
 constexpr std::string_view kAsRootWarning =
@@ -219,6 +222,7 @@ struct GlobalOptions {
   bool as_root_in_shared_areas = false;
   std::optional<settings::SettingsLocation> location;
   std::optional<std::chrono::milliseconds> wait;
+  std::vector<std::string> semaphores;
 };
 
 // --wait SECONDS: how long a command waits for a catalogue another program
@@ -264,6 +268,16 @@ GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& termin
       options.wait = ParseWait(args[++i]);
     } else if (arg.rfind("--wait=", 0) == 0) {
       options.wait = ParseWait(arg.substr(7));
+    } else if (arg == "--semaphore" || arg.rfind("--semaphore=", 0) == 0) {
+      std::string path;
+      if (arg == "--semaphore") {
+        if (i + 1 >= args.size()) throw UsageError("--semaphore needs a file");
+        path = args[++i];
+      } else {
+        path = arg.substr(12);
+      }
+      if (path.empty()) throw UsageError("--semaphore needs a file");
+      options.semaphores.push_back(std::move(path));
     } else if (arg == "--settings") {
       if (i + 1 >= args.size()) throw UsageError("--settings needs a file");
       options.location = settings::SettingsLocation{args[++i], false};
@@ -295,6 +309,19 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
     terminal.err << kAsRootWarning;
   }
   if (options.wait) fs.SetLockWait(*options.wait);
+  // The busy files of the environment, then those of the command line.
+  std::vector<std::string> semaphores;
+  if (const char* listed = std::getenv("DORVENTA_SEMAPHORES"); listed != nullptr) {
+    semaphores = platform::SplitSemaphoreList(listed);
+  }
+  semaphores.insert(semaphores.end(), options.semaphores.begin(), options.semaphores.end());
+  fs.SetSemaphores(std::move(semaphores));
+  fs.SetStaleSemaphoreObserver([&terminal](const std::string& path, long pid) {
+    const bool english = l10n::CurrentLanguage() == l10n::Language::kEnglish;
+    terminal.err << "dorventa-cli: " << (english ? "stale semaphore " : "verwaiste Semaphordatei ")
+                 << path << (english ? " removed (process " : " entfernt (Prozess ") << pid
+                 << (english ? " no longer runs)\n" : " l\xC3\xA4uft nicht mehr)\n") << std::flush;
+  });
   // A catalogue that another program holds locked: said once, and a signal
   // calls the wait off like any other stop.
   fs.SetLockWaitObserver([&terminal, told = std::string()](const std::string& path) mutable {
@@ -365,7 +392,11 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
   // The wait's observer speaks to this terminal only while the command runs.
   struct ObserverScope {
     platform::FileSystem& fs;
-    ~ObserverScope() { fs.SetLockWaitObserver(nullptr); }
+    ~ObserverScope() {
+      fs.SetLockWaitObserver(nullptr);
+      fs.SetStaleSemaphoreObserver(nullptr);
+      fs.SetSemaphores({});
+    }
   } observer{fs};
   try {
     const int status = Dispatch(args, terminal, fs);

@@ -86,18 +86,52 @@ constexpr std::array<std::string_view, 4> kListNames{"FILES.BBS", "FILES.RDC", "
 constexpr std::string_view kBusyBefore = " ist belegt (Prozess ";
 constexpr std::string_view kBusyAfter = "), nichts ver\x84ndert !";
 
+// The refusals of a list with the process that holds it: "<list> ist belegt
+// (Prozess <n>), nichts verändert !".
+bool LocalizeBusy(std::string_view text, std::string_view name, std::string& english) {
+  if (!text.starts_with(name)) return false;
+  const std::string_view rest = text.substr(name.size());
+  if (!rest.starts_with(kBusyBefore) || !rest.ends_with(kBusyAfter)) return false;
+  const std::string_view holder =
+      rest.substr(kBusyBefore.size(), rest.size() - kBusyBefore.size() - kBusyAfter.size());
+  if (holder.empty() || holder.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  english =
+      std::string(name) + " is in use (process " + std::string(holder) + "), nothing changed !";
+  return true;
+}
+
+constexpr std::string_view kSemaphore = "Semaphordatei ";
+constexpr std::string_view kBusy = " ist belegt, nichts ver\x84ndert !";
+constexpr std::string_view kNotMade = " l\x84\xE1t sich nicht anlegen, nichts ver\x84ndert !";
+
+// The refusals that name a busy file: "Semaphordatei <name> ist belegt ...",
+// with or without the process, and "... läßt sich nicht anlegen, ...".
+bool LocalizeSemaphoreRefusal(std::string_view text, std::string& english) {
+  if (!text.starts_with(kSemaphore)) return false;
+  const std::string_view rest = text.substr(kSemaphore.size());
+  std::string tail;
+  if (const std::size_t at = rest.rfind(kBusyBefore);
+      at != std::string_view::npos && at > 0 && LocalizeBusy(rest, rest.substr(0, at), tail)) {
+    english = "Semaphore " + tail;
+    return true;
+  }
+  for (const auto& [german, translated] :
+       {std::pair{kBusy, std::string_view(" is in use, nothing changed !")},
+        std::pair{kNotMade, std::string_view(" cannot be created, nothing changed !")}}) {
+    if (rest.size() > german.size() && rest.ends_with(german)) {
+      english = "Semaphore " + std::string(rest.substr(0, rest.size() - german.size())) +
+                std::string(translated);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool LocalizeListRefusal(std::string_view text, std::string& english) {
   for (std::string_view list : kListNames) {
     if (!text.starts_with(list)) continue;
-    const std::string_view rest = text.substr(list.size());
-    if (rest.starts_with(kBusyBefore) && rest.ends_with(kBusyAfter)) {
-      const std::string_view holder =
-          rest.substr(kBusyBefore.size(), rest.size() - kBusyBefore.size() - kBusyAfter.size());
-      if (!holder.empty() && holder.find_first_not_of("0123456789") == std::string_view::npos) {
-        english = std::string(list) + " is in use (process " + std::string(holder) + "), nothing changed !";
-        return true;
-      }
-    }
+    if (LocalizeBusy(text, list, english)) return true;
     for (const auto& [german, tail] : kListTails) {
       if (text.substr(list.size()) != german) continue;
       english = std::string(list) + std::string(tail);
@@ -221,6 +255,7 @@ std::string Localize(std::string_view cp850_text, Language language) {
   std::string english;
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
+  if (LocalizeSemaphoreRefusal(cp850_text, english)) return english;
   if (LocalizeOutside(cp850_text, english)) return english;
   if (LocalizeCharacterRefusal(cp850_text, english)) return english;
   if (LocalizeSeveral(cp850_text, english)) return english;

@@ -2,9 +2,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -224,6 +225,10 @@ struct LockedCatalogue {
 /// calls the wait off.
 using LockWaitObserver = std::function<bool(const std::string& path)>;
 
+/// Told when a busy file (platform/semaphores.h) named a process that no longer
+/// runs and was removed: its path and that process's id.
+using StaleSemaphoreObserver = std::function<void(const std::string& path, long pid)>;
+
 class FileSystem {
  public:
   /// Returns 0 to let the operation run, or the error number to fail it with.
@@ -262,6 +267,23 @@ class FileSystem {
   void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   std::chrono::milliseconds lock_wait() const { return lock_wait_; }
   void SetLockWaitObserver(LockWaitObserver observer) { lock_wait_observer_ = std::move(observer); }
+  /// Tells the observer that the command waits for `path`; false: called off.
+  bool KeepWaiting(const std::string& path) const {
+    return !lock_wait_observer_ || lock_wait_observer_(path);
+  }
+
+  /// The busy files a command that changes a catalogue waits for and holds
+  /// (platform::TakeSemaphores); none unless set.
+  void SetSemaphores(std::vector<std::string> paths) { semaphores_ = std::move(paths); }
+  const std::vector<std::string>& semaphores() const { return semaphores_; }
+  void SetStaleSemaphoreObserver(StaleSemaphoreObserver observer) {
+    stale_observer_ = std::move(observer);
+  }
+  void TellStaleSemaphore(const std::string& path, long pid) const {
+    if (stale_observer_) stale_observer_(path, pid);
+  }
+  /// How many commands hold the busy files now, after adding `delta`.
+  int ChangeSemaphoreHolds(int delta) { return semaphore_holds_ += delta; }
 
   // Guarded opens.
 
@@ -372,15 +394,14 @@ class FileSystem {
 
  protected:
   bool has_fault_hook() const { return static_cast<bool>(hook_); }
-  /// Tells the observer that the command waits for `path`; false: called off.
-  bool KeepWaiting(const std::string& path) const {
-    return !lock_wait_observer_ || lock_wait_observer_(path);
-  }
 
  private:
   FaultHook hook_;
   std::chrono::milliseconds lock_wait_{10'000};
   LockWaitObserver lock_wait_observer_;
+  std::vector<std::string> semaphores_;
+  StaleSemaphoreObserver stale_observer_;
+  std::atomic<int> semaphore_holds_{0};
 };
 
 /// The file layer on the real disk.

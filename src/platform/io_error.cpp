@@ -10,7 +10,8 @@ std::string ErrorText(int error_number) {
   if (error_number == kErrorStaleTemporary) {
     return "an earlier rewrite left it behind with content; check it and remove it by hand";
   }
-  if (error_number == kErrorBusy) return "held locked by another program; try again";
+  if (error_number == kErrorBusy)
+    return "in use by another program (locked, or its busy file is there); try again";
   if (error_number == kErrorChanged) return "changed by another program all the while; try again";
   char buffer[256];
   // GNU strerror_r returns a pointer that may or may not be the buffer.

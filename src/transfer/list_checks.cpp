@@ -13,6 +13,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
+#include "platform/semaphores.h"
 #include "transfer/transaction.h"
 
 namespace dorventa::transfer {
@@ -67,7 +68,25 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
   return std::nullopt;
 }
 
+std::optional<Refusal> TakeSemaphores(platform::FileSystem& fs, ListLocks& locks) {
+  platform::TakenSemaphores taken = platform::TakeSemaphores(fs);
+  if (taken.error == 0) {
+    locks.semaphores = std::move(taken.hold);
+    return std::nullopt;
+  }
+  if (taken.error == ECANCELED)
+    throw platform::IoError("wait", taken.path, platform::kErrorStopped);
+  const std::string name = taken.path.substr(taken.path.rfind('/') + 1);
+  const std::string line = taken.error == platform::kErrorBusy
+                               ? messages::SemaphoreBusy(name, taken.holder)
+                               : messages::SemaphoreNotMade(name);
+  return Refusal{line, taken.path, taken.error};
+}
+
 std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks) {
+  if (std::any_of(lists.begin(), lists.end(), [](const ListState* list) { return list->change; })) {
+    if (auto refusal = TakeSemaphores(fs, locks)) return refusal;
+  }
   std::erase_if(lists, [](const ListState* list) { return !list->file.is_open(); });
   std::sort(lists.begin(), lists.end(), [](const ListState* a, const ListState* b) { return a->path < b->path; });
   for (ListState* list : lists) {

@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/semaphores.h"
 
 // The checks every command makes before its first change, shared by the
 // transfers and the edits: each refusal leaves the areas untouched.
@@ -52,6 +53,7 @@ inline constexpr std::size_t kBasisTail = 4096;
 /// The catalogues' locks that a command holds until it has ended, and what the
 /// lists held then: a writer that takes no lock may still change them.
 struct ListLocks {
+  platform::SemaphoreHold semaphores;  ///< let go last
   std::vector<platform::CatalogueLock> held;
   std::vector<ListBasis> bases;
   const ListBasis* Find(const std::string& path) const;
@@ -67,7 +69,9 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
                                  std::string_view canonical, bool change, bool may_create,
                                  ListState& state);
 
-/// Takes the locks of the catalogues found (CheckList) as a board expects them:
+/// A command that changes a list first takes the busy files the file layer
+/// names (platform::TakeSemaphores); then it takes the locks of the
+/// catalogues found (CheckList) as a board expects them:
 /// exclusive for one that will change, shared for one that is only read, in
 /// one fixed order (by path) so that two commands never wait for each other.
 /// A list that was replaced since it was opened is opened and checked anew.

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -242,14 +244,19 @@ bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
   auto ours = std::make_shared<std::pair<std::uint64_t, std::uint64_t>>(old_size, old_size);
   steps_.push_back({list + " keeps the appended lines", [this, dir, list, ours] {
                       platform::File undo = OpenOwnList(dir, list);
-                      RemoveRange(undo, ours->first, ours->second);
+                      catalog::RemoveBytes(undo, ours->first, ours->second);
                       undo.Sync();
                       undo.Close();
                     }});
   file.SeekToEnd();
+  platform::File& lines = OwnFile(prepared);
+  const std::uint64_t length = lines.Size() - lines.Position();
   try {
-    platform::CopyRest(OwnFile(prepared), file);
+    platform::CopyRest(lines, file);
+    // Where the lines landed: at the end as it was when they were written,
+    // which a writer beside may have moved since the size was taken.
     ours->second = file.Position();
+    ours->first = std::max(old_size, ours->second - std::min(length, ours->second));
   } catch (const platform::IoError& error) {
     if (file.RefusedToGrow(error, old_size)) {
       steps_.pop_back();
@@ -265,24 +272,6 @@ bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
   file.Sync();
   file.Close();
   return true;
-}
-
-void Transaction::RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end) {
-  const std::uint64_t size = file.Size();
-  end = std::min(end, size);
-  if (begin >= end) return;
-  // What follows the range moves up over it, a block at a time.
-  std::vector<char> block(64 * 1024);
-  std::uint64_t from = end;
-  std::uint64_t to = begin;
-  while (from < size) {
-    const std::size_t got = file.ReadAt(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - from)), from);
-    if (got == 0) break;
-    file.WriteAt(block.data(), got, to);
-    from += got;
-    to += got;
-  }
-  file.Truncate(to);
 }
 
 void Transaction::Append(const std::string& dir, const std::string& list, bool exists,
@@ -518,16 +507,28 @@ void Transaction::LookOnceMore(const std::string& dir, const std::string& list, 
   if (carried == carried_.end()) return;
   platform::OpenResult kept = fs_.OpenForReadingNoFollow(old);
   if (!kept.ok()) return;
-  const platform::FileStatus then = kept.file.Status();
-  if (then.size == carried->size && then.modify_time_ns == carried->modified_ns) return;
-  // Written at the last moment, by a writer that takes no lock.
-  platform::File current = OpenOwnList(dir, list);
-  if (carried->counters) RaiseToOld(kept.file, std::min(then.size, carried->size), current);
-  if (then.size > carried->size) {
-    const std::string appended = ReadRange(kept.file, carried->size, then.size - carried->size);
-    current.AppendOnly();
-    current.Write(appended.data(), appended.size());
+  // Written at the last moment, by a writer that takes no lock. A writer that
+  // is still at it (it opened the old list before the rename) is followed a
+  // little longer: as long as each look finds more, 50 looks a millisecond
+  // apart at most.
+  std::uint64_t size = carried->size;
+  std::int64_t modified_ns = carried->modified_ns;
+  platform::File current;
+  for (int look = 0; look < 50; ++look) {
+    if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const platform::FileStatus then = kept.file.Status();
+    if (then.size == size && then.modify_time_ns == modified_ns) break;
+    if (!current.is_open()) current = OpenOwnList(dir, list);
+    if (carried->counters) RaiseToOld(kept.file, std::min(then.size, carried->size), current);
+    if (then.size > size) {
+      const std::string appended = ReadRange(kept.file, size, then.size - size);
+      current.AppendOnly();
+      current.Write(appended.data(), appended.size());
+    }
+    size = std::max(size, then.size);
+    modified_ns = then.modify_time_ns;
   }
+  if (!current.is_open()) return;
   current.Sync();
   current.Close();
 }

@@ -179,9 +179,8 @@ class Transaction {
   /// Taking a replacement back: what was appended to the new list (`placed`
   /// when it took its place) goes to the end of the old one (`old`, a second
   /// name of it) before that takes its place again.
-  void CarryBack(const std::string& list, const platform::FileStatus& placed, const std::string& old);
-  /// Cuts the bytes [begin, end) out of the file: what follows moves up.
-  static void RemoveRange(platform::File& file, std::uint64_t begin, std::uint64_t end);
+  void CarryBack(const std::string& list, const platform::FileStatus& placed,
+                 const std::string& old);
   // Opens a hidden file of ours that came by a rename or a link, and holds it.
   void HoldPath(const std::string& path);
 };

@@ -7,9 +7,15 @@ tools/install-deps.sh test
 
 jobs=$(nproc)
 scratch=$(mktemp -d)
-# Each step says when it starts, counted from here: where the time goes.
+# Each step says when it starts, counted from here, and the processor time the
+# steps in the foreground have taken so far (the background builds say their
+# own when they end): where the time goes.
 phase() {
-  printf '\n=== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60))
+  local cpu
+  times >"$scratch/times"  # not in a subshell, which counts from zero
+  cpu=$(tail -n 1 "$scratch/times")
+  printf '\n=== %s (at %d:%02d; processor time so far, user and system: %s)\n' \
+    "$1" $((SECONDS / 60)) $((SECONDS % 60)) "$cpu"
 }
 SECONDS=0
 # The sanitizer and fuzz builds run beside the release build and its tests,
@@ -31,8 +37,8 @@ build_start() {
   local name=$1 niceness=$2
   shift 2
   set -m
-  nice -n "$niceness" bash -c 'SECONDS=0; "$@"; status=$?; echo "($SECONDS s)"; exit $status' - "$@" \
-    >"$scratch/$name.log" 2>&1 &
+  nice -n "$niceness" bash -c 'TIMEFORMAT="($0 build: %0R s, processor time %0U s user, %0S s system)"
+    time "$@"' "$name" "$@" >"$scratch/$name.log" 2>&1 &
   build_pid[$name]=$!
   set +m
 }

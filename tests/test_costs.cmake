@@ -1,6 +1,14 @@
-# Read by CTest after the test programs' lists: the listed tests that take
-# longest (seconds, about, in the sanitizer build), so that a run starts them
-# first. A name that no longer exists is passed over.
+# Read by CTest after the test programs' lists: the single tests that take
+# longest (several seconds each, against well under a second for most), so
+# that a run starts them first and does not end on one of them alone. COST is
+# a weight, the larger the sooner; a test without one counts 0, and CTest's
+# record of the last run's times (Testing/Temporary/CTestCostData.txt) takes
+# over once there is one. A name that no longer exists, or that a build does
+# not list (the sanitizer build's tests are shares of the programs), is
+# passed over.
+set_tests_properties(
+  BoardSweep.EveryCommandKeepsWhatTheBoardWroteAtAnyOfItsSteps
+  PROPERTIES COST 6)
 set_tests_properties(
   CopyFileData.SharesBlocksWhereTheFileSystemCan
   CopyFileData.FailuresOfTheFileLayerEndEveryMethod

@@ -34,13 +34,18 @@ using testing::TestArea;
 // between chunks as well as before the first and after the last.
 constexpr std::size_t kFileSize = 2 * platform::kCopyChunk + 4321;
 
-std::string Bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = 99991u;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+// The file's bytes, made once: every scene writes them and the finished
+// commands are compared with them.
+const std::string& FileBytes() {
+  static const std::string bytes = [] {
+    std::string made(kFileSize, '\0');
+    std::uint32_t x = 99991u;
+    for (char& c : made) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 24);
+    }
+    return made;
+  }();
   return bytes;
 }
 
@@ -97,7 +102,7 @@ const Case kCases[] = {
 class Scene {
  public:
   Scene() : from(area.Dir("from")), to(area.Dir("to")), other_volume(to) {
-    area.Write(from, "BIG.ISO", Bytes(kFileSize));
+    area.Write(from, "BIG.ISO", FileBytes());
     area.WriteFiles(from, {"OTHER.ZIP"});
     area.WriteFilesBbs(from, CrLf({"OTHER.ZIP    other", "BIG.ISO      the image", "   +second line"}));
     area.WriteFilesRdc(from, {RdcRecord("BIG.ISO", 42), RdcRecord("OTHER.ZIP", 5)});
@@ -172,7 +177,7 @@ class Scene {
     EXPECT_EQ(area.Exists(from, "BIG.ISO"), in_source) << when;
     EXPECT_EQ(area.Exists(to, "BIG.ISO"), in_target) << when;
     if (in_target) {
-      EXPECT_TRUE(area.Read(to, "BIG.ISO") == Bytes(kFileSize)) << when;
+      EXPECT_TRUE(area.Read(to, "BIG.ISO") == FileBytes()) << when;
     }
     const std::string source_bbs = *area.Read(from, "FILES.BBS");
     EXPECT_EQ(source_bbs.find("BIG.ISO") != std::string::npos, in_source) << when;

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -653,6 +654,22 @@ TEST(FileSystem, NoFailureLeavesADescriptorOpen) {
     c.fail();
     fs.SetFaultHook(nullptr);
     EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+// A file opened for reading waits for the disk as any other: the O_NONBLOCK
+// that keeps the open from waiting for a pipe's writer is taken off again.
+TEST(FileSystem, AFileOpenedForReadingBlocks) {
+  TestArea area;
+  const std::string path = area.Write(area.Dir("area"), "F", "abc");
+  for (const bool follow : {true, false}) {
+    OpenResult opened =
+        follow ? area.fs.OpenForReading(path) : area.fs.OpenForReadingNoFollow(path);
+    ASSERT_TRUE(opened.ok()) << follow;
+    const int flags = ::fcntl(opened.file.fd(), F_GETFL);
+    ASSERT_GE(flags, 0);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << follow;
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY) << follow;
   }
 }
 

@@ -171,7 +171,7 @@ class DiskHandle : public FileHandle {
     for (int attempt = 0;; ++attempt) {
       if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return 0;
       if (errno != EWOULDBLOCK || attempt == 16) return errno;
-      ::sched_yield();
+      (void)::sched_yield();  // cannot fail on Linux
     }
   }
 
@@ -234,7 +234,8 @@ File::File(FileSystem* fs, std::unique_ptr<FileHandle> handle, std::string path)
     : fs_(fs), handle_(std::move(handle)), path_(std::move(path)) {}
 
 File::~File() {
-  if (handle_) handle_->Close();
+  // A close that matters was asked for with Close(), which reports it.
+  if (handle_) (void)handle_->Close();
 }
 
 File::File(File&& other) noexcept
@@ -246,7 +247,8 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (handle_) handle_->Close();
+    // As in the destructor: Close() is the one that reports.
+    if (handle_) (void)handle_->Close();
     fs_ = other.fs_;
     handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
@@ -332,7 +334,8 @@ void File::Close() {
   if (!handle_) return;
   std::unique_ptr<FileHandle> handle = std::move(handle_);
   if (int error = fs_->Check(FsOp::Close, path_)) {
-    handle->Close();
+    // The hook's failure is the one told; the file is let go all the same.
+    (void)handle->Close();
     throw IoError("close", path_, error);
   }
   if (int error = handle->Close()) throw IoError("close", path_, error);
@@ -445,8 +448,12 @@ OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
     result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return result;
   }
+  // Reads wait for the disk as every read does.
   const int status_flags = ::fcntl(fd.get(), F_GETFL);
-  if (status_flags >= 0) ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK);
+  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    result.error = errno;
+    return result;
+  }
   result.file = Wrap(std::move(fd), path);
   return result;
 }
@@ -479,6 +486,7 @@ OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
     return result;
   }
   if ((result.error = CheckWritableRegular(fd)) != 0) return result;
+  // A file that cannot be looked at may hold content as well: it is left alone.
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
     result.error = kErrorStaleTemporary;
@@ -570,6 +578,8 @@ bool RealFileSystem::TryRemove(const std::string& path) noexcept {
 
 std::optional<FsIdentity> RealFileSystem::IdentityIn(const std::string& dir) const {
   if (!act_as_area_owner_ || ::geteuid() != 0) return std::nullopt;
+  // A directory that cannot be looked at cannot be worked in either: the
+  // call that follows fails there on its own and says why.
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
   return AreaIdentity(ToStatus(st), 0);
@@ -707,6 +717,7 @@ std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, 
           out.is_directory = true;
         } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
           // The directory does not say, or the entry is a link: ask for its target.
+          // What cannot be reached (a dangling link, a loop) is no directory.
           struct stat st {};
           const bool asked = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0;
           out.is_link =
@@ -783,8 +794,10 @@ int TryCatalogueLocks(int fd, bool exclusive) {
   if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EWOULDBLOCK) {
+      // Best effort: a record lock left behind goes with the descriptor, and
+      // the next attempt on it takes it again.
       range.l_type = F_UNLCK;
-      ::fcntl(fd, F_OFD_SETLK, &range);
+      (void)::fcntl(fd, F_OFD_SETLK, &range);
     }
     return error;
   }
@@ -844,7 +857,8 @@ LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, boo
     const int fd = held.get();
     // A FUSE file system keeps a file that is replaced while still open as a
     // ".fuse_hidden" file, and some (fusefat) never remove it: no lock is
-    // kept open over the list there.
+    // kept open over the list there. A volume that cannot be told is locked
+    // as any other: the lock is what a board expects.
     struct statfs volume {};
     if (::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic) return result;
     auto pause = std::chrono::milliseconds(1);
@@ -864,7 +878,8 @@ LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, boo
           return result;
         }
       }
-      ::usleep(static_cast<useconds_t>(pause.count() * 1000));
+      // A signal that cuts the pause short only makes the next look come sooner.
+      (void)::usleep(static_cast<useconds_t>(pause.count() * 1000));
       pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     struct stat locked {}, named {};

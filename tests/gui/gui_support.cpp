@@ -16,25 +16,6 @@ namespace dorventa::guitest {
 
 void UseGermanLocale() { ::setenv("LC_ALL", "C.UTF-8", 1); }
 
-std::string CrLf(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string RdcRecord(std::string_view name, std::int32_t count) {
-  std::string record(name.substr(0, 12));
-  record.resize(12, '\0');
-  const auto value = static_cast<std::uint32_t>(count);
-  for (int shift = 0; shift < 32; shift += 8) {
-    record += static_cast<char>((value >> shift) & 0xFFu);
-  }
-  return record;
-}
-
 std::optional<std::string> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;

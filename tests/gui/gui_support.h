@@ -22,13 +22,13 @@
 #include "app/application.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+#include "support/catalogue_bytes.h"
 
 namespace dorventa::guitest {
 
-/// The lines, each followed by CR LF.
-std::string CrLf(std::initializer_list<std::string_view> lines);
-/// A FILES.RDC record: the name NUL-padded to 12 bytes, the counter little-endian.
-std::string RdcRecord(std::string_view name, std::int32_t count);
+// The catalogues' bytes, as the other tests build them.
+using dorventa::testing::CrLf;
+using dorventa::testing::RdcRecord;
 
 std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);

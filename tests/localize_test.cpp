@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/messages.h"
+#include "support/scoped_env.h"
 
 namespace dorventa::l10n {
 namespace {
@@ -221,42 +220,16 @@ TEST(LanguageFromEnvironment, FirstSetVariableDecides) {
   }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(CurrentLanguage, ReadsTheEnvironmentOnEveryCall) {
-  ScopedEnv all("LC_ALL", nullptr);
-  ScopedEnv messages("LC_MESSAGES", nullptr);
-  ScopedEnv lang("LANG", "en_US.UTF-8");
+  testing::ScopedEnv lc_all("LC_ALL", nullptr);
+  testing::ScopedEnv lc_messages("LC_MESSAGES", nullptr);
+  testing::ScopedEnv lang("LANG", "en_US.UTF-8");
   EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
   EXPECT_EQ(Localize(messages::kCopied), "File copied successfully !");
-  ::setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+  lc_messages.Set("de_DE.UTF-8");
   EXPECT_EQ(CurrentLanguage(), Language::kGerman);
   EXPECT_EQ(Localize(messages::kCopied), messages::kCopied);
-  ::setenv("LC_ALL", "en_GB.UTF-8", 1);
+  lc_all.Set("en_GB.UTF-8");
   EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
 }
 

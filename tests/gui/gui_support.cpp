@@ -111,6 +111,36 @@ void TypeText(QWidget* widget, const QString& text) {
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
+bool WindowFixture::OpenWindow() {
+  window_ = std::make_unique<ui::qt::MainWindow>(area_->fs, area_->settings);
+  window_->show();
+  return QTest::qWaitForWindowExposed(window_.get(), kPatienceMs);
+}
+
+void WindowFixture::CloseWindow() {
+  window_.reset();
+  area_.reset();
+}
+
+ui::qt::FileListBox* WindowFixture::Files(bool upper) const {
+  return Find<ui::qt::FileListBox>(window_.get(), upper ? "FileListBox1" : "FileListBox2");
+}
+
+ui::qt::DescriptionListBox* WindowFixture::Lines(bool upper) const {
+  return Find<ui::qt::DescriptionListBox>(window_.get(), upper ? "ListBox1" : "ListBox2");
+}
+
+ui::qt::CounterField* WindowFixture::Counter(bool upper) const {
+  return Find<ui::qt::CounterField>(window_.get(), upper ? "EntryField1" : "EntryField2");
+}
+
+bool WindowFixture::ClickFile(bool upper, const QString& name) {
+  const int row = RowOf(*Files(upper), name);
+  if (row < 0) return false;
+  ClickRow(*Files(upper), row);
+  return true;
+}
+
 void ModalDriver::Then(const char* name, Action action) {
   steps_.push_back({QString::fromLatin1(name), std::move(action)});
 }

@@ -3,6 +3,7 @@
 // run the repairs; the main window's layout stays as it is.
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -155,10 +156,29 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
   }
 
   void lowerPaneChecksItsOwnArea() {
-    const QString report = OpenDialog(false, [](QWidget&) {});
-    QVERIFY2(report.startsWith(QString::fromStdString(area_->lower())), qPrintable(report));
-    QVERIFY2(report.contains(QStringLiteral("OTHER.ZIP")), qPrintable(report));
+    bool add = false;
+    bool remove = true;
+    bool recover = true;
+    const QString report = OpenDialog(false, [&](QWidget& dialog) {
+      add = dialog.findChild<QPushButton*>("AddMissing")->isEnabled();
+      remove = dialog.findChild<QPushButton*>("RemoveOrphans")->isEnabled();
+      recover = dialog.findChild<QPushButton*>("RecoverTemp")->isEnabled();
+    });
+    QCOMPARE(report, QString::fromStdString(area_->lower()) +
+                         QStringLiteral(": 1 finding (1 file, 0 entries, 0 records)\n"
+                                        "  Files without an entry in FILES.BBS: 1\n"
+                                        "    OTHER.ZIP\n"
+                                        "    (mended by --repair --add-missing)\n"
+                                        "1 area checked: 1 finding"));
+    QVERIFY(add);
+    QVERIFY(!remove);
+    QVERIFY(!recover);
+    // Only looked at: neither area changed.
+    QCOMPARE(QDir(QString::fromStdString(area_->lower()))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"OTHER.ZIP"}));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1) + RdcRecord("GONE.ZIP", 2));
   }
 };
 

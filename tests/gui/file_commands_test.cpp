@@ -272,11 +272,15 @@ class FileCommandsTest : public QObject, public WindowFixture {
     ClickWith(files, 2, Qt::ControlModifier);
     ClickWith(files, 4, Qt::ControlModifier);
     QStringList listed;
+    QString title;
+    QString question;
     QString count;
     ModalDriver driver;
     driver.Then("BatchMsgBox", [&](QWidget& box) {
       auto* names = box.findChild<QListWidget*>("BatchNames");
       for (int row = 0; row < names->count(); ++row) listed << names->item(row)->text();
+      title = box.windowTitle();
+      question = box.findChild<QLabel*>("Question")->text();
       count = box.findChild<QLabel*>("BatchCount")->text();
       Click(box.findChild<QPushButton*>("BitButton1"));
     });
@@ -285,9 +289,22 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
     QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), kFiles - 1, kPatienceMs);
     QCOMPARE(listed, QStringList({"F01.ZIP", "F02.ZIP", "F04.ZIP"}));
-    QVERIFY2(count.startsWith(QStringLiteral("3 Dateien")), qPrintable(count));
-    for (int i : {1, 2, 4}) QVERIFY(!Exists(Upper(FileName(i))));
-    QVERIFY(Exists(Upper(FileName(3))));
+    QCOMPARE(title, QStringLiteral("Frage"));
+    QCOMPARE(question, QStringLiteral("Sind Sie sich sicher ?"));
+    QCOMPARE(count, QStringLiteral("3 Dateien in %1 l\u00f6schen:")
+                        .arg(QString::fromStdString(area_->upper())));
+    // The three files go with their entries and records, and nothing else does.
+    std::string bbs;
+    std::string rdc;
+    for (int i = 0; i < kFiles; ++i) {
+      const bool gone = i == 1 || i == 2 || i == 4;
+      QCOMPARE(Exists(Upper(FileName(i))), !gone);
+      if (gone) continue;
+      bbs += CrLf({FileName(i).toStdString() + "      Datei " + std::to_string(i)});
+      rdc += RdcRecord(FileName(i).toStdString(), i);
+    }
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), rdc);
     QCOMPARE(Lines(true)->lines(), Texts({messages::BatchDeleted(3)}));
   }
 

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "catalog/file_selection.h"
+#include "catalog/files_rdc.h"
 #include "catalog/messages.h"
 #include "platform/buffered.h"
 #include "platform/io_error.h"
@@ -810,17 +815,126 @@ TEST(Messages, FileAccessProblemForEveryLocation) {
   for (const Case& c : cases) EXPECT_EQ(messages::FileAccessProblem(c.where), c.text);
 }
 
-TEST(Messages, LookupTextsInCodePage850) {
-  EXPECT_EQ(messages::kNoFilesBbs, "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !");
-  EXPECT_EQ(messages::kNoDescription, "Dateibeschreibung nicht in FILES.BBS vorhanden !");
-  EXPECT_EQ(messages::kCounterNoList, "n/a");
-  EXPECT_EQ(messages::kCounterNotFound, "n/f");
+// What a click on a file puts into its pane: the description lines as the list
+// holds them (code page 850, unconverted), or the line that says why there are
+// none; and the counter's text.
+TEST(Messages, AClickShowsTheDescriptionOrWhyThereIsNone) {
+  struct Row {
+    const char* what;
+    std::optional<std::string> bbs;
+    std::optional<std::string> rdc;
+    std::vector<std::string> pane;
+    const char* counter;
+  };
+  // \341 is ß and \201 is ü in code page 850.
+  const Row rows[] = {
+      {"no lists",
+       std::nullopt,
+       std::nullopt,
+       {"Keine FILES.BBS im aktuellem Verzeichnis vorhanden !"},
+       "n/a"},
+      {"lists without the file",
+       CrLf({"OTHER.ZIP    other"}),
+       testing::RdcRecord("OTHER.ZIP", 3),
+       {"Dateibeschreibung nicht in FILES.BBS vorhanden !"},
+       "n/f"},
+      {"empty lists", "", "", {"Dateibeschreibung nicht in FILES.BBS vorhanden !"}, "n/f"},
+      {"entry and record",
+       CrLf({"FILE.ZIP     Gro\341e Datei f\201r Sie", "   +mehr"}),
+       testing::RdcRecord("FILE.ZIP", 42),
+       {"Gro\341e Datei f\201r Sie", "mehr"},
+       "42"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    if (row.bbs) area.WriteFilesBbs(dir, *row.bbs);
+    if (row.rdc) area.Write(dir, "FILES.RDC", *row.rdc);
+    area.upper.Append("old");
+    const FileDescription shown = ShowFileDescription(area.fs, dir, "FILE.ZIP", "   +", area.upper);
+    EXPECT_EQ(area.upper.lines(), row.pane);
+    EXPECT_EQ(shown.counter.text, row.counter);
+    EXPECT_EQ(shown.FBBSDescFound, row.pane.size() == 2);
+    EXPECT_EQ(shown.counter.found, std::string(row.counter) == "42");
+    EXPECT_TRUE(area.lower.lines().empty());
+  }
 }
 
-TEST(Result, UnsignedSixteenBitZeroForDoneOneForFailed) {
-  static_assert(std::is_same_v<Result, unsigned short> && sizeof(Result) == 2);
-  EXPECT_EQ(kDone, 0);
-  EXPECT_EQ(kFailed, 1);
+// The catalogue operations answer with an unsigned 16-bit number: 0 when done,
+// 1 when they failed and said so in the panes.
+TEST(Result, TheOperationsAnswerZeroWhenDoneAndOneWhenFailed) {
+  static_assert(std::is_same_v<decltype(CopyFBBSDesc(std::declval<const Context&>(), "", "", "")),
+                               std::uint16_t>);
+  static_assert(
+      std::is_same_v<decltype(DelFBBSDesc(std::declval<const Context&>(), "", "")), std::uint16_t>);
+  static_assert(
+      std::is_same_v<decltype(CopyRDC(std::declval<const Context&>(), "", "", "")), std::uint16_t>);
+  static_assert(
+      std::is_same_v<decltype(DelRDC(std::declval<const Context&>(), "", "")), std::uint16_t>);
+  struct Row {
+    const char* what;
+    bool lists;  // whether the source has FILES.BBS and FILES.RDC
+    std::function<std::uint16_t(const Context&, const std::string& source,
+                                const std::string& target)>
+        run;
+    std::uint16_t answer;
+  };
+  const Row rows[] = {
+      {"CopyFBBSDesc done", true,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyFBBSDesc(c, "FILE.ZIP", from, to);
+       },
+       0},
+      {"CopyFBBSDesc without a source list", false,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyFBBSDesc(c, "FILE.ZIP", from, to);
+       },
+       1},
+      {"DelFBBSDesc done", true,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelFBBSDesc(c, "FILE.ZIP", from);
+       },
+       0},
+      {"DelFBBSDesc without a list", false,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelFBBSDesc(c, "FILE.ZIP", from);
+       },
+       1},
+      {"CopyRDC done", true,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyRDC(c, "FILE.ZIP", from, to);
+       },
+       0},
+      {"CopyRDC without a source list", false,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyRDC(c, "FILE.ZIP", from, to);
+       },
+       1},
+      {"DelRDC done", true,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelRDC(c, "FILE.ZIP", from);
+       },
+       0},
+      {"DelRDC without a list", false,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelRDC(c, "FILE.ZIP", from);
+       },
+       1},
+  };
+  for (const Row& row : rows) {
+    TestArea area;
+    const std::string source = area.Dir("source");
+    const std::string target = area.Dir("target");
+    if (row.lists) {
+      area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a"}));
+      area.WriteFilesRdc(source, {testing::RdcRecord("FILE.ZIP", 1)});
+    }
+    const std::uint16_t answer = row.run(area.context(), source, target);
+    EXPECT_EQ(answer, row.answer) << row.what;
+    // A failure says so in the upper pane; what is done says nothing.
+    EXPECT_EQ(area.upper.lines().empty(), row.answer == 0) << row.what;
+  }
 }
 
 }  // namespace

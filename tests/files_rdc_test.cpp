@@ -152,8 +152,6 @@ TEST(FindRDC, NotAvailableWhenTheListCannotBeOpened) {
   // A list that is there but cannot be opened is an error, not "n/a".
   area.fs.SetFaultHook(testing::FailNth(1, EIO, platform::FsOp::Open));
   EXPECT_THROW(FindRDC(area.fs, "FILE.ZIP", read_only), platform::IoError);
-  EXPECT_EQ(messages::kCounterNoList, "n/a");
-  EXPECT_EQ(messages::kCounterNotFound, "n/f");
 }
 
 TEST(FindRDC, FindsTheListWithoutRegardToCase) {

@@ -138,10 +138,34 @@ TEST(Localize, RefusalsKeepTheCharactersAndNumbersTheyName) {
 
 TEST(Localize, EveryFileAccessLocationKeepsItsCode) {
   using L = messages::Location;
-  for (L where : {L::CFB1, L::DFB1, L::DFB2, L::CRDC1, L::DRDC1, L::DRDC2, L::CFD1, L::CFD2}) {
-    const std::string german = messages::FileAccessProblem(where);
-    const std::string code = german.substr(german.rfind("Stelle ") + 7);
-    EXPECT_EQ(Localize(german, Language::kEnglish), "Problem with file access at location " + code);
+  struct Row {
+    L where;
+    const char* german;
+    const char* english;
+  };
+  const Row rows[] = {
+      {L::CFB1, "Problem bei Dateizugriff an Stelle CFB-1 !",
+       "Problem with file access at location CFB-1 !"},
+      {L::DFB1, "Problem bei Dateizugriff an Stelle DFB-1 !",
+       "Problem with file access at location DFB-1 !"},
+      {L::DFB2, "Problem bei Dateizugriff an Stelle DFB-2 !",
+       "Problem with file access at location DFB-2 !"},
+      {L::CRDC1, "Problem bei Dateizugriff an Stelle CRDC-1 !",
+       "Problem with file access at location CRDC-1 !"},
+      {L::DRDC1, "Problem bei Dateizugriff an Stelle DRDC-1 !",
+       "Problem with file access at location DRDC-1 !"},
+      {L::DRDC2, "Problem bei Dateizugriff an Stelle DRDC-2 !",
+       "Problem with file access at location DRDC-2 !"},
+      {L::CFD1, "Problem bei Dateizugriff an Stelle CFD-1 !",
+       "Problem with file access at location CFD-1 !"},
+      {L::CFD2, "Problem bei Dateizugriff an Stelle CFD-2 !",
+       "Problem with file access at location CFD-2 !"},
+  };
+  for (const Row& row : rows) {
+    const std::string german = messages::FileAccessProblem(row.where);
+    EXPECT_EQ(german, row.german);
+    EXPECT_EQ(Localize(german, Language::kEnglish), row.english) << row.german;
+    EXPECT_EQ(Localize(german, Language::kGerman), row.german);
   }
 }
 

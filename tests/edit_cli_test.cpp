@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -370,14 +372,25 @@ TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
 
 TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
   area.Write(down, "OTHER.ZIP", "already there");
+  const auto up_before = Take(up);
   const testing::ProgramRun o = Cli({"copy", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.out.starts_with("1 Datei erfolgreich kopiert !\n")) << o.out;
-  EXPECT_NE(o.err.find("dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"),
-            std::string::npos)
-      << o.err;
-  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(down, "OTHER.ZIP"), "already there");
+  EXPECT_EQ(o.out,
+            "1 Datei erfolgreich kopiert !\n"
+            "OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"
+            "dorventa-cli: " +
+                down + "/OTHER.ZIP: " + std::strerror(EEXIST) + "\n");
+  EXPECT_EQ(Take(up), up_before);
+  // The entry as the source holds it, in code page 850 (\341 is ß, \201 is ü).
+  const std::map<std::string, std::string> down_after{
+      {"FILE.ZIP", *area.Read(up, "FILE.ZIP")},
+      {"FILES.BBS", CrLf({"FILE.ZIP     Gro\341e Datei f\201r Sie", "   +mehr"})},
+      {"FILES.RDC", RdcRecord("FILE.ZIP", 42)},
+      {"OTHER.ZIP", "already there"},
+  };
+  EXPECT_EQ(Take(down), down_after);
 }
 
 TEST_F(EditCliTest, DeleteOfSeveralAsksOnceNamingThemAll) {

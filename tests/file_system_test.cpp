@@ -23,6 +23,7 @@
 #include "platform/io_error.h"
 #include "platform/memory_file_system.h"
 #include "platform/paths.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "ui/plain_controls.h"
 
@@ -761,37 +762,15 @@ TEST(IoError, TextsForTheSystemsErrorsAndTheStaleTemporaryList) {
   EXPECT_EQ(std::string(error.what()), "create '/x/FILESNEW.BBS': " + stale);
 }
 
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) saved_ = value;
-  }
-  ~ScopedEnv() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 TEST(Paths, UserConfigDirectory) {
-  ScopedEnv xdg("XDG_CONFIG_HOME");
-  ScopedEnv home("HOME");
-  ::setenv("HOME", "/home/sysop", 1);
-  ::setenv("XDG_CONFIG_HOME", "/etc/xdg-sysop", 1);
+  testing::ScopedEnv home("HOME", "/home/sysop");
+  testing::ScopedEnv config_home("XDG_CONFIG_HOME", "/etc/xdg-sysop");
   EXPECT_EQ(UserConfigDirectory(), "/etc/xdg-sysop");
-  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  config_home.Set("relative/ignored");
   EXPECT_EQ(UserConfigDirectory(), "/home/sysop/.config");
-  ::unsetenv("XDG_CONFIG_HOME");
+  config_home.Set(nullptr);
   EXPECT_EQ(UserConfigDirectory(), "/home/sysop/.config");
-  ::unsetenv("HOME");
+  home.Set(nullptr);
   EXPECT_EQ(UserConfigDirectory(), "");
 }
 

@@ -81,15 +81,27 @@ if [ ${#need_packages[@]} -gt 0 ]; then
 fi
 
 echo "Building dorventa-cli (Release) in $build"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=ON \
-  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON >/dev/null
+# Quiet when it works; the compiler's words when it does not.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "compare.sh: the build failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+quietly cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=ON \
+  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON
 if [ "$only" = copy ]; then
-  ninja -C "$build" -j "$jobs" dorventa-cli >/dev/null
+  quietly ninja -C "$build" -j "$jobs" dorventa-cli
 elif [ "$only" = locks ]; then
-  ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data lock_benchmarks dorventa-lock-wake >/dev/null
+  quietly ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data lock_benchmarks dorventa-lock-wake
 else
-  ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start lock_benchmarks \
-    dorventa-lock-wake >/dev/null
+  quietly ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start lock_benchmarks \
+    dorventa-lock-wake
 fi
 cli="$build/src/dorventa-cli"
 gen="$build/bench/dorventa-bench-data"

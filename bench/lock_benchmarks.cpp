@@ -100,7 +100,7 @@ void MoveLocks(benchmark::State& state) {
       state.SkipWithError((refusal->path + ": " + refusal->line).c_str());
       break;
     }
-    benchmark::DoNotOptimize(locks.data());
+    benchmark::DoNotOptimize(locks.held.data());
   }
 }
 BENCHMARK(MoveLocks)->Unit(benchmark::kMicrosecond);

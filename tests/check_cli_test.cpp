@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/process.h"
 #include "test_area.h"
 
 namespace dorventa::testing {
@@ -169,6 +171,121 @@ TEST_F(CheckCliTest, UsageErrorsExitTwo) {
     Outcome o = Cli(area, args);
     EXPECT_EQ(o.status, 2) << (args.empty() ? "" : args[0]) << o.err;
   }
+}
+
+// ---------------------------------------------------------------------------
+// check --json against docs/check-schema.json
+
+// Every kind the schema names.
+const char* const kKinds[] = {"file-without-entry",
+                              "entry-without-file",
+                              "duplicate-entry",
+                              "record-without-file",
+                              "duplicate-record",
+                              "record-fragment",
+                              "name-too-long-for-record",
+                              "stale-temporary",
+                              "leftover-list",
+                              "prefix-mismatch",
+                              "description-before-column-14",
+                              "line-too-long",
+                              "line-without-crlf",
+                              "bytes-after-ctrl-z",
+                              "utf8-text",
+                              "control-characters",
+                              "same-file-in-areas",
+                              "broken-archive",
+                              "no-archive-reader",
+                              "link"};
+
+// Runs the validator (Debian's python3-jsonschema) over the documents.
+ProgramRun Validate(const std::vector<std::string>& documents) {
+  std::vector<std::string> args{PYTHON3, VALIDATE_JSON, CHECK_SCHEMA};
+  args.insert(args.end(), documents.begin(), documents.end());
+  return RunProgram(args);
+}
+
+// The reports of check --json over areas with findings of every kind (and the
+// same file in two areas), over a clean area alone, and of repairs, follow the
+// schema; a report with a kind the schema lacks does not.
+TEST(CheckJsonSchema, TheReportsFollowTheSchema) {
+  TestArea area;
+  // An area with findings of every kind the check itself gives.
+  const std::string faulty = area.Dir("faulty");
+  // Besides ASCII names: one in UTF-8 that code page 850 lacks (the euro sign),
+  // one in code page 850 that is no UTF-8 (\201 is ü).
+  area.WriteFiles(faulty,
+                  {"A.ZIP", "DUP.ZIP", "SHORT.ZIP", "LONG.ZIP", "UTF.ZIP", "CTL.ZIP", "LF.ZIP",
+                   "NOENTRY.ZIP", "LONGFILENAME.ZIP", "\xE2\x82\xAC.ZIP", "\201BER.ZIP"});
+  ASSERT_EQ(::symlink("A.ZIP", platform::JoinPath(faulty, "LINK.ZIP").c_str()), 0);
+  area.Write(faulty, ".dorventa-stale", "left behind");
+  const std::string bbs =
+      CrLf({"A.ZIP        One", "   +more", " |another prefix", "DUP.ZIP      first",
+            "DUP.ZIP      second", "GONE.ZIP     gone", "SHORT.ZIP Text",
+            "LONG.ZIP     " + std::string(300, 'x'), "UTF.ZIP      f\xC3\xBCr \xE2\x82\xAC",
+            "CTL.ZIP      bell\x07\x1B[1m"}) +
+      "LF.ZIP       LF only\n";
+  area.WriteFilesBbs(faulty, bbs + '\x1A' + "behind the end");
+  area.Write(faulty, "FILESNEW.BBS", bbs + CrLf({"EXTRA.ZIP    only in the leftover"}));
+  area.Write(faulty, "FILES.RDC",
+             RdcRecord("A.ZIP", 1) + RdcRecord("A.ZIP", 2) + RdcRecord("GONE.ZIP", 3) + "frag");
+  // A clean area, and one that holds A.ZIP too.
+  const std::string clean = area.Dir("clean");
+  area.WriteFiles(clean, {"CLEAN.ZIP"});
+  area.WriteFilesBbs(clean, CrLf({"CLEAN.ZIP    clean"}));
+  area.WriteFilesRdc(clean, {RdcRecord("CLEAN.ZIP", 5)});
+  const std::string other = area.Dir("other");
+  area.WriteFiles(other, {"A.ZIP"});
+  area.WriteFilesBbs(other, CrLf({"A.ZIP        the same file"}));
+  // Archives whose descriptions a repair cannot read: a cut ZIP, an ARJ.
+  const std::string archives = area.Dir("archives");
+  const std::string zip = Zip(std::string(400, 'd'));
+  area.Write(archives, "CUT.ZIP", zip.substr(0, 60));
+  area.Write(archives, "THING.ARJ", "\x60\xEA" + std::string(30, 'a'));
+
+  struct Run {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Run runs[] = {
+      {"findings of every kind", {"--json", faulty, clean, other}, 1},
+      {"a clean area alone", {"--json", clean}, 0},
+      {"archives a repair cannot read", {"--json", "--repair", "--add-missing", archives}, 1},
+      {"a repair of everything",
+       {"--json", "--repair", "--all", "--placeholder", "Neu", faulty},
+       1},
+  };
+  std::vector<std::string> documents;
+  std::string all;
+  for (const Run& run : runs) {
+    const Outcome o = Cli(area, run.args);
+    EXPECT_EQ(o.status, run.status) << run.what << ": " << o.err;
+    EXPECT_EQ(o.err, "") << run.what;
+    documents.push_back(
+        area.Write(area.root(), "report-" + std::to_string(documents.size()) + ".json", o.out));
+    all += o.out;
+  }
+  // Each kind's shape is validated.
+  for (const char* kind : kKinds) {
+    EXPECT_TRUE(Has(all, "\"kind\":\"" + std::string(kind) + "\""))
+        << "no report holds a finding of kind " << kind;
+  }
+  EXPECT_TRUE(Has(all, "\"repair\":{\"done\":[\"")) << "no report holds a repair";
+  EXPECT_TRUE(Has(all, "\"groups\":[]")) << "no report holds an area in order";
+
+  const ProgramRun valid = Validate(documents);
+  EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+  EXPECT_EQ(valid.out, "");
+
+  // The validator judges: a report with a kind the schema lacks is refused.
+  std::string wrong = *ReadBytes(documents[0]);
+  const std::size_t at = wrong.find("\"entry-without-file\"");
+  ASSERT_NE(at, std::string::npos);
+  wrong.replace(at, std::string_view("\"entry-without-file\"").size(), "\"no-such-kind\"");
+  const ProgramRun refused = Validate({area.Write(area.root(), "wrong.json", wrong)});
+  EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+  EXPECT_TRUE(Has(refused.out, "'no-such-kind' is not one of")) << refused.out;
 }
 
 }  // namespace

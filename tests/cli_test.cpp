@@ -648,7 +648,7 @@ TEST_F(CliFaultTest, ConfigSetThatFailsMidwayLeavesTheOldSettings) {
     area.fs.SetFaultHook([op](platform::FsOp seen, const std::string& path) {
       return seen == op && path.find("/.dorventa-KALDURIN.INI.") != std::string::npos ? ENOSPC : 0;
     });
-    Outcome o = Run({"config", "set", "--dir1", "/elsewhere"});
+    Outcome o = Run({"config", "set", "--dir1", down});
     area.fs.SetFaultHook(nullptr);
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;

@@ -1,6 +1,8 @@
 // Descriptions from FILE_ID.DIZ: the text rules, and archives as untrusted
 // input (names with separators, size limit, broken archives, unread kinds).
 
+#include "archive/diz_reader.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/diz_reader.h"
+#include "archive/libarchive_api.h"
 #include "platform/file_system.h"
 #include "test_area.h"
 
@@ -137,3 +139,31 @@ TEST(DescribeArchive, FilesThroughTheFileLayer) {
 
 }  // namespace
 }  // namespace dorventa::testing
+
+namespace dorventa {
+namespace {
+
+// The library is opened when an archive is first read; one that is not there
+// is named in the error of the command that needed it.
+TEST(ArchiveLibrary, OneThatCannotBeLoadedIsNamed) {
+  try {
+    archive::LoadLibArchive("libarchive-that-is-not-there.so.99");
+    FAIL() << "loaded a library that does not exist";
+  } catch (const archive::ArchiveLibraryMissing& e) {
+    EXPECT_NE(std::string(e.what()).find("libarchive-that-is-not-there.so.99 cannot be loaded"),
+              std::string::npos)
+        << e.what();
+  }
+  // A library without libarchive's functions: the C library.
+  try {
+    archive::LoadLibArchive("libc.so.6");
+    FAIL() << "took the C library for libarchive";
+  } catch (const archive::ArchiveLibraryMissing& e) {
+    EXPECT_NE(std::string(e.what()).find("libc.so.6 lacks archive_read_new"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_NO_THROW(archive::Library());
+}
+
+}  // namespace
+}  // namespace dorventa

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -298,6 +300,51 @@ TEST_F(EditCliTest, NamesFromStandardInput) {
   EXPECT_TRUE(area.Exists(up, "README"));
 }
 
+// Scripting conventions: nothing to do is success, as for `xargs -r`; two
+// names of one area, an unknown option and a list shown as a file are usage
+// errors; a start directory that is none is refused.
+TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
+  const auto up_before = Take(up);
+  const auto down_before = Take(down);
+  struct Row {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string said;  // on standard error
+  };
+  const std::vector<Row> rows{
+      {{"copy", "-", up, down}, "", 0, ""},
+      {{"move", "-", up, down}, "\n\n", 0, ""},
+      {{"delete", up, "-", "--yes"}, "", 0, ""},
+      {{"copy", "FILE.ZIP", up, up + "/."},
+       "",
+       2,
+       "FROM and TO are the same area: " + up + " and " + up + "/."},
+      {{"move", "FILE.ZIP", "OTHER.ZIP", up, up}, "", 2, "FROM and TO are the same area"},
+      {{"--bogus", "show", up, "FILE.ZIP"}, "", 2, "unknown option: --bogus"},
+      {{"show", up, "FILES.BBS"},
+       "",
+       2,
+       "FILES.BBS is a list of the area, not one of its files: " + up},
+      {{"config", "set", "--dir1", up + "/nowhere"},
+       "",
+       1,
+       "invalid settings, nothing stored: --dir1 names no directory: " + up + "/nowhere"},
+  };
+  for (const Row& row : rows) {
+    const testing::ProgramRun o = Cli(row.args, row.input);
+    EXPECT_EQ(o.status, row.status) << row.args[0] << " " << row.args[1] << ": " << o.err;
+    if (row.said.empty()) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find("dorventa-cli: " + row.said), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Take(up), up_before);
+    EXPECT_EQ(Take(down), down_before);
+  }
+}
+
 TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
   const auto up_before = Take(up);
   const auto down_before = Take(down);
@@ -308,7 +355,6 @@ TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
   const std::vector<Row> rows{
       {{"move", "FILE.ZIP", "NOPE.ZIP", up, down}, ""},
       {{"copy", "-", up, down}, "FILE.ZIP\nNOPE.ZIP\n"},
-      {{"copy", "-", up, down}, "\n\n"},
       {{"copy", "-", "-", up, down}, "FILE.ZIP\n"},
       {{"move", "FILE.ZIP", "FILE.ZIP", up, down}, ""},
       {{"delete", up, "FILE.ZIP", "../up/OTHER.ZIP", "--yes"}, ""},
@@ -326,14 +372,25 @@ TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
 
 TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
   area.Write(down, "OTHER.ZIP", "already there");
+  const auto up_before = Take(up);
   const testing::ProgramRun o = Cli({"copy", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.out.starts_with("1 Datei erfolgreich kopiert !\n")) << o.out;
-  EXPECT_NE(o.err.find("dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"),
-            std::string::npos)
-      << o.err;
-  EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(down, "OTHER.ZIP"), "already there");
+  EXPECT_EQ(o.out,
+            "1 Datei erfolgreich kopiert !\n"
+            "OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"
+            "dorventa-cli: " +
+                down + "/OTHER.ZIP: " + std::strerror(EEXIST) + "\n");
+  EXPECT_EQ(Take(up), up_before);
+  // The entry as the source holds it, in code page 850 (\341 is ß, \201 is ü).
+  const std::map<std::string, std::string> down_after{
+      {"FILE.ZIP", *area.Read(up, "FILE.ZIP")},
+      {"FILES.BBS", CrLf({"FILE.ZIP     Gro\341e Datei f\201r Sie", "   +mehr"})},
+      {"FILES.RDC", RdcRecord("FILE.ZIP", 42)},
+      {"OTHER.ZIP", "already there"},
+  };
+  EXPECT_EQ(Take(down), down_after);
 }
 
 TEST_F(EditCliTest, DeleteOfSeveralAsksOnceNamingThemAll) {

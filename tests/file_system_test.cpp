@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "platform/io_error.h"
 #include "platform/memory_file_system.h"
 #include "platform/paths.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "ui/plain_controls.h"
 
@@ -550,6 +556,124 @@ TEST(FileSystem, FaultHookReachesListingStatRenameLinkAndRemoval) {
   EXPECT_TRUE(EntryExists(k.file));
 }
 
+// The descriptors this process holds open now (the listing's own counts
+// every time alike).
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// Every way an operation of the layer fails on the disk lets go of what it
+// opened: the descriptors, the directory streams, /proc/locks. Each case
+// checks that it failed as it should, then the count of open descriptors.
+TEST(FileSystem, NoFailureLeavesADescriptorOpen) {
+  KindsArea k;
+  FileSystem& fs = k.area.fs;
+  const std::string stale = k.area.Write(k.dir, "STALE.$$$", "content");
+  const std::string empty = k.area.Write(k.dir, "EMPTY.$$$", "");
+  ASSERT_EQ(fs.Link(empty, JoinPath(k.dir, "SECOND.$$$")), 0);
+  const std::string pipe = JoinPath(k.dir, "PIPE");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string catalogue = k.area.Write(k.dir, "FILES.BBS", "FILE.ZIP  x\r\n");
+  const auto no_wait = std::chrono::milliseconds(0);
+
+  struct Case {
+    const char* what;
+    std::function<void()> fail;  // fails, and checks how
+  };
+  const std::vector<Case> cases = {
+      {"open a directory for writing", [&] { EXPECT_EQ(fs.OpenExisting(k.sub).error, EISDIR); }},
+      {"open a read-only file for writing",
+       [&] { EXPECT_EQ(fs.OpenExisting(k.read_only).error, EACCES); }},
+      {"open a pipe for writing", [&] { EXPECT_EQ(fs.OpenExisting(pipe).error, EINVAL); }},
+      {"open a directory for reading", [&] { EXPECT_EQ(fs.OpenForReading(k.sub).error, EISDIR); }},
+      {"open a pipe for reading", [&] { EXPECT_EQ(fs.OpenForReading(pipe).error, EINVAL); }},
+      {"read a link not followed",
+       [&] { EXPECT_EQ(fs.OpenForReadingNoFollow(k.link_to_file).error, ELOOP); }},
+      {"take over a temporary list with content",
+       [&] { EXPECT_EQ(fs.CreateTemporary(stale).error, kErrorStaleTemporary); }},
+      {"take over a temporary list with a second name",
+       [&] { EXPECT_EQ(fs.CreateTemporary(empty).error, EMLINK); }},
+      {"create over a directory", [&] { EXPECT_THROW(fs.CreateOrTruncate(k.sub), IoError); }},
+      {"create, and the emptying fails",
+       [&] {
+         fs.SetFaultHook(
+             [](FsOp op, const std::string&) { return op == FsOp::Truncate ? EIO : 0; });
+         EXPECT_THROW(fs.CreateOrTruncate(JoinPath(k.dir, "NEW")), IoError);
+       }},
+      {"close, and the close fails",
+       [&] {
+         File file = fs.OpenExistingOrThrow(k.file);
+         fs.SetFaultHook([](FsOp op, const std::string&) { return op == FsOp::Close ? EIO : 0; });
+         EXPECT_THROW(file.Close(), IoError);
+         EXPECT_FALSE(file.is_open());
+       }},
+      {"list entries, and a look at a link raises",
+       [&] {
+         fs.SetFaultHook([](FsOp op, const std::string&) -> int {
+           if (op == FsOp::Stat) throw std::runtime_error("hook");
+           return 0;
+         });
+         EXPECT_THROW(fs.ListEntries(k.dir), std::runtime_error);
+       }},
+      {"list names, and the filter raises",
+       [&] {
+         const auto keep = [](std::string_view) -> bool { throw std::runtime_error("filter"); };
+         EXPECT_THROW(fs.ListNamesWhere(k.dir, keep), std::runtime_error);
+       }},
+      {"sync a file as a directory", [&] { EXPECT_THROW(fs.SyncDirectory(k.file), IoError); }},
+      {"lock a catalogue that another description holds",
+       [&] {
+         LockedCatalogue held = fs.LockCatalogueWithin(catalogue, true, no_wait);
+         ASSERT_EQ(held.error, 0);
+         ASSERT_TRUE(held.lock.held());
+         EXPECT_EQ(fs.LockCatalogueWithin(catalogue, true, no_wait).error, kErrorBusy);
+         EXPECT_EQ(fs.LockCatalogueWithin(catalogue, false, no_wait).error, kErrorBusy);
+       }},
+      {"wait for a catalogue's lock, and the observer raises",
+       [&] {
+         LockedCatalogue held = fs.LockCatalogueWithin(catalogue, true, no_wait);
+         ASSERT_TRUE(held.lock.held());
+         fs.SetLockWaitObserver(
+             [](const std::string&) -> bool { throw std::runtime_error("observer"); });
+         EXPECT_THROW(fs.LockCatalogueWithin(catalogue, true, std::chrono::hours(1)),
+                      std::runtime_error);
+         fs.SetLockWaitObserver(nullptr);
+       }},
+      {"look whether a file that is locked is in use",
+       [&] {
+         File user = fs.OpenExistingOrThrow(k.file);
+         ASSERT_TRUE(user.Lock());
+         EXPECT_TRUE(fs.InUse(k.file));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = OpenDescriptors();
+    c.fail();
+    fs.SetFaultHook(nullptr);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+// A file opened for reading waits for the disk as any other: the O_NONBLOCK
+// that keeps the open from waiting for a pipe's writer is taken off again.
+TEST(FileSystem, AFileOpenedForReadingBlocks) {
+  TestArea area;
+  const std::string path = area.Write(area.Dir("area"), "F", "abc");
+  for (const bool follow : {true, false}) {
+    OpenResult opened =
+        follow ? area.fs.OpenForReading(path) : area.fs.OpenForReadingNoFollow(path);
+    ASSERT_TRUE(opened.ok()) << follow;
+    const int flags = ::fcntl(opened.file.fd(), F_GETFL);
+    ASSERT_GE(flags, 0);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << follow;
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY) << follow;
+  }
+}
+
 TEST(FileSystem, RenameReplacesButNeverAReadOnlyFile) {
   KindsArea k;
   const std::string other = k.area.Write(k.dir, "OTHER", "other");
@@ -619,12 +743,13 @@ TEST(FileSystem, TryRemoveCleansUpWithoutTheReadOnlyRule) {
   EXPECT_TRUE(EntryExists(k.sub));
 }
 
-TEST(ListFiles, EveryEntryButDirectoriesInByteOrder) {
+TEST(ListFiles, EveryEntryButDirectoriesAsPeopleReadThem) {
   KindsArea k;
   k.area.Write(k.dir, ".hidden", "");
   k.area.Write(k.dir, "a.zip", "");
-  EXPECT_EQ(ui::ListFiles(k.area.fs, k.dir),
-            (std::vector<std::string>{".hidden", "FILE.ZIP", "RO.ZIP", "a.zip", "dangling", "to-file"}));
+  EXPECT_EQ(
+      ui::ListFiles(k.area.fs, k.dir),
+      (std::vector<std::string>{".hidden", "a.zip", "dangling", "FILE.ZIP", "RO.ZIP", "to-file"}));
   EXPECT_TRUE(ui::ListFiles(k.area.fs, k.dir + "/missing").empty());
 }
 
@@ -637,37 +762,15 @@ TEST(IoError, TextsForTheSystemsErrorsAndTheStaleTemporaryList) {
   EXPECT_EQ(std::string(error.what()), "create '/x/FILESNEW.BBS': " + stale);
 }
 
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) saved_ = value;
-  }
-  ~ScopedEnv() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 TEST(Paths, UserConfigDirectory) {
-  ScopedEnv xdg("XDG_CONFIG_HOME");
-  ScopedEnv home("HOME");
-  ::setenv("HOME", "/home/sysop", 1);
-  ::setenv("XDG_CONFIG_HOME", "/etc/xdg-sysop", 1);
+  testing::ScopedEnv home("HOME", "/home/sysop");
+  testing::ScopedEnv config_home("XDG_CONFIG_HOME", "/etc/xdg-sysop");
   EXPECT_EQ(UserConfigDirectory(), "/etc/xdg-sysop");
-  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  config_home.Set("relative/ignored");
   EXPECT_EQ(UserConfigDirectory(), "/home/sysop/.config");
-  ::unsetenv("XDG_CONFIG_HOME");
+  config_home.Set(nullptr);
   EXPECT_EQ(UserConfigDirectory(), "/home/sysop/.config");
-  ::unsetenv("HOME");
+  home.Set(nullptr);
   EXPECT_EQ(UserConfigDirectory(), "");
 }
 

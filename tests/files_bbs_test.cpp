@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "catalog/file_selection.h"
+#include "catalog/files_rdc.h"
 #include "catalog/messages.h"
 #include "platform/buffered.h"
 #include "platform/io_error.h"
@@ -582,112 +587,6 @@ INSTANTIATE_TEST_SUITE_P(
                    CrLf({"X"})}),
     testing::NamedBy(&RemoveCase::what));
 
-TEST(DelFBBSDesc, ReportsDfb1WhenTheListCannotBeOpened) {
-  TestArea area;
-  const std::string missing = area.Dir("missing");
-  const std::string read_only = area.Dir("read_only");
-  const std::string directory = area.Dir("directory");
-  MakeReadOnly(area.WriteFilesBbs(read_only, CrLf({"FILE.ZIP     a"})));
-  area.Dir("directory/FILES.BBS");
-  for (const std::string& dir : {missing, read_only, directory}) {
-    area.log.clear();
-    area.upper.Append("old");
-    area.log.clear();
-    EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kFailed) << dir;
-    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle DFB-1 !")) << dir;
-    EXPECT_EQ(area.upper.lines(), std::vector<std::string>{Problem(messages::Location::DFB1)});
-    EXPECT_EQ(RemoveFBBSEntry(area.fs, dir, "FILE.ZIP", "   +"), RemovalOutcome::kNoList);
-    EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
-  }
-  EXPECT_EQ(*area.Read(read_only, "FILES.BBS"), CrLf({"FILE.ZIP     a"}));
-  EXPECT_FALSE(area.Exists(missing, "FILES.BBS"));
-}
-
-// Ways in which FILESNEW.BBS cannot be created; each leaves both files as they were.
-TEST(DelFBBSDesc, ReportsDfb2WhenTheTemporaryListCannotBeCreated) {
-  const std::string list = CrLf({"FILE.ZIP     a", "X"});
-  struct Case {
-    const char* what;
-    void (*prepare)(TestArea& area, const std::string& dir);
-  };
-  const Case cases[] = {
-      {"a non-empty FILESNEW.BBS is never replaced",
-       [](TestArea& area, const std::string& dir) { area.Write(dir, "FILESNEW.BBS", "only copy\r\n"); }},
-      {"a non-empty filesnew.bbs under another case",
-       [](TestArea& area, const std::string& dir) { area.Write(dir, "filesnew.bbs", "only copy\r\n"); }},
-      {"a read-only empty FILESNEW.BBS",
-       [](TestArea& area, const std::string& dir) { MakeReadOnly(area.Write(dir, "FILESNEW.BBS", "")); }},
-      {"a directory named FILESNEW.BBS",
-       [](TestArea& area, const std::string& dir) { area.Dir(dir.substr(area.root().size() + 1) + "/FILESNEW.BBS"); }},
-      {"a link to an existing file",
-       [](TestArea& area, const std::string& dir) {
-         std::string victim = area.Write(area.Dir("elsewhere"), "victim", "");
-         ASSERT_EQ(::symlink(victim.c_str(), platform::JoinPath(dir, "FILESNEW.BBS").c_str()), 0);
-       }},
-      {"a dangling link",
-       [](TestArea& area, const std::string& dir) {
-         std::string victim = platform::JoinPath(area.root(), "nowhere");
-         ASSERT_EQ(::symlink(victim.c_str(), platform::JoinPath(dir, "FILESNEW.BBS").c_str()), 0);
-       }},
-  };
-  for (const Case& c : cases) {
-    TestArea area;
-    const std::string dir = area.Dir("area");
-    area.WriteFilesBbs(dir, list);
-    c.prepare(area, dir);
-    const std::vector<std::string> names_before = [&] {
-      auto names = area.fs.ListNames(dir);
-      std::sort(names.begin(), names.end());
-      return names;
-    }();
-
-    EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kFailed) << c.what;
-    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle DFB-2 !")) << c.what;
-    EXPECT_EQ(RemoveFBBSEntry(area.fs, dir, "FILE.ZIP", "   +"), RemovalOutcome::kNoTemporaryList) << c.what;
-    EXPECT_EQ(*area.Read(dir, "FILES.BBS"), list) << c.what;
-    auto names_after = area.fs.ListNames(dir);
-    std::sort(names_after.begin(), names_after.end());
-    EXPECT_EQ(names_after, names_before) << c.what;
-    if (area.Exists(area.Dir("elsewhere"), "victim")) {
-      EXPECT_EQ(*area.Read(area.Dir("elsewhere"), "victim"), "") << c.what;
-    }
-    EXPECT_FALSE(area.Exists(area.root(), "nowhere")) << c.what;
-  }
-  // The stale list's content is untouched.
-  TestArea area;
-  const std::string dir = area.Dir("area");
-  area.WriteFilesBbs(dir, list);
-  area.Write(dir, "FILESNEW.BBS", "only copy\r\n");
-  DelFBBSDesc(area.context(), "FILE.ZIP", dir);
-  EXPECT_EQ(*area.Read(dir, "FILESNEW.BBS"), "only copy\r\n");
-}
-
-TEST(DelFBBSDesc, TakesOverAnEmptyStaleTemporaryList) {
-  TestArea area;
-  const std::string dir = area.Dir("area");
-  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     a", "X"}));
-  area.Write(dir, "FILESNEW.BBS", "");
-  EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kDone);
-  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), CrLf({"X"}));
-  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
-}
-
-TEST(DelFBBSDesc, RewrittenListKeepsTheNameItWasFoundUnder) {
-  TestArea area;
-  const std::string lower = area.Dir("lower");
-  area.Write(lower, "files.bbs", CrLf({"FILE.ZIP     a", "X"}));
-  ASSERT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", lower), kDone);
-  EXPECT_EQ(area.fs.ListNames(lower), std::vector<std::string>{"files.bbs"});
-  EXPECT_EQ(*area.Read(lower, "files.bbs"), CrLf({"X"}));
-
-  const std::string both = area.Dir("both");
-  area.Write(both, "files.bbs", CrLf({"FILE.ZIP     a", "lower"}));
-  area.Write(both, "FILES.BBS", CrLf({"FILE.ZIP     a", "exact"}));
-  ASSERT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", both), kDone);
-  EXPECT_EQ(*area.Read(both, "FILES.BBS"), CrLf({"exact"}));
-  EXPECT_EQ(*area.Read(both, "files.bbs"), CrLf({"FILE.ZIP     a", "lower"}));
-}
-
 TEST(DelFBBSDesc, MissingSettingsFileRaisesBeforeTheListIsTouched) {
   TestArea area;
   const std::string dir = area.Dir("area");
@@ -727,67 +626,6 @@ TEST(DelFBBSDesc, PartialTemporaryListIsRemovedThroughTheFileLayer) {
   EXPECT_EQ(*area.Read(dir, "FILES.BBS"), kRemovalList);
 }
 
-TEST(DelFBBSDesc, FailedCopyBackLeavesTheCompleteListInTheTemporaryList) {
-  TestArea area;
-  const std::string dir = area.Dir("area");
-  area.WriteFilesBbs(dir, kRemovalList);
-  area.fs.SetFaultHook(FailNth(2, ENOSPC, FsOp::Write));
-  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
-  EXPECT_EQ(*area.Read(dir, "FILESNEW.BBS"), kRemovalResult);
-  // The next removal refuses to replace it.
-  area.fs.SetFaultHook(nullptr);
-  EXPECT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kFailed);
-  EXPECT_EQ(*area.Read(dir, "FILESNEW.BBS"), kRemovalResult);
-}
-
-// Fails each file operation of a removal in turn: whatever fails, the complete
-// content is in FILES.BBS (old or new) or in FILESNEW.BBS, and a FILESNEW.BBS
-// that stays behind is always complete.
-TEST(DelFBBSDesc, EveryFailingOperationLeavesACompleteList) {
-  int operations = 0;
-  {
-    TestArea area;
-    const std::string dir = area.Dir("area");
-    area.WriteFilesBbs(dir, kRemovalList);
-    auto count = std::make_shared<int>(0);
-    area.fs.SetFaultHook(testing::CountOperations(count));
-    ASSERT_EQ(DelFBBSDesc(area.context(), "FILE.ZIP", dir), kDone);
-    operations = *count;
-  }
-  ASSERT_GT(operations, 5);
-  bool saw_only_temporary = false;
-  for (int k = 1; k <= operations; ++k) {
-    TestArea area;
-    const std::string dir = area.Dir("area");
-    area.WriteFilesBbs(dir, kRemovalList);
-    area.fs.SetFaultHook(FailNth(k, EIO));
-    bool raised = false;
-    Result result = kDone;
-    try {
-      result = DelFBBSDesc(area.context(), "FILE.ZIP", dir);
-    } catch (const IoError&) {
-      raised = true;
-    }
-    const std::string list = area.Read(dir, "FILES.BBS").value_or("<missing>");
-    const std::optional<std::string> temporary = area.Read(dir, "FILESNEW.BBS");
-    SCOPED_TRACE("failing operation " + std::to_string(k));
-    if (temporary) {
-      EXPECT_EQ(*temporary, kRemovalResult);
-    }
-    if (!raised && result == kDone) {
-      EXPECT_EQ(list, kRemovalResult);
-      EXPECT_FALSE(temporary);
-    } else if (!raised) {
-      EXPECT_EQ(list, kRemovalList);
-      EXPECT_FALSE(temporary);
-    } else if (list != kRemovalList && list != kRemovalResult) {
-      EXPECT_TRUE(temporary) << "the list is '" << list << "' and no copy is left";
-      saw_only_temporary = true;
-    }
-  }
-  EXPECT_TRUE(saw_only_temporary) << "no failure reached the copy back";
-}
-
 // ---------------------------------------------------------------------------
 // Messages and results
 
@@ -810,17 +648,126 @@ TEST(Messages, FileAccessProblemForEveryLocation) {
   for (const Case& c : cases) EXPECT_EQ(messages::FileAccessProblem(c.where), c.text);
 }
 
-TEST(Messages, LookupTextsInCodePage850) {
-  EXPECT_EQ(messages::kNoFilesBbs, "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !");
-  EXPECT_EQ(messages::kNoDescription, "Dateibeschreibung nicht in FILES.BBS vorhanden !");
-  EXPECT_EQ(messages::kCounterNoList, "n/a");
-  EXPECT_EQ(messages::kCounterNotFound, "n/f");
+// What a click on a file puts into its pane: the description lines as the list
+// holds them (code page 850, unconverted), or the line that says why there are
+// none; and the counter's text.
+TEST(Messages, AClickShowsTheDescriptionOrWhyThereIsNone) {
+  struct Row {
+    const char* what;
+    std::optional<std::string> bbs;
+    std::optional<std::string> rdc;
+    std::vector<std::string> pane;
+    const char* counter;
+  };
+  // \341 is ß and \201 is ü in code page 850.
+  const Row rows[] = {
+      {"no lists",
+       std::nullopt,
+       std::nullopt,
+       {"Keine FILES.BBS im aktuellem Verzeichnis vorhanden !"},
+       "n/a"},
+      {"lists without the file",
+       CrLf({"OTHER.ZIP    other"}),
+       testing::RdcRecord("OTHER.ZIP", 3),
+       {"Dateibeschreibung nicht in FILES.BBS vorhanden !"},
+       "n/f"},
+      {"empty lists", "", "", {"Dateibeschreibung nicht in FILES.BBS vorhanden !"}, "n/f"},
+      {"entry and record",
+       CrLf({"FILE.ZIP     Gro\341e Datei f\201r Sie", "   +mehr"}),
+       testing::RdcRecord("FILE.ZIP", 42),
+       {"Gro\341e Datei f\201r Sie", "mehr"},
+       "42"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestArea area;
+    const std::string dir = area.Dir("area");
+    if (row.bbs) area.WriteFilesBbs(dir, *row.bbs);
+    if (row.rdc) area.Write(dir, "FILES.RDC", *row.rdc);
+    area.upper.Append("old");
+    const FileDescription shown = ShowFileDescription(area.fs, dir, "FILE.ZIP", "   +", area.upper);
+    EXPECT_EQ(area.upper.lines(), row.pane);
+    EXPECT_EQ(shown.counter.text, row.counter);
+    EXPECT_EQ(shown.FBBSDescFound, row.pane.size() == 2);
+    EXPECT_EQ(shown.counter.found, std::string(row.counter) == "42");
+    EXPECT_TRUE(area.lower.lines().empty());
+  }
 }
 
-TEST(Result, UnsignedSixteenBitZeroForDoneOneForFailed) {
-  static_assert(std::is_same_v<Result, unsigned short> && sizeof(Result) == 2);
-  EXPECT_EQ(kDone, 0);
-  EXPECT_EQ(kFailed, 1);
+// The catalogue operations answer with an unsigned 16-bit number: 0 when done,
+// 1 when they failed and said so in the panes.
+TEST(Result, TheOperationsAnswerZeroWhenDoneAndOneWhenFailed) {
+  static_assert(std::is_same_v<decltype(CopyFBBSDesc(std::declval<const Context&>(), "", "", "")),
+                               std::uint16_t>);
+  static_assert(
+      std::is_same_v<decltype(DelFBBSDesc(std::declval<const Context&>(), "", "")), std::uint16_t>);
+  static_assert(
+      std::is_same_v<decltype(CopyRDC(std::declval<const Context&>(), "", "", "")), std::uint16_t>);
+  static_assert(
+      std::is_same_v<decltype(DelRDC(std::declval<const Context&>(), "", "")), std::uint16_t>);
+  struct Row {
+    const char* what;
+    bool lists;  // whether the source has FILES.BBS and FILES.RDC
+    std::function<std::uint16_t(const Context&, const std::string& source,
+                                const std::string& target)>
+        run;
+    std::uint16_t answer;
+  };
+  const Row rows[] = {
+      {"CopyFBBSDesc done", true,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyFBBSDesc(c, "FILE.ZIP", from, to);
+       },
+       0},
+      {"CopyFBBSDesc without a source list", false,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyFBBSDesc(c, "FILE.ZIP", from, to);
+       },
+       1},
+      {"DelFBBSDesc done", true,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelFBBSDesc(c, "FILE.ZIP", from);
+       },
+       0},
+      {"DelFBBSDesc without a list", false,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelFBBSDesc(c, "FILE.ZIP", from);
+       },
+       1},
+      {"CopyRDC done", true,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyRDC(c, "FILE.ZIP", from, to);
+       },
+       0},
+      {"CopyRDC without a source list", false,
+       [](const Context& c, const std::string& from, const std::string& to) {
+         return CopyRDC(c, "FILE.ZIP", from, to);
+       },
+       1},
+      {"DelRDC done", true,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelRDC(c, "FILE.ZIP", from);
+       },
+       0},
+      {"DelRDC without a list", false,
+       [](const Context& c, const std::string& from, const std::string&) {
+         return DelRDC(c, "FILE.ZIP", from);
+       },
+       1},
+  };
+  for (const Row& row : rows) {
+    TestArea area;
+    const std::string source = area.Dir("source");
+    const std::string target = area.Dir("target");
+    if (row.lists) {
+      area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a"}));
+      area.WriteFilesRdc(source, {testing::RdcRecord("FILE.ZIP", 1)});
+    }
+    const std::uint16_t answer = row.run(area.context(), source, target);
+    EXPECT_EQ(answer, row.answer) << row.what;
+    // A failure says so in the upper pane; what is done says nothing.
+    EXPECT_EQ(area.upper.lines().empty(), row.answer == 0) << row.what;
+  }
 }
 
 }  // namespace

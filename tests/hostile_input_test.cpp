@@ -599,12 +599,14 @@ TEST_P(OddSettings, ReadAsTheyStandAndKeepTheirCount) {
 
   if (c.status == kExitDone) {
     // Storing other entries over it keeps the space count and writes 518 bytes.
-    const ProgramRun set = Cli(area, {"config", "set", "--dir1", "/elsewhere", "--dir2", "/"}, settings);
+    const std::string elsewhere = area.Dir("elsewhere");
+    const ProgramRun set =
+        Cli(area, {"config", "set", "--dir1", elsewhere, "--dir2", "/"}, settings);
     settings::SettingsFile file(area.fs, {settings, false});
     if (set.status == kExitDone) {
       EXPECT_EQ(ReadBytes(settings)->size(), settings::kRecordSize);
       EXPECT_EQ(file.LoadSettings().SpaceCount, settings::DecodeSettings(c.bytes).SpaceCount);
-      EXPECT_EQ(file.LoadSettings().StartDir1, "/elsewhere");
+      EXPECT_EQ(file.LoadSettings().StartDir1, elsewhere);
     } else if (std::string(c.what) == "519_bytes") {
       // Longer than a record: some other file, which is never written over.
       EXPECT_NE(set.err.find("is not a settings file"), std::string::npos) << set.err;

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/messages.h"
+#include "support/scoped_env.h"
 
 namespace dorventa::l10n {
 namespace {
@@ -99,6 +98,8 @@ TEST(Localize, RefusalsNamingAListKeepTheListsName) {
             "Semaphore TOSS.BSY is in use (process 4711), nothing changed !");
   EXPECT_EQ(Localize(messages::SemaphoreBusy("TOSS.BSY", 0), Language::kEnglish),
             "Semaphore TOSS.BSY is in use, nothing changed !");
+  EXPECT_EQ(Localize(messages::StartDirMissing("/srv/bbs/files"), Language::kEnglish),
+            "Start directory /srv/bbs/files not found, showing / !");
   EXPECT_EQ(Localize(messages::SemaphoreNotMade("TOSS.BSY"), Language::kEnglish),
             "Semaphore TOSS.BSY cannot be created, nothing changed !");
   // Another name in front of a known tail is a description line like any other.
@@ -139,10 +140,34 @@ TEST(Localize, RefusalsKeepTheCharactersAndNumbersTheyName) {
 
 TEST(Localize, EveryFileAccessLocationKeepsItsCode) {
   using L = messages::Location;
-  for (L where : {L::CFB1, L::DFB1, L::DFB2, L::CRDC1, L::DRDC1, L::DRDC2, L::CFD1, L::CFD2}) {
-    const std::string german = messages::FileAccessProblem(where);
-    const std::string code = german.substr(german.rfind("Stelle ") + 7);
-    EXPECT_EQ(Localize(german, Language::kEnglish), "Problem with file access at location " + code);
+  struct Row {
+    L where;
+    const char* german;
+    const char* english;
+  };
+  const Row rows[] = {
+      {L::CFB1, "Problem bei Dateizugriff an Stelle CFB-1 !",
+       "Problem with file access at location CFB-1 !"},
+      {L::DFB1, "Problem bei Dateizugriff an Stelle DFB-1 !",
+       "Problem with file access at location DFB-1 !"},
+      {L::DFB2, "Problem bei Dateizugriff an Stelle DFB-2 !",
+       "Problem with file access at location DFB-2 !"},
+      {L::CRDC1, "Problem bei Dateizugriff an Stelle CRDC-1 !",
+       "Problem with file access at location CRDC-1 !"},
+      {L::DRDC1, "Problem bei Dateizugriff an Stelle DRDC-1 !",
+       "Problem with file access at location DRDC-1 !"},
+      {L::DRDC2, "Problem bei Dateizugriff an Stelle DRDC-2 !",
+       "Problem with file access at location DRDC-2 !"},
+      {L::CFD1, "Problem bei Dateizugriff an Stelle CFD-1 !",
+       "Problem with file access at location CFD-1 !"},
+      {L::CFD2, "Problem bei Dateizugriff an Stelle CFD-2 !",
+       "Problem with file access at location CFD-2 !"},
+  };
+  for (const Row& row : rows) {
+    const std::string german = messages::FileAccessProblem(row.where);
+    EXPECT_EQ(german, row.german);
+    EXPECT_EQ(Localize(german, Language::kEnglish), row.english) << row.german;
+    EXPECT_EQ(Localize(german, Language::kGerman), row.german);
   }
 }
 
@@ -221,42 +246,16 @@ TEST(LanguageFromEnvironment, FirstSetVariableDecides) {
   }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(CurrentLanguage, ReadsTheEnvironmentOnEveryCall) {
-  ScopedEnv all("LC_ALL", nullptr);
-  ScopedEnv messages("LC_MESSAGES", nullptr);
-  ScopedEnv lang("LANG", "en_US.UTF-8");
+  testing::ScopedEnv lc_all("LC_ALL", nullptr);
+  testing::ScopedEnv lc_messages("LC_MESSAGES", nullptr);
+  testing::ScopedEnv lang("LANG", "en_US.UTF-8");
   EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
   EXPECT_EQ(Localize(messages::kCopied), "File copied successfully !");
-  ::setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+  lc_messages.Set("de_DE.UTF-8");
   EXPECT_EQ(CurrentLanguage(), Language::kGerman);
   EXPECT_EQ(Localize(messages::kCopied), messages::kCopied);
-  ::setenv("LC_ALL", "en_GB.UTF-8", 1);
+  lc_all.Set("en_GB.UTF-8");
   EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
 }
 

@@ -20,6 +20,7 @@
 #include "catalogue_audit.h"
 #include "support/board_lock.h"
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 
 namespace dorventa {
@@ -139,9 +140,10 @@ TEST_F(LockTest, ABusyFileThatStaysGivesStatus75AndChangesNothing) {
        listed.c_str()},
   };
   for (const Case& c : cases) {
-    if (c.environment != nullptr) ::setenv("DORVENTA_SEMAPHORES", c.environment, 1);
-    const testing::ProgramRun run = testing::RunProgram(Command(c.args));
-    ::unsetenv("DORVENTA_SEMAPHORES");
+    const testing::ProgramRun run = [&] {
+      const testing::ScopedEnv semaphores("DORVENTA_SEMAPHORES", c.environment);
+      return testing::RunProgram(Command(c.args));
+    }();
     EXPECT_EQ(run.status, 75) << c.what << ": " << run.err;
     const std::string said = run.out + run.err;
     EXPECT_NE(said.find("Semaphordatei TOSS.BSY ist belegt (Prozess " + std::to_string(::getpid()) +

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +15,7 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "settings/settings_dialog.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "test_names.h"
 
@@ -334,15 +335,8 @@ TEST(SettingsFilePathFor, ExecutableInTheRootDirectory) {
 
 TEST(SettingsFilePath, UsesTheRunningProgramAndXdgConfigHome) {
   TestArea area;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old != nullptr ? old : "";
-  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", area.root().c_str(), 1), 0);
-  SettingsLocation location = SettingsFilePath();
-  if (old != nullptr) {
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
+  testing::ScopedEnv config_home("XDG_CONFIG_HOME", area.root().c_str());
+  const SettingsLocation location = SettingsFilePath();
   // No KALDURIN.INI lies beside the test program.
   EXPECT_EQ(location.path, area.root() + "/dorventa/KALDURIN.INI");
   EXPECT_TRUE(location.create_directory);

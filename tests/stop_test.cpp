@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +35,18 @@ using testing::TestArea;
 // between chunks as well as before the first and after the last.
 constexpr std::size_t kFileSize = 2 * platform::kCopyChunk + 4321;
 
-std::string Bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = 99991u;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+// The file's bytes, made once: every scene writes them and the finished
+// commands are compared with them.
+const std::string& FileBytes() {
+  static const std::string bytes = [] {
+    std::string made(kFileSize, '\0');
+    std::uint32_t x = 99991u;
+    for (char& c : made) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 24);
+    }
+    return made;
+  }();
   return bytes;
 }
 
@@ -97,7 +103,7 @@ const Case kCases[] = {
 class Scene {
  public:
   Scene() : from(area.Dir("from")), to(area.Dir("to")), other_volume(to) {
-    area.Write(from, "BIG.ISO", Bytes(kFileSize));
+    area.Write(from, "BIG.ISO", FileBytes());
     area.WriteFiles(from, {"OTHER.ZIP"});
     area.WriteFilesBbs(from, CrLf({"OTHER.ZIP    other", "BIG.ISO      the image", "   +second line"}));
     area.WriteFilesRdc(from, {RdcRecord("BIG.ISO", 42), RdcRecord("OTHER.ZIP", 5)});
@@ -172,7 +178,7 @@ class Scene {
     EXPECT_EQ(area.Exists(from, "BIG.ISO"), in_source) << when;
     EXPECT_EQ(area.Exists(to, "BIG.ISO"), in_target) << when;
     if (in_target) {
-      EXPECT_TRUE(area.Read(to, "BIG.ISO") == Bytes(kFileSize)) << when;
+      EXPECT_TRUE(area.Read(to, "BIG.ISO") == FileBytes()) << when;
     }
     const std::string source_bbs = *area.Read(from, "FILES.BBS");
     EXPECT_EQ(source_bbs.find("BIG.ISO") != std::string::npos, in_source) << when;
@@ -240,25 +246,38 @@ TEST_P(StopTest, AStopAfterThePlacementLetsTheCommandFinish) {
   scene.ExpectFinished(c.kind, "stopped after the placement");
 }
 
+// The catalogues' bytes in the directories.
+std::uint64_t ListBytes(std::initializer_list<std::string> dirs) {
+  std::uint64_t bytes = 0;
+  for (const std::string& dir : dirs) {
+    for (const char* name : {"FILES.BBS", "FILES.RDC"}) {
+      bytes += std::filesystem::file_size(dir + "/" + name);
+    }
+  }
+  return bytes;
+}
+
 // The work announced is the file's bytes where they are copied and the
-// catalogues'; every byte of the file is reported done, and never more than
-// was announced.
+// catalogues' that the command reads; every byte of the file is reported done,
+// and never more than was announced. A delete reads and rewrites the source
+// area's catalogues alone: what it reports done is the new catalogues' bytes.
 TEST_P(StopTest, ReportsTheWorkItAnnounced) {
   const Case& c = GetParam();
   Scene scene;
-  std::uint64_t lists = 0;
-  for (const std::string& dir : {scene.from, scene.to}) {
-    for (const char* name : {"FILES.BBS", "FILES.RDC"}) lists += std::filesystem::file_size(dir + "/" + name);
-  }
+  const bool deletes = c.kind == Kind::kDelete;
+  const std::uint64_t lists = deletes ? ListBytes({scene.from}) : ListBytes({scene.from, scene.to});
   StoppingProgress progress(0);
   ASSERT_TRUE(scene.Run(c.kind, progress));
-  if (c.kind == Kind::kDelete) return;
   const std::uint64_t file_bytes = c.copies ? kFileSize : 0u;
   EXPECT_EQ(progress.starts, 1);
   EXPECT_EQ(progress.files, 1u);
   EXPECT_EQ(progress.total, file_bytes + lists);
   EXPECT_GE(progress.done, file_bytes);
   EXPECT_LE(progress.done, progress.total);
+  if (deletes) {
+    EXPECT_EQ(progress.done, ListBytes({scene.from}));
+    EXPECT_LT(progress.done, progress.total) << "the entry and the record went";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StopTest, ::testing::ValuesIn(kCases), testing::NamedBy(&Case::name));

@@ -2,7 +2,8 @@
 
 // Helpers shared by the core tests: a temporary file area on the real disk, a
 // description list that records what the operations do to it, and fault plans
-// for the file layer.
+// for the file layer. The catalogues' bytes (CrLf, RdcRecord) come from
+// support/catalogue_bytes.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +19,10 @@
 #include "catalog/description_list.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+// CrLf and RdcRecord, which the tests that include this one use too.
+#include "support/catalogue_bytes.h"
 
 namespace dorventa::testing {
-
-/// The lines, each followed by CR LF.
-std::string CrLf(std::initializer_list<std::string_view> lines);
-
-/// A FILES.RDC record: the name as given, padded with `pad` to 12 bytes (cut at
-/// 12), then the counter in little-endian order.
-std::string RdcRecord(std::string_view name, std::int32_t count, char pad = '\0');
 
 /// The whole content of a file; nothing when it is missing, not a plain file or
 /// cannot be read.

@@ -831,6 +831,9 @@ TEST_F(TForm1Test, FirstStartAsksUntilValidThenShowsInfo) {
   EXPECT_EQ(upper.directories.Directory(), start);
   EXPECT_EQ(upper.files.directory(), start);
   EXPECT_EQ(lower.directories.Directory(), "/");
+  // The start directory that is none is named in its pane.
+  EXPECT_EQ(lower.descriptions.lines(), Lines{messages::StartDirMissing("/no/such/dir")});
+  EXPECT_EQ(upper.descriptions.lines(), Lines{});
 }
 
 TEST_F(TForm1Test, StartWithValidSettingsShowsNoBox) {
@@ -1342,6 +1345,30 @@ TEST_F(TForm1Test, TheProgressOfSeveralFilesIsThatOfTheWholeCommand) {
   EXPECT_EQ(runner.started_bytes, 8007U);
   EXPECT_EQ(runner.advanced, 8007U);
   EXPECT_EQ(runner.files_done, 3U);
+}
+
+// Ctrl+A takes the area's lists along; a command over several files leaves
+// them out: they are neither offered, nor counted, nor refused.
+TEST_F(TForm1Test, TheListsAreNoPartOfASelectionOfSeveralFiles) {
+  MakeUpperArea();
+  const auto bbs = area.Read(up_dir, "FILES.BBS");
+  upper.files.SelectAll();
+  form.FileListBox1OnLMouseClick();
+  form.DownMoveOnLMouseClick();
+  EXPECT_EQ(runner.started_files, 2U);
+  EXPECT_EQ(ListFiles(down_dir), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+  EXPECT_EQ(ListFiles(up_dir), (Lines{"FILES.BBS", "FILES.RDC"}));
+  EXPECT_EQ(upper.descriptions.lines(), Lines{messages::BatchMoved(2)});
+
+  // A delete asks about the files alone.
+  lower.files.SetDirectory(down_dir);
+  lower.files.SelectAll();
+  form.FileListBox2OnLMouseClick();
+  boxes.confirm = ModalResult::kOk;
+  form.DelButton2OnLMouseClick();
+  ASSERT_EQ(boxes.batch_asked.size(), 1u);
+  EXPECT_EQ(boxes.batch_asked[0].first, (Lines{"FILE.ZIP", "OTHER.ZIP"}));
+  EXPECT_EQ(ListFiles(down_dir), (Lines{"FILES.BBS", "FILES.RDC"}));
 }
 
 TEST_F(TForm1Test, ACopyOfSeveralFilesNamesEachFileThatDidNotGo) {

@@ -1,8 +1,5 @@
 #include "archive/diz_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "archive/libarchive_api.h"
 #include "catalog/name_test.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -31,21 +29,27 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // the distribution reads ARJ).
 constexpr std::string_view kUnreadKinds[] = {".ARJ", ".ACE", ".ARC", ".ZOO", ".PAK", ".SQZ", ".HA", ".UC2", ".HYP"};
 
-std::unique_ptr<::archive, decltype(&archive_read_free)> NewReader() {
-  std::unique_ptr<::archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
+struct FreeReader {
+  void operator()(::archive* a) const { Library().read_free(a); }
+};
+using Reader = std::unique_ptr<::archive, FreeReader>;
+
+Reader NewReader() {
+  const LibArchive& lib = Library();
+  Reader reader(lib.read_new());
   ::archive* a = reader.get();
   // Only formats a file area holds, and only filters built into the library:
   // nothing that recognises plain text as an archive, nothing that runs a program.
-  archive_read_support_format_zip(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_cab(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
+  lib.support_format_zip(a);
+  lib.support_format_lha(a);
+  lib.support_format_rar(a);
+  lib.support_format_rar5(a);
+  lib.support_format_7zip(a);
+  lib.support_format_cab(a);
+  lib.support_format_tar(a);
+  lib.support_filter_gzip(a);
+  lib.support_filter_bzip2(a);
+  lib.support_filter_xz(a);
   return reader;
 }
 
@@ -114,7 +118,7 @@ la_ssize_t ReadCallback(::archive* a, void* client, const void** block) {
   auto* source = static_cast<Source*>(client);
   if (Clock::now() > source->deadline) {
     source->failure = "reading it took too long";
-    archive_set_error(a, ETIMEDOUT, "time limit");
+    Library().set_error(a, ETIMEDOUT, "time limit");
     return -1;
   }
   try {
@@ -123,7 +127,7 @@ la_ssize_t ReadCallback(::archive* a, void* client, const void** block) {
     return static_cast<la_ssize_t>(next.size());
   } catch (const std::exception& e) {
     source->failure = e.what();
-    archive_set_error(a, EIO, "read failed");
+    Library().set_error(a, EIO, "read failed");
     return -1;
   }
 }
@@ -148,7 +152,7 @@ bool IsDizName(const char* name) {
 
 std::string ErrorOf(::archive* a, const Source& source) {
   if (!source.failure.empty()) return source.failure;
-  const char* text = archive_error_string(a);
+  const char* text = Library().error_string(a);
   return text != nullptr ? text : "the archive cannot be read";
 }
 
@@ -156,10 +160,11 @@ check::FileDescription Describe(Source& source, const DizLimits& limits, bool* r
   check::FileDescription result;
   *recognised = false;
   source.deadline = Clock::now() + limits.max_time;
-  auto reader = NewReader();
+  const LibArchive& lib = Library();
+  Reader reader = NewReader();
   ::archive* a = reader.get();
-  archive_read_set_seek_callback(a, &SeekCallback);
-  if (archive_read_open(a, &source, nullptr, &ReadCallback, nullptr) != ARCHIVE_OK) {
+  lib.set_seek_callback(a, &SeekCallback);
+  if (lib.read_open(a, &source, nullptr, &ReadCallback, nullptr) != ARCHIVE_OK) {
     if (!source.failure.empty()) {
       *recognised = true;
       result.status = Status::kBroken;
@@ -169,17 +174,17 @@ check::FileDescription Describe(Source& source, const DizLimits& limits, bool* r
   }
   archive_entry* entry = nullptr;
   for (std::size_t seen = 0; seen < limits.max_entries; ++seen) {
-    const int rc = archive_read_next_header(a, &entry);
+    const int rc = lib.next_header(a, &entry);
     if (rc == ARCHIVE_EOF) return result;
     if (rc < ARCHIVE_WARN) {
-      if (seen == 0 && source.failure.empty() && archive_format(a) == 0) return result;
+      if (seen == 0 && source.failure.empty() && lib.format(a) == 0) return result;
       *recognised = true;
       result.status = Status::kBroken;
       result.detail = ErrorOf(a, source);
       return result;
     }
     *recognised = true;
-    if (!IsDizName(archive_entry_pathname(entry))) continue;
+    if (!IsDizName(lib.entry_pathname(entry))) continue;
     std::string text;
     std::array<char, 8192> block;
     while (text.size() < limits.max_diz_bytes) {
@@ -188,7 +193,7 @@ check::FileDescription Describe(Source& source, const DizLimits& limits, bool* r
         break;
       }
       const std::size_t want = std::min(block.size(), limits.max_diz_bytes - text.size());
-      const la_ssize_t n = archive_read_data(a, block.data(), want);
+      const la_ssize_t n = lib.read_data(a, block.data(), want);
       if (n < 0) {
         result.status = Status::kBroken;
         result.detail = ErrorOf(a, source);

@@ -50,6 +50,10 @@ std::string ListBusy(std::string_view list, long holder) {
   return text + ", nichts ver\x84ndert !";
 }
 
+std::string StartDirMissing(std::string_view dir) {
+  return "Startverzeichnis " + std::string(dir) + " nicht gefunden, gezeigt wird / !";
+}
+
 std::string SemaphoreBusy(std::string_view name, long holder) {
   return "Semaphordatei " + ListBusy(name, holder);
 }

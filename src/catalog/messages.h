@@ -46,6 +46,9 @@ std::string LeftoverList(std::string_view list);
 /// Another program held the list locked for the whole wait; `holder` is its
 /// process id where known, else 0.
 std::string ListBusy(std::string_view list, long holder);
+/// A start directory that is none: "Startverzeichnis <dir> nicht gefunden,
+/// gezeigt wird / !", in the pane that shows the root instead.
+std::string StartDirMissing(std::string_view dir);
 /// A busy file (a semaphore) that another program held for the whole wait:
 /// "Semaphordatei <name> ist belegt (Prozess <holder>), nichts verändert !",
 /// without the process where its file names none.

@@ -26,6 +26,7 @@
 #include "platform/semaphores.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
+#include "transfer/list_checks.h"
 #include "transfer/operations.h"
 #include "version.h"
 
@@ -84,6 +85,8 @@ int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& t
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);
   RequireFile(fs, dir, name);
+  if (transfer::IsOwnList(name))
+    throw UsageError(name + " is a list of the area, not one of its files: " + dir);
   const transfer::ShowResult shown =
       transfer::ShowFile(fs, {dir, name, settings.GetContinuationPrefix()});
   PrintLines(shown.lines, terminal.out);
@@ -95,6 +98,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
              const std::string& name, const std::string& from, const std::string& to, bool move) {
   RequireDirectory(fs, from);
   RequireDirectory(fs, to);
+  RequireTwoAreas(fs, from, to);
   RequireValidSettings(settings);
   RequireFile(fs, from, name);
   transfer::TransferRequest request;
@@ -170,7 +174,7 @@ struct LimitError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-int ConfigSet(settings::SettingsFile& settings, Terminal& terminal,
+int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
               const std::vector<std::string>& args) {
   settings::SettingsEntries entries = settings.SettingsFileValid()
                                           ? settings::EntriesFromSettings(settings.LoadSettings())
@@ -200,6 +204,17 @@ int ConfigSet(settings::SettingsFile& settings, Terminal& terminal,
     terminal.err << "dorventa-cli: invalid settings, nothing stored: rule "
                  << static_cast<int>(*failed) << ": " << settings::RuleDescription(*failed) << '\n';
     return kExitReported;
+  }
+  // A start directory given now must be one: a mistyped path would only show
+  // at the window's next start.
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] != "--dir1" && args[i] != "--dir2") continue;
+    const std::optional<platform::FileStatus> status = fs.Stat(args[i + 1]);
+    if (!status || !status->is_directory) {
+      terminal.err << "dorventa-cli: invalid settings, nothing stored: " << args[i]
+                   << " names no directory: " << args[i + 1] << '\n';
+      return kExitReported;
+    }
   }
   settings::Settings record = settings::SettingsFromEntries(entries);
   settings.StoreSettings(record);
@@ -375,9 +390,10 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
   if (command == "check") return RunCheck(rest, terminal, fs, settings);
   if (command == "config") {
     if (rest.empty()) return Config(settings, terminal);
-    if (rest[0] == "set") return ConfigSet(settings, terminal, {rest.begin() + 1, rest.end()});
+    if (rest[0] == "set") return ConfigSet(fs, settings, terminal, {rest.begin() + 1, rest.end()});
     throw UsageError("unknown config command: " + rest[0]);
   }
+  if (command.size() > 1 && command[0] == '-') throw UsageError("unknown option: " + command);
   throw UsageError("unknown command: " + command);
 }
 

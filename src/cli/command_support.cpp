@@ -49,6 +49,14 @@ void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::st
   if (status->is_directory) throw UsageError(not_a_file);
 }
 
+void RequireTwoAreas(platform::FileSystem& fs, const std::string& from, const std::string& to) {
+  const std::optional<platform::FileStatus> a = fs.Stat(from);
+  const std::optional<platform::FileStatus> b = fs.Stat(to);
+  if (a && b && a->device == b->device && a->inode == b->inode) {
+    throw UsageError("FROM and TO are the same area: " + from + " and " + to);
+  }
+}
+
 void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
   for (const std::string& line : lines) out << platform::Cp850ToUtf8(l10n::Localize(line)) << '\n';
 }

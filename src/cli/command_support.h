@@ -37,6 +37,9 @@ void RequireDirectory(platform::FileSystem& fs, const std::string& dir);
 /// A NAME operand must be a file of DIR as its file list would show it: an
 /// entry that is not a directory (a link to a file, or a dangling one, counts).
 void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::string& name);
+/// FROM and TO of a copy or move must be two areas: the same directory under
+/// two names is a usage error.
+void RequireTwoAreas(platform::FileSystem& fs, const std::string& from, const std::string& to);
 
 /// Prints message lines (code page 850) in the user's language, as UTF-8.
 void PrintLines(const std::vector<std::string>& lines, std::ostream& out);

@@ -134,9 +134,11 @@ int RunTransferMany(const std::vector<std::string>& operands, bool move, Termina
   const std::string& to = operands.back();
   RequireDirectory(fs, from);
   RequireDirectory(fs, to);
+  RequireTwoAreas(fs, from, to);
   RequireValidSettings(settings);
   transfer::BatchTransferRequest request;
   request.names = ExpandNames({operands.begin(), operands.end() - 2}, terminal.in);
+  if (request.names.empty()) return kExitDone;
   RequireFiles(fs, from, request.names);
   request.source_dir = from;
   request.target_dir = to;
@@ -155,6 +157,7 @@ int RunDeleteMany(const std::vector<std::string>& operands, bool yes, Terminal& 
   RequireValidSettings(settings);
   transfer::BatchDeleteRequest request;
   request.names = ExpandNames({operands.begin() + 1, operands.end()}, terminal.in);
+  if (request.names.empty()) return kExitDone;
   RequireFiles(fs, dir, request.names);
   request.dir = dir;
   request.prefix = settings.GetContinuationPrefix();

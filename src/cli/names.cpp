@@ -27,7 +27,9 @@ std::vector<std::string> ExpandNames(const std::vector<std::string>& operands, s
       if (!line.empty()) add(line);
     }
   }
-  if (names.empty()) throw UsageError("no file names given");
+  // Standard input without a name is a day with nothing to do, as for
+  // `xargs -r`; no name at all on the command line is a mistake.
+  if (names.empty() && !read_input) throw UsageError("no file names given");
   return names;
 }
 

@@ -128,6 +128,21 @@ bool LocalizeSemaphoreRefusal(std::string_view text, std::string& english) {
   return false;
 }
 
+constexpr std::string_view kStartBefore = "Startverzeichnis ";
+constexpr std::string_view kStartAfter = " nicht gefunden, gezeigt wird / !";
+
+bool LocalizeStartDir(std::string_view text, std::string& english) {
+  if (text.size() <= kStartBefore.size() + kStartAfter.size() || !text.starts_with(kStartBefore) ||
+      !text.ends_with(kStartAfter)) {
+    return false;
+  }
+  english = "Start directory " +
+            std::string(text.substr(kStartBefore.size(),
+                                    text.size() - kStartBefore.size() - kStartAfter.size())) +
+            " not found, showing / !";
+  return true;
+}
+
 bool LocalizeListRefusal(std::string_view text, std::string& english) {
   for (std::string_view list : kListNames) {
     if (!text.starts_with(list)) continue;
@@ -256,6 +271,7 @@ std::string Localize(std::string_view cp850_text, Language language) {
   if (LocalizeProblem(cp850_text, english)) return english;
   if (LocalizeListRefusal(cp850_text, english)) return english;
   if (LocalizeSemaphoreRefusal(cp850_text, english)) return english;
+  if (LocalizeStartDir(cp850_text, english)) return english;
   if (LocalizeOutside(cp850_text, english)) return english;
   if (LocalizeCharacterRefusal(cp850_text, english)) return english;
   if (LocalizeSeveral(cp850_text, english)) return english;

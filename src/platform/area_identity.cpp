@@ -22,8 +22,10 @@ ActingAs::ActingAs(const std::optional<FsIdentity>& identity) {
 
 ActingAs::~ActingAs() {
   if (!active_) return;
-  ::setfsuid(old_uid_);
-  ::setfsgid(old_gid_);
+  // setfsuid and setfsgid tell no failure; going back to the identity the
+  // thread had is always allowed.
+  (void)::setfsuid(old_uid_);
+  (void)::setfsgid(old_gid_);
 }
 
 }  // namespace dorventa::platform

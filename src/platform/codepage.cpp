@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/unique_handles.h"
+
 namespace dorventa::platform {
 
 namespace {
@@ -17,17 +19,14 @@ bool IsAscii(std::string_view bytes) {
 
 // Runs iconv over the whole input; nothing when a character cannot be converted.
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view input) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
-  }
+  const UniqueIconv cd(::iconv_open(to, from));
+  if (!cd) throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
   std::string output(input.size() * 4 + 4, '\0');
   char* in = const_cast<char*>(input.data());
   std::size_t in_left = input.size();
   char* out = output.data();
   std::size_t out_left = output.size();
-  std::size_t rc = ::iconv(cd, &in, &in_left, &out, &out_left);
-  ::iconv_close(cd);
+  const std::size_t rc = ::iconv(cd.get(), &in, &in_left, &out, &out_left);
   if (rc == static_cast<std::size_t>(-1) || rc != 0) return std::nullopt;  // rc > 0: inexact
   output.resize(output.size() - out_left);
   return output;

@@ -60,8 +60,8 @@ class Copier {
   // copy goes on. Only a hint: its failure changes nothing, the flush still follows.
   void HandOn(std::uint64_t offset, std::uint64_t size) {
     if (!flushing_ || out() < 0 || size == 0) return;
-    ::sync_file_range(out(), static_cast<off64_t>(offset), static_cast<off64_t>(size),
-                      SYNC_FILE_RANGE_WRITE);
+    (void)::sync_file_range(out(), static_cast<off64_t>(offset), static_cast<off64_t>(size),
+                            SYNC_FILE_RANGE_WRITE);
   }
 
   char* buffer() {
@@ -78,12 +78,19 @@ class Copier {
   IoBuffer buffer_;
 };
 
+// The descriptor's position; -1 where it cannot be told, which the callers
+// take as a position that allows only the plain methods and no hints.
 off_t Position(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
 
-// Leaves both files' positions behind `size` bytes, as a copy through them would.
+// Leaves both files' positions behind `size` bytes, as a copy through them would:
+// the caller reads and writes on from there.
 void PlaceBehind(Copier& c, std::uint64_t size) {
-  ::lseek(c.in(), static_cast<off_t>(size), SEEK_SET);
-  ::lseek(c.out(), static_cast<off_t>(size), SEEK_SET);
+  if (::lseek(c.in(), static_cast<off_t>(size), SEEK_SET) < 0) {
+    throw IoError("seek", c.source().path(), errno);
+  }
+  if (::lseek(c.out(), static_cast<off_t>(size), SEEK_SET) < 0) {
+    throw IoError("seek", c.target().path(), errno);
+  }
 }
 
 // A copy of the whole source into an empty target, both at their start: only
@@ -227,11 +234,13 @@ bool CopyByKernel(Copier& c, bool strict, bool& rest_by_buffer) {
     }
     if (n == 0) {
       // The end of the source; but some file systems answer 0 at once for a
-      // file they cannot copy in the kernel: the buffer then does it.
+      // file they cannot copy in the kernel: the buffer then does it. So it
+      // does where the look fails: from where the source stands, it copies
+      // whatever is left, nothing at the end.
       if (!copied) {
         struct stat status {};
-        const off_t at = ::lseek(c.in(), 0, SEEK_CUR);
-        if (::fstat(c.in(), &status) == 0 && at >= 0 && status.st_size > at) return false;
+        const off_t at = Position(c.in());
+        if (at < 0 || ::fstat(c.in(), &status) != 0 || status.st_size > at) return false;
       }
       return true;
     }

@@ -2,15 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <glob.h>
 #include <linux/openat2.h>
+#include <sched.h>
 #include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "platform/area_identity.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
+#include "platform/unique_handles.h"
 
 namespace dorventa::platform {
 
@@ -54,52 +55,43 @@ std::string ParentDir(const std::string& path) {
 // followed: the directory as given (an area, named by whoever runs the
 // command), then the name resolved once, beneath it. openat2 where the kernel
 // has it; else openat with O_NOFOLLOW, which guards the last component, the
-// only one a file of an area has. Returns the descriptor or -1 with errno.
-int OpenBeneath(const std::string& path, int flags, mode_t mode) {
+// only one a file of an area has. Returns the descriptor, empty with errno set
+// when the open failed.
+UniqueFd OpenBeneath(const std::string& path, int flags, mode_t mode) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") {
-    return Retry([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+    return UniqueFd(
+        Retry([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
   }
-  const int dir_fd = Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (dir_fd < 0) return -1;
+  // Only a place to resolve the name from: its close, which keeps errno, has
+  // nothing to report.
+  const UniqueFd dir_fd(
+      Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  if (!dir_fd) return UniqueFd();
   open_how how{};
   how.flags = static_cast<__u64>(static_cast<unsigned int>(flags | O_CLOEXEC));
   how.mode = (flags & O_CREAT) != 0 ? static_cast<__u64>(mode) : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-  long fd = Retry([&] { return ::syscall(SYS_openat2, dir_fd, name.c_str(), &how, sizeof how); });
+  long fd =
+      Retry([&] { return ::syscall(SYS_openat2, dir_fd.get(), name.c_str(), &how, sizeof how); });
   if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
     // No openat2 here (an older kernel, or a sandbox that forbids it).
-    fd = Retry([&] { return ::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+    fd = Retry(
+        [&] { return ::openat(dir_fd.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
   }
-  const int error = errno;
-  ::close(dir_fd);
-  errno = error;
-  return static_cast<int>(fd);
+  return UniqueFd(static_cast<int>(fd));
 }
 
-// Checks that an opened descriptor is a writable regular file; closes it when not.
-int CheckWritableRegular(int fd) {
+// 0 when an opened descriptor is a writable regular file, else why it is not.
+int CheckWritableRegular(const UniqueFd& fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    return error;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A pipe or a device: reading it may never end, and it holds no list.
-    ::close(fd);
-    return EINVAL;
-  }
-  if (IsReadOnly(st)) {
-    ::close(fd);
-    return EACCES;
-  }
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A pipe or a device: reading it may never end, and it holds no list.
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (IsReadOnly(st)) return EACCES;
   return 0;
 }
 
@@ -108,14 +100,14 @@ FileStatus ToStatus(const struct stat& st);
 // An open descriptor on the disk.
 class DiskHandle : public FileHandle {
  public:
-  explicit DiskHandle(int fd) : fd_(fd) {}
-  ~DiskHandle() override { Close(); }
+  explicit DiskHandle(UniqueFd fd) : fd_(std::move(fd)) {}
   DiskHandle(const DiskHandle&) = delete;
   DiskHandle& operator=(const DiskHandle&) = delete;
 
   int Read(void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
     ssize_t n = Retry([&] {
-      return offset ? ::pread(fd_, buffer, size, static_cast<off_t>(*offset)) : ::read(fd_, buffer, size);
+      return offset ? ::pread(fd_.get(), buffer, size, static_cast<off_t>(*offset))
+                    : ::read(fd_.get(), buffer, size);
     });
     if (n < 0) return errno;
     done = static_cast<std::size_t>(n);
@@ -123,7 +115,8 @@ class DiskHandle : public FileHandle {
   }
   int Write(const void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
     ssize_t n = Retry([&] {
-      return offset ? ::pwrite(fd_, buffer, size, static_cast<off_t>(*offset)) : ::write(fd_, buffer, size);
+      return offset ? ::pwrite(fd_.get(), buffer, size, static_cast<off_t>(*offset))
+                    : ::write(fd_.get(), buffer, size);
     });
     if (n < 0) return errno;
     done = static_cast<std::size_t>(n);
@@ -131,61 +124,59 @@ class DiskHandle : public FileHandle {
   }
   int Size(std::uint64_t& size) override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return errno;
+    if (::fstat(fd_.get(), &st) != 0) return errno;
     size = static_cast<std::uint64_t>(st.st_size);
     return 0;
   }
   int Seek(std::uint64_t offset, bool to_end) override {
-    off_t at = to_end ? ::lseek(fd_, 0, SEEK_END) : ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    off_t at = to_end ? ::lseek(fd_.get(), 0, SEEK_END)
+                      : ::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET);
     return at < 0 ? errno : 0;
   }
   int AppendOnly() override {
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) return errno;
+    const int flags = ::fcntl(fd_.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags | O_APPEND) != 0) return errno;
     return 0;
   }
   int Position(std::uint64_t& at) override {
-    const off_t where = ::lseek(fd_, 0, SEEK_CUR);
+    const off_t where = ::lseek(fd_.get(), 0, SEEK_CUR);
     if (where < 0) return errno;
     at = static_cast<std::uint64_t>(where);
     return 0;
   }
   int Truncate(std::uint64_t size) override {
-    return Retry([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0 ? errno : 0;
+    return Retry([&] { return ::ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0 ? errno : 0;
   }
-  int Sync() override { return Retry([&] { return ::fsync(fd_); }) != 0 ? errno : 0; }
-  int Close() override {
-    if (fd_ < 0) return 0;
-    int fd = std::exchange(fd_, -1);
-    // close() must not be retried on EINTR: the descriptor is gone either way.
-    return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+  int Sync() override {
+    return Retry([&] { return ::fsync(fd_.get()); }) != 0 ? errno : 0;
   }
+  int Close() override { return fd_.Close(); }
   int SetMode(std::uint32_t mode) override {
-    return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+    return ::fchmod(fd_.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
   }
   int SetOwner(std::uint32_t uid, std::uint32_t gid) override {
-    return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+    return ::fchown(fd_.get(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
   }
   int Status(FileStatus& status) override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return errno;
+    if (::fstat(fd_.get(), &st) != 0) return errno;
     status = ToStatus(st);
     return 0;
   }
-  int fd() const override { return fd_; }
+  int fd() const override { return fd_.get(); }
   int Lock() override {
     // Refused only for as long as another command looks whether the file is in
     // use (FileSystem::ProbeLock), which holds its shared lock for a moment.
     // Anyone else holds it for good: a few tries only.
     for (int attempt = 0;; ++attempt) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return 0;
       if (errno != EWOULDBLOCK || attempt == 16) return errno;
-      ::sched_yield();
+      (void)::sched_yield();  // cannot fail on Linux
     }
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 FileStatus ToStatus(const struct stat& st) {
@@ -243,7 +234,8 @@ File::File(FileSystem* fs, std::unique_ptr<FileHandle> handle, std::string path)
     : fs_(fs), handle_(std::move(handle)), path_(std::move(path)) {}
 
 File::~File() {
-  if (handle_) handle_->Close();
+  // A close that matters was asked for with Close(), which reports it.
+  if (handle_) (void)handle_->Close();
 }
 
 File::File(File&& other) noexcept
@@ -255,7 +247,8 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (handle_) handle_->Close();
+    // As in the destructor: Close() is the one that reports.
+    if (handle_) (void)handle_->Close();
     fs_ = other.fs_;
     handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
@@ -341,7 +334,8 @@ void File::Close() {
   if (!handle_) return;
   std::unique_ptr<FileHandle> handle = std::move(handle_);
   if (int error = fs_->Check(FsOp::Close, path_)) {
-    handle->Close();
+    // The hook's failure is the one told; the file is let go all the same.
+    (void)handle->Close();
     throw IoError("close", path_, error);
   }
   if (int error = handle->Close()) throw IoError("close", path_, error);
@@ -372,10 +366,11 @@ void File::ReopenForReading() {
   const int current = fd();
   if (current < 0) return;
   const std::string self = "/proc/self/fd/" + std::to_string(current);
-  const int reopened = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-  if (reopened < 0) return;
-  std::unique_ptr<FileHandle> writer = std::move(handle_);
-  handle_ = std::make_unique<DiskHandle>(reopened);
+  // Where the file cannot be reopened (no /proc), it is read as it is.
+  UniqueFd reopened(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!reopened) return;
+  std::unique_ptr<FileHandle> writer =
+      std::exchange(handle_, std::make_unique<DiskHandle>(std::move(reopened)));
   if (int error = writer->Close()) throw IoError("close", path_, error);
   if (locked_) Lock();
 }
@@ -438,43 +433,46 @@ OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
   ActingAs acting(IdentityIn(ParentDir(path)));
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-  int fd = follow ? Retry([&] { return ::open(path.c_str(), flags); }) : OpenBeneath(path, flags, 0);
-  if (fd < 0) {
+  UniqueFd fd = follow ? UniqueFd(Retry([&] { return ::open(path.c_str(), flags); }))
+                       : OpenBeneath(path, flags, 0);
+  if (!fd) {
     result.error = errno;
     return result;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     result.error = errno;
-    ::close(fd);
     return result;
   }
   if (!S_ISREG(st.st_mode)) {
     result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
     return result;
   }
-  const int status_flags = ::fcntl(fd, F_GETFL);
-  if (status_flags >= 0) ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
-  result.file = Wrap(fd, path);
+  // Reads wait for the disk as every read does.
+  const int status_flags = ::fcntl(fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    result.error = errno;
+    return result;
+  }
+  result.file = Wrap(std::move(fd), path);
   return result;
 }
 
-File RealFileSystem::Wrap(int fd, const std::string& path) {
-  return File(this, std::make_unique<DiskHandle>(fd), path);
+File RealFileSystem::Wrap(UniqueFd fd, const std::string& path) {
+  return File(this, std::make_unique<DiskHandle>(std::move(fd)), path);
 }
 
 OpenResult RealFileSystem::OpenExisting(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Open, path)) != 0) return result;
   ActingAs acting(IdentityIn(ParentDir(path)));
-  int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); });
-  if (fd < 0) {
+  UniqueFd fd(Retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }));
+  if (!fd) {
     result.error = errno;
     return result;
   }
   if ((result.error = CheckWritableRegular(fd)) != 0) return result;
-  result.file = Wrap(fd, path);
+  result.file = Wrap(std::move(fd), path);
   return result;
 }
 
@@ -482,25 +480,24 @@ OpenResult RealFileSystem::CreateTemporary(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
   ActingAs acting(IdentityIn(ParentDir(path)));
-  int fd = OpenBeneath(path, O_RDWR | O_CREAT, kNewFileMode);
-  if (fd < 0) {
+  UniqueFd fd = OpenBeneath(path, O_RDWR | O_CREAT, kNewFileMode);
+  if (!fd) {
     result.error = errno;
     return result;
   }
   if ((result.error = CheckWritableRegular(fd)) != 0) return result;
+  // A file that cannot be looked at may hold content as well: it is left alone.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
     result.error = kErrorStaleTemporary;
     return result;
   }
   if (st.st_nlink != 1) {
     // A hard link: the list would be written into a file elsewhere as well.
-    ::close(fd);
     result.error = EMLINK;
     return result;
   }
-  result.file = Wrap(fd, path);
+  result.file = Wrap(std::move(fd), path);
   return result;
 }
 
@@ -508,12 +505,12 @@ OpenResult RealFileSystem::CreateExclusive(const std::string& path) {
   OpenResult result;
   if ((result.error = Check(FsOp::Create, path)) != 0) return result;
   ActingAs acting(IdentityIn(ParentDir(path)));
-  int fd = OpenBeneath(path, O_RDWR | O_CREAT | O_EXCL, kNewFileMode);
-  if (fd < 0) {
+  UniqueFd fd = OpenBeneath(path, O_RDWR | O_CREAT | O_EXCL, kNewFileMode);
+  if (!fd) {
     result.error = errno;
     return result;
   }
-  result.file = Wrap(fd, path);
+  result.file = Wrap(std::move(fd), path);
   return result;
 }
 
@@ -521,10 +518,11 @@ File RealFileSystem::CreateOrTruncate(const std::string& path) {
   CheckOrThrow(FsOp::Create, "create", path);
   ActingAs acting(IdentityIn(ParentDir(path)));
   // Opened without O_TRUNC first: the read-only test must come before anything is emptied.
-  int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
-  if (fd < 0) throw IoError("create", path, errno);
+  UniqueFd fd(
+      Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); }));
+  if (!fd) throw IoError("create", path, errno);
   if (int error = CheckWritableRegular(fd)) throw IoError("create", path, error);
-  File file = Wrap(fd, path);
+  File file = Wrap(std::move(fd), path);
   file.Truncate(0);
   return file;
 }
@@ -580,6 +578,8 @@ bool RealFileSystem::TryRemove(const std::string& path) noexcept {
 
 std::optional<FsIdentity> RealFileSystem::IdentityIn(const std::string& dir) const {
   if (!act_as_area_owner_ || ::geteuid() != 0) return std::nullopt;
+  // A directory that cannot be looked at cannot be worked in either: the
+  // call that follows fails there on its own and says why.
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
   return AreaIdentity(ToStatus(st), 0);
@@ -588,11 +588,12 @@ std::optional<FsIdentity> RealFileSystem::IdentityIn(const std::string& dir) con
 void RealFileSystem::SyncDirectory(const std::string& dir) {
   CheckOrThrow(FsOp::Sync, "sync", dir);
   ActingAs acting(IdentityIn(dir));
-  int fd = Retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) throw IoError("sync", dir, errno);
-  int rc = Retry([&] { return ::fsync(fd); });
-  int error = errno;
-  ::close(fd);
+  UniqueFd fd(Retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!fd) throw IoError("sync", dir, errno);
+  const int rc = Retry([&] { return ::fsync(fd.get()); });
+  const int error = errno;
+  // Nothing is written through a directory's descriptor: the fsync told
+  // whatever there was to tell, and the close has nothing to add.
   // Some file systems cannot sync a directory; their entries are as durable as they get.
   if (rc != 0 && error != EINVAL && error != ENOTSUP) throw IoError("sync", dir, error);
 }
@@ -625,10 +626,11 @@ std::vector<std::string> RealFileSystem::ListNamesWhere(
   int failed = Check(FsOp::List, dir);
   ActingAs acting(IdentityIn(dir));
   if (failed == 0) {
-    if (DIR* d = ::opendir(dir.c_str())) {
+    // Only read: the stream's close has nothing to report.
+    if (const UniqueDir d(::opendir(dir.c_str())); d) {
       for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(d);
+        const dirent* entry = ::readdir(d.get());
         if (entry == nullptr) {
           failed = errno;
           break;
@@ -637,7 +639,6 @@ std::vector<std::string> RealFileSystem::ListNamesWhere(
         if (name == "." || name == ".." || !keep(name)) continue;
         names.emplace_back(name);
       }
-      ::closedir(d);
     } else {
       failed = errno;
     }
@@ -699,10 +700,11 @@ std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, 
   int failed = Check(FsOp::List, dir);
   ActingAs acting(IdentityIn(dir));
   if (failed == 0) {
-    if (DIR* d = ::opendir(dir.c_str())) {
+    // Only read: the stream's close has nothing to report.
+    if (const UniqueDir d(::opendir(dir.c_str())); d) {
       for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(d);
+        const dirent* entry = ::readdir(d.get());
         if (entry == nullptr) {
           failed = errno;
           break;
@@ -715,16 +717,17 @@ std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, 
           out.is_directory = true;
         } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
           // The directory does not say, or the entry is a link: ask for its target.
+          // What cannot be reached (a dangling link, a loop) is no directory.
           struct stat st {};
           const bool asked = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0;
-          out.is_link = entry->d_type == DT_LNK ||
-                        (asked && ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISLNK(st.st_mode));
-          out.is_directory = asked && ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 &&
+          out.is_link =
+              entry->d_type == DT_LNK ||
+              (asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISLNK(st.st_mode));
+          out.is_directory = asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, 0) == 0 &&
                              S_ISDIR(st.st_mode);
         }
       }
-      ::closedir(d);
     } else {
       failed = errno;
     }
@@ -745,14 +748,13 @@ bool RealFileSystem::MatchesAny(const std::string& pattern) {
 
 FileSystem::LockState RealFileSystem::ProbeLock(const std::string& path) {
   if (Check(FsOp::Open, path) != 0) return LockState::kUnknown;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return LockState::kUnknown;
+  const UniqueFd fd(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return LockState::kUnknown;
   // A shared lock is refused only while someone holds the exclusive one; ours
-  // goes again with the descriptor.
-  LockState state = LockState::kFree;
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) state = errno == EWOULDBLOCK ? LockState::kHeld : LockState::kUnknown;
-  ::close(fd);
-  return state;
+  // goes again with the descriptor, whose close has nothing else to report.
+  if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return LockState::kFree;
+  return errno == EWOULDBLOCK ? LockState::kHeld : LockState::kUnknown;
 }
 
 CatalogueLock::~CatalogueLock() {
@@ -760,15 +762,15 @@ CatalogueLock::~CatalogueLock() {
 }
 
 void CatalogueLock::Let() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  // The locks go with the descriptor; nothing was written through it.
+  fd_.Reset();
   if (release_) std::exchange(release_, nullptr)();
 }
 
 CatalogueLock& CatalogueLock::operator=(CatalogueLock&& other) noexcept {
   if (this != &other) {
     Let();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     release_ = std::exchange(other.release_, nullptr);
   }
   return *this;
@@ -792,8 +794,10 @@ int TryCatalogueLocks(int fd, bool exclusive) {
   if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EWOULDBLOCK) {
+      // Best effort: a record lock left behind goes with the descriptor, and
+      // the next attempt on it takes it again.
       range.l_type = F_UNLCK;
-      ::fcntl(fd, F_OFD_SETLK, &range);
+      (void)::fcntl(fd, F_OFD_SETLK, &range);
     }
     return error;
   }
@@ -812,11 +816,13 @@ long LockHolder(int fd, bool exclusive) {
   char device[64];
   std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  std::FILE* locks = std::fopen("/proc/locks", "re");
-  if (locks == nullptr) return 0;
+  // Only read: its close has nothing to report. A read that fails ends the
+  // search as the end does: the holder is told where the kernel says.
+  const UniqueStdioFile locks(std::fopen("/proc/locks", "re"));
+  if (!locks) return 0;
   long holder = 0;
   char line[512];
-  while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+  while (holder == 0 && std::fgets(line, sizeof line, locks.get()) != nullptr) {
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; a waiter's line has "->".
     if (std::strstr(line, "->") != nullptr) continue;
     char kind[16], advisory[16], access[16], where[64];
@@ -824,7 +830,6 @@ long LockHolder(int fd, bool exclusive) {
     if (std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, advisory, access, &pid, where) != 5) continue;
     if (pid > 0 && pid != ::getpid() && std::strcmp(where, device) == 0) holder = pid;
   }
-  std::fclose(locks);
   return holder;
 }
 
@@ -838,19 +843,22 @@ LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, boo
   // A board that replaces the catalogue makes a new file: the lock taken on
   // the old one is let go and the new one locked, a few times at most.
   for (int replaced = 0; replaced < 100; ++replaced) {
-    int fd = -1;
+    UniqueFd held;
     {
       ActingAs acting(IdentityIn(ParentDir(path)));
-      fd = Retry([&] { return ::open(path.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC); });
+      held.Reset(Retry([&] {
+        return ::open(path.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+      }));
     }
-    if (fd < 0) {
+    if (!held) {
       result.error = errno;
       return result;
     }
-    CatalogueLock held(fd);
+    const int fd = held.get();
     // A FUSE file system keeps a file that is replaced while still open as a
     // ".fuse_hidden" file, and some (fusefat) never remove it: no lock is
-    // kept open over the list there.
+    // kept open over the list there. A volume that cannot be told is locked
+    // as any other: the lock is what a board expects.
     struct statfs volume {};
     if (::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic) return result;
     auto pause = std::chrono::milliseconds(1);
@@ -870,7 +878,8 @@ LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, boo
           return result;
         }
       }
-      ::usleep(static_cast<useconds_t>(pause.count() * 1000));
+      // A signal that cuts the pause short only makes the next look come sooner.
+      (void)::usleep(static_cast<useconds_t>(pause.count() * 1000));
       pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     struct stat locked {}, named {};
@@ -885,7 +894,7 @@ LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, boo
     }
     if (named_rc == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
       result.status = ToStatus(locked);
-      result.lock = std::move(held);
+      result.lock = CatalogueLock(std::move(held));
       return result;
     }
   }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_handles.h"
+
 namespace dorventa::platform {
 
 class IoError;
@@ -198,20 +200,20 @@ struct OpenResult {
 class CatalogueLock {
  public:
   CatalogueLock() = default;
-  explicit CatalogueLock(int fd) : fd_(fd) {}
+  explicit CatalogueLock(UniqueFd fd) : fd_(std::move(fd)) {}
   /// A lock of a layer without descriptors, let go by calling `release`.
   explicit CatalogueLock(std::function<void()> release) : release_(std::move(release)) {}
   ~CatalogueLock();
   CatalogueLock(CatalogueLock&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), release_(std::exchange(other.release_, nullptr)) {}
+      : fd_(std::move(other.fd_)), release_(std::exchange(other.release_, nullptr)) {}
   CatalogueLock& operator=(CatalogueLock&& other) noexcept;
   CatalogueLock(const CatalogueLock&) = delete;
   CatalogueLock& operator=(const CatalogueLock&) = delete;
-  bool held() const { return fd_ >= 0 || static_cast<bool>(release_); }
+  bool held() const { return static_cast<bool>(fd_) || static_cast<bool>(release_); }
 
  private:
   void Let();
-  int fd_ = -1;
+  UniqueFd fd_;
   std::function<void()> release_;
 };
 
@@ -442,7 +444,7 @@ class RealFileSystem : public FileSystem {
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 
  private:
-  File Wrap(int fd, const std::string& path);
+  File Wrap(UniqueFd fd, const std::string& path);
   /// The identity to work with in directory `dir`: its owner's where root acts
   /// as the owner of an area there, else nothing (the program's own).
   std::optional<FsIdentity> IdentityIn(const std::string& dir) const;

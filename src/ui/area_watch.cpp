@@ -6,6 +6,7 @@
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "platform/paths.h"
+#include "ui/name_order.h"
 
 namespace dorventa::ui {
 
@@ -44,10 +45,10 @@ std::vector<ListEdit> SortedListEdits(const std::vector<std::string>& old_names,
   std::size_t j = 0;    // in new_names
   std::size_t row = 0;  // in the list as the steps so far leave it
   while (i < old_names.size() || j < new_names.size()) {
-    if (j == new_names.size() || (i < old_names.size() && old_names[i] < new_names[j])) {
+    if (j == new_names.size() || (i < old_names.size() && NameBefore(old_names[i], new_names[j]))) {
       Add(edits, ListEdit::Kind::kRemove, row, 0);
       ++i;
-    } else if (i == old_names.size() || new_names[j] < old_names[i]) {
+    } else if (i == old_names.size() || NameBefore(new_names[j], old_names[i])) {
       Add(edits, ListEdit::Kind::kInsert, row, j);
       ++j;
       ++row;

@@ -26,7 +26,8 @@ struct ListEdit {
 };
 
 /// The fewest runs of removals and insertions that turn `old_names` into
-/// `new_names`, both in byte order and each name once (a directory's listing):
+/// `new_names`, both in the panes' order (ui::NameOrder) and each name once (a
+/// directory's listing):
 /// a name in both stays where it is, so whatever a view keeps on it (selection,
 /// current item) stays with it. One pass over both lists.
 std::vector<ListEdit> SortedListEdits(const std::vector<std::string>& old_names,

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/progress.h"
 #include "platform/volumes.h"
+#include "ui/name_order.h"
 
 namespace dorventa::ui {
 
@@ -15,7 +16,7 @@ std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& 
   for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
     if (!entry.is_directory) names.push_back(std::move(entry.name));
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), NameOrder());
   return names;
 }
 

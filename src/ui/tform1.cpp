@@ -10,9 +10,10 @@
 #include "platform/progress.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
-#include "transfer/operations.h"
 #include "transfer/edit.h"
 #include "transfer/file_copy.h"
+#include "transfer/list_checks.h"
+#include "transfer/operations.h"
 #include "ui/lock_wait.h"
 
 namespace dorventa::ui {
@@ -232,8 +233,15 @@ void TForm1::EditSettings(SettingsDialog& dialog, bool cancel_ends) {
 }
 
 void TForm1::StartIn(Pane pane, const std::string& dir) {
-  const std::string start = transfer::IsDir(fs_, dir) ? dir : kFallbackStartDir;
+  const bool found = transfer::IsDir(fs_, dir);
+  const std::string start = found ? dir : kFallbackStartDir;
   PaneControls& c = controls(pane);
+  if (!found) {
+    // Said once, in the pane that shows the root instead.
+    c.descriptions.Clear();
+    c.descriptions.Append(
+        catalog::messages::StartDirMissing(platform::Utf8ToCp850(dir).value_or(dir)));
+  }
   c.drive.SelectVolumeOf(start);
   c.directories.SetDirectory(start);
   // The file list shows the directory the directory list settled on.
@@ -396,12 +404,23 @@ PaneLookup TForm1::LookupFor(Pane pane, const std::string& name,
 // ---------------------------------------------------------------------------
 // Commands
 
+namespace {
+
+// The area's own lists are no part of a selection of several files (Ctrl+A
+// takes them along): moved, copied or deleted they would only be refused.
+std::vector<std::string> WithoutOwnLists(std::vector<std::string> names) {
+  std::erase_if(names, [](const std::string& name) { return transfer::IsOwnList(name); });
+  return names;
+}
+
+}  // namespace
+
 void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
   if (busy_) return;  // one command at a time
   PaneControls& from = controls(source);
   PaneControls& to = controls(target);
-  std::vector<std::string> names = from.files.SelectedNames();
-  if (names.size() > 1) {
+  std::vector<std::string> names = WithoutOwnLists(from.files.SelectedNames());
+  if (names.size() > 1 || (names.size() == 1 && from.files.SelectedNames().size() > 1)) {
     TransferBatch(source, target, mode, std::move(names));
     return;
   }
@@ -445,8 +464,8 @@ void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
 void TForm1::DeleteFile(Pane pane) {
   if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
-  std::vector<std::string> names = c.files.SelectedNames();
-  if (names.size() > 1) {
+  std::vector<std::string> names = WithoutOwnLists(c.files.SelectedNames());
+  if (names.size() > 1 || (names.size() == 1 && c.files.SelectedNames().size() > 1)) {
     DeleteBatch(pane, std::move(names));
     return;
   }

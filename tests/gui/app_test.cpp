@@ -253,35 +253,63 @@ class TestApp : public QObject {
     QVERIFY(dorventa::app::UsageText().contains("--as-root-in-shared-areas"));
   }
 
-  void theProgramAnswersVersionAndRefusesUnknownArguments() {
+  // --version prints the caption and --help the usage, each alone on standard
+  // output; with the window's platform and without any display alike (and in
+  // English), as neither needs a window.
+  void theProgramAnswersVersionAndHelp_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<QByteArray>("out");
+    const QByteArray caption("Dorventa v1.3 (7.11.96)\n");
+    const QByteArray usage = dorventa::app::UsageText().toUtf8();
+    QTest::addRow("--version") << "--version" << false << caption;
+    QTest::addRow("--help") << "--help" << false << usage;
+    QTest::addRow("--version without a display") << "--version" << true << caption;
+    QTest::addRow("--help without a display") << "--help" << true << usage;
+  }
+  void theProgramAnswersVersionAndHelp() {
+    QFETCH(QString, argument);
+    QFETCH(bool, headless);
+    QFETCH(QByteArray, out);
     QProcess program;
-    program.start(DORVENTA_GUI, {"--version"});
+    if (headless) {
+      QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL"}) {
+        bare.remove(QString::fromLatin1(name));
+      }
+      bare.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+      program.setProcessEnvironment(bare);
+    }
+    program.start(DORVENTA_GUI, {argument});
     QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(program.readAllStandardOutput(), QByteArray("Dorventa v1.3 (7.11.96)\n"));
+    QCOMPARE(program.readAllStandardOutput(), out);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+  }
 
-    // Without a display (and in English): the same answer, as it needs no window.
-    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL"}) {
-      headless.remove(QString::fromLatin1(name));
+  void theUsageNamesEveryOption() {
+    const QString usage = dorventa::app::UsageText();
+    QVERIFY2(usage.startsWith("Usage: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
+                              "       dorventa --help | --version\n"),
+             qPrintable(usage));
+    for (const char* option : {"--settings FILE  ", "--as-root-in-shared-areas\n"}) {
+      QVERIFY2(usage.contains(QLatin1String("\n") + QLatin1String(option)), option);
     }
-    headless.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-    for (const char* argument : {"--version", "--help"}) {
-      QProcess bare;
-      bare.setProcessEnvironment(headless);
-      bare.start(DORVENTA_GUI, {QString::fromLatin1(argument)});
-      QVERIFY(bare.waitForFinished(30000));
-      QCOMPARE(bare.exitStatus(), QProcess::NormalExit);
-      QCOMPARE(bare.exitCode(), 0);
-      const QByteArray out = bare.readAllStandardOutput();
-      QVERIFY2(out == "Dorventa v1.3 (7.11.96)\n" || out.startsWith("Usage: dorventa"),
-               out.constData());
-    }
+  }
 
+  void theProgramRefusesUnknownArguments() {
+    QProcess program;
     program.start(DORVENTA_GUI, {"--no-such-option"});
     QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 2);
-    QVERIFY(program.readAllStandardError().contains("Usage: dorventa"));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    // The platform's own warnings, if any, may come first.
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(err.endsWith("dorventa: unknown argument: --no-such-option\n\n" +
+                          dorventa::app::UsageText().toUtf8()),
+             err.constData());
   }
 };
 

@@ -3,9 +3,10 @@
 // run the repairs; the main window's layout stays as it is.
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -14,15 +15,16 @@
 #include "ui/qt/vf_un1.h"
 #include "ui/qt/widgets/file_list_box.h"
 
-using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
 using dorventa::guitest::CrLf;
 using dorventa::guitest::Find;
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::ModalDriver;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::TypeText;
+using dorventa::guitest::WindowFixture;
 using dorventa::guitest::WriteBytes;
 using namespace dorventa::ui::qt;
 
@@ -30,13 +32,10 @@ namespace {
 
 const std::string kUpperBbs = CrLf({"ALPHA.ZIP    Erste Zeile", "GONE.ZIP     Weg", "   |auch weg"});
 
-class TestAreaCheckDialog : public QObject {
+class TestAreaCheckDialog : public QObject, public WindowFixture {
   Q_OBJECT
 
  private:
-  FileListBox* Files(bool upper) {
-    return Find<FileListBox>(window_.get(), upper ? "FileListBox1" : "FileListBox2");
-  }
   QMenu* Menu(bool upper) { return Find<QMenu>(window_.get(), upper ? "FileListBox1Menu" : "FileListBox2Menu"); }
   // The right mouse button's context menu request on a pane's file list.
   void RightClick(bool upper) {
@@ -45,8 +44,6 @@ class TestAreaCheckDialog : public QObject {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
   }
-  std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
-
   // Opens the report dialog from a pane's context menu, runs `act` in it, and
   // returns the report's text as the dialog showed it first. Each repair `act`
   // starts asks first: `answers` say yes (true) or no to them in turn, and
@@ -77,9 +74,6 @@ class TestAreaCheckDialog : public QObject {
     return first_report;
   }
 
-  std::unique_ptr<Area> area_;
-  std::unique_ptr<MainWindow> window_;
-
  private slots:
   void init() {
     area_ = std::make_unique<Area>();
@@ -88,14 +82,9 @@ class TestAreaCheckDialog : public QObject {
     WriteBytes(Upper("FILES.RDC"), RdcRecord("ALPHA.ZIP", 1) + RdcRecord("GONE.ZIP", 2));
     area_->WriteFiles(area_->lower(), {"OTHER.ZIP"});
     area_->StoreSettings();
-    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
+    QVERIFY(OpenWindow());
   }
-  void cleanup() {
-    window_.reset();
-    area_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   void rightClickAndMenuKeyOpenTheMenu() {
     for (bool upper : {true, false}) {
@@ -167,10 +156,29 @@ class TestAreaCheckDialog : public QObject {
   }
 
   void lowerPaneChecksItsOwnArea() {
-    const QString report = OpenDialog(false, [](QWidget&) {});
-    QVERIFY2(report.startsWith(QString::fromStdString(area_->lower())), qPrintable(report));
-    QVERIFY2(report.contains(QStringLiteral("OTHER.ZIP")), qPrintable(report));
+    bool add = false;
+    bool remove = true;
+    bool recover = true;
+    const QString report = OpenDialog(false, [&](QWidget& dialog) {
+      add = dialog.findChild<QPushButton*>("AddMissing")->isEnabled();
+      remove = dialog.findChild<QPushButton*>("RemoveOrphans")->isEnabled();
+      recover = dialog.findChild<QPushButton*>("RecoverTemp")->isEnabled();
+    });
+    QCOMPARE(report, QString::fromStdString(area_->lower()) +
+                         QStringLiteral(": 1 finding (1 file, 0 entries, 0 records)\n"
+                                        "  Files without an entry in FILES.BBS: 1\n"
+                                        "    OTHER.ZIP\n"
+                                        "    (mended by --repair --add-missing)\n"
+                                        "1 area checked: 1 finding"));
+    QVERIFY(add);
+    QVERIFY(!remove);
+    QVERIFY(!recover);
+    // Only looked at: neither area changed.
+    QCOMPARE(QDir(QString::fromStdString(area_->lower()))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"OTHER.ZIP"}));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1) + RdcRecord("GONE.ZIP", 2));
   }
 };
 

@@ -158,7 +158,8 @@ class TestBoxes : public QObject {
     auto* file = Find<QLabel>(&box, "StaticText2");
     QVERIFY(question != nullptr && file != nullptr);
     QCOMPARE(question->text(), QString("Sind Sie sich sicher ?"));
-    const QString whole = "Datei " + name + " in " + dir;
+    // The question's verb comes first, the directory's end last.
+    const QString whole = QString::fromUtf8("Datei löschen: ") + name + " in " + dir;
     QCOMPARE(file->toolTip(), whole);
     // The line fits its label: whole when it can, else shortened in the middle
     // so that the start of the name and the end of the directory still show.
@@ -166,7 +167,7 @@ class TestBoxes : public QObject {
     if (file->fontMetrics().horizontalAdvance(whole) <= file->width()) {
       QCOMPARE(file->text(), whole);
     } else {
-      QVERIFY(file->text().startsWith("Datei A_"));
+      QVERIFY(file->text().startsWith(QString::fromUtf8("Datei löschen: A_")));
       QVERIFY(file->text().endsWith("still"));
       QVERIFY(file->text().contains(QChar(0x2026)));
     }

@@ -54,18 +54,19 @@ class TestControls : public QObject {
   Q_OBJECT
 
  private slots:
-  void fileListListsFilesInByteOrder() {
+  // As people read names: case aside, numbers by their value.
+  void fileListListsFilesAsPeopleReadThem() {
     Area area;
     const std::string dir = area.MakeDir(area.root() + "/files");
-    area.WriteFiles(dir, {"b.zip", ".hidden", "A.ZIP", "a.zip", "Z"});
+    area.WriteFiles(dir, {"b.zip", ".hidden", "A.ZIP", "a.zip", "Z", "F10.ZIP", "f9.zip"});
     area.MakeDir(dir + "/SUBDIR");
     QVERIFY(::symlink((dir + "/b.zip").c_str(), (dir + "/link-to-file").c_str()) == 0);
     QVERIFY(::symlink((dir + "/SUBDIR").c_str(), (dir + "/link-to-dir").c_str()) == 0);
 
     FileListBox list("FileListBox1", nullptr);
     list.SetDirectory(dir + "/");
-    QCOMPARE(DisplayedRows(list), QStringList({".hidden", "A.ZIP", "Z", "a.zip", "b.zip",
-                                               "link-to-file"}));
+    QCOMPARE(DisplayedRows(list), QStringList({".hidden", "A.ZIP", "a.zip", "b.zip", "f9.zip",
+                                               "F10.ZIP", "link-to-file", "Z"}));
     QCOMPARE(list.directory(), dir);
     QVERIFY(!list.SelectedName().has_value());
   }

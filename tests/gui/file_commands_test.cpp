@@ -27,18 +27,19 @@
 #include "ui/qt/widgets/description_list_box.h"
 #include "ui/qt/widgets/file_list_box.h"
 
-using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
 using dorventa::guitest::ClickRow;
 using dorventa::guitest::CrLf;
 using dorventa::guitest::Exists;
 using dorventa::guitest::Find;
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::ModalDriver;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::RowOf;
 using dorventa::guitest::TypeText;
+using dorventa::guitest::WindowFixture;
 using dorventa::guitest::WriteBytes;
 using namespace dorventa::ui::qt;
 namespace platform = dorventa::platform;
@@ -50,29 +51,20 @@ constexpr int kFiles = 50;
 
 QString FileName(int i) { return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0')); }
 
-std::vector<std::string> Lines(std::initializer_list<std::string> lines) { return lines; }
+std::vector<std::string> Texts(std::initializer_list<std::string> lines) {
+  return lines;
+}
 
 }  // namespace
 
-class FileCommandsTest : public QObject {
+class FileCommandsTest : public QObject, public WindowFixture {
   Q_OBJECT
 
-  FileListBox* Files(bool upper) {
-    return Find<FileListBox>(window_.get(), upper ? "FileListBox1" : "FileListBox2");
-  }
-  DescriptionListBox* List(bool upper) {
-    return Find<DescriptionListBox>(window_.get(), upper ? "ListBox1" : "ListBox2");
-  }
-  std::string Upper(const QString& name) const { return area_->upper() + "/" + name.toStdString(); }
-  std::string Lower(const QString& name) const { return area_->lower() + "/" + name.toStdString(); }
   void ClickWith(FileListBox* files, int row, Qt::KeyboardModifiers modifiers) {
     const QModelIndex index = files->model()->index(row, 0);
     files->scrollTo(index);
     QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers, files->visualRect(index).center());
   }
-
-  std::unique_ptr<Area> area_;
-  std::unique_ptr<MainWindow> window_;
 
  private slots:
   // The upper area holds F00.ZIP ... F49.ZIP, each with an entry and a record.
@@ -90,14 +82,9 @@ class FileCommandsTest : public QObject {
     WriteBytes(Upper("FILES.RDC"), rdc);
     area_->WriteFiles(area_->lower(), {"LOWER.ZIP"});
     area_->StoreSettings();
-    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
+    QVERIFY(OpenWindow());
   }
-  void cleanup() {
-    window_.reset();
-    area_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   // -------------------------------------------------------------------------
   // The runner
@@ -218,7 +205,7 @@ class FileCommandsTest : public QObject {
     ClickWith(files, kFiles - 1, Qt::ShiftModifier);
     QCOMPARE(static_cast<int>(files->SelectedNames().size()), kFiles);
     // The pane shows the current file, the last one clicked.
-    QCOMPARE(List(true)->lines(), Lines({"Datei 49"}));
+    QCOMPARE(Lines(true)->lines(), Texts({"Datei 49"}));
     QTest::keyClick(files, Qt::Key_F6);
     QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), 2, kPatienceMs);  // the two lists stay
     QCOMPARE(Files(false)->model()->rowCount(), kFiles + 3);
@@ -230,8 +217,8 @@ class FileCommandsTest : public QObject {
     const std::string lower_bbs = *ReadBytes(Lower("FILES.BBS"));
     QVERIFY(lower_bbs.find("F17.ZIP      Datei 17\r\n") != std::string::npos);
     QCOMPARE(ReadBytes(Upper("FILES.RDC")), std::string());
-    QCOMPARE(List(true)->lines(), Lines({messages::BatchMoved(kFiles)}));
-    QCOMPARE(List(false)->lines(), Lines({messages::BatchMoved(kFiles)}));
+    QCOMPARE(Lines(true)->lines(), Texts({messages::BatchMoved(kFiles)}));
+    QCOMPARE(Lines(false)->lines(), Texts({messages::BatchMoved(kFiles)}));
   }
 
   void stopInTheWindowsProgressDialogLeavesBothAreasAsTheyWere() {
@@ -254,9 +241,10 @@ class FileCommandsTest : public QObject {
     ClickWith(files, 9, Qt::ShiftModifier);
     hold = true;
     QTest::keyClick(files, Qt::Key_F6);
-    QTRY_COMPARE_WITH_TIMEOUT(List(true)->lines(), Lines({std::string(messages::kStopped)}), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Lines(true)->lines(), Texts({std::string(messages::kStopped)}),
+                              kPatienceMs);
     area_->fs.SetFaultHook(nullptr);
-    QCOMPARE(List(false)->lines(), Lines({std::string(messages::kStopped)}));
+    QCOMPARE(Lines(false)->lines(), Texts({std::string(messages::kStopped)}));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
     QCOMPARE(ReadBytes(Upper("FILES.RDC")), rdc);
     for (int i = 0; i < 10; ++i) QVERIFY(Exists(Upper(FileName(i))));
@@ -270,8 +258,8 @@ class FileCommandsTest : public QObject {
     ClickRow(*files, 3);
     QTest::keyClick(files, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(files, Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(files->SelectedNames(), (Lines({"F03.ZIP", "F04.ZIP", "F05.ZIP"})));
-    QCOMPARE(List(true)->lines(), Lines({"Datei 5"}));
+    QCOMPARE(files->SelectedNames(), (Texts({"F03.ZIP", "F04.ZIP", "F05.ZIP"})));
+    QCOMPARE(Lines(true)->lines(), Texts({"Datei 5"}));
     QTest::keyClick(files, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(static_cast<int>(files->SelectedNames().size()), kFiles + 2);
     ClickWith(files, 3, Qt::ControlModifier);
@@ -284,11 +272,15 @@ class FileCommandsTest : public QObject {
     ClickWith(files, 2, Qt::ControlModifier);
     ClickWith(files, 4, Qt::ControlModifier);
     QStringList listed;
+    QString title;
+    QString question;
     QString count;
     ModalDriver driver;
     driver.Then("BatchMsgBox", [&](QWidget& box) {
       auto* names = box.findChild<QListWidget*>("BatchNames");
       for (int row = 0; row < names->count(); ++row) listed << names->item(row)->text();
+      title = box.windowTitle();
+      question = box.findChild<QLabel*>("Question")->text();
       count = box.findChild<QLabel*>("BatchCount")->text();
       Click(box.findChild<QPushButton*>("BitButton1"));
     });
@@ -297,10 +289,23 @@ class FileCommandsTest : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
     QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), kFiles - 1, kPatienceMs);
     QCOMPARE(listed, QStringList({"F01.ZIP", "F02.ZIP", "F04.ZIP"}));
-    QVERIFY2(count.startsWith(QStringLiteral("3 Dateien")), qPrintable(count));
-    for (int i : {1, 2, 4}) QVERIFY(!Exists(Upper(FileName(i))));
-    QVERIFY(Exists(Upper(FileName(3))));
-    QCOMPARE(List(true)->lines(), Lines({messages::BatchDeleted(3)}));
+    QCOMPARE(title, QStringLiteral("Frage"));
+    QCOMPARE(question, QStringLiteral("Sind Sie sich sicher ?"));
+    QCOMPARE(count, QStringLiteral("3 Dateien in %1 l\u00f6schen:")
+                        .arg(QString::fromStdString(area_->upper())));
+    // The three files go with their entries and records, and nothing else does.
+    std::string bbs;
+    std::string rdc;
+    for (int i = 0; i < kFiles; ++i) {
+      const bool gone = i == 1 || i == 2 || i == 4;
+      QCOMPARE(Exists(Upper(FileName(i))), !gone);
+      if (gone) continue;
+      bbs += CrLf({FileName(i).toStdString() + "      Datei " + std::to_string(i)});
+      rdc += RdcRecord(FileName(i).toStdString(), i);
+    }
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), rdc);
+    QCOMPARE(Lines(true)->lines(), Texts({messages::BatchDeleted(3)}));
   }
 
   // -------------------------------------------------------------------------
@@ -340,7 +345,7 @@ class FileCommandsTest : public QObject {
     menu->close();
     QTRY_VERIFY_WITH_TIMEOUT(Exists(Lower(FileName(0))), kPatienceMs);
     QVERIFY(Exists(Upper(FileName(0))));
-    QCOMPARE(List(false)->lines(), Lines({std::string(messages::kCopied)}));
+    QCOMPARE(Lines(false)->lines(), Texts({std::string(messages::kCopied)}));
   }
 
   void theButtonsKeepWorking() {
@@ -348,7 +353,7 @@ class FileCommandsTest : public QObject {
     Click(Find<QPushButton>(window_.get(), "DownMove"));
     QTRY_VERIFY_WITH_TIMEOUT(Exists(Lower(FileName(5))), kPatienceMs);
     QVERIFY(!Exists(Upper(FileName(5))));
-    QCOMPARE(List(true)->lines(), Lines({std::string(messages::kMoved)}));
+    QCOMPARE(Lines(true)->lines(), Texts({std::string(messages::kMoved)}));
   }
 
   // -------------------------------------------------------------------------
@@ -375,7 +380,7 @@ class FileCommandsTest : public QObject {
     const std::string bbs = *ReadBytes(Upper("FILES.BBS"));
     QVERIFY(bbs.find("NEU.ZIP      Datei 7\r\n") != std::string::npos);
     QCOMPARE(bbs.find("F07.ZIP"), std::string::npos);
-    QCOMPARE(List(true)->lines(), Lines({std::string(messages::kRenamed)}));
+    QCOMPARE(Lines(true)->lines(), Texts({std::string(messages::kRenamed)}));
     QVERIFY(RowOf(*files, "NEU.ZIP") >= 0);
   }
 
@@ -404,7 +409,8 @@ class FileCommandsTest : public QObject {
     driver.Start();
     QTest::keyClick(files, Qt::Key_Return);
     QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
-    QTRY_COMPARE_WITH_TIMEOUT(List(true)->lines(), Lines({std::string(messages::kDescriptionWritten)}), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Lines(true)->lines(),
+                              Texts({std::string(messages::kDescriptionWritten)}), kPatienceMs);
     QCOMPARE(first_text, QStringLiteral("Datei 9"));
     QVERIFY(fixed_pitch);
     QVERIFY2(problem.contains(QStringLiteral("\u20ac")), qPrintable(problem));

@@ -16,25 +16,6 @@ namespace dorventa::guitest {
 
 void UseGermanLocale() { ::setenv("LC_ALL", "C.UTF-8", 1); }
 
-std::string CrLf(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string RdcRecord(std::string_view name, std::int32_t count) {
-  std::string record(name.substr(0, 12));
-  record.resize(12, '\0');
-  const auto value = static_cast<std::uint32_t>(count);
-  for (int shift = 0; shift < 32; shift += 8) {
-    record += static_cast<char>((value >> shift) & 0xFFu);
-  }
-  return record;
-}
-
 std::optional<std::string> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -129,6 +110,36 @@ void TypeText(QWidget* widget, const QString& text) {
 }
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+bool WindowFixture::OpenWindow() {
+  window_ = std::make_unique<ui::qt::MainWindow>(area_->fs, area_->settings);
+  window_->show();
+  return QTest::qWaitForWindowExposed(window_.get(), kPatienceMs);
+}
+
+void WindowFixture::CloseWindow() {
+  window_.reset();
+  area_.reset();
+}
+
+ui::qt::FileListBox* WindowFixture::Files(bool upper) const {
+  return Find<ui::qt::FileListBox>(window_.get(), upper ? "FileListBox1" : "FileListBox2");
+}
+
+ui::qt::DescriptionListBox* WindowFixture::Lines(bool upper) const {
+  return Find<ui::qt::DescriptionListBox>(window_.get(), upper ? "ListBox1" : "ListBox2");
+}
+
+ui::qt::CounterField* WindowFixture::Counter(bool upper) const {
+  return Find<ui::qt::CounterField>(window_.get(), upper ? "EntryField1" : "EntryField2");
+}
+
+bool WindowFixture::ClickFile(bool upper, const QString& name) {
+  const int row = RowOf(*Files(upper), name);
+  if (row < 0) return false;
+  ClickRow(*Files(upper), row);
+  return true;
+}
 
 void ModalDriver::Then(const char* name, Action action) {
   steps_.push_back({QString::fromLatin1(name), std::move(action)});

@@ -1,15 +1,16 @@
 #pragma once
 
 // Helpers for the window tests: a temporary file area with two pane directories
-// and a settings file, lookups of controls by object name, clicks on list rows,
-// and a driver that acts on the next modal box while its exec() runs.
+// and a settings file, the main window on it, lookups of controls by object
+// name, clicks on list rows, and a driver that acts on the next modal box while
+// its exec() runs.
 
 #include <QDeadlineTimer>
 #include <QListView>
 #include <QPointer>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
@@ -22,13 +23,17 @@
 #include "app/application.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+#include "support/catalogue_bytes.h"
+#include "ui/qt/vf_un1.h"
+#include "ui/qt/widgets/counter_field.h"
+#include "ui/qt/widgets/description_list_box.h"
+#include "ui/qt/widgets/file_list_box.h"
 
 namespace dorventa::guitest {
 
-/// The lines, each followed by CR LF.
-std::string CrLf(std::initializer_list<std::string_view> lines);
-/// A FILES.RDC record: the name NUL-padded to 12 bytes, the counter little-endian.
-std::string RdcRecord(std::string_view name, std::int32_t count);
+// The catalogues' bytes, as the other tests build them.
+using dorventa::testing::CrLf;
+using dorventa::testing::RdcRecord;
 
 std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
@@ -83,6 +88,37 @@ class Area {
 
   platform::RealFileSystem fs;
   settings::SettingsFile settings;
+};
+
+/// What the tests of the main window share: an area for each test, the main
+/// window on it, and the panes' controls by name. A test class derives from
+/// QObject and from this; its init() fills area_ and opens the window, its
+/// cleanup() closes both.
+class WindowFixture {
+ protected:
+  /// Makes the main window on area_, shows it and waits until it is exposed;
+  /// false when it was not. As QVERIFY(OpenWindow()).
+  bool OpenWindow();
+  /// The window goes, then the area.
+  void CloseWindow();
+
+  /// A path in the upper or the lower pane's start directory.
+  std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
+  std::string Upper(const std::string& name) const { return Upper(name.c_str()); }
+  std::string Upper(const QString& name) const { return Upper(name.toStdString()); }
+  std::string Lower(const char* name) const { return area_->lower() + "/" + name; }
+  std::string Lower(const std::string& name) const { return Lower(name.c_str()); }
+  std::string Lower(const QString& name) const { return Lower(name.toStdString()); }
+
+  /// A pane's file list, description list and counter.
+  ui::qt::FileListBox* Files(bool upper) const;
+  ui::qt::DescriptionListBox* Lines(bool upper) const;
+  ui::qt::CounterField* Counter(bool upper) const;
+  /// A left click on a file of a pane's list; false when the list lacks it.
+  bool ClickFile(bool upper, const QString& name);
+
+  std::unique_ptr<Area> area_;
+  std::unique_ptr<ui::qt::MainWindow> window_;
 };
 
 /// How long a window test waits for an event before it gives up, in

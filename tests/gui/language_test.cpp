@@ -8,11 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
-#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "gui_support.h"
 #include "l10n/localize.h"
+#include "support/scoped_env.h"
 #include "ui/qt/command_runner.h"
 #include "ui/qt/config.h"
 #include "ui/qt/edit_boxes.h"
@@ -24,35 +25,20 @@
 #include "ui/qt/widgets/description_list_box.h"
 #include "ui/qt/widgets/file_list_box.h"
 
-using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::ClickRow;
 using dorventa::guitest::CrLf;
 using dorventa::guitest::Find;
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::RowOf;
 using dorventa::guitest::WriteBytes;
+using dorventa::testing::ScopedEnv;
 using dorventa::ui::ModalResult;
 using namespace dorventa::ui::qt;
 
 namespace {
-
-// Sets the three locale variables (an empty string removes one) and takes the
-// language they ask for, as the program does at its start.
-void SetLocale(const QString& lc_all, const QString& lc_messages, const QString& lang) {
-  auto set = [](const char* name, const QString& value) {
-    if (value.isEmpty()) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value.toUtf8().constData(), 1);
-    }
-  };
-  set("LC_ALL", lc_all);
-  set("LC_MESSAGES", lc_messages);
-  set("LANG", lang);
-  UseLanguage(dorventa::l10n::CurrentLanguage());
-}
 
 // The texts of a form (caption, labels, buttons and their tool tips), by object name.
 std::map<QString, QString> Texts(QWidget& form) {
@@ -110,8 +96,36 @@ std::map<QString, QString> TextsOfEachForm() {
 class TestLanguage : public QObject {
   Q_OBJECT
 
+  // Sets the three locale variables for the test (an empty string removes one)
+  // and takes the language they ask for, as the program does at its start.
+  void SetLocale(const QString& lc_all, const QString& lc_messages, const QString& lang) {
+    auto set = [](std::optional<ScopedEnv>& variable, const char* name, const QString& value) {
+      const QByteArray bytes = value.toUtf8();
+      const char* text = value.isEmpty() ? nullptr : bytes.constData();
+      if (variable) {
+        variable->Set(text);
+      } else {
+        variable.emplace(name, text);
+      }
+    };
+    set(lc_all_, "LC_ALL", lc_all);
+    set(lc_messages_, "LC_MESSAGES", lc_messages);
+    set(lang_, "LANG", lang);
+    UseLanguage(dorventa::l10n::CurrentLanguage());
+  }
+
+  std::optional<ScopedEnv> lc_all_;
+  std::optional<ScopedEnv> lc_messages_;
+  std::optional<ScopedEnv> lang_;
+
  private slots:
-  void cleanup() { SetLocale(QStringLiteral("C.UTF-8"), {}, {}); }
+  // The locale variables as they were before the test, and their language.
+  void cleanup() {
+    lc_all_.reset();
+    lc_messages_.reset();
+    lang_.reset();
+    UseLanguage(dorventa::l10n::CurrentLanguage());
+  }
 
   void theWindowFollowsTheLocale_data() {
     QTest::addColumn<QString>("lc_all");
@@ -189,7 +203,8 @@ class TestLanguage : public QObject {
 
     TMsgBox question(&owner, "FILE.ZIP", "/srv/files");
     QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Are you sure ?"));
-    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(), QStringLiteral("File FILE.ZIP in /srv/files"));
+    QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
+             QStringLiteral("Delete file: FILE.ZIP in /srv/files"));
     Tinfos infos(&owner);
     QCOMPARE(Find<QLabel>(&infos, "StaticText1")->text(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
     QCOMPARE(Find<QLabel>(&infos, "StaticText4")->text(),
@@ -228,7 +243,7 @@ class TestLanguage : public QObject {
     TMsgBox question(nullptr, "FILE.ZIP", "/srv/files");
     QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Sind Sie sich sicher ?"));
     QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
-             QStringLiteral("Datei FILE.ZIP in /srv/files"));
+             QString::fromUtf8("Datei löschen: FILE.ZIP in /srv/files"));
   }
 
   void theWindowHasTheProgramIcon() {

@@ -29,20 +29,15 @@ using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::RowOf;
+using dorventa::guitest::WindowFixture;
 using dorventa::guitest::WriteBytes;
 using dorventa::testing::BoardLock;
 using namespace dorventa::ui::qt;
 namespace l10n = dorventa::l10n;
 namespace messages = dorventa::catalog::messages;
 
-class LockWaitTest : public QObject {
+class LockWaitTest : public QObject, public WindowFixture {
   Q_OBJECT
-
-  std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
-  std::string Lower(const char* name) const { return area_->lower() + "/" + name; }
-
-  std::unique_ptr<Area> area_;
-  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -56,8 +51,7 @@ class LockWaitTest : public QObject {
     area_->fs.SetLockWait(std::chrono::milliseconds(10 * kPatienceMs));
   }
   void cleanup() {
-    window_.reset();
-    area_.reset();
+    CloseWindow();
     UseLanguage(l10n::Language::kGerman);
   }
 
@@ -77,9 +71,7 @@ class LockWaitTest : public QObject {
     QFETCH(bool, english);
     QFETCH(QString, said);
     if (english) QVERIFY(UseLanguage(l10n::Language::kEnglish));
-    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
+    QVERIFY(OpenWindow());
     auto* files = Find<FileListBox>(window_.get(), "FileListBox1");
     ClickRow(*files, RowOf(*files, "ALPHA.ZIP"));
     const std::optional<std::string> upper_bbs = ReadBytes(Upper("FILES.BBS"));

@@ -21,7 +21,6 @@
 #include "ui/qt/widgets/drive_combo.h"
 #include "ui/qt/widgets/file_list_box.h"
 
-using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::Click;
 using dorventa::guitest::ClickRow;
@@ -29,12 +28,14 @@ using dorventa::guitest::CrLf;
 using dorventa::guitest::DoubleClickRow;
 using dorventa::guitest::Exists;
 using dorventa::guitest::Find;
+using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::ModalDriver;
 using dorventa::guitest::MountTableFixture;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::RowOf;
 using dorventa::guitest::TypeText;
+using dorventa::guitest::WindowFixture;
 using dorventa::guitest::WriteBytes;
 using dorventa::ui::ModalResult;
 using namespace dorventa::ui::qt;
@@ -84,7 +85,7 @@ char* toString(const States& states) {
 }
 }  // namespace QTest
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, public WindowFixture {
   Q_OBJECT
 
  private:
@@ -92,21 +93,11 @@ class TestMainWindow : public QObject {
   T* W(const char* name) {
     return Find<T>(window_.get(), name);
   }
-  FileListBox* Files(bool upper) { return W<FileListBox>(upper ? "FileListBox1" : "FileListBox2"); }
   DirectoryListBox* Dirs(bool upper) {
     return W<DirectoryListBox>(upper ? "DirectoryListBox1" : "DirectoryListBox2");
   }
-  DescriptionListBox* Lines(bool upper) { return W<DescriptionListBox>(upper ? "ListBox1" : "ListBox2"); }
-  CounterField* Counter(bool upper) { return W<CounterField>(upper ? "EntryField1" : "EntryField2"); }
   QPushButton* Button(const char* name) { return W<QPushButton>(name); }
 
-  // A left click on a file of a pane's list; false when the list lacks it.
-  bool ClickFile(bool upper, const QString& name) {
-    const int row = RowOf(*Files(upper), name);
-    if (row < 0) return false;
-    ClickRow(*Files(upper), row);
-    return true;
-  }
   bool OpenDirectory(bool upper, const QString& line) {
     const int row = line == "<path>" ? 0 : RowOf(*Dirs(upper), line);
     if (row < 0) return false;
@@ -122,12 +113,7 @@ class TestMainWindow : public QObject {
     }
     return {down, up, Button("DelButton")->isEnabled(), Button("DelButton2")->isEnabled()};
   }
-  std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
-  std::string Lower(const char* name) const { return area_->lower() + "/" + name; }
-
-  std::unique_ptr<Area> area_;
   std::unique_ptr<MountTableFixture> mounts_;
-  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -144,14 +130,12 @@ class TestMainWindow : public QObject {
         area_->root(), std::initializer_list<std::string>{"/dev/vda1 / ext4 rw 0 0",
                                                           "/dev/sdb1 " + area_->root() + " ext4 rw 0 0",
                                                           "server:/files " + area_->upper() + " nfs4 rw 0 0"});
-    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
+    QVERIFY(OpenWindow());
   }
   void cleanup() {
     window_.reset();
     mounts_.reset();
-    area_.reset();
+    CloseWindow();
   }
 
   void startsInTheStartDirectoriesWithEverythingOff() {
@@ -294,7 +278,7 @@ class TestMainWindow : public QObject {
       return ModalResult::kOk;
     });
     Click(Button("DelButton"));
-    QCOMPARE(named, QString::fromStdString("Datei BETA.ZIP in " + area_->upper()));
+    QCOMPARE(named, QString::fromStdString("Datei löschen: BETA.ZIP in " + area_->upper()));
     QVERIFY(!Exists(Upper("BETA.ZIP")));
     QVERIFY(Exists(Upper("ALPHA.ZIP")));
     QVERIFY(ReadBytes(Upper("FILES.BBS"))->find("ALPHA.ZIP") != std::string::npos);

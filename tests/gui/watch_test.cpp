@@ -29,6 +29,7 @@ using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::RdcRecord;
 using dorventa::guitest::ReadBytes;
 using dorventa::guitest::RowOf;
+using dorventa::guitest::WindowFixture;
 using dorventa::guitest::WriteBytes;
 using namespace dorventa::ui::qt;
 
@@ -77,34 +78,10 @@ QString Numbered(int i) {
 
 }  // namespace
 
-class WatchTest : public QObject {
+class WatchTest : public QObject, public WindowFixture {
   Q_OBJECT
 
-  FileListBox* Files(bool upper) {
-    return Find<FileListBox>(window_.get(), upper ? "FileListBox1" : "FileListBox2");
-  }
-  DescriptionListBox* Lines(bool upper) {
-    return Find<DescriptionListBox>(window_.get(), upper ? "ListBox1" : "ListBox2");
-  }
-  CounterField* Counter(bool upper) {
-    return Find<CounterField>(window_.get(), upper ? "EntryField1" : "EntryField2");
-  }
-  std::string Upper(const char* name) const { return area_->upper() + "/" + name; }
-  bool ClickFile(bool upper, const QString& name) {
-    const int row = RowOf(*Files(upper), name);
-    if (row < 0) return false;
-    ClickRow(*Files(upper), row);
-    return true;
-  }
   QString TopRow(FileListBox* files) { return files->indexAt(QPoint(0, 0)).data().toString(); }
-  void OpenWindow() {
-    window_ = std::make_unique<MainWindow>(area_->fs, area_->settings);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kPatienceMs));
-  }
-
-  std::unique_ptr<Area> area_;
-  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -115,14 +92,11 @@ class WatchTest : public QObject {
     area_->WriteFiles(area_->lower(), {"LOWER.ZIP"});
     area_->StoreSettings();
   }
-  void cleanup() {
-    window_.reset();
-    area_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   // The directory and its catalogues, and nothing per file.
   void aPaneWatchesItsDirectoryAndItsCatalogues() {
-    OpenWindow();
+    QVERIFY(OpenWindow());
     QStringList watched = Files(true)->watched();
     watched.sort();
     const QString upper = QString::fromStdString(area_->upper());
@@ -147,7 +121,7 @@ class WatchTest : public QObject {
   void filesThatComeAndGoAreFollowed() {
     QFETCH(QString, change);
     QFETCH(QStringList, rows);
-    OpenWindow();
+    QVERIFY(OpenWindow());
     const bool upper = change != "lower catalogue";
     QSignalSpy resets(Files(upper)->model(), &QAbstractItemModel::modelReset);
     if (change == "upload") area_->WriteFiles(area_->upper(), {"DELTA.ZIP"});
@@ -184,7 +158,7 @@ class WatchTest : public QObject {
     QFETCH(QString, change);
     QFETCH(QStringList, lines);
     QFETCH(QString, counter);
-    OpenWindow();
+    QVERIFY(OpenWindow());
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QCOMPARE(Lines(true)->lines(), std::vector<std::string>({"Erste Zeile"}));
     QCOMPARE(Counter(true)->text(), QString("17"));
@@ -221,7 +195,7 @@ class WatchTest : public QObject {
     QFETCH(int, uploads);
     QFETCH(bool, in_place);
     for (int i = 0; i < 400; ++i) WriteBytes(area_->upper() + "/" + Numbered(i).toStdString(), "x");
-    OpenWindow();
+    QVERIFY(OpenWindow());
     FileListBox* files = Files(true);
     QVERIFY(ClickFile(true, Numbered(200)));
     const QModelIndex second = files->model()->index(RowOf(*files, Numbered(203)), 0);
@@ -252,7 +226,7 @@ class WatchTest : public QObject {
 
   // The file on show goes: the pane shows no file, and nothing acts on it.
   void whenTheFileOnShowGoesThePaneShowsNone() {
-    OpenWindow();
+    QVERIFY(OpenWindow());
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QVERIFY(::unlink(Upper("ALPHA.ZIP").c_str()) == 0);
     QTRY_COMPARE_WITH_TIMEOUT(RowOf(*Files(true), "ALPHA.ZIP"), -1, kPatienceMs);
@@ -267,7 +241,7 @@ class WatchTest : public QObject {
   // A watched directory that goes, and one that cannot be watched at all: the
   // window lists what there is and goes on.
   void aDirectoryThatGoesOrCannotBeWatchedBreaksNothing() {
-    OpenWindow();
+    QVERIFY(OpenWindow());
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QVERIFY(QDir(QString::fromStdString(area_->upper())).removeRecursively());
     QTRY_COMPARE_WITH_TIMEOUT(Files(true)->model()->rowCount(), 0, kPatienceMs);
@@ -305,7 +279,7 @@ class WatchTest : public QObject {
       QVERIFY(fd >= 0);
       ::close(fd);
     }
-    OpenWindow();
+    QVERIFY(OpenWindow());
     FileListBox* files = Files(true);
     QCOMPARE(files->model()->rowCount(), kFiles + 5);
     QCOMPARE(files->watched().size(), 3);

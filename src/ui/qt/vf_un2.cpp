@@ -44,9 +44,9 @@ TMsgBox::TMsgBox(QWidget* owner, const std::string& name, const std::string& dir
   FitTextToWidth(*StaticText1);
 
   // The file in question, in the free band between the question and the buttons.
-  const QString file = QCoreApplication::translate("TMsgBox", "Datei %1 in %2").arg(
-      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-      QString::fromUtf8(dir.data(), static_cast<qsizetype>(dir.size())));
+  const QString file = QCoreApplication::translate("TMsgBox", "Datei löschen: %1 in %2")
+                           .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                                QString::fromUtf8(dir.data(), static_cast<qsizetype>(dir.size())));
   StaticText2 = new QLabel(this);
   StaticText2->setObjectName(QStringLiteral("StaticText2"));
   StaticText2->setAlignment(Qt::AlignCenter);

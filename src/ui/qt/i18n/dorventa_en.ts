@@ -113,8 +113,8 @@
         <translation>Are you sure ?</translation>
     </message>
     <message>
-        <source>Datei %1 in %2</source>
-        <translation>File %1 in %2</translation>
+        <source>Datei löschen: %1 in %2</source>
+        <translation>Delete file: %1 in %2</translation>
     </message>
 </context>
 <context>

@@ -2,15 +2,15 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
+#include "ui/name_order.h"
 #include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
-
-#include <QTimer>
 
 namespace dorventa::ui::qt {
 
@@ -35,7 +35,7 @@ std::vector<std::string> ListSubdirectories(const std::string& dir, bool* readab
     if (entry.is_directory) names.push_back(std::move(entry.name));
   }
   if (readable != nullptr) *readable = error == 0;
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), ui::NameOrder());
   return names;
 }
 

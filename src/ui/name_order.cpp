@@ -1,0 +1,62 @@
+#include "ui/name_order.h"
+
+#include <cstddef>
+
+namespace dorventa::ui {
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+unsigned char Folded(char c) {
+  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+// -1, 0 or 1 as `a` stands before, with or after `b`, byte ties left open.
+int Compare(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      // Two numbers: without their leading zeros, the longer is the larger,
+      // else the first digit that differs decides.
+      std::size_t i_end = i;
+      std::size_t j_end = j;
+      while (i_end < a.size() && IsDigit(a[i_end])) ++i_end;
+      while (j_end < b.size() && IsDigit(b[j_end])) ++j_end;
+      std::size_t i_start = i;
+      std::size_t j_start = j;
+      while (i_start + 1 < i_end && a[i_start] == '0') ++i_start;
+      while (j_start + 1 < j_end && b[j_start] == '0') ++j_start;
+      const std::size_t i_len = i_end - i_start;
+      const std::size_t j_len = j_end - j_start;
+      if (i_len != j_len) return i_len < j_len ? -1 : 1;
+      for (std::size_t k = 0; k < i_len; ++k) {
+        if (a[i_start + k] != b[j_start + k]) return a[i_start + k] < b[j_start + k] ? -1 : 1;
+      }
+      i = i_end;
+      j = j_end;
+      continue;
+    }
+    const unsigned char x = Folded(a[i]);
+    const unsigned char y = Folded(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+}  // namespace
+
+bool NameBefore(std::string_view a, std::string_view b) {
+  const int order = Compare(a, b);
+  if (order != 0) return order < 0;
+  return a < b;  // "file" and "FILE", "7" and "07": by their bytes
+}
+
+}  // namespace dorventa::ui

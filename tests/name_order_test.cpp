@@ -1,0 +1,63 @@
+// The order of the panes: as people read names, case aside and numbers by
+// their value, and never two names in one place.
+
+#include "ui/name_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/area_watch.h"
+
+namespace dorventa {
+namespace {
+
+TEST(NameOrder, LettersWithoutCaseAndNumbersByValue) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"apple.zip", "BANANA.ZIP"},   // case aside
+      {"BANANA.ZIP", "cherry.zip"},  //
+      {"FILE2.ZIP", "FILE10.ZIP"},   // numbers by their value
+      {"FILE9.ZIP", "file10.zip"},   //
+      {"V1.2.ZIP", "V1.10.ZIP"},     // each run of digits on its own
+      {"A.ZIP", "A1.ZIP"},           // a shorter name first
+      {"ASTRO12.ZIP", "ASTRO123.ZIP"},
+      {"007.ZIP", "8.ZIP"},      // leading zeros do not count
+      {"FILE.ZIP", "file.zip"},  // the same but for case: by bytes
+      {"07.ZIP", "7.ZIP"},       // the same number: by bytes
+      {"Z.ZIP",
+       "\x84"
+       "RGER.ZIP"},  // bytes beyond ASCII after the letters
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ui::NameBefore(c.before, c.after)) << c.before << " < " << c.after;
+    EXPECT_FALSE(ui::NameBefore(c.after, c.before)) << c.after << " < " << c.before;
+  }
+  EXPECT_FALSE(ui::NameBefore("SAME.ZIP", "SAME.ZIP"));
+}
+
+TEST(NameOrder, SortsAListAndTheWatchFollowsIt) {
+  std::vector<std::string> names{"file10.zip", "FILE2.ZIP", "Apple.zip",
+                                 "b.zip",      "FILE1.ZIP", "a.zip"};
+  std::sort(names.begin(), names.end(), ui::NameOrder());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.zip", "Apple.zip", "b.zip", "FILE1.ZIP",
+                                             "FILE2.ZIP", "file10.zip"}));
+  // A listing in this order turns into another by the fewest edits: FILE3
+  // goes in after FILE2, b.zip goes.
+  std::vector<std::string> next{"a.zip",     "Apple.zip", "FILE1.ZIP",
+                                "FILE2.ZIP", "FILE3.ZIP", "file10.zip"};
+  const std::vector<ui::ListEdit> edits = ui::SortedListEdits(names, next);
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].kind, ui::ListEdit::Kind::kRemove);
+  EXPECT_EQ(edits[0].row, 2u);
+  EXPECT_EQ(edits[1].kind, ui::ListEdit::Kind::kInsert);
+  EXPECT_EQ(edits[1].row, 4u);
+}
+
+}  // namespace
+}  // namespace dorventa

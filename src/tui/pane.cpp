@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/volumes.h"
+#include "ui/name_order.h"
 
 namespace dorventa::tui {
 
@@ -22,33 +23,33 @@ bool StartsWithFolded(std::string_view name, std::string_view prefix) {
   return true;
 }
 
-int ByteAt(std::string_view name, std::size_t depth) {
-  return depth < name.size() ? static_cast<unsigned char>(name[depth]) : -1;
+int ByteAt(std::string_view key, std::size_t depth) {
+  return depth < key.size() ? static_cast<unsigned char>(key[depth]) : -1;
 }
 
-/// Sorts `keys` in byte order of their names, which agree in their first
+/// Sorts `keys` in byte order of their sort keys, which agree in their first
 /// `depth` bytes: a three-way radix quicksort, which looks at each byte that
-/// tells two names apart about once, where a comparison sort compares the
+/// tells two keys apart about once, where a comparison sort compares the
 /// common beginnings of names again and again (BBS areas are full of names
-/// like "GAME0001.ZIP").
+/// like "GAME0001.ZIP"). No two keys are the same (each ends with its name).
 void RadixQuicksort(SortKey* keys, std::size_t count, std::size_t depth) {
   while (count > 1) {
     if (count < 12) {
       for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = i;
-             j > 0 && keys[j].name.substr(depth) < keys[j - 1].name.substr(depth); --j) {
+        for (std::size_t j = i; j > 0 && keys[j].key.substr(depth) < keys[j - 1].key.substr(depth);
+             --j) {
           std::swap(keys[j], keys[j - 1]);
         }
       }
       return;
     }
-    const int pivot = ByteAt(keys[count / 2].name, depth);
+    const int pivot = ByteAt(keys[count / 2].key, depth);
     // keys[0, less) < pivot, keys[less, at) == pivot, keys[greater, count) > pivot.
     std::size_t less = 0;
     std::size_t at = 0;
     std::size_t greater = count;
     while (at < greater) {
-      const int byte = ByteAt(keys[at].name, depth);
+      const int byte = ByteAt(keys[at].key, depth);
       if (byte < pivot) {
         std::swap(keys[less++], keys[at++]);
       } else if (byte > pivot) {
@@ -59,7 +60,7 @@ void RadixQuicksort(SortKey* keys, std::size_t count, std::size_t depth) {
     }
     RadixQuicksort(keys, less, depth);
     RadixQuicksort(keys + greater, count - greater, depth);
-    if (pivot < 0) return;  // the names that end here are equal
+    if (pivot < 0) return;  // the keys that end here are equal
     keys += less;
     count = greater - less;
     ++depth;
@@ -67,15 +68,6 @@ void RadixQuicksort(SortKey* keys, std::size_t count, std::size_t depth) {
 }
 
 }  // namespace
-
-void SortByteOrder(std::vector<std::string_view>& names) {
-  std::vector<SortKey> keys;
-  keys.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    keys.push_back({names[i], static_cast<std::uint32_t>(i)});
-  RadixQuicksort(keys.data(), keys.size(), 0);
-  for (std::size_t i = 0; i < keys.size(); ++i) names[i] = keys[i].name;
-}
 
 std::string ParentOf(const std::string& dir) {
   const std::size_t slash = dir.find_last_of('/');
@@ -118,11 +110,22 @@ void PaneModel::Read() {
   listed_ = fs_.ListEntries(dir, &error);
   ++reads_;
   readable_ = error == 0;
-  // The directories first, then the files, each group in byte order; the
-  // names stay where the listing put them.
+  // The directories first, then the files, each group in the order people
+  // read names (sorted by their keys); the names stay where the listing put
+  // them.
+  sort_keys_.clear();
+  std::vector<std::size_t> ends;
+  ends.reserve(listed_.size());
+  for (const PaneEntry& entry : listed_) {
+    ui::AppendNameKey(entry.name, sort_keys_);
+    ends.push_back(sort_keys_.size());
+  }
   order_.reserve(listed_.size());
+  std::size_t start = 0;
   for (std::size_t i = 0; i < listed_.size(); ++i) {
-    order_.push_back({listed_[i].name, static_cast<std::uint32_t>(i)});
+    const std::string_view key = std::string_view(sort_keys_).substr(start, ends[i] - start);
+    order_.push_back({listed_[i].name, key, static_cast<std::uint32_t>(i)});
+    start = ends[i];
   }
   const auto files = std::partition(order_.begin(), order_.end(), [this](const SortKey& key) {
     return listed_[key.index].is_directory;
@@ -205,7 +208,7 @@ bool PaneModel::Focus(std::string_view name) {
   const auto files = std::partition_point(order_.begin(), order_.end(), [this](const SortKey& key) {
     return listed_[key.index].is_directory;
   });
-  auto by_name = [](const SortKey& key, std::string_view n) { return key.name < n; };
+  auto by_name = [](const SortKey& key, std::string_view n) { return ui::NameBefore(key.name, n); };
   for (auto [begin, end] : {std::pair{order_.begin(), files}, std::pair{files, order_.end()}}) {
     auto it = std::lower_bound(begin, end, name, by_name);
     if (it != end && it->name == name) {

@@ -19,9 +19,11 @@ namespace dorventa::tui {
 /// the parent) and whether it is a directory.
 using PaneEntry = platform::DirectoryEntry;
 
-/// A name of a listing and its place there, for sorting the listing.
+/// A name of a listing, its sort key (ui::AppendNameKey) and its place there,
+/// for sorting the listing.
 struct SortKey {
   std::string_view name;
+  std::string_view key;
   std::uint32_t index;
 };
 
@@ -29,7 +31,8 @@ struct SortKey {
 using VolumeList = std::function<std::vector<std::string>()>;
 
 /// One pane of the terminal program: its directory, the listing (".." first,
-/// then the subdirectories, then the files, each group in byte order), the
+/// then the subdirectories, then the files, each group in the order people
+/// read names, ui::NameOrder), the
 /// cursor, the marks, and what its description list and counter show. It
 /// offers the main window's handlers (ui::TForm1) the controls of a pane.
 ///
@@ -182,7 +185,8 @@ class PaneModel {
   /// The listing as the directory gave it, and its order: ".." first where
   /// `parent_`, then listed_[order_[0]], listed_[order_[1]], ...
   std::vector<platform::DirectoryEntry> listed_;
-  std::vector<SortKey> order_;  // the names view listed_
+  std::vector<SortKey> order_;  // the names view listed_, the keys sort_keys_
+  std::string sort_keys_;
   bool parent_ = false;
   bool readable_ = true;
   std::vector<char> marks_;
@@ -195,10 +199,6 @@ class PaneModel {
   int reads_ = 0;
   int clears_ = 0;
 };
-
-/// Sorts names in byte order (as std::string compares them), fast also for
-/// many names with long common beginnings.
-void SortByteOrder(std::vector<std::string_view>& names);
 
 /// The directory above `dir`; the root for the root.
 std::string ParentOf(const std::string& dir);

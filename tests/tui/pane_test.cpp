@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "test_area.h"
+#include "ui/name_order.h"
 
 namespace dorventa::tui {
 namespace {
@@ -40,9 +42,9 @@ class PaneTest : public ::testing::Test {
   PaneModel pane;
 };
 
-TEST_F(PaneTest, ParentFirstThenDirectoriesThenFilesEachInByteOrder) {
+TEST_F(PaneTest, ParentFirstThenDirectoriesThenFilesEachAsPeopleReadNames) {
   EXPECT_EQ(Names(pane), (std::vector<std::string>{"../", "ALT/", "SUB/", ".hidden", "A.ZIP",
-                                                   "C.ZIP", "b.zip"}));
+                                                   "b.zip", "C.ZIP"}));
   EXPECT_EQ(pane.cursor(), 0u);
   Show("/");
   EXPECT_NE(Names(pane).front(), "../") << "the root has no parent";
@@ -101,22 +103,22 @@ TEST_F(PaneTest, InvertMarksTurnsEveryFileAndNoDirectory) {
   ASSERT_TRUE(pane.Focus("A.ZIP"));
   pane.ToggleMark();
   pane.InvertMarks();
-  EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{".hidden", "C.ZIP", "b.zip"}));
+  EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{".hidden", "b.zip", "C.ZIP"}));
   pane.InvertMarks();
   EXPECT_EQ(files().SelectedNames(), (std::vector<std::string>{"A.ZIP"}));
 }
 
 TEST_F(PaneTest, ReadingTheSameDirectoryAgainKeepsTheCursorAndDropsTheMarks) {
-  ASSERT_TRUE(pane.Focus("C.ZIP"));
+  ASSERT_TRUE(pane.Focus("A.ZIP"));
   pane.ToggleMark();
-  ASSERT_TRUE(pane.Focus("C.ZIP"));
+  ASSERT_TRUE(pane.Focus("A.ZIP"));
   area.Write(dir, "0NEW.ZIP", "x");
   Show(dir);
-  EXPECT_EQ(pane.CursorEntry()->name, "C.ZIP");
+  EXPECT_EQ(pane.CursorEntry()->name, "A.ZIP");
   EXPECT_EQ(pane.marked_count(), 0u);
   // The file under the cursor went: the cursor keeps its place.
   const std::size_t at = pane.cursor();
-  ASSERT_EQ(::unlink((dir + "/C.ZIP").c_str()), 0);
+  ASSERT_EQ(::unlink((dir + "/A.ZIP").c_str()), 0);
   Show(dir);
   EXPECT_EQ(pane.cursor(), at);
   EXPECT_EQ(pane.CursorEntry()->name, "b.zip");
@@ -160,20 +162,32 @@ TEST(ParentOfTest, GoesUpOneDirectory) {
 namespace dorventa::tui {
 namespace {
 
-TEST(SortByteOrderTest, AgreesWithTheStringOrder) {
+// The pane sorts by keys, not by comparisons: it must come out as the
+// window's panes sort, for names with long common beginnings and numbers,
+// case, names that begin other names and bytes above 0x7F.
+TEST(PaneOrderTest, AgreesWithTheWindowsOrder) {
+  TestArea area;
+  const std::string dir = area.Dir("many");
   std::vector<std::string> names;
-  // Long common beginnings, names that begin other names, bytes above 0x7F,
-  // repeats, an empty name.
-  for (int i = 0; i < 3000; ++i)
-    names.push_back("GAME" + std::to_string((i * 7919) % 1000) + ".ZIP");
-  for (std::string extra : {"GAME", "GAME1", "", "\xC3\xA4rger", "Zebra", "a", "GAME1.ZIP"}) {
+  for (int i = 0; i < 3000; ++i) {
+    std::string number = std::to_string((i * 7919) % 1000);
+    if (i % 3 == 0) number = std::string(4 - std::min<std::size_t>(number.size(), 4), '0') + number;
+    names.push_back((i % 2 ? "GAME" : "game") + number + (i % 5 ? ".ZIP" : ".zip"));
+  }
+  for (std::string extra : {"GAME", "GAME1", "\xC3\xA4rger", "Zebra", "a", "GAME1.ZIP", "x10y2"}) {
     names.push_back(extra);
   }
-  std::vector<std::string_view> views(names.begin(), names.end());
-  SortByteOrder(views);
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) area.Write(dir, name, "x");
+  PaneModel pane(area.fs, [] { return std::vector<std::string>{"/"}; });
+  ui::PaneControls c = pane.controls();
+  c.directories.SetDirectory(dir);
+  c.files.SetDirectory(dir);
+  std::vector<std::string> shown;
+  for (std::size_t i = 1; i < pane.size(); ++i) shown.push_back(pane.entry(i).name);  // after ".."
+  std::sort(names.begin(), names.end(), ui::NameOrder());
+  EXPECT_EQ(shown, names);
 }
 
 }  // namespace

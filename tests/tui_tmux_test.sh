@@ -126,7 +126,7 @@ wait_for "ReqDLCnt: 1"
 before=$(bytes)
 keys F8
 wait_for "Sind Sie sich sicher ?"
-wait_for "Datei DEMO.ZIP in $left"
+wait_for "Datei löschen: DEMO.ZIP in $left"
 show "the question before a delete"
 keys n
 wait_gone "Sind Sie sich sicher ?"

@@ -543,7 +543,7 @@ ui::ModalResult TuiBoxes::RunConfirmation(const std::string& name, const std::st
     const std::string question = Tr("Sind Sie sich sicher ?");
     canvas.Put(box.top + 2, box.left + (box.width - static_cast<int>(Width(question))) / 2,
                question, Style::kBoxQuestion);
-    const std::string file = Format(Tr("Datei %1 in %2"), {Shown(name), Shown(dir)});
+    const std::string file = Format(Tr("Datei l\u00f6schen: %1 in %2"), {Shown(name), Shown(dir)});
     const std::string clipped = Clip(file, static_cast<std::size_t>(box.width - 4), true);
     canvas.Put(box.top + 4,
                box.left + std::max(2, (box.width - static_cast<int>(Width(clipped))) / 2), clipped,

@@ -22,7 +22,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 80> kTexts{{
     {"Sind Sie sich sicher ?", "Are you sure ?"},
     {"Klar doch !", "Yes, sure !"},
     {"Lieber doch nicht...", "Better not..."},
-    {"Datei %1 in %2", "File %1 in %2"},
+    {"Datei l\u00f6schen: %1 in %2", "Delete file: %1 in %2"},
     {"%1 Dateien in %2 l\u00f6schen:", "Delete %1 files in %2:"},
     {"Umbenennen", "Rename"},
     {"Neuer Name f\u00fcr %1 in %2:", "New name for %1 in %2:"},

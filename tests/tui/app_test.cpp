@@ -148,7 +148,7 @@ TEST_F(TuiAppTest, DeleteAsksOnceNamingTheFile) {
     TuiApp tui(fresh.fs, fresh.settings, screen, Services());
     tui.Start(dir, fresh.Dir("right"));
     screen.Type({kDown, Key::F(8)});
-    screen.TypeWhenShown("Datei FILE.ZIP in " + dir, answer.key);
+    screen.TypeWhenShown("Datei löschen: FILE.ZIP in " + dir, answer.key);
     screen.Type(Key::F(10));
     ASSERT_EQ(tui.Run(), 0);
     EXPECT_TRUE(screen.screens().size() > 2);

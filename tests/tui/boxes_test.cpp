@@ -48,7 +48,7 @@ TEST(BoxesTest, TheConfirmationNamesTheFileAndTakesItsKeys) {
     FakeTerminal terminal;
     Display display(terminal);
     TuiBoxes boxes(display);
-    terminal.TypeWhenShown("Datei GAME.ZIP in /srv/bbs", answer.key);
+    terminal.TypeWhenShown("Datei löschen: GAME.ZIP in /srv/bbs", answer.key);
     EXPECT_EQ(boxes.RunConfirmation("GAME.ZIP", "/srv/bbs"), answer.result);
     EXPECT_TRUE(terminal.Shows("Sind Sie sich sicher ?"));
     EXPECT_TRUE(terminal.Shows("[ Klar doch ! ]  [ Lieber doch nicht... ]"));

@@ -86,6 +86,7 @@ echo "Package: $deb"
 dpkg -x "$deb" "$scratch/root"
 cli="$scratch/root/usr/bin/dorventa-cli"
 "$cli" --version
+"$scratch/root/usr/bin/dorventa-tui" --version
 cp -R sample/areas "$scratch/areas"
 "$cli" --settings "$scratch/settings.ini" config set --longdesc '|' --spaces 31 \
   --dir1 "$scratch/areas/neu" --dir2 "$scratch/areas/archiv" >/dev/null

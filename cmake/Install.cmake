@@ -24,7 +24,7 @@ function(dorventa_gzip input output)
     VERBATIM)
 endfunction()
 
-set(dorventa_man_pages dorventa-cli)
+set(dorventa_man_pages dorventa-cli dorventa-tui)
 if(DORVENTA_BUILD_GUI)
   list(APPEND dorventa_man_pages dorventa)
 endif()
@@ -41,7 +41,7 @@ dorventa_gzip(${dorventa_generated}/changelog ${dorventa_generated}/changelog.gz
 list(APPEND dorventa_compressed ${dorventa_generated}/changelog.gz)
 add_custom_target(dorventa_install_data ALL DEPENDS ${dorventa_compressed})
 
-install(FILES ${dorventa_data}/completion/dorventa-cli
+install(FILES ${dorventa_data}/completion/dorventa-cli ${dorventa_data}/completion/dorventa-tui
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${dorventa_generated}/changelog.gz
         DESTINATION ${dorventa_doc_dir})

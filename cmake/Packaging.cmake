@@ -12,8 +12,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "copies and deletes files together with their catalogue entries, rewriting\n"
     "the catalogues so that a crash loses no line.\n"
     "\n"
-    "The package holds the window program dorventa (Qt 6) and the command line\n"
-    "dorventa-cli for servers without a display and for scripts.")
+    "The package holds the window program dorventa (Qt 6), the terminal program\n"
+    "dorventa-tui for sysops on SSH, and the command line dorventa-cli for\n"
+    "servers without a display and for scripts.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

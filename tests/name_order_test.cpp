@@ -41,6 +41,66 @@ TEST(NameOrder, LettersWithoutCaseAndNumbersByValue) {
   EXPECT_FALSE(ui::NameBefore("SAME.ZIP", "SAME.ZIP"));
 }
 
+// The keys a radix sort orders names by stand exactly as NameBefore puts the
+// names: every pair of a set of names with digit runs, leading zeros, case,
+// the bytes just below and above the digits, prefixes and bytes above 0x7F.
+TEST(NameOrder, KeysAgreeWithTheOrderForEveryPair) {
+  const std::vector<std::string> names{"",
+                                       "0",
+                                       "00",
+                                       "007",
+                                       "7",
+                                       "10",
+                                       "a",
+                                       "A",
+                                       "a1",
+                                       "a01",
+                                       "a001b",
+                                       "a1b",
+                                       "a1B",
+                                       "a10",
+                                       "a9",
+                                       "a09z",
+                                       "A.ZIP",
+                                       "a.zip",
+                                       "a-1",
+                                       "a/",
+                                       "a:",
+                                       "a_",
+                                       "a[",
+                                       "a@",
+                                       "a1a1",
+                                       "a1a01",
+                                       "a01a1",
+                                       "Z",
+                                       "z",
+                                       "\xC3\xA4",
+                                       "GAME0001.ZIP",
+                                       "GAME1.ZIP",
+                                       "GAME10.ZIP",
+                                       "GAME2.ZIP",
+                                       "x2y",
+                                       "x10",
+                                       "x 1",
+                                       "file",
+                                       "FILE",
+                                       "file1",
+                                       "FILE01",
+                                       "99999999999999999999"};
+  std::vector<std::string> keys;
+  for (const std::string& name : names) {
+    std::string key;
+    ui::AppendNameKey(name, key);
+    keys.push_back(key);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      EXPECT_EQ(keys[i] < keys[j], ui::NameBefore(names[i], names[j]))
+          << '"' << names[i] << "\" against \"" << names[j] << '"';
+    }
+  }
+}
+
 TEST(NameOrder, SortsAListAndTheWatchFollowsIt) {
   std::vector<std::string> names{"file10.zip", "FILE2.ZIP", "Apple.zip",
                                  "b.zip",      "FILE1.ZIP", "a.zip"};

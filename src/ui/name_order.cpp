@@ -59,4 +59,27 @@ bool NameBefore(std::string_view a, std::string_view b) {
   return a < b;  // "file" and "FILE", "7" and "07": by their bytes
 }
 
+void AppendNameKey(std::string_view name, std::string& key) {
+  std::size_t i = 0;
+  while (i < name.size()) {
+    if (!IsDigit(name[i])) {
+      key.push_back(static_cast<char>(Folded(name[i])));
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < name.size() && IsDigit(name[end])) ++end;
+    while (i + 1 < end && name[i] == '0') ++i;
+    // A name has at most 255 bytes on the file systems we know; a longer run
+    // still orders by its length as far as one byte counts.
+    const std::size_t length = end - i < 255 ? end - i : 255;
+    key.push_back('0');
+    key.push_back(static_cast<char>(static_cast<unsigned char>(length)));
+    key.append(name.substr(i, end - i));
+    i = end;
+  }
+  key.push_back('\0');
+  key.append(name);
+}
+
 }  // namespace dorventa::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The order the panes show names in: as people read them. Letters compare
@@ -10,6 +11,14 @@ namespace dorventa::ui {
 
 /// True when `a` stands before `b`.
 bool NameBefore(std::string_view a, std::string_view b);
+
+/// Appends to `key` the bytes of `name`'s sort key: keys compared as bytes
+/// stand in the order NameBefore gives their names, so that many names can be
+/// sorted by their keys (a radix sort) instead of by comparisons. Letters are
+/// folded; a run of digits becomes '0', the length of its number without
+/// leading zeros (one byte) and that number's digits; then a zero byte and the
+/// name itself, which orders the names that are otherwise the same.
+void AppendNameKey(std::string_view name, std::string& key);
 
 /// NameBefore as a function object, for std::sort and the like.
 struct NameOrder {

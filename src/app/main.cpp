@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "journal/journal.h"
+#include "journal/recorder.h"
 #include "platform/file_system.h"
 #include "version.h"
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
         "  also in areas that other users own; whoever can write there may make it change files\n"
         "  elsewhere that they could not change themselves\n");
   }
+  // Every command that changes an area goes into the user's journal.
+  dorventa::journal::SetJournalPath(dorventa::journal::PathFromEnvironment());
   const dorventa::settings::SettingsLocation location =
       arguments.settings_file
           ? dorventa::settings::SettingsLocation{*arguments.settings_file, false}

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "check/repair.h"
 #include "journal/journal.h"
 #include "journal/record.h"
 #include "journal/recorder.h"
 #include "platform/io_error.h"
 #include "platform/memory_file_system.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "transfer/edit.h"
 #include "transfer/operations.h"
@@ -30,6 +32,7 @@ namespace {
 
 using testing::CrLf;
 using testing::RdcRecord;
+using testing::ScopedEnv;
 using testing::TestArea;
 
 // Every file below a directory with its content, hidden ones included.
@@ -172,6 +175,47 @@ INSTANTIATE_TEST_SUITE_P(
         UndoRow{"DescribeMakesTheList", [](UndoTest& t) { t.Describe(t.bare, "ALONE.ZIP"); }}),
     [](const ::testing::TestParamInfo<UndoRow>& row) { return row.param.label; });
 
+struct RepairRow {
+  std::string label;
+  bool add, remove, recover;
+};
+
+class UndoRepair : public UndoTest, public ::testing::WithParamInterface<RepairRow> {};
+
+// A repair's lists go back, and the backups and kept leftovers it made go.
+TEST_P(UndoRepair, UndoLeavesTheAreaAsBefore) {
+  area.WriteFiles(up, {"NEW.ZIP"});
+  testing::WriteBytes(up + "/FILES.BBS",
+                      *area.Read(up, "FILES.BBS") + CrLf({"GONE.ZIP     Nicht mehr da"}));
+  testing::WriteBytes(up + "/FILESNEW.BBS", "");
+  const AreaBytes before = Areas();
+  check::RepairRequest request;
+  request.add_missing = GetParam().add;
+  request.remove_orphans = GetParam().remove;
+  request.recover_temp = GetParam().recover;
+  request.prefix = "   +";
+  request.placeholder = "Neu";
+  request.stamp = "20270104-120000";
+  check::RepairArea(area.fs, up, request);
+  ASSERT_NE(Areas(), before);
+  const transfer::UndoResult undone = Run(false);
+  ASSERT_EQ(undone.outcome, transfer::UndoOutcome::kDone) << undone.line;
+  EXPECT_EQ(undone.line,
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig gemacht: Reparieren " +
+                up);
+  EXPECT_EQ(Areas(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, UndoRepair,
+                         ::testing::Values(RepairRow{"AddMissing", true, false, false},
+                                           RepairRow{"RemoveOrphans", false, true, false},
+                                           RepairRow{"RecoverTheEmptyLeftover", false, false, true},
+                                           RepairRow{"All", true, true, true}),
+                         [](const ::testing::TestParamInfo<RepairRow>& row) {
+                           return row.param.label;
+                         });
+
 TEST_F(UndoTest, UndoOfAMoveKeepsWhatABoardAppendedMeanwhile) {
   const AreaBytes before = Areas();
   Transfer("FILE.ZIP", true);
@@ -279,6 +323,72 @@ TEST_F(UndoTest, ACommandWhoseJournalCannotBeWrittenIsTakenBack) {
   area.fs.SetFaultHook(nullptr);
   EXPECT_TRUE(failed);
   EXPECT_EQ(Areas(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Where a deleted file goes.
+
+TEST(TrashPlace, TheHomeTrashOnItsVolumeElseOneAtTheTopOfTheAreasVolume) {
+  TestArea area;
+  const std::string volume = area.Dir("volume");
+  const std::string dir = volume + "/files/new";
+  std::filesystem::create_directories(dir);
+  const std::string here = area.Dir("here");
+  const std::string home_trash = area.root() + "/home/.local/share/Trash";
+  testing::OtherVolumeFileSystem fs(volume);
+
+  const auto home = transfer::FindTrash(fs, here, 1234, home_trash);
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->files, home_trash + "/files");
+  EXPECT_EQ(home->info, home_trash + "/info");
+  EXPECT_TRUE(std::filesystem::is_directory(home_trash + "/info"));
+
+  const auto top = transfer::FindTrash(fs, dir, 1234, home_trash);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->files, volume + "/.Trash-1234/files");
+  EXPECT_EQ(top->top, volume);
+  // Another user's trash is only taken where that user has one.
+  EXPECT_FALSE(transfer::FindTrash(fs, dir, 4321, {}, false));
+  // A .Trash-UID that is a link is no trash.
+  std::filesystem::create_symlink(here, volume + "/.Trash-99");
+  EXPECT_FALSE(transfer::FindTrash(fs, dir, 99, home_trash));
+}
+
+TEST(TrashPlace, TheInfoNamesThePathPercentEncodedAndRelativeToTheTop) {
+  const std::string text = transfer::TrashInfoText("/srv/bbs/neu/A B%.ZIP", "/srv", 0);
+  EXPECT_TRUE(text.starts_with("[Trash Info]\nPath=bbs/neu/A%20B%25.ZIP\nDeletionDate=")) << text;
+  EXPECT_TRUE(
+      transfer::TrashInfoText("/home/u/x", "", 0).starts_with("[Trash Info]\nPath=/home/u/x\n"));
+}
+
+TEST_F(UndoTest, ADeletedFileStandsInTheTrashWithItsInfoUntilUndone) {
+  const std::string data = area.Dir("data");
+  const ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  {
+    const transfer::TrashScope trash;
+    Delete("FILE.ZIP");
+  }
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(data + "/Trash/files", "FILE.ZIP"));
+  const std::optional<std::string> info = area.Read(data + "/Trash/info", "FILE.ZIP.trashinfo");
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->starts_with("[Trash Info]\nPath=" + up + "/FILE.ZIP\nDeletionDate=")) << *info;
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(std::filesystem::is_empty(data + "/Trash/files"));
+  EXPECT_TRUE(std::filesystem::is_empty(data + "/Trash/info"));
+}
+
+TEST_F(UndoTest, ASecondFileOfTheSameNameGetsANumberInTheTrash) {
+  const std::string data = area.Dir("data");
+  const ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  const transfer::TrashScope trash;
+  Delete("FILE.ZIP");
+  area.Write(up, "FILE.ZIP", "noch einmal");
+  Delete("FILE.ZIP");
+  EXPECT_TRUE(area.Exists(data + "/Trash/files", "FILE.ZIP"));
+  EXPECT_EQ(area.Read(data + "/Trash/files", "FILE.2.ZIP"), "noch einmal");
+  EXPECT_TRUE(area.Exists(data + "/Trash/info", "FILE.2.ZIP.trashinfo"));
 }
 
 // ---------------------------------------------------------------------------

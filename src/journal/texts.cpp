@@ -53,7 +53,7 @@ std::string Object(const Record& record, bool german) {
   return DescribedName(record);
 }
 
-constexpr std::array<Pair, 14> kTexts{{
+constexpr std::array<Pair, 15> kTexts{{
     {"Nichts r\xC3\xBC"
      "ckg\xC3\xA4ngig zu machen",
      "Nothing to undo"},
@@ -74,6 +74,7 @@ constexpr std::array<Pair, 14> kTexts{{
     {"Name vergeben: ", "Name taken: "},
     {"Liste ge\xC3\xA4ndert: ", "List changed: "},
     {"Endg\xC3\xBCltig gel\xC3\xB6scht: ", "Deleted for good: "},
+    {"Nicht zu wiederholen: ", "Cannot be done again: "},
     {"Abgebrochen, nichts ver\xC3\xA4ndert !", "Stopped, nothing changed !"},
     {"Fehler aufgetreten, nichts ver\xC3\xA4ndert !", "An error occurred, nothing changed !"},
 }};
@@ -97,6 +98,7 @@ std::string Say(Text text, const std::string& what, l10n::Language language) {
     case Text::kNameTaken:
     case Text::kListChanged:
     case Text::kDeletedForGood:
+    case Text::kNotRedone:
       said += what;
       said += language == l10n::Language::kGerman ? ", nichts ver\xC3\xA4ndert !"
                                                   : ", nothing changed !";

@@ -26,8 +26,9 @@ enum class Text {
   kNameTaken,       ///< "Name vergeben: " + path + ", nichts verändert !"
   kListChanged,     ///< "Liste geändert: " + path + ", nichts verändert !"
   kDeletedForGood,  ///< "Endgültig gelöscht: " + path + ", nichts verändert !"
-  kStopped,         ///< "Abgebrochen, nichts verändert !"
-  kFailed,          ///< "Fehler aufgetreten, nichts verändert !"
+  kNotRedone,  ///< "Nicht zu wiederholen: " + path + ", nichts verändert !" (a repair's backup)
+  kStopped,    ///< "Abgebrochen, nichts verändert !"
+  kFailed,     ///< "Fehler aufgetreten, nichts verändert !"
 };
 
 /// The text with `what` (a label or a path) put in.

@@ -41,6 +41,9 @@ std::string DirName(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// `count` bytes of an open file from `offset`, fewer at its end (below).
+std::string ReadRange(platform::File& file, std::uint64_t offset, std::uint64_t count);
+
 // The file system will not rename without replacing: the caller falls back.
 bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
@@ -355,9 +358,14 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     RequireOwn(prepared);
     const platform::FileStatus placed = OwnFile(prepared).Status();
     if (notes_.active()) {
+      // The old list as far as the new one holds it: what a board appends from
+      // here on comes over after the rename and is no change of ours.
       platform::OpenResult old = fs_.OpenForReadingNoFollow(backup);
       if (!old.ok()) throw platform::IoError("open", backup, old.error);
-      notes_.Replaced(list, true, Content(old.file), Content(OwnFile(prepared)));
+      auto carried = std::find_if(carried_.begin(), carried_.end(),
+                                  [&](const Carried& c) { return c.list == list; });
+      const std::uint64_t held = carried != carried_.end() ? carried->size : old.file.Size();
+      notes_.Replaced(list, true, ReadRange(old.file, 0, held), Content(OwnFile(prepared)));
     }
     fs_.Rename(prepared, list);
     steps_.push_back({list + " holds the new list", [this, backup, list, placed] {

@@ -27,9 +27,12 @@ struct TrashDirs {
 /// file system without one): a file never goes into a trash of another
 /// volume. `uid` is the user the file layer acts as in `dir`; `home_trash`
 /// the home trash's path, empty when the user has none (another user's area
-/// as root: see AreaTrashUser).
+/// as root: see AreaTrashUser). Without `may_make`, a trash is only taken
+/// where it is there already and belongs to `uid`: root makes no trash for
+/// another user.
 std::optional<TrashDirs> FindTrash(platform::FileSystem& fs, const std::string& dir,
-                                   std::uint32_t uid, const std::string& home_trash);
+                                   std::uint32_t uid, const std::string& home_trash,
+                                   bool may_make = true);
 
 /// The home trash by the environment: `$XDG_DATA_HOME/Trash`, else
 /// `$HOME/.local/share/Trash`; empty when neither is set.

@@ -50,12 +50,20 @@ std::optional<Refused> CheckFiles(platform::FileSystem& fs, const journal::Recor
                                   bool backward) {
   for (const journal::FileStep& step : record.files) {
     if (backward) {
-      if (step.op == FileOp::kRemoved) return Refused{Text::kDeletedForGood, step.from};
+      // An empty file a repair removed (a leftover temporary list) is made anew.
+      if (step.op == FileOp::kRemoved && step.mark.size != 0)
+        return Refused{Text::kDeletedForGood, step.from};
+      if (step.op == FileOp::kRemoved) {
+        if (!Free(fs, step.from)) return Refused{Text::kNameTaken, step.from};
+        continue;
+      }
       if (MarkAt(fs, step.to) != step.mark) return Refused{Text::kChangedOrGone, step.to};
       if (step.op != FileOp::kCopied && !Free(fs, step.from))
         return Refused{Text::kNameTaken, step.from};
       continue;
     }
+    // A backup a repair wrote has nothing to be copied from again.
+    if (step.op == FileOp::kCopied && step.from.empty()) return Refused{Text::kNotRedone, step.to};
     const journal::FileMark& then = step.op == FileOp::kRemoved ? step.mark : step.source;
     if (MarkAt(fs, step.from) != then) return Refused{Text::kChangedOrGone, step.from};
     if (step.op != FileOp::kRemoved && !Free(fs, step.to))
@@ -118,10 +126,15 @@ std::optional<Refused> PlanLists(platform::FileSystem& fs, const journal::Record
 
 // Marks the command in the journal once its taking back is flushed, with what
 // its files stand as now.
+//
+// The journal is not held while the undo works (a long copy would keep every
+// other command from committing): it is locked again here, and the command
+// must still be the one to take back (or do again), else another undo was
+// quicker and this one is taken back (kErrorChanged).
 class MarkSink : public journal::Sink {
  public:
-  MarkSink(journal::Journal& journal, journal::Record record, bool backward)
-      : journal_(journal), record_(std::move(record)), backward_(backward) {}
+  MarkSink(std::string path, journal::Record record, bool backward)
+      : path_(std::move(path)), record_(std::move(record)), backward_(backward) {}
 
   void Committed(platform::FileSystem& fs, journal::Record) override {
     for (journal::FileStep& step : record_.files) {
@@ -132,11 +145,15 @@ class MarkSink : public journal::Sink {
         step.mark = journal::MarkOf(journal::StatusOf(fs, step.to));
       }
     }
-    journal_.Mark(record_, backward_);
+    journal::Journal book(fs, path_);
+    const journal::Record* next = backward_ ? book.ToUndo() : book.ToRedo();
+    if (next == nullptr || next->id != record_.id)
+      throw platform::IoError("undo", path_, platform::kErrorChanged);
+    book.Mark(record_, backward_);
   }
 
  private:
-  journal::Journal& journal_;
+  std::string path_;
   journal::Record record_;
   bool backward_;
 };
@@ -178,6 +195,10 @@ class Steps {
     t_.PlaceCopy(t_.PrepareCopy(journal::DirectoryOf(to), "copy", source.file, false), to);
   }
   void Hide(const std::string& path) { hide_.push_back(path); }
+  void MakeEmpty(const std::string& path) {
+    t_.PlaceCopy(t_.Prepare(journal::DirectoryOf(path), "copy", [](platform::BufferedWriter&) {}),
+                 path);
+  }
 
   void Lists(std::vector<ListPlan>& plans) {
     std::size_t next = 0;
@@ -239,7 +260,7 @@ void Execute(platform::FileSystem& fs, const journal::Record& record, bool backw
         }
         break;
       case FileOp::kRemoved:
-        if (!backward) steps.Hide(step.from);
+        backward ? steps.MakeEmpty(step.from) : steps.Hide(step.from);
         break;
     }
   }
@@ -262,15 +283,18 @@ UndoResult Refuse(UndoResult result, const Refused& refused, l10n::Language lang
 UndoResult UndoLast(platform::FileSystem& fs, const UndoRequest& request) {
   UndoResult result;
   const l10n::Language language = request.language;
-  journal::Journal book(fs, request.journal);
-  const journal::Record* found = request.redo ? book.ToRedo() : book.ToUndo();
-  if (found == nullptr) {
+  std::optional<journal::Record> found;
+  {
+    const journal::Journal book(fs, request.journal);
+    const journal::Record* next = request.redo ? book.ToRedo() : book.ToUndo();
+    if (next != nullptr) found = *next;
+  }
+  if (!found) {
     result.line =
         journal::Say(request.redo ? Text::kNothingToRedo : Text::kNothingToUndo, {}, language);
     return result;
   }
-  // A copy: the journal's own is marked while the command commits.
-  const journal::Record record = *found;
+  const journal::Record record = std::move(*found);
   result.record = record;
   const bool backward = !request.redo;
   const std::string label = journal::Label(record, language);
@@ -292,7 +316,7 @@ UndoResult UndoLast(platform::FileSystem& fs, const UndoRequest& request) {
     request.progress->Start(bytes, record.files.size());
   }
   try {
-    MarkSink sink(book, record, backward);
+    MarkSink sink(request.journal, record, backward);
     Execute(fs, record, backward, plans, locks, request.progress);
   } catch (const platform::IoError& error) {
     if (error.error_number() == platform::kErrorStopped) {

@@ -99,33 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, UndoCliEveryCommand,
     ::testing::Values(
         UndoCliRow{"Copy",
-                   [](const UndoCliTest& t) {
-                     return std::vector<std::string>{"copy", "FILE.ZIP", t.up, t.down};
+                   [](const UndoCliTest& fixture) {
+                     return std::vector<std::string>{"copy", "FILE.ZIP", fixture.up, fixture.down};
                    }},
         UndoCliRow{"Move",
-                   [](const UndoCliTest& t) {
-                     return std::vector<std::string>{"move", "FILE.ZIP", t.up, t.down};
+                   [](const UndoCliTest& fixture) {
+                     return std::vector<std::string>{"move", "FILE.ZIP", fixture.up, fixture.down};
                    }},
         UndoCliRow{"Delete",
-                   [](const UndoCliTest& t) {
-                     return std::vector<std::string>{"delete", t.up, "FILE.ZIP", "--yes"};
+                   [](const UndoCliTest& fixture) {
+                     return std::vector<std::string>{"delete", fixture.up, "FILE.ZIP", "--yes"};
                    }},
         UndoCliRow{"Rename",
-                   [](const UndoCliTest& t) {
-                     return std::vector<std::string>{"rename", t.up, "FILE.ZIP", "NEU.ZIP"};
+                   [](const UndoCliTest& fixture) {
+                     return std::vector<std::string>{"rename", fixture.up, "FILE.ZIP", "NEU.ZIP"};
                    }},
         UndoCliRow{"MoveFifty",
-                   [](const UndoCliTest& t) {
+                   [](const UndoCliTest& fixture) {
                      std::vector<std::string> args{"move"};
-                     for (const std::string& name : t.Fifty()) args.push_back(name);
-                     args.push_back(t.up);
-                     args.push_back(t.down);
+                     for (const std::string& name : fixture.Fifty()) args.push_back(name);
+                     args.push_back(fixture.up);
+                     args.push_back(fixture.down);
                      return args;
                    }},
         UndoCliRow{"DeleteFifty",
-                   [](const UndoCliTest& t) {
-                     std::vector<std::string> args{"delete", t.up};
-                     for (const std::string& name : t.Fifty()) args.push_back(name);
+                   [](const UndoCliTest& fixture) {
+                     std::vector<std::string> args{"delete", fixture.up};
+                     for (const std::string& name : fixture.Fifty()) args.push_back(name);
                      args.push_back("--yes");
                      return args;
                    }}),

@@ -154,25 +154,25 @@ TEST_P(UndoEveryCommand, UndoGivesTheAreasBeforeAndRedoThoseAfter) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, UndoEveryCommand,
     ::testing::Values(
-        UndoRow{"Copy", [](UndoTest& t) { t.Transfer("FILE.ZIP", false); }},
-        UndoRow{"Move", [](UndoTest& t) { t.Transfer("FILE.ZIP", true); }},
-        UndoRow{"MoveWithoutEntries", [](UndoTest& t) { t.Transfer("BARE.ZIP", true); }},
-        UndoRow{"CopyMany", [](UndoTest& t) { t.TransferMany(false); }},
-        UndoRow{"MoveMany", [](UndoTest& t) { t.TransferMany(true); }},
+        UndoRow{"Copy", [](UndoTest& fixture) { fixture.Transfer("FILE.ZIP", false); }},
+        UndoRow{"Move", [](UndoTest& fixture) { fixture.Transfer("FILE.ZIP", true); }},
+        UndoRow{"MoveWithoutEntries", [](UndoTest& fixture) { fixture.Transfer("BARE.ZIP", true); }},
+        UndoRow{"CopyMany", [](UndoTest& fixture) { fixture.TransferMany(false); }},
+        UndoRow{"MoveMany", [](UndoTest& fixture) { fixture.TransferMany(true); }},
         UndoRow{"DeleteToTheTrash",
-                [](UndoTest& t) {
+                [](UndoTest& fixture) {
                   const transfer::TrashScope trash;
-                  t.Delete("FILE.ZIP");
+                  fixture.Delete("FILE.ZIP");
                 }},
         UndoRow{"DeleteManyToTheTrash",
-                [](UndoTest& t) {
+                [](UndoTest& fixture) {
                   const transfer::TrashScope trash;
-                  t.DeleteMany();
+                  fixture.DeleteMany();
                 }},
-        UndoRow{"Rename", [](UndoTest& t) { t.Rename(); }},
-        UndoRow{"DescribeExisting", [](UndoTest& t) { t.Describe(t.up, "OTHER.ZIP"); }},
-        UndoRow{"DescribeNewEntry", [](UndoTest& t) { t.Describe(t.up, "BARE.ZIP"); }},
-        UndoRow{"DescribeMakesTheList", [](UndoTest& t) { t.Describe(t.bare, "ALONE.ZIP"); }}),
+        UndoRow{"Rename", [](UndoTest& fixture) { fixture.Rename(); }},
+        UndoRow{"DescribeExisting", [](UndoTest& fixture) { fixture.Describe(fixture.up, "OTHER.ZIP"); }},
+        UndoRow{"DescribeNewEntry", [](UndoTest& fixture) { fixture.Describe(fixture.up, "BARE.ZIP"); }},
+        UndoRow{"DescribeMakesTheList", [](UndoTest& fixture) { fixture.Describe(fixture.bare, "ALONE.ZIP"); }}),
     [](const ::testing::TestParamInfo<UndoRow>& row) { return row.param.label; });
 
 struct RepairRow {
@@ -187,7 +187,8 @@ TEST_P(UndoRepair, UndoLeavesTheAreaAsBefore) {
   area.WriteFiles(up, {"NEW.ZIP"});
   testing::WriteBytes(up + "/FILES.BBS",
                       *area.Read(up, "FILES.BBS") + CrLf({"GONE.ZIP     Nicht mehr da"}));
-  testing::WriteBytes(up + "/FILESNEW.BBS", "");
+  // An empty leftover: every command removes it, the repair as one of its repairs.
+  if (GetParam().recover) testing::WriteBytes(up + "/FILESNEW.BBS", "");
   const AreaBytes before = Areas();
   check::RepairRequest request;
   request.add_missing = GetParam().add;
@@ -258,23 +259,23 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, UndoRefuses,
     ::testing::Values(
         RefusalRow{"MovedFileChanged",
-                   [](UndoTest& t) { t.area.Write(t.down, "FILE.ZIP", "anders"); },
+                   [](UndoTest& fixture) { fixture.area.Write(fixture.down, "FILE.ZIP", "anders"); },
                    "/down/FILE.ZIP"},
         RefusalRow{"MovedFileGone",
-                   [](UndoTest& t) { std::filesystem::remove(t.down + "/FILE.ZIP"); },
+                   [](UndoTest& fixture) { std::filesystem::remove(fixture.down + "/FILE.ZIP"); },
                    "/down/FILE.ZIP"},
-        RefusalRow{"OldNameTaken", [](UndoTest& t) { t.area.Write(t.up, "FILE.ZIP", "neu"); },
+        RefusalRow{"OldNameTaken", [](UndoTest& fixture) { fixture.area.Write(fixture.up, "FILE.ZIP", "neu"); },
                    "/up/FILE.ZIP"},
         RefusalRow{"AddedEntryEdited",
-                   [](UndoTest& t) {
+                   [](UndoTest& fixture) {
                      testing::WriteBytes(
-                         t.down + "/FILES.BBS",
+                         fixture.down + "/FILES.BBS",
                          CrLf({"DOWN.ZIP     Schon da", "FILE.ZIP     Von Hand", "   +mehr dazu"}));
                    },
                    "/down/FILES.BBS"},
         RefusalRow{"RecordRemoved",
-                   [](UndoTest& t) {
-                     testing::WriteBytes(t.down + "/FILES.RDC", RdcRecord("DOWN.ZIP", 1));
+                   [](UndoTest& fixture) {
+                     testing::WriteBytes(fixture.down + "/FILES.RDC", RdcRecord("DOWN.ZIP", 1));
                    },
                    "/down/FILES.RDC"}),
     [](const ::testing::TestParamInfo<RefusalRow>& row) { return row.param.label; });
@@ -444,9 +445,11 @@ TEST(JournalFile, ATornLastRecordIsIgnoredAndCutOffBeforeTheNext) {
       torn.Truncate(cut);
       torn.Close();
     }
-    journal::Journal read(fs, path);
-    ASSERT_EQ(read.commands().size(), 1u) << "cut at " << cut;
-    read.Add(SomeRecord(2));
+    {
+      journal::Journal read(fs, path);
+      ASSERT_EQ(read.commands().size(), 1u) << "cut at " << cut;
+      read.Add(SomeRecord(2));
+    }
     const journal::Journal again(fs, path);
     ASSERT_EQ(again.commands().size(), 2u) << "cut at " << cut;
     EXPECT_EQ(again.commands().back().files, SomeRecord(2).files);
@@ -507,14 +510,14 @@ TEST_P(ListDifference, TakenBackAndDoneAgainGiveBothContents) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListDifference,
     ::testing::Values(
-        DifferenceRow{"Appended", CrLf({"A", "B"}), CrLf({"A", "B", "C", "   +c"})},
-        DifferenceRow{"RemovedInTheMiddle", CrLf({"A", "B", "   +b", "C"}), CrLf({"A", "C"})},
-        DifferenceRow{"RemovedSeveral", CrLf({"A", "B", "C", "D", "E"}), CrLf({"A", "C", "E"})},
-        DifferenceRow{"Replaced", CrLf({"A", "B old", "C"}), CrLf({"A", "B new", "   +more", "C"})},
-        DifferenceRow{"LastLineWithoutEnd", "A\r\nB", "A\r\n"},
-        DifferenceRow{"LoneEndsBecomeCrLf", "A\nB\rC\n", CrLf({"A", "B", "C"})},
-        DifferenceRow{"FromNothing", "", CrLf({"A"})}, DifferenceRow{"ToNothing", CrLf({"A"}), ""},
-        DifferenceRow{"SameLinesTwice", CrLf({"A", "", "A", "", "A"}), CrLf({"A", "", "A"})},
+        DifferenceRow{"Appended", CrLf({"A", "B"}), CrLf({"A", "B", "C", "   +c"}), false},
+        DifferenceRow{"RemovedInTheMiddle", CrLf({"A", "B", "   +b", "C"}), CrLf({"A", "C"}), false},
+        DifferenceRow{"RemovedSeveral", CrLf({"A", "B", "C", "D", "E"}), CrLf({"A", "C", "E"}), false},
+        DifferenceRow{"Replaced", CrLf({"A", "B old", "C"}), CrLf({"A", "B new", "   +more", "C"}), false},
+        DifferenceRow{"LastLineWithoutEnd", "A\r\nB", "A\r\n", false},
+        DifferenceRow{"LoneEndsBecomeCrLf", "A\nB\rC\n", CrLf({"A", "B", "C"}), false},
+        DifferenceRow{"FromNothing", "", CrLf({"A"}), false}, DifferenceRow{"ToNothing", CrLf({"A"}), "", false},
+        DifferenceRow{"SameLinesTwice", CrLf({"A", "", "A", "", "A"}), CrLf({"A", "", "A"}), false},
         DifferenceRow{"Records", RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3),
                       RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true}),
     [](const ::testing::TestParamInfo<DifferenceRow>& row) { return row.param.label; });
@@ -528,6 +531,16 @@ TEST(ListDifferenceElsewhere, LinesAddedBesideAreKeptAndAnEditedStretchIsNotFoun
   const auto at = journal::Locate(now, hunks, true);
   ASSERT_TRUE(at);
   EXPECT_EQ(journal::Apply(now, hunks, *at, true), CrLf({"NEW", "A", "B", "   +b", "C", "UP"}));
+  // A board raised the counter of the record behind a removed one: the record
+  // still goes back in front of it.
+  const std::string old_records = RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3);
+  const auto record_hunks =
+      journal::Difference(old_records, RdcRecord("A", 1) + RdcRecord("C", 3), true);
+  const std::string raised = RdcRecord("A", 1) + RdcRecord("C", 9);
+  const auto found = journal::Locate(raised, record_hunks, true, true);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(journal::Apply(raised, record_hunks, *found, true),
+            RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 9));
   // The line that followed the removed entry is gone: nowhere to put it back.
   EXPECT_FALSE(journal::Locate(CrLf({"A", "X"}), hunks, true));
 }

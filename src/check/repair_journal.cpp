@@ -81,7 +81,8 @@ void RepairJournal::Commit() noexcept {
       journal::FileStep step{journal::FileOp::kCopied, {}, path, {}, {},
                              journal::MarkOf(status),  {}};
       for (const auto& [old_path, old_status] : before_.files) {
-        if (after.files.contains(old_path) || old_status.inode != status.inode) continue;
+        // The same file under a new name; an inode alone may be a freed one used again.
+        if (after.files.contains(old_path) || journal::MarkOf(old_status) != step.mark) continue;
         step.op = journal::FileOp::kMoved;
         step.from = old_path;
         step.source = step.mark;

@@ -8,6 +8,7 @@ namespace dorventa::journal {
 namespace {
 
 constexpr std::size_t kRecordBytes = 16;
+constexpr std::size_t kKeyBytes = 12;
 // How far the difference looks for the next common line before it takes the
 // rest of both lists as one stretch.
 constexpr std::size_t kSearchAtMost = 512;
@@ -39,11 +40,18 @@ std::string Join(const std::vector<std::string_view>& units, std::size_t from, s
   return joined;
 }
 
+// Whether `bytes` stand at `at`, followed by `following`. Of a record that
+// follows, only the name counts: a board raises counters in place.
 bool StandsAt(std::string_view content, std::uint64_t at, std::string_view bytes,
-              std::string_view following) {
+              std::string_view following, bool counters) {
   if (at > content.size() || content.size() - at < bytes.size()) return false;
   if (content.substr(at, bytes.size()) != bytes) return false;
-  return content.substr(at + bytes.size()).starts_with(following);
+  const std::string_view rest = content.substr(at + bytes.size());
+  if (counters && following.size() == kRecordBytes) {
+    return rest.size() >= kRecordBytes &&
+           rest.substr(0, kKeyBytes) == following.substr(0, kKeyBytes);
+  }
+  return rest.starts_with(following);
 }
 
 void PutNumber(std::string& out, std::uint64_t value) {
@@ -172,7 +180,8 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
 }
 
 std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
-                                                 const std::vector<Hunk>& hunks, bool backward) {
+                                                 const std::vector<Hunk>& hunks, bool backward,
+                                                 bool counters) {
   std::vector<std::uint64_t> at;
   std::int64_t shift = 0;
   std::uint64_t free_from = 0;
@@ -182,7 +191,7 @@ std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
     const std::int64_t expected = static_cast<std::int64_t>(stood) + shift;
     std::uint64_t found = 0;
     if (expected >= static_cast<std::int64_t>(free_from) &&
-        StandsAt(content, static_cast<std::uint64_t>(expected), bytes, hunk.following)) {
+        StandsAt(content, static_cast<std::uint64_t>(expected), bytes, hunk.following, counters)) {
       found = static_cast<std::uint64_t>(expected);
     } else {
       const std::string needle = bytes + hunk.following;

@@ -94,9 +94,11 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
 /// Where `hunks` stand in `content` when they are taken back (`backward`: their
 /// added bytes are looked for) or done again (their removed bytes): the offset
 /// of each, or nothing when one is not found where it stood nor, with what
-/// followed it, anywhere once.
+/// followed it, anywhere once. In a FILES.RDC (`counters`) only the name of
+/// the record that follows must be as it was.
 std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
-                                                 const std::vector<Hunk>& hunks, bool backward);
+                                                 const std::vector<Hunk>& hunks, bool backward,
+                                                 bool counters = false);
 /// `content` with the hunks found at `at` (from Locate) taken back or done again.
 std::string Apply(std::string_view content, const std::vector<Hunk>& hunks,
                   const std::vector<std::uint64_t>& at, bool backward);

@@ -125,7 +125,7 @@ Record Notes::Finish(platform::FileSystem& fs) {
     step.mark = MarkOf(StatusOf(fs, step.to));
     // Where it stood before: a file renamed is the same file there.
     if (step.op == FileOp::kCopied) {
-      step.source = MarkOf(StatusOf(fs, step.from));
+      if (!step.from.empty()) step.source = MarkOf(StatusOf(fs, step.from));
     } else if (step.source == FileMark{}) {
       step.source = step.mark;
     }
@@ -143,12 +143,13 @@ Record Notes::Finish(platform::FileSystem& fs) {
 
 void Notes::Commit(platform::FileSystem& fs) {
   if (!active_) return;
-  Record record = Finish(fs);
-  if (current_sink == nullptr && record.files.empty() && record.lists.empty()) return;
+  // An undo marks its command: what its own steps were is not needed.
   if (current_sink != nullptr) {
-    current_sink->Committed(fs, std::move(record));
+    current_sink->Committed(fs, Record());
     return;
   }
+  Record record = Finish(fs);
+  if (record.files.empty() && record.lists.empty()) return;
   const std::string path = JournalPath();
   if (path.empty()) return;
   Journal journal(fs, path);

@@ -44,7 +44,12 @@ std::string DescribedName(const Record& record) {
 // What the label names: the file, the directory of a repair, or a count.
 std::string Object(const Record& record, bool german) {
   if (record.kind == Kind::kRepair) {
-    return record.lists.empty() ? std::string() : DirectoryOf(record.lists.front().path);
+    if (!record.lists.empty()) return DirectoryOf(record.lists.front().path);
+    if (!record.files.empty()) {
+      const FileStep& step = record.files.front();
+      return DirectoryOf(step.from.empty() ? step.to : step.from);
+    }
+    return {};
   }
   if (record.files.size() > 1) {
     return std::to_string(record.files.size()) + (german ? " Dateien" : " files");

@@ -45,14 +45,14 @@ std::string TopOf(platform::FileSystem& fs, std::string dir, std::uint64_t devic
 }
 
 // A trash directory with files/ and info/ beneath it, made where missing, on
-// the device; nothing when it cannot be. With `owner`, nothing is made: the
-// trash must be there already and belong to that user (another user's trash,
+// the device; nothing when it cannot be. Without `may_make`, nothing is made:
+// the trash must be there already and belong to `uid` (another user's trash,
 // which root must not make for them).
 std::optional<TrashDirs> Made(platform::FileSystem& fs, const std::string& trash,
                               std::uint64_t device, const std::string& top,
-                              std::optional<std::uint32_t> owner) {
+                              bool may_make, std::uint32_t uid) {
   try {
-    if (!owner) {
+    if (may_make) {
       fs.MakeDirectories(trash + "/files");
       fs.MakeDirectories(trash + "/info");
     }
@@ -64,7 +64,7 @@ std::optional<TrashDirs> Made(platform::FileSystem& fs, const std::string& trash
     if (!status || !status->is_directory || status->is_link || status->device != device) {
       return std::nullopt;
     }
-    if (owner && status->uid != *owner) return std::nullopt;
+    if (!may_make && status->uid != uid) return std::nullopt;
   }
   return TrashDirs{trash + "/files", trash + "/info", top};
 }
@@ -79,26 +79,24 @@ bool Unreserved(unsigned char c) {
 std::optional<TrashDirs> FindTrash(platform::FileSystem& fs, const std::string& dir,
                                    std::uint32_t uid, const std::string& home_trash,
                                    bool may_make) {
-  const std::optional<std::uint32_t> owner =
-      may_make ? std::nullopt : std::optional<std::uint32_t>(uid);
   std::optional<platform::FileStatus> area = fs.Stat(dir);
   if (!area) return std::nullopt;
   const std::uint64_t device = area->device;
   if (!home_trash.empty() && DeviceOf(fs, home_trash) == device) {
-    if (auto made = Made(fs, home_trash, device, {}, owner)) return made;
+    if (auto made = Made(fs, home_trash, device, {}, may_make, uid)) return made;
   }
   const std::string top = TopOf(fs, dir, device);
   const std::string base = top == "/" ? std::string() : top;
   // A .Trash of all users at the top, sticky and no link: a directory per user in it.
   std::optional<platform::FileStatus> shared = fs.LinkStatus(base + "/.Trash");
   if (shared && shared->is_directory && !shared->is_link && (shared->mode & 01000) != 0) {
-    if (auto made = Made(fs, base + "/.Trash/" + std::to_string(uid), device, top, owner))
+    if (auto made = Made(fs, base + "/.Trash/" + std::to_string(uid), device, top, may_make, uid))
       return made;
   }
   const std::string own = base + "/.Trash-" + std::to_string(uid);
   std::optional<platform::FileStatus> there = fs.LinkStatus(own);
   if (there && (!there->is_directory || there->is_link || there->uid != uid)) return std::nullopt;
-  return Made(fs, own, device, top, owner);
+  return Made(fs, own, device, top, may_make, uid);
 }
 
 std::string HomeTrashFromEnvironment() {

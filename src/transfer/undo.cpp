@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/progress.h"
 #include "transfer/list_checks.h"
 #include "transfer/transaction.h"
 
@@ -23,9 +24,11 @@ using journal::FileOp;
 using journal::Text;
 
 struct Refused {
-  Text text = Text::kFailed;
+  Refused(Text said, std::string where, int cause = 0, std::string refusal = {})
+      : text(said), path(std::move(where)), error(cause), line(std::move(refusal)) {}
+  Text text;
   std::string path;
-  int error = 0;
+  int error;
   std::string line;  ///< a refusal of the checks the commands share (code page 850)
 };
 
@@ -116,7 +119,7 @@ std::optional<Refused> PlanLists(platform::FileSystem& fs, const journal::Record
     if (!plan.state.exists && (backward || change.existed))
       return Refused{Text::kListChanged, change.path};
     const std::string now = plan.state.exists ? ReadAll(plan.state.file) : std::string();
-    const auto at = journal::Locate(now, change.hunks, backward);
+    const auto at = journal::Locate(now, change.hunks, backward, change.counters);
     if (!at) return Refused{Text::kListChanged, change.path};
     plan.content = journal::Apply(now, change.hunks, *at, backward);
     plan.remove = backward && !change.existed && plan.content.empty();

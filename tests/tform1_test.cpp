@@ -861,17 +861,21 @@ TEST_F(TForm1Test, DeleteOfAReadOnlyFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kFileReadOnly)}));
 }
 
-// The file cannot be removed after its entries went: they come back, and the
-// failure ends the command.
-TEST_F(TForm1Test, DeleteFailureRaisesAndPutsTheEntriesBack) {
+// The file cannot be removed (for good) or moved into the trash after its
+// entries went: they come back, and the failure ends the command.
+class TForm1DeleteFailure : public TForm1Test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TForm1DeleteFailure, RaisesAndPutsTheEntriesBack) {
+  const bool for_good = GetParam();
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
   const auto bbs = area.Read(up_dir, "FILES.BBS");
   const auto rdc = area.Read(up_dir, "FILES.RDC");
-  area.fs.SetFaultHook([this](platform::FsOp op, const std::string& path) {
-    return op == platform::FsOp::Remove && path == up_dir + "/FILE.ZIP" ? EIO : 0;
+  area.fs.SetFaultHook([this, for_good](platform::FsOp op, const std::string& path) {
+    const platform::FsOp fails = for_good ? platform::FsOp::Remove : platform::FsOp::Rename;
+    return op == fails && path == up_dir + "/FILE.ZIP" ? EIO : 0;
   });
-  EXPECT_THROW(form.DelButtonOnLMouseClick(), platform::IoError);
+  EXPECT_THROW(form.DeleteFile(Pane::kUpper, for_good), platform::IoError);
   area.fs.SetFaultHook(nullptr);
   EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
@@ -880,6 +884,11 @@ TEST_F(TForm1Test, DeleteFailureRaisesAndPutsTheEntriesBack) {
     EXPECT_NE(name.rfind(".dorventa-", 0), 0u) << name << " stayed behind";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Deletes, TForm1DeleteFailure, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return row.param ? std::string("ForGood") : std::string("IntoTheTrash");
+                         });
 
 // ---------------------------------------------------------------------------
 // Settings and start-up

@@ -64,8 +64,9 @@ TEST_P(UndoFaultSweep, EveryFailureLeavesOneWholeState) {
       const auto after = UndoSweepBytes(fresh.root(), state);
       transfer::UndoRequest request;
       request.journal = journal_path;
-      if (redo)
+      if (redo) {
         ASSERT_EQ(transfer::UndoLast(fresh.fs, request).outcome, transfer::UndoOutcome::kDone);
+      }
       request.redo = redo;
 
       fresh.fs.SetFaultHook(testing::FailNth(n, EIO));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "journal/journal.h"
@@ -50,7 +51,10 @@ class UndoFaultSweep : public ::testing::TestWithParam<UndoSweepRow> {};
 
 TEST_P(UndoFaultSweep, EveryFailureLeavesOneWholeState) {
   for (const bool redo : {false, true}) {
-    for (int n = 1;; ++n) {
+    // n == 0: no fault, and the operations of the undo counted; then each of
+    // them fails once.
+    int operations = 0;
+    for (int n = 0; n <= operations; ++n) {
       TestArea fresh;
       const std::string up = fresh.Dir("up"), down = fresh.Dir("down"), state = fresh.Dir("state");
       const std::string journal_path = state + "/journal";
@@ -69,7 +73,8 @@ TEST_P(UndoFaultSweep, EveryFailureLeavesOneWholeState) {
       }
       request.redo = redo;
 
-      fresh.fs.SetFaultHook(testing::FailNth(n, EIO));
+      auto count = std::make_shared<int>(0);
+      fresh.fs.SetFaultHook(n == 0 ? testing::CountOperations(count) : testing::FailNth(n, EIO));
       bool failed = false;
       try {
         failed = transfer::UndoLast(fresh.fs, request).outcome != transfer::UndoOutcome::kDone;
@@ -78,20 +83,21 @@ TEST_P(UndoFaultSweep, EveryFailureLeavesOneWholeState) {
       }
       fresh.fs.SetFaultHook(nullptr);
       journal::SetJournalPath({});
+      if (n == 0) {
+        ASSERT_FALSE(failed);
+        operations = *count;
+      }
       const auto now = UndoSweepBytes(fresh.root(), state);
       const journal::Journal opened(fresh.fs, journal_path);
       ASSERT_FALSE(opened.commands().empty());
       const bool marked = opened.commands().back().undone != redo;
-      if (failed) {
-        ASSERT_EQ(now, redo ? before : after)
-            << "fault " << n << (redo ? " in the redo" : " in the undo");
-        ASSERT_FALSE(marked) << "fault " << n;
-      } else {
-        ASSERT_EQ(now, redo ? after : before) << "no fault at " << n;
-        ASSERT_TRUE(marked);
-        break;
-      }
+      // Failed: as before the undo, and still to be taken back; else done and
+      // marked (a failure it may ignore, such as removing a hidden file).
+      ASSERT_EQ(now, failed != redo ? after : before)
+          << "fault " << n << " of " << operations << (redo ? " in the redo" : " in the undo");
+      ASSERT_EQ(marked, !failed) << "fault " << n;
     }
+    EXPECT_GT(operations, 20) << (redo ? "redo" : "undo");
   }
 }
 

@@ -191,10 +191,24 @@ void Journal::Write(char type, const std::string& payload) {
     }
   }
   const std::string frame = Frame(type, payload);
-  file.WriteAt(frame.data(), frame.size(), kHeaderSize + valid_size_);
-  file.Sync();
-  file.Close();
+  try {
+    file.WriteAt(frame.data(), frame.size(), kHeaderSize + valid_size_);
+    file.Sync();
+  } catch (const platform::IoError&) {
+    // Not written for sure: the frame goes again, so that the journal never
+    // tells of a command that is taken back.
+    try {
+      file.Truncate(kHeaderSize + valid_size_);
+    } catch (const platform::IoError&) {
+    }
+    throw;
+  }
   valid_size_ += frame.size();
+  // Flushed, the frame is written: a close that fails now takes nothing back.
+  try {
+    file.Close();
+  } catch (const platform::IoError&) {
+  }
 }
 
 std::uint64_t Journal::Add(Record record) {

@@ -25,6 +25,7 @@
 #include "cli/progress_line.h"
 #include "platform/file_system.h"
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "test_names.h"
 
@@ -83,18 +84,23 @@ TEST(ProgressLine, SaysPercentBytesRateAndTimeLeft) {
   std::ostringstream err;
   cli::ProgressLine line(err, true, time.clock());
   line.Start(1024 * kMiB, 1);
-  EXPECT_EQ(line.Render(), "  0%  0 B / 1.0 GiB  --/s  --:-- left");
+  EXPECT_EQ(line.Render(), "  0%  0 B / 1.0 GiB  --/s  noch --:--");
   time.Forward(2000 * kMs);
   line.Advance(512 * kMiB);
-  EXPECT_EQ(line.Render(), " 50%  512.0 MiB / 1.0 GiB  256.0 MiB/s  0:02 left");
+  EXPECT_EQ(line.Render(), " 50%  512.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:02");
   time.Forward(1000 * kMs);
   line.Advance(256 * kMiB);
-  EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  0:01 left");
+  EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01");
   // What is drawn is what Render says, in place.
   const std::string drawn = err.str();
-  EXPECT_NE(drawn.find("\r 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  0:01 left\x1b[K"), std::string::npos)
+  EXPECT_NE(drawn.find("\r 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01\x1b[K"), std::string::npos)
       << drawn;
   EXPECT_EQ(drawn.find('\n'), std::string::npos) << "one line, never a new one";
+  {
+    // In English the time left comes last.
+    testing::ScopedEnv english("LC_ALL", "en_US.UTF-8");
+    EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  0:01 left");
+  }
   // More bytes than announced (a file that grew) never say more than 100 %.
   line.Advance(1024 * kMiB);
   EXPECT_EQ(line.Render().substr(0, 4), "100%");

@@ -84,9 +84,7 @@ int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& t
          const std::string& dir, const std::string& name) {
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);
-  RequireFile(fs, dir, name);
-  if (transfer::IsOwnList(name))
-    throw UsageError(name + " is a list of the area, not one of its files: " + dir);
+  RequireAreaFile(fs, dir, name);
   const transfer::ShowResult shown =
       transfer::ShowFile(fs, {dir, name, settings.GetContinuationPrefix()});
   PrintLines(shown.lines, terminal.out);
@@ -100,7 +98,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   RequireDirectory(fs, to);
   RequireTwoAreas(fs, from, to);
   RequireValidSettings(settings);
-  RequireFile(fs, from, name);
+  RequireAreaFile(fs, from, name);
   transfer::TransferRequest request;
   request.name = name;
   request.source_dir = from;
@@ -110,8 +108,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   request.progress = running.progress();
   const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
   running.Finish(result.ok());
-  PrintLines(result.upper.lines, terminal.out);
-  PrintProblems(result.problems, terminal);
+  PrintOutcome(result.ok(), result.upper.lines, result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -144,11 +141,11 @@ int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal&
   request.progress = running.progress();
   const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
   running.Finish(result.ok());
-  PrintLines(result.pane.lines, terminal.out);
   if (!result.error_box.empty()) {
-    terminal.err << platform::Cp850ToUtf8(l10n::Localize(result.error_box)) << '\n';
+    PrintRefusal({}, {result.error_box}, result.problems, terminal);
+  } else {
+    PrintOutcome(result.ok(), result.pane.lines, result.problems, terminal);
   }
-  PrintProblems(result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 

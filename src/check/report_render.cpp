@@ -1,6 +1,7 @@
 #include "check/report_render.h"
 
 #include <array>
+#include <iterator>
 #include <cstdio>
 #include <ostream>
 
@@ -8,16 +9,56 @@ namespace dorventa::check {
 
 namespace {
 
-std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+using l10n::Language;
+
+// A word of the report in English or in German.
+struct Words {
+  std::string_view english, german;
+  std::string_view in(Language language) const { return language == Language::kGerman ? german : english; }
+};
+
+std::string Plural(std::uint64_t n, Words one, Words many, Language language) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one.in(language) : many.in(language));
 }
 
-std::string Presences(const Finding& f) {
+constexpr Words kFinding{"finding", "Befund"}, kFindings{"findings", "Befunde"};
+constexpr Words kFile{"file", "Datei"}, kFiles{"files", "Dateien"};
+constexpr Words kEntry{"entry", "Eintrag"}, kEntries{"entries", "Eintr\u00e4ge"};
+constexpr Words kRecord{"record", "Datensatz"}, kRecords{"records", "Datens\u00e4tze"};
+constexpr Words kArea{"area", "Bereich"}, kAreas{"areas", "Bereiche"};
+
+// The group headings in German, in the order of FindingKind.
+constexpr std::string_view kGermanTitles[] = {
+    "Dateien ohne Eintrag in FILES.BBS",
+    "Eintr\u00e4ge ohne Datei",
+    "Zweimal eingetragene Namen",
+    "Datens\u00e4tze ohne Datei",
+    "Zweimal gefundene Datens\u00e4tze",
+    "Bruchst\u00fcck hinter dem letzten Datensatz",
+    "Namen, die keinen Datensatz haben k\u00f6nnen (13 Zeichen oder mehr)",
+    "Alte Zwischendateien von Dorventa (gefahrlos zu entfernen)",
+    "Liegengebliebene Zwischenlisten",
+    "Fortsetzungszeilen ohne das eingestellte Pr\u00e4fix",
+    "Beschreibungen vor Spalte 14 (gek\u00fcrzt gezeigt)",
+    "Zeilen l\u00e4nger als 255 Bytes",
+    "Zeilen ohne CR LF",
+    "Bytes hinter dem Ctrl-Z am Textende",
+    "Text, der nach UTF-8 aussieht",
+    "Steuerzeichen au\u00dfer Tabulator",
+    "Dieselbe Datei in mehr als einem Bereich",
+    "Archive, die sich nicht lesen lie\u00dfen",
+    "Archive ohne Leseprogramm",
+    "Links: copy und move verweigern solche Downloads, durch solche Listen schreibt kein Befehl",
+};
+static_assert(std::size(kGermanTitles) == kFindingKindCount);
+
+std::string Presences(const Finding& f, Language language) {
   std::string text;
   for (const Presence& p : f.areas) {
     if (!text.empty()) text += "; ";
-    text += p.dir + "/" + p.name + " (" + (p.entry ? "entry" : "no entry") + ", " +
-            (p.record ? "record" : "no record") + ")";
+    text += p.dir + "/" + p.name + " (" +
+            std::string(p.entry ? kEntry.in(language) : Words{"no entry", "kein Eintrag"}.in(language)) + ", " +
+            std::string(p.record ? kRecord.in(language) : Words{"no record", "kein Datensatz"}.in(language)) + ")";
   }
   return text;
 }
@@ -32,12 +73,16 @@ std::vector<const Finding*> OfKind(const std::vector<Finding>& findings, Finding
 }
 
 void Group(std::ostream& out, FindingKind kind, std::uint64_t count,
-           const std::vector<const Finding*>& listed) {
-  out << "  " << FindingTitle(kind) << ": " << count << '\n';
-  for (const Finding* f : listed) out << "    " << DescribeFinding(*f) << '\n';
-  if (count > listed.size()) out << "    ... and " << (count - listed.size()) << " more\n";
+           const std::vector<const Finding*>& listed, const TextStyle& style) {
+  const Language language = style.language;
+  out << "  " << GroupTitle(kind, language) << ": " << count << '\n';
+  for (const Finding* f : listed) out << "    " << DescribeFinding(*f, language) << '\n';
+  if (count > listed.size()) {
+    out << "    ... " << Words{"and", "und"}.in(language) << ' ' << (count - listed.size()) << ' '
+        << Words{"more", "weitere"}.in(language) << '\n';
+  }
   const Repair repair = RepairFor(kind);
-  if (repair != Repair::kNone) {
+  if (repair != Repair::kNone && style.repair_options) {
     std::uint64_t mendable = 0;
     for (const Finding* f : listed) mendable += f->mendable ? 1 : 0;
     if (mendable > 0) out << "    (mended by --repair " << RepairOption(repair) << ")\n";
@@ -88,11 +133,20 @@ const RepairOutcome* RepairOf(const std::vector<RepairOutcome>& repairs, const s
 
 }  // namespace
 
-std::string DescribeFinding(const Finding& f) {
+std::string GroupTitle(FindingKind kind, Language language) {
+  const auto k = static_cast<std::size_t>(kind);
+  if (language == Language::kGerman && k < std::size(kGermanTitles)) return std::string(kGermanTitles[k]);
+  return FindingTitle(kind);
+}
+
+std::string DescribeFinding(const Finding& f, Language language) {
   std::string text;
-  auto at_line = [&](std::string_view what) {
-    if (f.line != 0) text += std::string(what) + " " + std::to_string(f.line);
+  const std::string line(Words{"line", "Zeile"}.in(language));
+  const std::string record(kRecord.in(language));
+  auto at_line = [&](const std::string& what) {
+    if (f.line != 0) text += what + " " + std::to_string(f.line);
   };
+  const std::string bytes = " " + std::to_string(f.count) + " Bytes";
   switch (f.kind) {
     case FindingKind::kFileWithoutEntry:
     case FindingKind::kNameTooLongForRecord:
@@ -102,20 +156,22 @@ std::string DescribeFinding(const Finding& f) {
       if (!f.text.empty()) text += " (" + f.text + ")";
       break;
     case FindingKind::kEntryWithoutFile:
-      at_line("line");
+      at_line(line);
       text += ": " + f.name;
       break;
     case FindingKind::kDuplicateEntry:
-      at_line("line");
-      text += ": " + f.name + " (first entered in line " + std::to_string(f.first_line) + ")";
+      at_line(line);
+      text += ": " + f.name + " (" + std::string(Words{"first entered in line", "zuerst eingetragen in Zeile"}.in(language)) +
+              " " + std::to_string(f.first_line) + ")";
       break;
     case FindingKind::kRecordWithoutFile:
-      at_line("record");
+      at_line(record);
       text += ": " + f.name;
       break;
     case FindingKind::kDuplicateRecord:
-      at_line("record");
-      text += ": " + f.name + " (first in record " + std::to_string(f.first_line) + ")";
+      at_line(record);
+      text += ": " + f.name + " (" + std::string(Words{"first in record", "zuerst in Datensatz"}.in(language)) + " " +
+              std::to_string(f.first_line) + ")";
       break;
     case FindingKind::kRecordFragment:
     case FindingKind::kBytesAfterCtrlZ:
@@ -123,34 +179,35 @@ std::string DescribeFinding(const Finding& f) {
       break;
     case FindingKind::kLeftoverList:
       text = f.name + ": " + f.text;
-      for (const std::string& sample : f.samples) text += "\n      only there: " + sample;
+      for (const std::string& sample : f.samples) {
+        text += "\n      " + std::string(Words{"only there", "nur dort"}.in(language)) + ": " + sample;
+      }
       break;
     case FindingKind::kPrefixMismatch:
-      text = "from line " + std::to_string(f.line) + ": " + f.text;
+      text = std::string(Words{"from line", "ab Zeile"}.in(language)) + " " + std::to_string(f.line) + ": " + f.text;
       break;
     case FindingKind::kDescriptionBeforeColumn14:
-      at_line("line");
-      text += ", column " + std::to_string(f.count) + ": " + f.text;
+      at_line(line);
+      text += ", " + std::string(Words{"column", "Spalte"}.in(language)) + " " + std::to_string(f.count) + ": " + f.text;
       break;
     case FindingKind::kLineTooLong:
-      at_line("line");
-      text += " (" + std::to_string(f.count) + " bytes): " + f.text;
+      at_line(line);
+      text += " (" + std::to_string(f.count) + (language == Language::kGerman ? " Bytes" : " bytes") + "): " + f.text;
       break;
     case FindingKind::kLineWithoutCrLf:
-      at_line("line");
-      text += ": " + f.text;
-      break;
     case FindingKind::kUtf8Text:
     case FindingKind::kControlCharacters:
-      at_line("line");
+      at_line(line);
       text += ": " + f.text;
       break;
     case FindingKind::kSameFileInAreas:
-      text = f.name + " (" + std::to_string(f.count) + " bytes): " + Presences(f);
+      text = f.name + " (" + std::to_string(f.count) + (language == Language::kGerman ? " Bytes" : " bytes") +
+             "): " + Presences(f, language);
       break;
     case FindingKind::kBrokenArchive:
     case FindingKind::kNoArchiveReader:
-      text = f.name + (f.text.empty() ? "" : ": " + f.text) + " (the placeholder was used)";
+      text = f.name + (f.text.empty() ? "" : ": " + f.text) + " (" +
+             std::string(Words{"the placeholder was used", "der Platzhalter wurde verwendet"}.in(language)) + ")";
       break;
   }
   return text;
@@ -180,33 +237,41 @@ std::string JsonString(std::string_view utf8) {
   return text;
 }
 
-std::string SummaryLine(const CheckReport& report) {
+std::string SummaryLine(const CheckReport& report, Language language) {
   const std::uint64_t total = report.total();
-  std::string line = Plural(report.areas.size(), "area", "areas") + " checked: ";
-  line += total == 0 ? "in order" : Plural(total, "finding", "findings");
+  std::string line = Plural(report.areas.size(), kArea, kAreas, language) + " " +
+                     std::string(Words{"checked", "gepr\u00fcft"}.in(language)) + ": ";
+  line += total == 0 ? std::string(Words{"in order", "in Ordnung"}.in(language))
+                     : Plural(total, kFinding, kFindings, language);
   return line;
 }
 
-void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& repairs, std::ostream& out) {
+void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& repairs, std::ostream& out,
+                const TextStyle& style) {
+  const Language language = style.language;
   for (const AreaReport& area : report.areas) {
-    out << area.dir << ": " << Plural(area.total(), "finding", "findings") << " ("
-        << Plural(area.files, "file", "files") << ", " << Plural(area.entries, "entry", "entries") << ", "
-        << Plural(area.records, "record", "records") << ")\n";
+    out << area.dir << ": " << Plural(area.total(), kFinding, kFindings, language) << " ("
+        << Plural(area.files, kFile, kFiles, language) << ", " << Plural(area.entries, kEntry, kEntries, language)
+        << ", " << Plural(area.records, kRecord, kRecords, language) << ")\n";
     if (const RepairOutcome* repair = RepairOf(repairs, area.dir)) {
-      for (const std::string& line : repair->done) out << "  done: " << line << '\n';
-      for (const std::string& line : repair->refused) out << "  not done: " << line << '\n';
+      for (const std::string& line : repair->done) {
+        out << "  " << Words{"done", "erledigt"}.in(language) << ": " << line << '\n';
+      }
+      for (const std::string& line : repair->refused) {
+        out << "  " << Words{"not done", "nicht erledigt"}.in(language) << ": " << line << '\n';
+      }
     }
     for (std::size_t k = 0; k < kFindingKindCount; ++k) {
       const FindingKind kind = static_cast<FindingKind>(k);
       if (area.counts[k] == 0) continue;
-      Group(out, kind, area.counts[k], OfKind(area.findings, kind));
+      Group(out, kind, area.counts[k], OfKind(area.findings, kind), style);
     }
   }
   if (!report.across.empty()) {
-    out << FindingTitle(FindingKind::kSameFileInAreas) << ": " << report.across.size() << '\n';
-    for (const Finding& f : report.across) out << "    " << DescribeFinding(f) << '\n';
+    out << GroupTitle(FindingKind::kSameFileInAreas, language) << ": " << report.across.size() << '\n';
+    for (const Finding& f : report.across) out << "    " << DescribeFinding(f, language) << '\n';
   }
-  out << SummaryLine(report) << '\n';
+  out << SummaryLine(report, language) << '\n';
 }
 
 void RenderJson(const CheckReport& report, const std::vector<RepairOutcome>& repairs, std::ostream& out) {

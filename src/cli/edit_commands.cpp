@@ -19,9 +19,8 @@ namespace dorventa::cli {
 
 namespace {
 
-
-// The outcome of an edit: its line on standard output, the causes on standard
-// error, and the exit status.
+// The outcome of an edit: done, its line on standard output; failed, its
+// reason on standard error. And the exit status.
 int Finish(const transfer::EditResult& result, Terminal& terminal) {
   PrintOutcome(result.ok(), {result.line}, result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
@@ -79,9 +78,9 @@ bool ConfirmedMany(Terminal& terminal, const std::string& dir, const std::vector
     terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
     return false;
   }
-  terminal.err << names.size() << " Dateien in " << dir << ":\n";
+  terminal.err << names.size() << " files in " << dir << ":\n";
   for (const std::string& name : names) terminal.err << "  " << name << '\n';
-  terminal.err << names.size() << " Dateien l\xC3\xB6schen? [j/N] " << std::flush;
+  terminal.err << "Delete " << names.size() << " files? [y/N] " << std::flush;
   std::string answer;
   if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
   terminal.err << "dorventa-cli: not deleted\n";

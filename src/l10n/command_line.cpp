@@ -1,7 +1,6 @@
 #include "l10n/command_line.h"
 
 #include <optional>
-#include <vector>
 
 #include "platform/codepage.h"
 
@@ -106,55 +105,9 @@ constexpr std::pair<std::string_view, std::string_view> kPatterns[] = {
 
 constexpr std::string_view kProgram = "dorventa-cli: ";
 
-// The values of `pattern`'s placeholders in `text`, by their number, when the
-// text is the pattern's; each placeholder takes the shortest stretch after
-// which the rest still fits, the last one all up to the pattern's tail.
-std::optional<std::vector<std::string_view>> Match(std::string_view pattern, std::string_view text) {
-  std::vector<std::string_view> values(9);
-  std::size_t at = 0;
-  std::size_t p = 0;
-  while (p < pattern.size()) {
-    const std::size_t mark = pattern.find('%', p);
-    const std::string_view literal = pattern.substr(p, mark == std::string_view::npos ? mark : mark - p);
-    if (text.substr(at, literal.size()) != literal) return std::nullopt;
-    at += literal.size();
-    if (mark == std::string_view::npos) return at == text.size() ? std::optional(values) : std::nullopt;
-    const auto index = static_cast<std::size_t>(pattern[mark + 1] - '1');
-    p = mark + 2;
-    const std::size_t next = pattern.find('%', p);
-    const std::string_view tail = pattern.substr(p, next == std::string_view::npos ? next : next - p);
-    std::size_t end = text.size();
-    if (next == std::string_view::npos) {
-      if (!text.substr(at).ends_with(tail) || text.size() - at < tail.size()) return std::nullopt;
-      end = text.size() - tail.size();
-    } else if (!tail.empty()) {
-      end = text.find(tail, at);
-      if (end == std::string_view::npos) return std::nullopt;
-    }
-    values[index] = text.substr(at, end - at);
-    at = end;
-  }
-  return at == text.size() ? std::optional(values) : std::nullopt;
-}
-
-std::string Fill(std::string_view pattern, const std::vector<std::string_view>& values) {
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      out += values[static_cast<std::size_t>(pattern[i + 1] - '1')];
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
 std::string German(std::string_view text) {
   for (const auto& [english, german] : kPatterns) {
-    if (std::optional<std::vector<std::string_view>> values = Match(english, text)) {
-      return Fill(german, *values);
-    }
+    if (std::optional<std::string> said = Rephrase(text, english, german)) return std::move(*said);
   }
   return std::string(text);
 }

@@ -18,8 +18,10 @@
 
 #include "cli/cli.h"
 #include "platform/file_system.h"
+#include "platform/io_error.h"
 #include "settings/settings_file.h"
 #include "support/process.h"
+#include "support/language_words.h"
 #include "test_area.h"
 
 namespace dorventa {
@@ -178,7 +180,8 @@ TEST_F(CliTest, CopyTwiceReportsTheExistingFile) {
   EXPECT_TRUE(area.Exists(up, "OTHER.ZIP"));
   o = Cli({"copy", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
   EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("OTHER.ZIP", -5));
 }
 
@@ -186,7 +189,10 @@ TEST_F(CliTest, CopyOntoAReadOnlyFileReportsTheTarget) {
   testing::MakeReadOnly(area.Write(down, "FILE.ZIP", "old"));
   Outcome o = Cli({"copy", "FILE.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Problem bei Dateizugriff an Stelle CFD-2 !\n");
+  EXPECT_EQ(o.out, "");
+  // The line names only the place; the system's cause follows it.
+  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/FILE.ZIP: Problem bei Dateizugriff an Stelle CFD-2 ! (" +
+                       platform::ErrorText(EEXIST) + ")\n");
   EXPECT_EQ(area.Read(down, "FILE.ZIP"), "old");
 }
 
@@ -243,10 +249,79 @@ TEST_F(CliTest, ReadOnlyFileIsNotDeletedAndTheReasonNamed) {
   const auto bbs = area.Read(up, "FILES.BBS");
   Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Datei ist schreibgeschützt, nichts verändert !\n");
-  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: Permission denied\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: Datei ist schreibgeschützt, nichts verändert !\n");
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
+}
+
+// What the command line says of its own (usage, refusals, questions, the
+// settings) is said in the user's language: in German no English word, in
+// English no German one (support/language_words.h), on either stream.
+TEST_F(CliTest, EveryLineFollowsTheLocale) {
+  ::mkdir((area.root() + "/board").c_str(), 0755);
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", up, "MISSING.ZIP"},
+      {"show", up, "FILES.BBS"},
+      {"copy", "FILE.ZIP", up, up},
+      {"copy", "FILES.BBS", up, down},
+      {"move", "FILE.ZIP", "OTHER.ZIP", up + "/nowhere", down},
+      {"--bogus", "show"},
+      {"frobnicate"},
+      {},
+      {"delete", up, "FILE.ZIP"},
+      {"delete", up, "FILE.ZIP", "OTHER.ZIP"},
+      {"delete", up, "FILE.ZIP", "FILE.ZIP", "--yes"},
+      {"describe", up, "README"},
+      {"rename", up, "FILE.ZIP"},
+      {"config", "set", "--spaces", "x1"},
+      {"config", "set", "--longdesc", "ab"},
+      {"config", "set", "--dir1", area.root() + "/nowhere"},
+      {"config", "get"},
+      {"config"},
+      {"--wait", "forever", "config"},
+      {"check", "--repair", up},
+      {"check", "--frobnicate", up},
+      {"check"},
+      {"--help"},
+  };
+  for (const bool english : {false, true}) {
+    const Environment env = {{"LC_ALL", english ? "en_US.UTF-8" : "de_DE.UTF-8"}};
+    for (const std::vector<std::string>& args : commands) {
+      const Outcome o = Cli(args, env);
+      SCOPED_TRACE((english ? "en: " : "de: ") + (args.empty() ? std::string() : args[0]) + " " +
+                   (args.size() > 1 ? args.back() : std::string()));
+      EXPECT_FALSE(o.out.empty() && o.err.empty());
+      for (const std::string& said : {o.out, o.err}) {
+        std::istringstream lines(said);
+        std::string line;
+        while (std::getline(lines, line)) {
+          // The usage's synopsis and the commands it names are the program's words.
+          if (line.starts_with("  dorventa-cli") || line.starts_with("               [")) continue;
+          for (const char* command : {"show ", "copy ", "move ", "delete ", "rename ", "describe "}) {
+            if (line.starts_with(command)) line.erase(0, std::string_view(command).size());
+          }
+          if (const std::size_t at = line.find("dorventa-cli "); at != std::string::npos) line.erase(at);
+          if (english) {
+            EXPECT_EQ(testing::GermanWordIn(line), "") << line;
+          } else {
+            EXPECT_EQ(testing::EnglishWordIn(line), "") << line;
+          }
+        }
+      }
+    }
+  }
+  // The same refusal in both languages, word for word.
+  Outcome o = Cli({"copy", "FILE.ZIP", up, up}, {{"LC_ALL", "de_DE.UTF-8"}});
+  EXPECT_EQ(o.err, "dorventa-cli: FROM und TO sind derselbe Bereich: " + up + " und " + up +
+                       "\nHilfe: 'dorventa-cli --help'.\n");
+  o = Cli({"copy", "FILE.ZIP", up, up}, {{"LC_ALL", "en_US.UTF-8"}});
+  EXPECT_EQ(o.err, "dorventa-cli: FROM and TO are the same area: " + up + " and " + up +
+                       "\nTry 'dorventa-cli --help'.\n");
+  o = Cli({"config"}, {{"LC_ALL", "en_US.UTF-8"}});
+  EXPECT_NE(o.out.find("\nLeading spaces: "), std::string::npos) << o.out;
+  o = Cli({"config"}, {{"LC_ALL", "de_DE.UTF-8"}});
+  EXPECT_NE(o.out.find("\nSpaces vorweg: "), std::string::npos) << o.out;
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -288,22 +363,22 @@ TEST_F(CliTest, NameThatIsNoFileOfTheDirectoryIsAUsageError) {
   EXPECT_TRUE(area.Exists(down, "ELSEWHERE.ZIP"));
 }
 
-// Each failure also names its path and cause on standard error; standard
-// output keeps the message lines.
+// A refusal names its path and its reason on standard error, in one line;
+// standard output keeps what a command that went says.
 TEST_F(CliTest, ReportedFailuresNameThePathAndCause) {
   Outcome o = Cli({"copy", "OTHER.ZIP", up, down});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   o = Cli({"copy", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Datei existiert im Zielverzeichnis bereits !\n");
-  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: File exists\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
 
   area.Write(up, "FILESNEW.BBS", "left over");
   o = Cli({"move", "FILE.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
-  EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILESNEW.BBS: "), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILESNEW.BBS: FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
 }
@@ -355,8 +430,9 @@ TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
     EXPECT_EQ(o.out, c.english ? "File copied successfully !\n" : "Datei erfolgreich kopiert !\n");
     o = run({"copy", "FILE.ZIP", from, to});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, c.english ? "File already exists in the target directory !\n"
-                               : "Datei existiert im Zielverzeichnis bereits !\n");
+    EXPECT_EQ(o.err, "dorventa-cli: " + to + "/FILE.ZIP: " +
+                         (c.english ? "File already exists in the target directory !\n"
+                                    : "Datei existiert im Zielverzeichnis bereits !\n"));
     o = run({"move", "FILE.ZIP", from, fresh.Dir("third")});
     EXPECT_EQ(o.status, 0) << o.err;
 

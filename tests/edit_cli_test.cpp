@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,15 @@ std::map<std::string, std::string> Take(const std::string& dir) {
     snapshot[entry.path().filename().string()] = testing::ReadBytes(entry.path().string()).value_or("<dir>");
   }
   return snapshot;
+}
+
+// A refusal as the command line reports it: nothing on standard output, one
+// line "dorventa-cli: PATH: REASON" on standard error.
+::testing::AssertionResult Refused(const testing::ProgramRun& o, const std::string& reason) {
+  const bool one_line = o.err.starts_with("dorventa-cli: ") && o.err.ends_with(": " + reason + "\n") &&
+                        std::count(o.err.begin(), o.err.end(), '\n') == 1;
+  if (o.out.empty() && one_line) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "out: \"" << o.out << "\" err: \"" << o.err << "\"";
 }
 
 class EditCliTest : public ::testing::Test {
@@ -101,7 +112,11 @@ TEST_F(EditCliTest, RenameRefusalsChangeNothing) {
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args);
     EXPECT_EQ(o.status, row.status) << row.args.back() << ": " << o.err;
-    EXPECT_EQ(o.out, row.out) << row.args.back();
+    if (row.status == 1) {
+      EXPECT_TRUE(Refused(o, row.out.substr(0, row.out.size() - 1))) << row.args.back();
+    } else {
+      EXPECT_EQ(o.out, row.out) << row.args.back();
+    }
     EXPECT_EQ(Take(up), before) << row.args.back();
   }
 }
@@ -111,7 +126,7 @@ TEST_F(EditCliTest, RenameSpeaksEnglishInAnEnglishLocale) {
       {"/usr/bin/env", "LC_ALL=en_US.UTF-8", DORVENTA_CLI, "--settings", area.settings_path(), "rename", up,
        "FILE.ZIP", "OTHER.ZIP"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "A file of this name exists already, nothing changed !\n");
+  EXPECT_TRUE(Refused(o, "A file of this name exists already, nothing changed !"));
 }
 
 TEST_F(EditCliTest, DescribePrintsTheTextAsUtf8) {
@@ -145,14 +160,17 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   const auto before = Take(up);
   testing::ProgramRun o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "Preis 5 \xE2\x82\xAC\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Zeichen nicht in Codepage 850: U+20AC, nichts verändert !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: Zeichen nicht in Codepage 850: U+20AC, nichts verändert !\n");
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, std::string(300, 'x'));
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Zeile länger als 255 Zeichen, nichts verändert !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: Zeile länger als 255 Zeichen, nichts verändert !\n");
   // Escape sequences and other control characters, as the window's editor refuses them.
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "\x1B[2J\x1B]0;title\x07gone\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
   o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(Take(up), before);
@@ -185,14 +203,14 @@ TEST_F(EditCliTest, AMoveOfAFileEnteredMoreThanOnceIsRefusedNamingTheLines) {
   const auto down_before = Take(down);
   testing::ProgramRun o = Cli({"move", "A.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !\n");
+  EXPECT_TRUE(Refused(o, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !"));
   EXPECT_EQ(Take(up), up_before);
   EXPECT_EQ(Take(down), down_before);
   area.WriteFilesBbs(up, CrLf({"A.ZIP        eins"}));
   const auto up_one_entry = Take(up);
   o = Cli({"copy", "A.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !\n");
+  EXPECT_TRUE(Refused(o, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !"));
   EXPECT_EQ(Take(up), up_one_entry);
   EXPECT_EQ(Take(down), down_before);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 
 namespace dorventa::check {
@@ -48,9 +49,121 @@ constexpr std::string_view kGermanTitles[] = {
     "Dieselbe Datei in mehr als einem Bereich",
     "Archive, die sich nicht lesen lie\u00dfen",
     "Archive ohne Leseprogramm",
-    "Links: copy und move verweigern solche Downloads, durch solche Listen schreibt kein Befehl",
+    "Links: Downloads, die Kopieren und Verschieben verweigern, Listen, durch die kein Befehl schreibt",
 };
 static_assert(std::size(kGermanTitles) == kFindingKindCount);
+
+// The sentences of the check and of the repairs, made in English, and their
+// German. A value (%1, ...) is a name, a path, a number or one of the phrases
+// below, which are said anew.
+constexpr std::pair<std::string_view, std::string_view> kGermanSentences[] = {
+    {"a link out of the area: commands that would change it are refused",
+     "ein Link aus dem Bereich hinaus: Befehle, die ihn \u00e4ndern w\u00fcrden, werden verweigert"},
+    {"a link to a file of another owner: commands that would change it are refused",
+     "ein Link auf die Datei eines anderen Besitzers: Befehle, die ihn \u00e4ndern w\u00fcrden, werden "
+     "verweigert"},
+    {"%1 bytes behind the Ctrl-Z at offset %2 are never read",
+     "%1 Bytes hinter dem Ctrl-Z bei Byte %2 werden nie gelesen"},
+    {"the area seems to use %1 (%2 lines); the configured prefix is %3: %4 indented lines without it still "
+     "belong to their entries, new ones get the configured prefix",
+     "der Bereich scheint %1 zu verwenden (%2 Zeilen); eingestellt ist %3: %4 einger\u00fcckte Zeilen ohne "
+     "es geh\u00f6ren weiter zu ihren Eintr\u00e4gen, neue bekommen das eingestellte Pr\u00e4fix"},
+    {"may be the entry of a file whose name holds a blank; kept",
+     "vielleicht der Eintrag einer Datei mit Leerzeichen im Namen; bleibt"},
+    {"ends in LF", "endet mit LF"},
+    {"ends in CR", "endet mit CR"},
+    {"ends at the Ctrl-Z", "endet am Ctrl-Z"},
+    {"ends without a line end", "endet ohne Zeilenende"},
+    {"%1 bytes behind record %2", "%1 Bytes hinter Datensatz %2"},
+    {"a link, no leftover of a rewrite; compare it by hand",
+     "ein Link, kein Rest eines Umschreibens; von Hand vergleichen"},
+    {"empty; nothing is lost by removing it", "leer; beim Entfernen geht nichts verloren"},
+    {"holds every line of %1 and %2 more: the list was cut while it was rewritten",
+     "enth\u00e4lt jede Zeile von %1 und %2 mehr: die Liste wurde beim Umschreiben abgeschnitten"},
+    {"holds every record of %1 and %2 more: the list was cut while it was rewritten",
+     "enth\u00e4lt jeden Datensatz von %1 und %2 mehr: die Liste wurde beim Umschreiben abgeschnitten"},
+    {"%1 lines only in the leftover, %2 lines only in %3", "%1 Zeilen nur im Rest, %2 Zeilen nur in %3"},
+    {"%1 records only in the leftover, %2 records only in %3",
+     "%1 Datens\u00e4tze nur im Rest, %2 Datens\u00e4tze nur in %3"},
+    {"its name cannot stand in an entry line", "sein Name kann in keiner Eintragszeile stehen"},
+    {"reading it took too long", "das Lesen dauerte zu lange"},
+    {"the archive cannot be read", "das Archiv l\u00e4sst sich nicht lesen"},
+    {"no reader for %1 archives", "kein Leseprogramm f\u00fcr %1-Archive"},
+    {"removed the stale temporary file %1; it is kept as %2",
+     "alte Zwischendatei %1 entfernt; sie bleibt als %2"},
+    {"%1 not recovered: it is a link; compare it with %2 by hand",
+     "%1 nicht wiederhergestellt: ein Link; von Hand mit %2 vergleichen"},
+    {"removed the empty leftover %1", "leeren Rest %1 entfernt"},
+    {"%1 not recovered: it lacks %2 of %3; compare the two by hand",
+     "%1 nicht wiederhergestellt: ihm fehlen %2 von %3; die beiden von Hand vergleichen"},
+    {"%1 not recovered: %2 cannot be replaced: %3",
+     "%1 nicht wiederhergestellt: %2 l\u00e4sst sich nicht ersetzen: %3"},
+    {"recovered %1 from %2 (%3 more); the leftover is kept as %4",
+     "%1 aus %2 wiederhergestellt (%3 mehr); der Rest bleibt als %4"},
+    {"entries without a file not removed: %1 cannot be changed: %2",
+     "Eintr\u00e4ge ohne Datei nicht entfernt: %1 l\u00e4sst sich nicht \u00e4ndern: %2"},
+    {"entries without a file not removed: %1", "Eintr\u00e4ge ohne Datei nicht entfernt: %1"},
+    {"removed %1 without a file (%2) from %3; the removed lines are in %4",
+     "%1 ohne Datei (%2) aus %3 entfernt; die entfernten Zeilen stehen in %4"},
+    {"records without a file not removed: %1 cannot be changed: %2",
+     "Datens\u00e4tze ohne Datei nicht entfernt: %1 l\u00e4sst sich nicht \u00e4ndern: %2"},
+    {"records without a file not removed: %1", "Datens\u00e4tze ohne Datei nicht entfernt: %1"},
+    {"removed %1 without a file from %2; the removed records are in %3",
+     "%1 ohne Datei aus %2 entfernt; die entfernten Datens\u00e4tze stehen in %3"},
+    {"no entries added: %1 cannot be changed: %2",
+     "keine Eintr\u00e4ge erg\u00e4nzt: %1 l\u00e4sst sich nicht \u00e4ndern: %2"},
+    {"no entries added: %1", "keine Eintr\u00e4ge erg\u00e4nzt: %1"},
+    {"added an entry for %1 to %2", "Eintrag f\u00fcr %1 in %2 erg\u00e4nzt"},
+};
+
+// What a number counts ("3 lines").
+constexpr std::pair<std::string_view, std::string_view> kGermanUnits[] = {
+    {"line", "Zeile"},   {"lines", "Zeilen"},    {"record", "Datensatz"}, {"records", "Datens\u00e4tze"},
+    {"entry", "Eintrag"}, {"entries", "Eintr\u00e4ge"}, {"blank", "Leerzeichen"}, {"blanks", "Leerzeichen"},
+    {"tab", "Tabulator"}, {"tabs", "Tabulatoren"},
+};
+
+constexpr std::pair<std::string_view, std::string_view> kGermanPhrases[] = {
+    {"%1, then %2", "%1, dann %2"},
+    {"(none)", "(keins)"},
+    {"it is a directory", "ein Verzeichnis"},
+    {"it is not a regular file", "keine gew\u00f6hnliche Datei"},
+    {"it is read-only", "schreibgesch\u00fctzt"},
+    {"it is a link out of the area", "ein Link aus dem Bereich hinaus"},
+    {"it is a link to a file of another owner", "ein Link auf die Datei eines anderen Besitzers"},
+    {"%1 lies beside %2 and may be its only whole copy (not recovered, see above); compare the two by hand",
+     "%1 liegt neben %2 und ist vielleicht ihre einzige vollst\u00e4ndige Kopie (nicht wiederhergestellt, "
+     "siehe oben); die beiden von Hand vergleichen"},
+    {"%1 lies beside %2 and may be its only whole copy; run --recover-temp first (in the same call, or alone)",
+     "%1 liegt neben %2 und ist vielleicht ihre einzige vollst\u00e4ndige Kopie; zuerst --recover-temp "
+     "(im selben Aufruf oder allein)"},
+};
+
+// A value of a sentence: one of the phrases, said in German, or itself.
+std::string GermanPhrase(std::string_view value) {
+  // A number and its unit; a name is never taken for one.
+  const std::size_t space = value.find(' ');
+  if (space != std::string_view::npos && space > 0 &&
+      value.substr(0, space).find_first_not_of("0123456789") == std::string_view::npos) {
+    for (const auto& [english, german] : kGermanUnits) {
+      if (value.substr(space + 1) == english) return std::string(value.substr(0, space + 1)) + std::string(german);
+    }
+  }
+  for (const auto& [english, german] : kGermanPhrases) {
+    if (std::optional<std::string> said = l10n::Rephrase(value, english, german, GermanPhrase)) return *said;
+  }
+  return std::string(value);
+}
+
+// A sentence of the check or of a repair in `language`; anything else (a
+// list's own text, a library's message) as it is.
+std::string Sentence(std::string_view english, Language language) {
+  if (language != Language::kGerman) return std::string(english);
+  for (const auto& [from, german] : kGermanSentences) {
+    if (std::optional<std::string> said = l10n::Rephrase(english, from, german, GermanPhrase)) return *said;
+  }
+  return std::string(english);
+}
 
 std::string Presences(const Finding& f, Language language) {
   std::string text;
@@ -139,14 +252,27 @@ std::string GroupTitle(FindingKind kind, Language language) {
   return FindingTitle(kind);
 }
 
-std::string DescribeFinding(const Finding& f, Language language) {
+std::string DescribeFinding(const Finding& given, Language language) {
+  // The check's own sentences are said in the language; the lists' text, in
+  // the findings of lines, stays as it is.
+  Finding f = given;
+  switch (f.kind) {
+    case FindingKind::kLineTooLong:
+    case FindingKind::kDescriptionBeforeColumn14:
+    case FindingKind::kUtf8Text:
+    case FindingKind::kControlCharacters:
+    case FindingKind::kDuplicateEntry:
+    case FindingKind::kDuplicateRecord:
+      break;
+    default:
+      f.text = Sentence(f.text, language);
+  }
   std::string text;
   const std::string line(Words{"line", "Zeile"}.in(language));
   const std::string record(kRecord.in(language));
   auto at_line = [&](const std::string& what) {
     if (f.line != 0) text += what + " " + std::to_string(f.line);
   };
-  const std::string bytes = " " + std::to_string(f.count) + " Bytes";
   switch (f.kind) {
     case FindingKind::kFileWithoutEntry:
     case FindingKind::kNameTooLongForRecord:
@@ -255,10 +381,11 @@ void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& rep
         << ", " << Plural(area.records, kRecord, kRecords, language) << ")\n";
     if (const RepairOutcome* repair = RepairOf(repairs, area.dir)) {
       for (const std::string& line : repair->done) {
-        out << "  " << Words{"done", "erledigt"}.in(language) << ": " << line << '\n';
+        out << "  " << Words{"done", "erledigt"}.in(language) << ": " << Sentence(line, language) << '\n';
       }
       for (const std::string& line : repair->refused) {
-        out << "  " << Words{"not done", "nicht erledigt"}.in(language) << ": " << line << '\n';
+        out << "  " << Words{"not done", "nicht erledigt"}.in(language) << ": " << Sentence(line, language)
+            << '\n';
       }
     }
     for (std::size_t k = 0; k < kFindingKindCount; ++k) {

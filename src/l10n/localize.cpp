@@ -306,7 +306,8 @@ bool Set(const char* value) {
 
 }  // namespace
 
-std::optional<std::string> Rephrase(std::string_view text, std::string_view from, std::string_view to) {
+std::optional<std::string> Rephrase(std::string_view text, std::string_view from, std::string_view to,
+                                    const std::function<std::string(std::string_view)>& each) {
   std::array<std::string_view, 9> values;
   std::size_t at = 0;
   std::size_t p = 0;
@@ -338,7 +339,8 @@ std::optional<std::string> Rephrase(std::string_view text, std::string_view from
   std::string out;
   for (std::size_t i = 0; i < to.size(); ++i) {
     if (to[i] == '%' && i + 1 < to.size() && to[i + 1] >= '1' && to[i + 1] <= '9') {
-      out += values.at(static_cast<std::size_t>(to[i + 1] - '1'));
+      const std::string_view value = values.at(static_cast<std::size_t>(to[i + 1] - '1'));
+      out += each ? each(value) : std::string(value);
       ++i;
     } else {
       out += to[i];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,9 @@ std::string Localize(std::string_view cp850_text, Language language);
 /// %9 in `from` stand for whatever the text holds there (the shortest stretch
 /// up to the next literal part, the last one up to the pattern's end) and are
 /// put where `to` has them. Nothing when the text is not `from`'s.
-std::optional<std::string> Rephrase(std::string_view text, std::string_view from, std::string_view to);
+/// `each`, when given, says each value anew before it is put in.
+std::optional<std::string> Rephrase(std::string_view text, std::string_view from, std::string_view to,
+                                    const std::function<std::string(std::string_view)>& each = nullptr);
 
 /// Localize() in CurrentLanguage().
 std::string Localize(std::string_view cp850_text);

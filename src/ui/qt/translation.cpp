@@ -8,7 +8,8 @@ namespace dorventa::ui::qt {
 bool UseLanguage(l10n::Language language) {
   // One translator per language for the program's life; each leaves the
   // application's list when it goes. The German one holds only what Qt itself
-  // shows, the names of the keys in the menus: the program's texts are German.
+  // shows (the keys' names in the menus, its message boxes' buttons, the entry
+  // fields' context menus): the program's own texts are German.
   static QTranslator english;
   static QTranslator german;
   QCoreApplication::removeTranslator(&english);

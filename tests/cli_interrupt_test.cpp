@@ -287,7 +287,7 @@ TEST_F(CliStopTest, ASignalBeforeThePlacementStopsTheCommandAndChangesNothing) {
     RaiseAt(c.signal_number, c.op, c.path_suffix);
     const testing::ProgramRun o = Run(args);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.err, "dorventa-cli: interrupted, nothing changed\n");
+    EXPECT_EQ(o.err, "dorventa-cli: unterbrochen, nichts ver\u00e4ndert\n");
     EXPECT_EQ(o.out, "");
     ExpectUnchanged();
     EXPECT_FALSE(Handled(SIGINT) || Handled(SIGTERM)) << "the handlers outlived the command";
@@ -300,7 +300,8 @@ TEST_F(CliStopTest, ASignalAfterThePlacementLetsTheCommandFinish) {
   const testing::ProgramRun o = Run({"copy", "BIG.ISO", up, down});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
-            "dorventa-cli: interrupted, but the command had already changed the areas and was finished\n");
+            "dorventa-cli: unterbrochen, aber der Befehl hatte die Bereiche schon ver\u00e4ndert und ist zu Ende "
+            "gef\u00fchrt\n");
   EXPECT_NE(o.out, "");
   EXPECT_TRUE(area.Read(down, "BIG.ISO") == area.Read(up, "BIG.ISO"));
   EXPECT_NE(area.Read(down, "FILES.BBS")->find("BIG.ISO      the image"), std::string::npos);
@@ -434,7 +435,7 @@ TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
     const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, c.status);
-    EXPECT_EQ(*testing::ReadBytes(err_path), "dorventa-cli: interrupted, nothing changed\n");
+    EXPECT_EQ(*testing::ReadBytes(err_path), "dorventa-cli: unterbrochen, nichts ver\u00e4ndert\n");
     EXPECT_EQ(*testing::ReadBytes(out_path), "");
     ExpectUnchanged();
   }

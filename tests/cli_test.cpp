@@ -209,7 +209,7 @@ TEST_F(CliTest, DeleteWithoutTerminalOrYesDeletesNothing) {
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("not deleted"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("nicht gel\u00f6scht"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
 }
 
@@ -331,8 +331,8 @@ TEST_F(CliTest, UsageErrors) {
         {"config", "set", "--colour", "red"}}) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0];
-    EXPECT_NE(o.err.find("Try 'dorventa-cli --help'."), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("Usage:"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Hilfe: 'dorventa-cli --help'."), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Aufruf:"), std::string::npos) << o.err;
   }
   EXPECT_EQ(RunCli({}).status, 2);
 }
@@ -354,10 +354,10 @@ TEST_F(CliTest, NameThatIsNoFileOfTheDirectoryIsAUsageError) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0] << " " << args[2];
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "dorventa-cli: no such file in " + (args[0] == "move" || args[0] == "copy"
+    EXPECT_EQ(o.err, "dorventa-cli: keine Datei in " + (args[0] == "move" || args[0] == "copy"
                                                             ? up + ": " + args[1]
                                                             : up + ": " + args[2]) +
-                         "\nTry 'dorventa-cli --help'.\n");
+                         "\nHilfe: 'dorventa-cli --help'.\n");
   }
   EXPECT_EQ(area.Read(up, "FILES.BBS"), before);
   EXPECT_TRUE(area.Exists(down, "ELSEWHERE.ZIP"));
@@ -472,9 +472,9 @@ TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
     std::string out;  // the beginning of standard output
   };
   const std::vector<Case> cases{
-      {{"--settings", settings, "--help"}, 0, "Usage:\n"},
-      {{"--help", "--settings", settings}, 0, "Usage:\n"},
-      {{"show", up, "FILE.ZIP", "-h"}, 0, "Usage:\n"},
+      {{"--settings", settings, "--help"}, 0, "Aufruf:\n"},
+      {{"--help", "--settings", settings}, 0, "Aufruf:\n"},
+      {{"show", up, "FILE.ZIP", "-h"}, 0, "Aufruf:\n"},
       {{"config", "--version"}, 0, "Dorventa v1.3 (7.11.96)\n"},
       {{"show", up, "FILE.ZIP", "--settings", settings}, 0, "Gro\xC3\x9F" "e Datei"},
       {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"}, 0, "Gro\xC3\x9F" "e"},
@@ -488,7 +488,7 @@ TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
     for (const std::string& arg : c.args) line += arg + " ";
     EXPECT_EQ(o.status, c.status) << line << o.err;
     EXPECT_EQ(o.out.substr(0, c.out.size()), c.out) << line;
-    EXPECT_EQ(o.err.find("unknown command"), std::string::npos) << line << o.err;
+    EXPECT_EQ(o.err.find("unbekannter Befehl"), std::string::npos) << line << o.err;
   }
   // config set --dir1 took "--quiet" as its path, which the rules refuse.
   EXPECT_EQ(Cli({"config"}).out,
@@ -632,18 +632,18 @@ TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
   };
   const std::vector<Case> cases = {
       {"a text file", [](const std::string& path) { testing::WriteBytes(path, "some.txt\nnot settings\n"); },
-       "is not a settings file"},
+       "ist keine Einstellungsdatei"},
       {"a record and more",
        [](const std::string& path) { testing::WriteBytes(path, "\x02" + std::string(600, '\0')); },
-       "is not a settings file"},
+       "ist keine Einstellungsdatei"},
       {"a directory",
-       [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, "is a directory"},
+       [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, "ist ein Verzeichnis"},
       {"a read-only record",
        [](const std::string& path) {
          testing::WriteBytes(path, "\x02" + std::string(517, '\0'));
          testing::MakeReadOnly(path);
        },
-       "is read-only"},
+       "ist schreibgesch\u00fctzt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -653,9 +653,9 @@ TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
     Outcome o = RunCli({"--settings", path, "config", "set", "--longdesc", "|", "--dir1", "/", "--dir2", "/"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + path + " " + c.says +
-                         (std::string(c.says) == "is not a settings file"
-                              ? " (one record of 518 bytes that begins with the byte 2)\n"
+    EXPECT_EQ(o.err, "dorventa-cli: Einstellungen nicht gespeichert: " + path + " " + c.says +
+                         (std::string(c.says) == "ist keine Einstellungsdatei"
+                              ? " (ein Datensatz von 518 Bytes, der mit dem Byte 2 beginnt)\n"
                               : "\n"));
     EXPECT_EQ(testing::ReadBytes(path), before);
   }

@@ -136,7 +136,7 @@ TEST_F(EditCliTest, DescribePrintsTheTextAsUtf8) {
   o = Cli({"describe", up, "README"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("README has no entry"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("README hat keinen Eintrag"), std::string::npos) << o.err;
   o = Cli({"describe", up, "MISSING"});
   EXPECT_EQ(o.status, 2);
 }
@@ -189,7 +189,8 @@ TEST_F(EditCliTest, AReadOnlySettingsFileIsReadAndOnlyConfigSetRefuses) {
   EXPECT_EQ(Cli({"config"}).status, 0);
   o = Cli({"config", "set", "--spaces", "5"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + area.settings_path() + " is read-only\n");
+  EXPECT_EQ(o.err, "dorventa-cli: Einstellungen nicht gespeichert: " + area.settings_path() +
+                       " ist schreibgesch\u00fctzt\n");
   EXPECT_EQ(testing::ReadBytes(area.settings_path()), settings_before);
 }
 
@@ -322,6 +323,8 @@ TEST_F(EditCliTest, NamesFromStandardInput) {
 // names of one area, an unknown option and a list shown as a file are usage
 // errors; a start directory that is none is refused.
 TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
+  // The target has its own list: a copy of the source's is still no "file exists".
+  area.WriteFilesBbs(down, CrLf({"ELSE.ZIP     Anderswo"}));
   const auto up_before = Take(up);
   const auto down_before = Take(down);
   struct Row {
@@ -337,17 +340,24 @@ TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
       {{"copy", "FILE.ZIP", up, up + "/."},
        "",
        2,
-       "FROM and TO are the same area: " + up + " and " + up + "/."},
-      {{"move", "FILE.ZIP", "OTHER.ZIP", up, up}, "", 2, "FROM and TO are the same area"},
-      {{"--bogus", "show", up, "FILE.ZIP"}, "", 2, "unknown option: --bogus"},
+       "FROM und TO sind derselbe Bereich: " + up + " und " + up + "/."},
+      {{"move", "FILE.ZIP", "OTHER.ZIP", up, up}, "", 2, "FROM und TO sind derselbe Bereich"},
+      {{"--bogus", "show", up, "FILE.ZIP"}, "", 2, "unbekannte Option: --bogus"},
       {{"show", up, "FILES.BBS"},
        "",
        2,
-       "FILES.BBS is a list of the area, not one of its files: " + up},
+       "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      // A list is no file to copy, whether or not the target has one.
+      {{"copy", "FILES.BBS", up, down}, "", 2, "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      {{"move", "FILES.RDC", up, down}, "", 2, "FILES.RDC ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      {{"copy", "FILE.ZIP", "FILES.BBS", up, down},
+       "",
+       2,
+       "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
       {{"config", "set", "--dir1", up + "/nowhere"},
        "",
        1,
-       "invalid settings, nothing stored: --dir1 names no directory: " + up + "/nowhere"},
+       "ung\u00fcltige Einstellungen, nichts gespeichert: --dir1 nennt kein Verzeichnis: " + up + "/nowhere"},
   };
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args, row.input);
@@ -381,7 +391,7 @@ TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args, row.input);
     EXPECT_EQ(o.status, 2) << row.args[1] << " " << row.input << ": " << o.err;
-    EXPECT_NE(o.err.find("Try 'dorventa-cli --help'."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Hilfe: 'dorventa-cli --help'."), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Take(up), up_before);
     EXPECT_EQ(Take(down), down_before);

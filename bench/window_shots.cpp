@@ -5,6 +5,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" dorventa-window-shots OUTDIR
 //
+// in the locale's language (LANG=en_US.UTF-8 for English).
+//
 // Each picture is the whole screen, taken with ImageMagick's
 // `import -window root OUTDIR/NAME.png`. The sample area lives in a temporary
 // directory that is removed afterwards.
@@ -28,6 +30,7 @@
 #include "platform/file_system.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
+#include "ui/qt/translation.h"
 #include "ui/qt/vf_un1.h"
 #include "ui/qt/widgets/file_list_box.h"
 
@@ -80,6 +83,8 @@ void Select(dorventa::ui::qt::FileListBox& files, int first, int last) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // In the language of the locale, as the program starts (LANG=en_US.UTF-8: English).
+  dorventa::ui::qt::UseLanguage(dorventa::l10n::CurrentLanguage());
   if (argc != 2) {
     std::fprintf(stderr, "usage: dorventa-window-shots OUTDIR\n");
     return 2;

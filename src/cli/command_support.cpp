@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <ios>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -19,13 +20,17 @@
 namespace dorventa::cli {
 
 TranslatedLines::TranslatedLines(std::ostream& stream, l10n::Language language)
-    : stream_(stream), target_(stream.rdbuf()), language_(language) {
+    : stream_(stream), target_(stream.rdbuf()), language_(language), flags_(stream.flags()) {
   stream_.rdbuf(this);
+  // Standard error flushes after every output (unitbuf), which would hand the
+  // parts of a line over one by one: here a line goes whole, and is flushed.
+  stream_.unsetf(std::ios::unitbuf);
 }
 
 TranslatedLines::~TranslatedLines() {
   sync();
   stream_.rdbuf(target_);
+  stream_.flags(flags_);
 }
 
 TranslatedLines::int_type TranslatedLines::overflow(int_type c) {
@@ -46,7 +51,7 @@ std::streamsize TranslatedLines::xsputn(const char* text, std::streamsize count)
 
 int TranslatedLines::sync() {
   if (!pending_.empty()) Pass(false);
-  return target_->pubsync();
+  return 0;
 }
 
 void TranslatedLines::Pass(bool line_end) {
@@ -54,6 +59,7 @@ void TranslatedLines::Pass(bool line_end) {
   pending_.clear();
   if (line_end) line += '\n';
   target_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+  target_->pubsync();
 }
 
 // Whether `error` says that nothing is there (as opposed to something that

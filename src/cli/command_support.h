@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ios>
 #include <iosfwd>
 #include <stdexcept>
 #include <streambuf>
@@ -24,8 +25,8 @@ namespace dorventa::cli {
 struct Terminal;
 
 /// While it lives, the lines written to `stream` reach it in `language`
-/// (l10n::CommandLineText), each when it ends or is flushed: a question is
-/// flushed before its answer is read.
+/// (l10n::CommandLineText), each when it ends or is flushed (a question is
+/// flushed before its answer is read), and each is flushed on.
 class TranslatedLines : public std::streambuf {
  public:
   TranslatedLines(std::ostream& stream, l10n::Language language);
@@ -44,6 +45,7 @@ class TranslatedLines : public std::streambuf {
   std::ostream& stream_;
   std::streambuf* target_;
   l10n::Language language_;
+  std::ios::fmtflags flags_;
   std::string pending_;
 };
 

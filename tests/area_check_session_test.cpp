@@ -42,9 +42,11 @@ TEST_F(AreaCheckSessionTest, ListsFindingsAndOffersTheRepairsThatMendThem) {
   EXPECT_TRUE(HasLine(english, "    line 2: GONE.ZIP"));
   EXPECT_EQ(english.lines().back(), "1 area checked: 2 findings");
   for (const ui::AreaCheckSession* s : {&session, &english}) {
-    for (const std::string& line : s->lines()) EXPECT_EQ(line.find("--"), std::string::npos) << line;
+    for (const std::string& line : s->lines())
+      EXPECT_EQ(line.find("--"), std::string::npos) << line;
   }
-  EXPECT_EQ(english.Question(check::Repair::kAddMissing), "Enter every file without an entry at the end of FILES.BBS?");
+  EXPECT_EQ(english.Question(check::Repair::kAddMissing),
+            "Enter every file without an entry at the end of FILES.BBS?");
   EXPECT_TRUE(session.CanRepair(check::Repair::kAddMissing));
   EXPECT_TRUE(session.CanRepair(check::Repair::kRemoveOrphans));
   EXPECT_FALSE(session.CanRepair(check::Repair::kRecoverTemp));

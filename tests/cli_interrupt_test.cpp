@@ -93,7 +93,8 @@ TEST(ProgressLine, SaysPercentBytesRateAndTimeLeft) {
   EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01");
   // What is drawn is what Render says, in place.
   const std::string drawn = err.str();
-  EXPECT_NE(drawn.find("\r 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01\x1b[K"), std::string::npos)
+  EXPECT_NE(drawn.find("\r 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01\x1b[K"),
+            std::string::npos)
       << drawn;
   EXPECT_EQ(drawn.find('\n'), std::string::npos) << "one line, never a new one";
   {
@@ -300,7 +301,8 @@ TEST_F(CliStopTest, ASignalAfterThePlacementLetsTheCommandFinish) {
   const testing::ProgramRun o = Run({"copy", "BIG.ISO", up, down});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
-            "dorventa-cli: unterbrochen, aber der Befehl hatte die Bereiche schon ver\u00e4ndert und ist zu Ende "
+            "dorventa-cli: unterbrochen, aber der Befehl hatte die Bereiche schon ver\u00e4ndert "
+            "und ist zu Ende "
             "gef\u00fchrt\n");
   EXPECT_NE(o.out, "");
   EXPECT_TRUE(area.Read(down, "BIG.ISO") == area.Read(up, "BIG.ISO"));

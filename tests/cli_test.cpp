@@ -1,5 +1,7 @@
 // dorventa-cli end to end: the real program on real directories.
 
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,16 +14,15 @@
 #include <functional>
 #include <optional>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/cli.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "settings/settings_file.h"
-#include "support/process.h"
 #include "support/language_words.h"
+#include "support/process.h"
 #include "test_area.h"
 
 namespace dorventa {
@@ -181,7 +182,8 @@ TEST_F(CliTest, CopyTwiceReportsTheExistingFile) {
   o = Cli({"copy", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
   EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("OTHER.ZIP", -5));
 }
 
@@ -191,7 +193,8 @@ TEST_F(CliTest, CopyOntoAReadOnlyFileReportsTheTarget) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   // The line names only the place; the system's cause follows it.
-  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/FILE.ZIP: Problem bei Dateizugriff an Stelle CFD-2 ! (" +
+  EXPECT_EQ(o.err, "dorventa-cli: " + down +
+                       "/FILE.ZIP: Problem bei Dateizugriff an Stelle CFD-2 ! (" +
                        platform::ErrorText(EEXIST) + ")\n");
   EXPECT_EQ(area.Read(down, "FILE.ZIP"), "old");
 }
@@ -250,7 +253,8 @@ TEST_F(CliTest, ReadOnlyFileIsNotDeletedAndTheReasonNamed) {
   Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: Datei ist schreibgeschützt, nichts verändert !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + up + "/FILE.ZIP: Datei ist schreibgeschützt, nichts verändert !\n");
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
 }
@@ -298,10 +302,12 @@ TEST_F(CliTest, EveryLineFollowsTheLocale) {
         while (std::getline(lines, line)) {
           // The usage's synopsis and the commands it names are the program's words.
           if (line.starts_with("  dorventa-cli") || line.starts_with("               [")) continue;
-          for (const char* command : {"show ", "copy ", "move ", "delete ", "rename ", "describe "}) {
+          for (const char* command :
+               {"show ", "copy ", "move ", "delete ", "rename ", "describe "}) {
             if (line.starts_with(command)) line.erase(0, std::string_view(command).size());
           }
-          if (const std::size_t at = line.find("dorventa-cli "); at != std::string::npos) line.erase(at);
+          if (const std::size_t at = line.find("dorventa-cli "); at != std::string::npos)
+            line.erase(at);
           if (english) {
             EXPECT_EQ(testing::GermanWordIn(line), "") << line;
           } else {
@@ -354,9 +360,9 @@ TEST_F(CliTest, NameThatIsNoFileOfTheDirectoryIsAUsageError) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0] << " " << args[2];
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "dorventa-cli: keine Datei in " + (args[0] == "move" || args[0] == "copy"
-                                                            ? up + ": " + args[1]
-                                                            : up + ": " + args[2]) +
+    EXPECT_EQ(o.err, "dorventa-cli: keine Datei in " +
+                         (args[0] == "move" || args[0] == "copy" ? up + ": " + args[1]
+                                                                 : up + ": " + args[2]) +
                          "\nHilfe: 'dorventa-cli --help'.\n");
   }
   EXPECT_EQ(area.Read(up, "FILES.BBS"), before);
@@ -372,13 +378,16 @@ TEST_F(CliTest, ReportedFailuresNameThePathAndCause) {
   o = Cli({"copy", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
 
   area.Write(up, "FILESNEW.BBS", "left over");
   o = Cli({"move", "FILE.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILESNEW.BBS: FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + up +
+                "/FILESNEW.BBS: FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
 }
@@ -476,8 +485,14 @@ TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
       {{"--help", "--settings", settings}, 0, "Aufruf:\n"},
       {{"show", up, "FILE.ZIP", "-h"}, 0, "Aufruf:\n"},
       {{"config", "--version"}, 0, "Dorventa v1.3 (7.11.96)\n"},
-      {{"show", up, "FILE.ZIP", "--settings", settings}, 0, "Gro\xC3\x9F" "e Datei"},
-      {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"}, 0, "Gro\xC3\x9F" "e"},
+      {{"show", up, "FILE.ZIP", "--settings", settings},
+       0,
+       "Gro\xC3\x9F"
+       "e Datei"},
+      {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"},
+       0,
+       "Gro\xC3\x9F"
+       "e"},
       {{"--quiet", "config", "--settings", settings}, 0, "LongDesc-Char: +\n"},
       // The value of --dir1 is no option of the program.
       {{"config", "set", "--dir1", "--quiet", "--settings", settings}, 1, ""},
@@ -631,13 +646,14 @@ TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"a text file", [](const std::string& path) { testing::WriteBytes(path, "some.txt\nnot settings\n"); },
+      {"a text file",
+       [](const std::string& path) { testing::WriteBytes(path, "some.txt\nnot settings\n"); },
        "ist keine Einstellungsdatei"},
       {"a record and more",
        [](const std::string& path) { testing::WriteBytes(path, "\x02" + std::string(600, '\0')); },
        "ist keine Einstellungsdatei"},
-      {"a directory",
-       [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, "ist ein Verzeichnis"},
+      {"a directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); },
+       "ist ein Verzeichnis"},
       {"a read-only record",
        [](const std::string& path) {
          testing::WriteBytes(path, "\x02" + std::string(517, '\0'));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +36,8 @@ std::map<std::string, std::string> Take(const std::string& dir) {
 // A refusal as the command line reports it: nothing on standard output, one
 // line "dorventa-cli: PATH: REASON" on standard error.
 ::testing::AssertionResult Refused(const testing::ProgramRun& o, const std::string& reason) {
-  const bool one_line = o.err.starts_with("dorventa-cli: ") && o.err.ends_with(": " + reason + "\n") &&
+  const bool one_line = o.err.starts_with("dorventa-cli: ") &&
+                        o.err.ends_with(": " + reason + "\n") &&
                         std::count(o.err.begin(), o.err.end(), '\n') == 1;
   if (o.out.empty() && one_line) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "out: \"" << o.out << "\" err: \"" << o.err << "\"";
@@ -170,7 +170,8 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "\x1B[2J\x1B]0;title\x07gone\n");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "dorventa-cli: Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
   o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(Take(up), before);
@@ -204,14 +205,16 @@ TEST_F(EditCliTest, AMoveOfAFileEnteredMoreThanOnceIsRefusedNamingTheLines) {
   const auto down_before = Take(down);
   testing::ProgramRun o = Cli({"move", "A.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(Refused(o, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !"));
+  EXPECT_TRUE(
+      Refused(o, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !"));
   EXPECT_EQ(Take(up), up_before);
   EXPECT_EQ(Take(down), down_before);
   area.WriteFilesBbs(up, CrLf({"A.ZIP        eins"}));
   const auto up_one_entry = Take(up);
   o = Cli({"copy", "A.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(Refused(o, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !"));
+  EXPECT_TRUE(
+      Refused(o, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !"));
   EXPECT_EQ(Take(up), up_one_entry);
   EXPECT_EQ(Take(down), down_before);
 }
@@ -348,8 +351,14 @@ TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
        2,
        "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
       // A list is no file to copy, whether or not the target has one.
-      {{"copy", "FILES.BBS", up, down}, "", 2, "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
-      {{"move", "FILES.RDC", up, down}, "", 2, "FILES.RDC ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      {{"copy", "FILES.BBS", up, down},
+       "",
+       2,
+       "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      {{"move", "FILES.RDC", up, down},
+       "",
+       2,
+       "FILES.RDC ist eine Liste des Bereichs, keine seiner Dateien: " + up},
       {{"copy", "FILE.ZIP", "FILES.BBS", up, down},
        "",
        2,
@@ -357,7 +366,8 @@ TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
       {{"config", "set", "--dir1", up + "/nowhere"},
        "",
        1,
-       "ung\u00fcltige Einstellungen, nichts gespeichert: --dir1 nennt kein Verzeichnis: " + up + "/nowhere"},
+       "ung\u00fcltige Einstellungen, nichts gespeichert: --dir1 nennt kein Verzeichnis: " + up +
+           "/nowhere"},
   };
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args, row.input);

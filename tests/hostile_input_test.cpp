@@ -580,7 +580,8 @@ TEST_P(OddSettings, ReadAsTheyStandAndKeepTheirCount) {
   if (c.status == kExitDone) {
     EXPECT_EQ(config.out, c.config);
   } else {
-    EXPECT_NE(config.err.find("keine g\u00fcltige Einstellungsdatei"), std::string::npos) << config.err;
+    EXPECT_NE(config.err.find("keine g\u00fcltige Einstellungsdatei"), std::string::npos)
+        << config.err;
   }
 
   const ProgramRun move = Cli(area, {"move", "FILE.ZIP", source, target}, settings);

@@ -109,14 +109,20 @@ TEST(LanguageScan, CommandLineTextSaysEachLineInTheUsersLanguage) {
        "Datei A in B.ZIP in /srv l\u00f6schen? [j/N] "},
       {"two values", "FROM and TO are the same area: /a and /b", Language::kGerman,
        "FROM und TO sind derselbe Bereich: /a und /b"},
-      {"a message line in English", "dorventa-cli: /a/F.ZIP: Datei ist schreibgesch\u00fctzt, nichts ver\u00e4ndert !",
+      {"a message line in English",
+       "dorventa-cli: /a/F.ZIP: Datei ist schreibgesch\u00fctzt, nichts ver\u00e4ndert !",
        Language::kEnglish, "dorventa-cli: /a/F.ZIP: File is read-only, nothing changed !"},
-      {"a message line stays German", "dorventa-cli: /a/F.ZIP: Datei ist schreibgesch\u00fctzt, nichts ver\u00e4ndert !",
-       Language::kGerman, "dorventa-cli: /a/F.ZIP: Datei ist schreibgesch\u00fctzt, nichts ver\u00e4ndert !"},
-      {"a settings refusal", "dorventa-cli: Einstellungen nicht gespeichert: /x/K.INI ist schreibgesch\u00fctzt",
+      {"a message line stays German",
+       "dorventa-cli: /a/F.ZIP: Datei ist schreibgesch\u00fctzt, nichts ver\u00e4ndert !",
+       Language::kGerman,
+       "dorventa-cli: /a/F.ZIP: Datei ist schreibgesch\u00fctzt, nichts ver\u00e4ndert !"},
+      {"a settings refusal",
+       "dorventa-cli: Einstellungen nicht gespeichert: /x/K.INI ist schreibgesch\u00fctzt",
        Language::kEnglish, "dorventa-cli: settings not stored: /x/K.INI is read-only"},
-      {"a line it does not know", "dorventa-cli: no such thing", Language::kGerman, "dorventa-cli: no such thing"},
-      {"a file name that reads like a pattern", "  not deleted", Language::kGerman, "  not deleted"},
+      {"a line it does not know", "dorventa-cli: no such thing", Language::kGerman,
+       "dorventa-cli: no such thing"},
+      {"a file name that reads like a pattern", "  not deleted", Language::kGerman,
+       "  not deleted"},
       {"a name that is no UTF-8", "dorventa-cli: /a/\xFF: Datei ist ...", Language::kEnglish,
        "dorventa-cli: /a/\xFF: Datei ist ..."},
   };
@@ -127,8 +133,9 @@ TEST(LanguageScan, CommandLineTextSaysEachLineInTheUsersLanguage) {
 
 TEST(LanguageScan, TheSettingsRulesAndRefusalsAreSaidInBothLanguages) {
   using settings::EntryRule;
-  for (EntryRule rule : {EntryRule::kPrefixNotEmpty, EntryRule::kPathsNotEmpty, EntryRule::kSpacesNumber,
-                         EntryRule::kPath1Absolute, EntryRule::kPath2Absolute}) {
+  for (EntryRule rule :
+       {EntryRule::kPrefixNotEmpty, EntryRule::kPathsNotEmpty, EntryRule::kSpacesNumber,
+        EntryRule::kPath1Absolute, EntryRule::kPath2Absolute}) {
     for (const std::string& cp850 :
          {std::string(settings::RuleDescription(rule)), settings::RejectionText(rule, {})}) {
       ExpectGerman(platform::Cp850ToUtf8(cp850));
@@ -136,8 +143,9 @@ TEST(LanguageScan, TheSettingsRulesAndRefusalsAreSaidInBothLanguages) {
     }
   }
   using settings::StoreRefusal;
-  for (StoreRefusal reason : {StoreRefusal::kDirectory, StoreRefusal::kNotRegular, StoreRefusal::kDanglingLink,
-                              StoreRefusal::kReadOnly, StoreRefusal::kForeignContent}) {
+  for (StoreRefusal reason :
+       {StoreRefusal::kDirectory, StoreRefusal::kNotRegular, StoreRefusal::kDanglingLink,
+        StoreRefusal::kReadOnly, StoreRefusal::kForeignContent}) {
     const std::string german = settings::StoreRefused(reason, "/x/KALDURIN.INI").what();
     ExpectGerman(german);
     const std::string english =
@@ -146,7 +154,8 @@ TEST(LanguageScan, TheSettingsRulesAndRefusalsAreSaidInBothLanguages) {
     EXPECT_NE(english.find("/x/KALDURIN.INI"), std::string::npos) << english;
   }
   // The system's cause is the system's.
-  EXPECT_EQ(l10n::Localize(*platform::Utf8ToCp850(settings::RefusalText(StoreRefusal::kNotWritable, "/x/K.INI", 13)),
+  EXPECT_EQ(l10n::Localize(*platform::Utf8ToCp850(
+                               settings::RefusalText(StoreRefusal::kNotWritable, "/x/K.INI", 13)),
                            Language::kEnglish),
             "/x/K.INI cannot be written by this user: " + platform::ErrorText(13));
 }
@@ -162,6 +171,23 @@ TEST(LanguageScan, TheCheckReportsFrameIsSaidInBothLanguages) {
   ExpectGerman(check::SummaryLine(report, Language::kGerman));
   EXPECT_EQ(check::SummaryLine(report, Language::kGerman), "2 Bereiche gepr\u00fcft: in Ordnung");
   EXPECT_EQ(check::SummaryLine(report, Language::kEnglish), "2 areas checked: in order");
+  // The command line names the option that mends a group, in its language.
+  check::CheckReport one;
+  one.areas.resize(1);
+  check::Finding f;
+  f.kind = check::FindingKind::kFileWithoutEntry;
+  f.name = "NEU.ZIP";
+  f.mendable = true;
+  one.areas[0].dir = "/srv/neu";
+  one.areas[0].findings.push_back(f);
+  one.areas[0].counts[0] = 1;
+  for (const auto& [language, hint] :
+       {std::pair{Language::kGerman, "    (zu reparieren mit --repair --add-missing)\n"},
+        std::pair{Language::kEnglish, "    (mended by --repair --add-missing)\n"}}) {
+    std::ostringstream text;
+    check::RenderText(one, {}, text, {language, true});
+    EXPECT_NE(text.str().find(hint), std::string::npos) << text.str();
+  }
 }
 
 TEST(LanguageScan, TheCheckReportsSentencesAreSaidInBothLanguages) {
@@ -182,18 +208,22 @@ TEST(LanguageScan, TheCheckReportsSentencesAreSaidInBothLanguages) {
   };
   add(FindingKind::kLineWithoutCrLf, "ends in LF");
   add(FindingKind::kPrefixMismatch,
-      "the area seems to use 3 blanks, then '|' (4 lines); the configured prefix is 31 blanks, then '+': 2 "
-      "indented lines without it still belong to their entries, new ones get the configured prefix");
+      "the area seems to use 3 blanks, then '|' (4 lines); the configured prefix is 31 blanks, "
+      "then '+': 2 "
+      "indented lines without it still belong to their entries, new ones get the configured "
+      "prefix");
   add(FindingKind::kEntryWithoutFile, "may be the entry of a file whose name holds a blank; kept");
   add(FindingKind::kFileWithoutEntry, "its name cannot stand in an entry line");
-  add(FindingKind::kLeftoverList, "holds every line of FILES.BBS and 2 more: the list was cut while it was rewritten");
+  add(FindingKind::kLeftoverList,
+      "holds every line of FILES.BBS and 2 more: the list was cut while it was rewritten");
   // A line of the list is the list's, in any language.
   add(FindingKind::kLineTooLong, "ends in LF");
   check::RepairOutcome repair;
   repair.dir = area.dir;
-  repair.done = {"added an entry for my entry to FILES.BBS",
-                 "removed 2 entries without a file (3 lines) from FILES.BBS; the removed lines are in "
-                 "FILES.BBS.removed-20270104"};
+  repair.done = {
+      "added an entry for my entry to FILES.BBS",
+      "removed 2 entries without a file (3 lines) from FILES.BBS; the removed lines are in "
+      "FILES.BBS.removed-20270104"};
   repair.refused = {"no entries added: FILES.BBS cannot be changed: it is read-only"};
   for (const Language language : {Language::kGerman, Language::kEnglish}) {
     std::ostringstream text;
@@ -214,14 +244,21 @@ TEST(LanguageScan, TheCheckReportsSentencesAreSaidInBothLanguages) {
     }
     if (language == Language::kGerman) {
       // Names stay as they are, also where they read like a word of the sentence.
-      EXPECT_NE(said.find("erledigt: Eintrag f\u00fcr my entry in FILES.BBS erg\u00e4nzt\n"), std::string::npos)
-          << said;
-      EXPECT_NE(said.find("nicht erledigt: keine Eintr\u00e4ge erg\u00e4nzt: FILES.BBS l\u00e4sst sich nicht "
-                          "\u00e4ndern: schreibgesch\u00fctzt\n"),
+      EXPECT_NE(said.find("erledigt: Eintrag f\u00fcr my entry in FILES.BBS erg\u00e4nzt\n"),
                 std::string::npos)
           << said;
-      EXPECT_NE(said.find("2 Eintr\u00e4ge ohne Datei (3 Zeilen) aus FILES.BBS entfernt"), std::string::npos) << said;
-      EXPECT_NE(said.find("der Bereich scheint 3 Leerzeichen, dann '|' zu verwenden"), std::string::npos) << said;
+      EXPECT_NE(
+          said.find(
+              "nicht erledigt: keine Eintr\u00e4ge erg\u00e4nzt: FILES.BBS l\u00e4sst sich nicht "
+              "\u00e4ndern: schreibgesch\u00fctzt\n"),
+          std::string::npos)
+          << said;
+      EXPECT_NE(said.find("2 Eintr\u00e4ge ohne Datei (3 Zeilen) aus FILES.BBS entfernt"),
+                std::string::npos)
+          << said;
+      EXPECT_NE(said.find("der Bereich scheint 3 Leerzeichen, dann '|' zu verwenden"),
+                std::string::npos)
+          << said;
       EXPECT_NE(said.find("Zeile 3 (0 Bytes): ends in LF"), std::string::npos) << said;
     }
   }

@@ -1,8 +1,8 @@
 #include "check/report_render.h"
 
 #include <array>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -16,7 +16,9 @@ using l10n::Language;
 // A word of the report in English or in German.
 struct Words {
   std::string_view english, german;
-  std::string_view in(Language language) const { return language == Language::kGerman ? german : english; }
+  std::string_view in(Language language) const {
+    return language == Language::kGerman ? german : english;
+  }
 };
 
 std::string Plural(std::uint64_t n, Words one, Words many, Language language) {
@@ -50,7 +52,8 @@ constexpr std::string_view kGermanTitles[] = {
     "Dieselbe Datei in mehr als einem Bereich",
     "Archive, die sich nicht lesen lie\u00dfen",
     "Archive ohne Leseprogramm",
-    "Links: Downloads, die Kopieren und Verschieben verweigern, Listen, durch die kein Befehl schreibt",
+    "Links: Downloads, die Kopieren und Verschieben verweigern, Listen, durch die kein Befehl "
+    "schreibt",
 };
 static_assert(std::size(kGermanTitles) == kFindingKindCount);
 
@@ -59,15 +62,17 @@ static_assert(std::size(kGermanTitles) == kFindingKindCount);
 // below, which are said anew.
 constexpr std::pair<std::string_view, std::string_view> kGermanSentences[] = {
     {"a link out of the area: commands that would change it are refused",
-     "ein Link aus dem Bereich hinaus: Befehle, die ihn \u00e4ndern w\u00fcrden, werden verweigert"},
-    {"a link to a file of another owner: commands that would change it are refused",
-     "ein Link auf die Datei eines anderen Besitzers: Befehle, die ihn \u00e4ndern w\u00fcrden, werden "
+     "ein Link aus dem Bereich hinaus: Befehle, die ihn \u00e4ndern w\u00fcrden, werden "
      "verweigert"},
+    {"a link to a file of another owner: commands that would change it are refused",
+     "ein Link auf die Datei eines anderen Besitzers: Befehle, die ihn \u00e4ndern w\u00fcrden, "
+     "werden verweigert"},
     {"%1 bytes behind the Ctrl-Z at offset %2 are never read",
      "%1 Bytes hinter dem Ctrl-Z bei Byte %2 werden nie gelesen"},
-    {"the area seems to use %1 (%2 lines); the configured prefix is %3: %4 indented lines without it still "
-     "belong to their entries, new ones get the configured prefix",
-     "der Bereich scheint %1 zu verwenden (%2 Zeilen); eingestellt ist %3: %4 einger\u00fcckte Zeilen ohne "
+    {"the area seems to use %1 (%2 lines); the configured prefix is %3: %4 indented lines without "
+     "it still belong to their entries, new ones get the configured prefix",
+     "der Bereich scheint %1 zu verwenden (%2 Zeilen); eingestellt ist %3: %4 einger\u00fcckte "
+     "Zeilen ohne "
      "es geh\u00f6ren weiter zu ihren Eintr\u00e4gen, neue bekommen das eingestellte Pr\u00e4fix"},
     {"may be the entry of a file whose name holds a blank; kept",
      "vielleicht der Eintrag einer Datei mit Leerzeichen im Namen; bleibt"},
@@ -82,8 +87,10 @@ constexpr std::pair<std::string_view, std::string_view> kGermanSentences[] = {
     {"holds every line of %1 and %2 more: the list was cut while it was rewritten",
      "enth\u00e4lt jede Zeile von %1 und %2 mehr: die Liste wurde beim Umschreiben abgeschnitten"},
     {"holds every record of %1 and %2 more: the list was cut while it was rewritten",
-     "enth\u00e4lt jeden Datensatz von %1 und %2 mehr: die Liste wurde beim Umschreiben abgeschnitten"},
-    {"%1 lines only in the leftover, %2 lines only in %3", "%1 Zeilen nur im Rest, %2 Zeilen nur in %3"},
+     "enth\u00e4lt jeden Datensatz von %1 und %2 mehr: die Liste wurde beim Umschreiben "
+     "abgeschnitten"},
+    {"%1 lines only in the leftover, %2 lines only in %3",
+     "%1 Zeilen nur im Rest, %2 Zeilen nur in %3"},
     {"%1 records only in the leftover, %2 records only in %3",
      "%1 Datens\u00e4tze nur im Rest, %2 Datens\u00e4tze nur in %3"},
     {"its name cannot stand in an entry line", "sein Name kann in keiner Eintragszeile stehen"},
@@ -119,9 +126,11 @@ constexpr std::pair<std::string_view, std::string_view> kGermanSentences[] = {
 
 // What a number counts ("3 lines").
 constexpr std::pair<std::string_view, std::string_view> kGermanUnits[] = {
-    {"line", "Zeile"},   {"lines", "Zeilen"},    {"record", "Datensatz"}, {"records", "Datens\u00e4tze"},
-    {"entry", "Eintrag"}, {"entries", "Eintr\u00e4ge"}, {"blank", "Leerzeichen"}, {"blanks", "Leerzeichen"},
-    {"tab", "Tabulator"}, {"tabs", "Tabulatoren"},
+    {"line", "Zeile"},        {"lines", "Zeilen"},
+    {"record", "Datensatz"},  {"records", "Datens\u00e4tze"},
+    {"entry", "Eintrag"},     {"entries", "Eintr\u00e4ge"},
+    {"blank", "Leerzeichen"}, {"blanks", "Leerzeichen"},
+    {"tab", "Tabulator"},     {"tabs", "Tabulatoren"},
 };
 
 constexpr std::pair<std::string_view, std::string_view> kGermanPhrases[] = {
@@ -132,12 +141,14 @@ constexpr std::pair<std::string_view, std::string_view> kGermanPhrases[] = {
     {"it is read-only", "schreibgesch\u00fctzt"},
     {"it is a link out of the area", "ein Link aus dem Bereich hinaus"},
     {"it is a link to a file of another owner", "ein Link auf die Datei eines anderen Besitzers"},
-    {"%1 lies beside %2 and may be its only whole copy (not recovered, see above); compare the two by hand",
-     "%1 liegt neben %2 und ist vielleicht ihre einzige vollst\u00e4ndige Kopie (nicht wiederhergestellt, "
-     "siehe oben); die beiden von Hand vergleichen"},
-    {"%1 lies beside %2 and may be its only whole copy; run --recover-temp first (in the same call, or alone)",
-     "%1 liegt neben %2 und ist vielleicht ihre einzige vollst\u00e4ndige Kopie; zuerst --recover-temp "
-     "(im selben Aufruf oder allein)"},
+    {"%1 lies beside %2 and may be its only whole copy (not recovered, see above); compare the two "
+     "by hand",
+     "%1 liegt neben %2 und ist vielleicht ihre einzige vollst\u00e4ndige Kopie (nicht "
+     "wiederhergestellt, siehe oben); die beiden von Hand vergleichen"},
+    {"%1 lies beside %2 and may be its only whole copy; run --recover-temp first (in the same "
+     "call, or alone)",
+     "%1 liegt neben %2 und ist vielleicht ihre einzige vollst\u00e4ndige Kopie; zuerst "
+     "--recover-temp (im selben Aufruf oder allein)"},
 };
 
 // A value of a sentence: one of the phrases, said in German, or itself.
@@ -147,11 +158,13 @@ std::string GermanPhrase(std::string_view value) {
   if (space != std::string_view::npos && space > 0 &&
       value.substr(0, space).find_first_not_of("0123456789") == std::string_view::npos) {
     for (const auto& [english, german] : kGermanUnits) {
-      if (value.substr(space + 1) == english) return std::string(value.substr(0, space + 1)) + std::string(german);
+      if (value.substr(space + 1) == english)
+        return std::string(value.substr(0, space + 1)) + std::string(german);
     }
   }
   for (const auto& [english, german] : kGermanPhrases) {
-    if (std::optional<std::string> said = l10n::Rephrase(value, english, german, GermanPhrase)) return *said;
+    if (std::optional<std::string> said = l10n::Rephrase(value, english, german, GermanPhrase))
+      return *said;
   }
   return std::string(value);
 }
@@ -161,7 +174,8 @@ std::string GermanPhrase(std::string_view value) {
 std::string Sentence(std::string_view english, Language language) {
   if (language != Language::kGerman) return std::string(english);
   for (const auto& [from, german] : kGermanSentences) {
-    if (std::optional<std::string> said = l10n::Rephrase(english, from, german, GermanPhrase)) return *said;
+    if (std::optional<std::string> said = l10n::Rephrase(english, from, german, GermanPhrase))
+      return *said;
   }
   return std::string(english);
 }
@@ -171,8 +185,12 @@ std::string Presences(const Finding& f, Language language) {
   for (const Presence& p : f.areas) {
     if (!text.empty()) text += "; ";
     text += p.dir + "/" + p.name + " (" +
-            std::string(p.entry ? kEntry.in(language) : Words{"no entry", "kein Eintrag"}.in(language)) + ", " +
-            std::string(p.record ? kRecord.in(language) : Words{"no record", "kein Datensatz"}.in(language)) + ")";
+            std::string(p.entry ? kEntry.in(language)
+                                : Words{"no entry", "kein Eintrag"}.in(language)) +
+            ", " +
+            std::string(p.record ? kRecord.in(language)
+                                 : Words{"no record", "kein Datensatz"}.in(language)) +
+            ")";
   }
   return text;
 }
@@ -199,7 +217,10 @@ void Group(std::ostream& out, FindingKind kind, std::uint64_t count,
   if (repair != Repair::kNone && style.repair_options) {
     std::uint64_t mendable = 0;
     for (const Finding* f : listed) mendable += f->mendable ? 1 : 0;
-    if (mendable > 0) out << "    (mended by --repair " << RepairOption(repair) << ")\n";
+    if (mendable > 0) {
+      out << "    (" << Words{"mended by", "zu reparieren mit"}.in(language) << " --repair "
+          << RepairOption(repair) << ")\n";
+    }
   }
 }
 
@@ -249,7 +270,8 @@ const RepairOutcome* RepairOf(const std::vector<RepairOutcome>& repairs, const s
 
 std::string GroupTitle(FindingKind kind, Language language) {
   const auto k = static_cast<std::size_t>(kind);
-  if (language == Language::kGerman && k < std::size(kGermanTitles)) return std::string(kGermanTitles[k]);
+  if (language == Language::kGerman && k < std::size(kGermanTitles))
+    return std::string(kGermanTitles[k]);
   return FindingTitle(kind);
 }
 
@@ -288,8 +310,10 @@ std::string DescribeFinding(const Finding& given, Language language) {
       break;
     case FindingKind::kDuplicateEntry:
       at_line(line);
-      text += ": " + f.name + " (" + std::string(Words{"first entered in line", "zuerst eingetragen in Zeile"}.in(language)) +
-              " " + std::to_string(f.first_line) + ")";
+      text +=
+          ": " + f.name + " (" +
+          std::string(Words{"first entered in line", "zuerst eingetragen in Zeile"}.in(language)) +
+          " " + std::to_string(f.first_line) + ")";
       break;
     case FindingKind::kRecordWithoutFile:
       at_line(record);
@@ -297,7 +321,8 @@ std::string DescribeFinding(const Finding& given, Language language) {
       break;
     case FindingKind::kDuplicateRecord:
       at_line(record);
-      text += ": " + f.name + " (" + std::string(Words{"first in record", "zuerst in Datensatz"}.in(language)) + " " +
+      text += ": " + f.name + " (" +
+              std::string(Words{"first in record", "zuerst in Datensatz"}.in(language)) + " " +
               std::to_string(f.first_line) + ")";
       break;
     case FindingKind::kRecordFragment:
@@ -307,19 +332,23 @@ std::string DescribeFinding(const Finding& given, Language language) {
     case FindingKind::kLeftoverList:
       text = f.name + ": " + f.text;
       for (const std::string& sample : f.samples) {
-        text += "\n      " + std::string(Words{"only there", "nur dort"}.in(language)) + ": " + sample;
+        text +=
+            "\n      " + std::string(Words{"only there", "nur dort"}.in(language)) + ": " + sample;
       }
       break;
     case FindingKind::kPrefixMismatch:
-      text = std::string(Words{"from line", "ab Zeile"}.in(language)) + " " + std::to_string(f.line) + ": " + f.text;
+      text = std::string(Words{"from line", "ab Zeile"}.in(language)) + " " +
+             std::to_string(f.line) + ": " + f.text;
       break;
     case FindingKind::kDescriptionBeforeColumn14:
       at_line(line);
-      text += ", " + std::string(Words{"column", "Spalte"}.in(language)) + " " + std::to_string(f.count) + ": " + f.text;
+      text += ", " + std::string(Words{"column", "Spalte"}.in(language)) + " " +
+              std::to_string(f.count) + ": " + f.text;
       break;
     case FindingKind::kLineTooLong:
       at_line(line);
-      text += " (" + std::to_string(f.count) + (language == Language::kGerman ? " Bytes" : " bytes") + "): " + f.text;
+      text += " (" + std::to_string(f.count) +
+              (language == Language::kGerman ? " Bytes" : " bytes") + "): " + f.text;
       break;
     case FindingKind::kLineWithoutCrLf:
     case FindingKind::kUtf8Text:
@@ -328,13 +357,15 @@ std::string DescribeFinding(const Finding& given, Language language) {
       text += ": " + f.text;
       break;
     case FindingKind::kSameFileInAreas:
-      text = f.name + " (" + std::to_string(f.count) + (language == Language::kGerman ? " Bytes" : " bytes") +
-             "): " + Presences(f, language);
+      text = f.name + " (" + std::to_string(f.count) +
+             (language == Language::kGerman ? " Bytes" : " bytes") + "): " + Presences(f, language);
       break;
     case FindingKind::kBrokenArchive:
     case FindingKind::kNoArchiveReader:
       text = f.name + (f.text.empty() ? "" : ": " + f.text) + " (" +
-             std::string(Words{"the placeholder was used", "der Platzhalter wurde verwendet"}.in(language)) + ")";
+             std::string(Words{"the placeholder was used", "der Platzhalter wurde verwendet"}.in(
+                 language)) +
+             ")";
       break;
   }
   return text;
@@ -373,20 +404,22 @@ std::string SummaryLine(const CheckReport& report, Language language) {
   return line;
 }
 
-void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& repairs, std::ostream& out,
-                const TextStyle& style) {
+void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& repairs,
+                std::ostream& out, const TextStyle& style) {
   const Language language = style.language;
   for (const AreaReport& area : report.areas) {
     out << area.dir << ": " << Plural(area.total(), kFinding, kFindings, language) << " ("
-        << Plural(area.files, kFile, kFiles, language) << ", " << Plural(area.entries, kEntry, kEntries, language)
-        << ", " << Plural(area.records, kRecord, kRecords, language) << ")\n";
+        << Plural(area.files, kFile, kFiles, language) << ", "
+        << Plural(area.entries, kEntry, kEntries, language) << ", "
+        << Plural(area.records, kRecord, kRecords, language) << ")\n";
     if (const RepairOutcome* repair = RepairOf(repairs, area.dir)) {
       for (const std::string& line : repair->done) {
-        out << "  " << Words{"done", "erledigt"}.in(language) << ": " << Sentence(line, language) << '\n';
+        out << "  " << Words{"done", "erledigt"}.in(language) << ": " << Sentence(line, language)
+            << '\n';
       }
       for (const std::string& line : repair->refused) {
-        out << "  " << Words{"not done", "nicht erledigt"}.in(language) << ": " << Sentence(line, language)
-            << '\n';
+        out << "  " << Words{"not done", "nicht erledigt"}.in(language) << ": "
+            << Sentence(line, language) << '\n';
       }
     }
     for (std::size_t k = 0; k < kFindingKindCount; ++k) {
@@ -396,7 +429,8 @@ void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& rep
     }
   }
   if (!report.across.empty()) {
-    out << GroupTitle(FindingKind::kSameFileInAreas, language) << ": " << report.across.size() << '\n';
+    out << GroupTitle(FindingKind::kSameFileInAreas, language) << ": " << report.across.size()
+        << '\n';
     for (const Finding& f : report.across) out << "    " << DescribeFinding(f, language) << '\n';
   }
   out << SummaryLine(report, language) << '\n';

@@ -156,8 +156,9 @@ void PrintConfig(const settings::Settings& s, std::ostream& out) {
     long_desc = platform::Cp850ToUtf8(std::string(1, static_cast<char>(s.LongDescChar)));
   }
   const l10n::Language language = l10n::CurrentLanguage();
-  for (const std::string& line : {"LongDesc char: " + long_desc, "Leading spaces: " + std::to_string(s.SpaceCount),
-                                  "Start directory 1: " + s.StartDir1, "Start directory 2: " + s.StartDir2}) {
+  for (const std::string& line :
+       {"LongDesc char: " + long_desc, "Leading spaces: " + std::to_string(s.SpaceCount),
+        "Start directory 1: " + s.StartDir1, "Start directory 2: " + s.StartDir2}) {
     out << l10n::CommandLineText(line, language) << '\n';
   }
 }
@@ -202,7 +203,8 @@ int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Termin
   if (std::optional<settings::EntryRule> failed = settings::FirstFailedRule(entries)) {
     terminal.err << "dorventa-cli: invalid settings, nothing stored: rule "
                  << static_cast<int>(*failed) << ": "
-                 << platform::Cp850ToUtf8(l10n::Localize(settings::RuleDescription(*failed))) << '\n';
+                 << platform::Cp850ToUtf8(l10n::Localize(settings::RuleDescription(*failed)))
+                 << '\n';
     return kExitReported;
   }
   // A start directory given now must be one: a mistyped path would only show
@@ -312,7 +314,9 @@ GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& termin
 int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSystem& fs) {
   const GlobalOptions options = TakeGlobalOptions(args, terminal);
   if (options.help) {
-    terminal.out << (l10n::CurrentLanguage() == l10n::Language::kGerman ? l10n::GermanCommandLineUsage() : kUsage);
+    terminal.out << (l10n::CurrentLanguage() == l10n::Language::kGerman
+                         ? l10n::GermanCommandLineUsage()
+                         : kUsage);
     return kExitDone;
   }
   if (options.version) {

@@ -19,7 +19,7 @@ constexpr const char* kEraseToEnd = "\x1b[K";
 // The time still to go, in the user's language.
 std::string Left(const std::string& duration) {
   return l10n::CurrentLanguage() == l10n::Language::kGerman ? "  noch " + duration
-                                                             : "  " + duration + " left";
+                                                            : "  " + duration + " left";
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ std::string English(std::string_view text) {
   return english == *cp850 ? std::string(text) : platform::Cp850ToUtf8(english);
 }
 
+// clang-format off: one line of the text a line of the source.
 constexpr std::string_view kGermanUsage =
     "Aufruf:\n"
     "  dorventa-cli [--settings FILE] show DIR NAME\n"
@@ -161,6 +162,7 @@ constexpr std::string_view kGermanUsage =
     "75 eine Liste blieb die ganze Wartezeit gesperrt oder eine Semaphordatei lag da: ein anderes\n"
     "Programm arbeitet dort, nichts ver\u00e4ndert (sp\u00e4ter noch einmal),\n"
     "130 (SIGINT) oder 143 (SIGTERM) angehalten, nichts ver\u00e4ndert.\n";
+// clang-format on
 
 }  // namespace
 

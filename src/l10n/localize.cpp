@@ -248,12 +248,14 @@ constexpr std::pair<std::string_view, std::string_view> kSettingsPatterns[] = {
     {"%1 ist schreibgesch\x81tzt", "%1 is read-only"},
     {"%1 ist keine Einstellungsdatei (ein Datensatz von 518 Bytes, der mit dem Byte 2 beginnt)",
      "%1 is not a settings file (one record of 518 bytes that begins with the byte 2)"},
-    {"%1 l\x84sst sich von diesem Benutzer nicht schreiben: %2", "%1 cannot be written by this user: %2"},
+    {"%1 l\x84sst sich von diesem Benutzer nicht schreiben: %2",
+     "%1 cannot be written by this user: %2"},
 };
 
 // The settings dialog's rules and the labels of its fields.
 constexpr std::pair<std::string_view, std::string_view> kRules[] = {
-    {"ein LongDesc-Char oder eine Zahl von Spaces \x81""ber 0 ist n\x94tig",
+    {"ein LongDesc-Char oder eine Zahl von Spaces \x81"
+     "ber 0 ist n\x94tig",
      "a LongDesc character or a number of spaces above 0 is needed"},
     {"beide Startverzeichnisse m\x81ssen angegeben sein", "both start directories must be given"},
     {"die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und Hex-Ziffern)",
@@ -272,7 +274,8 @@ constexpr std::string_view kNotStored = "Einstellungen nicht gespeichert: ";
 
 bool LocalizeSettings(std::string_view text, std::string& english) {
   if (text.starts_with(kNotStored)) {
-    english = "settings not stored: " + Localize(text.substr(kNotStored.size()), Language::kEnglish);
+    english =
+        "settings not stored: " + Localize(text.substr(kNotStored.size()), Language::kEnglish);
     return true;
   }
   for (const auto& [german, translated] : kSettingsPatterns) {
@@ -306,14 +309,16 @@ bool Set(const char* value) {
 
 }  // namespace
 
-std::optional<std::string> Rephrase(std::string_view text, std::string_view from, std::string_view to,
+std::optional<std::string> Rephrase(std::string_view text, std::string_view from,
+                                    std::string_view to,
                                     const std::function<std::string(std::string_view)>& each) {
   std::array<std::string_view, 9> values;
   std::size_t at = 0;
   std::size_t p = 0;
   for (;;) {
     const std::size_t mark = from.find('%', p);
-    const std::string_view literal = from.substr(p, mark == std::string_view::npos ? mark : mark - p);
+    const std::string_view literal =
+        from.substr(p, mark == std::string_view::npos ? mark : mark - p);
     if (text.substr(at, literal.size()) != literal) return std::nullopt;
     at += literal.size();
     if (mark == std::string_view::npos) {

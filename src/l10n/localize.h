@@ -39,8 +39,9 @@ std::string Localize(std::string_view cp850_text, Language language);
 /// up to the next literal part, the last one up to the pattern's end) and are
 /// put where `to` has them. Nothing when the text is not `from`'s.
 /// `each`, when given, says each value anew before it is put in.
-std::optional<std::string> Rephrase(std::string_view text, std::string_view from, std::string_view to,
-                                    const std::function<std::string(std::string_view)>& each = nullptr);
+std::optional<std::string> Rephrase(
+    std::string_view text, std::string_view from, std::string_view to,
+    const std::function<std::string(std::string_view)>& each = nullptr);
 
 /// Localize() in CurrentLanguage().
 std::string Localize(std::string_view cp850_text);

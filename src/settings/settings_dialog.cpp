@@ -57,7 +57,8 @@ std::string_view RuleDescription(EntryRule rule) {
   // Code page 850, as the program's messages.
   switch (rule) {
     case EntryRule::kPrefixNotEmpty:
-      return "ein LongDesc-Char oder eine Zahl von Spaces \x81""ber 0 ist n\x94tig";
+      return "ein LongDesc-Char oder eine Zahl von Spaces \x81"
+             "ber 0 ist n\x94tig";
     case EntryRule::kPathsNotEmpty:
       return "beide Startverzeichnisse m\x81ssen angegeben sein";
     case EntryRule::kSpacesNumber:

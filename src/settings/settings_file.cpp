@@ -190,9 +190,12 @@ std::string RefusalText(StoreRefusal reason, const std::string& path, int error)
     case StoreRefusal::kReadOnly:
       return path + " ist schreibgesch\u00fctzt";
     case StoreRefusal::kForeignContent:
-      return path + " ist keine Einstellungsdatei (ein Datensatz von 518 Bytes, der mit dem Byte 2 beginnt)";
+      return path +
+             " ist keine Einstellungsdatei (ein Datensatz von 518 Bytes, der mit dem Byte 2 "
+             "beginnt)";
     case StoreRefusal::kNotWritable:
-      return path + " l\u00e4sst sich von diesem Benutzer nicht schreiben: " + platform::ErrorText(error);
+      return path +
+             " l\u00e4sst sich von diesem Benutzer nicht schreiben: " + platform::ErrorText(error);
   }
   return path;
 }

@@ -188,8 +188,7 @@ class TuiSettingsDialog : public ui::SettingsDialog {
     buttons_.clear();
     std::vector<std::string> rejection;
     const int width = std::min(76, canvas.columns());
-    if (!rejection_.empty())
-      rejection = Wrap(rejection_, static_cast<std::size_t>(width - 4));
+    if (!rejection_.empty()) rejection = Wrap(rejection_, static_cast<std::size_t>(width - 4));
     const Rect box = CentredBox(canvas, 10 + static_cast<int>(rejection.size()), width);
     DrawBox(canvas, box, Tr("Konfiguration"));
     const int left = box.left + 2;

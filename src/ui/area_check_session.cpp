@@ -41,8 +41,13 @@ bool HasLeftover(platform::FileSystem& fs, const std::string& dir) {
 }  // namespace
 
 AreaCheckSession::AreaCheckSession(platform::FileSystem& fs, settings::SettingsFile& settings,
-                                   std::string dir, check::DescribeFile describe, l10n::Language language)
-    : fs_(fs), settings_(settings), dir_(std::move(dir)), language_(language), describe_(std::move(describe)) {}
+                                   std::string dir, check::DescribeFile describe,
+                                   l10n::Language language)
+    : fs_(fs),
+      settings_(settings),
+      dir_(std::move(dir)),
+      language_(language),
+      describe_(std::move(describe)) {}
 
 void AreaCheckSession::Check() {
   error_.reset();
@@ -61,8 +66,10 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
   error_.reset();
   std::optional<std::string> cp850 = platform::Utf8ToCp850(placeholder);
   if (!cp850 || cp850->find_first_of(std::string("\r\n\x1A", 3)) != std::string::npos) {
-    error_ = Say(language_, "Die Beschreibung neuer Eintr\u00e4ge muss eine Zeile aus Zeichen der Codepage 850 sein.",
-                 "The description of new entries must be one line of characters of code page 850.");
+    error_ = Say(
+        language_,
+        "Die Beschreibung neuer Eintr\u00e4ge muss eine Zeile aus Zeichen der Codepage 850 sein.",
+        "The description of new entries must be one line of characters of code page 850.");
     Show(nullptr);
     return;
   }
@@ -97,11 +104,12 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
 std::string AreaCheckSession::Question(check::Repair repair) const {
   std::string question;
   if (repair != check::Repair::kRecoverTemp && HasLeftover(fs_, dir_)) {
-    question = Say(language_,
-                   "Zuerst werden die Reste aufger\u00e4umt: FILESNEW.BBS oder FILESNEW.RDC liegt noch im "
-                   "Verzeichnis und ist vielleicht die einzige vollst\u00e4ndige Liste.\n",
-                   "First the leftovers are cleared up: FILESNEW.BBS or FILESNEW.RDC is still in the "
-                   "directory and may be the only whole list.\n");
+    question =
+        Say(language_,
+            "Zuerst werden die Reste aufger\u00e4umt: FILESNEW.BBS oder FILESNEW.RDC liegt noch im "
+            "Verzeichnis und ist vielleicht die einzige vollst\u00e4ndige Liste.\n",
+            "First the leftovers are cleared up: FILESNEW.BBS or FILESNEW.RDC is still in the "
+            "directory and may be the only whole list.\n");
   }
   switch (repair) {
     case check::Repair::kAddMissing:
@@ -109,10 +117,12 @@ std::string AreaCheckSession::Question(check::Repair repair) const {
                       "Enter every file without an entry at the end of FILES.BBS?");
       break;
     case check::Repair::kRemoveOrphans:
-      question += Say(language_,
-                      "Eintr\u00e4ge und Z\u00e4hler ohne Datei entfernen? Alles Entfernte bleibt in einer "
-                      "datierten Sicherung.",
-                      "Remove entries and counters without a file? Everything removed stays in a dated backup.");
+      question +=
+          Say(language_,
+              "Eintr\u00e4ge und Z\u00e4hler ohne Datei entfernen? Alles Entfernte bleibt in einer "
+              "datierten Sicherung.",
+              "Remove entries and counters without a file? Everything removed stays in a dated "
+              "backup.");
       break;
     case check::Repair::kRecoverTemp:
       question += Say(language_,

@@ -122,11 +122,16 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
       Click(add);
       QVERIFY(!add->isEnabled());
       const QString after = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
-      QVERIFY2(after.contains(QStringLiteral("erledigt: Eintrag f\u00fcr NEU.ZIP in FILES.BBS erg\u00e4nzt")), qPrintable(after));
-      QVERIFY2(after.endsWith(QStringLiteral("1 Bereich gepr\u00fcft: in Ordnung")), qPrintable(after));
+      QVERIFY2(after.contains(
+                   QStringLiteral("erledigt: Eintrag f\u00fcr NEU.ZIP in FILES.BBS erg\u00e4nzt")),
+               qPrintable(after));
+      QVERIFY2(after.endsWith(QStringLiteral("1 Bereich gepr\u00fcft: in Ordnung")),
+               qPrintable(after));
     }, {true, true});
-    QVERIFY2(report.contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1\n    NEU.ZIP")), qPrintable(report));
-    QVERIFY2(report.contains(QStringLiteral("Eintr\u00e4ge ohne Datei: 1\n    Zeile 2: GONE.ZIP")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1\n    NEU.ZIP")),
+             qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Eintr\u00e4ge ohne Datei: 1\n    Zeile 2: GONE.ZIP")),
+             qPrintable(report));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), CrLf({"ALPHA.ZIP    Erste Zeile", "NEU.ZIP      Neu: \x81" "bernommen"}));
     QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1));
   }

@@ -194,7 +194,9 @@ class TestBoxes : public QObject {
     QVERIFY(!why->isVisible());
 
     // A message of the program's, in code page 850, shown in the user's language.
-    const std::string text = "Spaces vorweg: die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und Hex-Ziffern)";
+    const std::string text =
+        "Spaces vorweg: die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und "
+        "Hex-Ziffern)";
     dialog.ShowRejection(dorventa::settings::EntryField::kSpaces, text);
     QVERIFY(why->isVisible());
     QCOMPARE(why->text(), QString::fromStdString(text));

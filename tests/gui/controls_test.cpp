@@ -320,7 +320,8 @@ class TestControls : public QObject {
     files.show();
     QVERIFY(QTest::qWaitForWindowExposed(&files, kPatienceMs));
     const QModelIndex row = files.model()->index(RowOf(files, QString::fromStdString(file)), 0);
-    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) > files.visualRect(row).width());
+    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) >
+            files.visualRect(row).width());
     QCOMPARE(row.data(Qt::ToolTipRole).toString(), QString::fromStdString(file));
 
     DirectoryListBox directories("DirectoryListBox1", nullptr);
@@ -329,7 +330,8 @@ class TestControls : public QObject {
     directories.show();
     QVERIFY(QTest::qWaitForWindowExposed(&directories, kPatienceMs));
     const QString path = QString::fromStdString(dir);
-    QVERIFY(directories.fontMetrics().horizontalAdvance(path) > directories.visualItemRect(directories.item(0)).width());
+    QVERIFY(directories.fontMetrics().horizontalAdvance(path) >
+            directories.visualItemRect(directories.item(0)).width());
     QCOMPARE(directories.item(0)->toolTip(), path);
     const int last = directories.count() - 1;
     QCOMPARE(directories.item(last)->text(), QString::fromStdString(sub));
@@ -340,7 +342,8 @@ class TestControls : public QObject {
     combo.SetVolumes({"/", "/media/sysop/THE LONG LABEL OF A STICK"});
     combo.SelectVolumeOf("/media/sysop/THE LONG LABEL OF A STICK/files");
     QCOMPARE(combo.toolTip(), QString("/media/sysop/THE LONG LABEL OF A STICK"));
-    QCOMPARE(combo.itemData(1, Qt::ToolTipRole).toString(), QString("/media/sysop/THE LONG LABEL OF A STICK"));
+    QCOMPARE(combo.itemData(1, Qt::ToolTipRole).toString(),
+             QString("/media/sysop/THE LONG LABEL OF A STICK"));
   }
 
   void driveComboRaisesVolumePickedAlsoForTheSameVolume() {

@@ -14,8 +14,8 @@
 
 #include "gui_support.h"
 #include "l10n/localize.h"
-#include "support/scoped_env.h"
 #include "support/language_words.h"
+#include "support/scoped_env.h"
 #include "ui/qt/area_check_dialog.h"
 #include "ui/qt/command_runner.h"
 #include "ui/qt/config.h"
@@ -85,19 +85,22 @@ std::map<QString, QString> TextsOfEachForm() {
   progress.Start(5000000, 3);
   ProgressBox progress_box(&window, QCoreApplication::translate("QtCommandRunner", "Kopieren"),
                            progress);
-  for (QWidget* form : std::initializer_list<QWidget*>{&window, &infos, &question, &config, &batch,
-                                                       &rename, &description, &progress_box, &check}) {
+  for (QWidget* form :
+       std::initializer_list<QWidget*>{&window, &infos, &question, &config, &batch, &rename,
+                                       &description, &progress_box, &check}) {
     for (const auto& [name, text] : Texts(*form)) all[form->objectName() + "/" + name] = text;
   }
   // The report without the area's path, which is no text of the program.
-  all["AreaCheckDialog/Report"] = Find<QPlainTextEdit>(&check, "Report")->toPlainText().remove(
-      QString::fromStdString(area.upper()));
+  all["AreaCheckDialog/Report"] = Find<QPlainTextEdit>(&check, "Report")
+                                      ->toPlainText()
+                                      .remove(QString::fromStdString(area.upper()));
   // The commands of the file lists' context menus, and the keys they name.
   for (QAction* action : window.findChildren<QAction*>()) {
     if (action->objectName().isEmpty()) continue;
     all["menu/" + action->objectName()] = action->text();
     if (!action->shortcut().isEmpty()) {
-      all["menu/" + action->objectName() + " key"] = action->shortcut().toString(QKeySequence::NativeText);
+      all["menu/" + action->objectName() + " key"] =
+          action->shortcut().toString(QKeySequence::NativeText);
     }
   }
   return all;
@@ -233,10 +236,15 @@ class TestLanguage : public QObject {
     SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
     const std::map<QString, QString> english = TextsOfEachForm();
     QCOMPARE(english.size(), german.size());
-    const QStringList same = {QString(), QStringLiteral("OK"), QStringLiteral("Info"),
-                              QStringLiteral("ReqDLCnt:"), QStringLiteral("n/a"),
-                              QStringLiteral("Dorventa v1.3 (7.11.96)"), QStringLiteral("F2"),
-                              QStringLiteral("F5"), QStringLiteral("F6")};
+    const QStringList same = {QString(),
+                              QStringLiteral("OK"),
+                              QStringLiteral("Info"),
+                              QStringLiteral("ReqDLCnt:"),
+                              QStringLiteral("n/a"),
+                              QStringLiteral("Dorventa v1.3 (7.11.96)"),
+                              QStringLiteral("F2"),
+                              QStringLiteral("F5"),
+                              QStringLiteral("F6")};
     int compared = 0;
     for (const auto& [name, text] : german) {
       QVERIFY2(english.count(name) == 1, qPrintable(name));
@@ -252,12 +260,14 @@ class TestLanguage : public QObject {
     for (const auto& [name, text] : german) {
       if (same.contains(text)) continue;
       const std::string found = dorventa::testing::EnglishWordIn(text.toStdString());
-      QVERIFY2(found.empty(), qPrintable(name + ": \"" + text + "\" says " + QString::fromStdString(found)));
+      QVERIFY2(found.empty(),
+               qPrintable(name + ": \"" + text + "\" says " + QString::fromStdString(found)));
     }
     for (const auto& [name, text] : english) {
       if (same.contains(text)) continue;
       const std::string found = dorventa::testing::GermanWordIn(text.toStdString());
-      QVERIFY2(found.empty(), qPrintable(name + ": \"" + text + "\" says " + QString::fromStdString(found)));
+      QVERIFY2(found.empty(),
+               qPrintable(name + ": \"" + text + "\" says " + QString::fromStdString(found)));
     }
     // The keys are named as a German or an English keyboard names them.
     QCOMPARE(german.at("menu/DeleteFiles key"), QStringLiteral("Entf"));
@@ -270,8 +280,10 @@ class TestLanguage : public QObject {
       QVERIFY2(report.contains(QStringLiteral("A.ZIP")), qPrintable(report));
       QVERIFY2(!report.contains(QStringLiteral("--")), qPrintable(report));
     }
-    QVERIFY(german.at("AreaCheckDialog/Report").contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1")));
-    QVERIFY(english.at("AreaCheckDialog/Report").contains(QStringLiteral("Files without an entry in FILES.BBS: 1")));
+    QVERIFY(german.at("AreaCheckDialog/Report")
+                .contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1")));
+    QVERIFY(english.at("AreaCheckDialog/Report")
+                .contains(QStringLiteral("Files without an entry in FILES.BBS: 1")));
   }
 
   void backToGermanRemovesTheTranslation() {

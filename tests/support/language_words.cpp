@@ -9,38 +9,118 @@ namespace dorventa::testing {
 namespace {
 
 constexpr std::string_view kEnglish[] = {
-    "the", "and", "of", "is", "are", "not", "no", "with", "without", "for", "from", "to", "on",
-    "at", "a", "or", "be", "been", "has", "have", "its", "it", "this", "that", "which",
-    "file", "files", "delete", "deleted", "deletes", "move", "moved", "copy", "copied", "rename",
-    "entry", "entries", "record", "records", "error", "settings", "checked", "area",
-    "areas", "directory", "cancel", "close", "exit", "question", "sure", "remove", "removed",
-    "line", "lines", "found", "finding", "findings", "done", "nothing", "changed", "left",
-    "waiting", "usage", "unknown", "given", "needs", "names", "del", "return",
-    "ins", "home", "end", "space", "backspace", "ctrl", "shift", "description", "leftovers",
-    "orphans", "add", "placeholder", "mended", "stopped", "interrupted", "warning", "try", "char",
-    "leading", "lists", "temporary", "than", "other",
+    "the",       "and",     "of",        "is",          "are",    "not",       "no",
+    "with",      "without", "for",       "from",        "to",     "on",        "at",
+    "a",         "or",      "be",        "been",        "has",    "have",      "its",
+    "it",        "this",    "that",      "which",       "file",   "files",     "delete",
+    "deleted",   "deletes", "move",      "moved",       "copy",   "copied",    "rename",
+    "entry",     "entries", "record",    "records",     "error",  "settings",  "checked",
+    "area",      "areas",   "directory", "cancel",      "close",  "exit",      "question",
+    "sure",      "remove",  "removed",   "line",        "lines",  "found",     "finding",
+    "findings",  "done",    "nothing",   "changed",     "left",   "waiting",   "usage",
+    "unknown",   "given",   "needs",     "names",       "del",    "return",    "ins",
+    "home",      "end",     "space",     "backspace",   "ctrl",   "shift",     "description",
+    "leftovers", "orphans", "add",       "placeholder", "mended", "stopped",   "interrupted",
+    "warning",   "try",     "char",      "leading",     "lists",  "temporary", "than",
+    "other",
 };
 
 constexpr std::string_view kGerman[] = {
-    "der", "die", "das", "den", "dem", "des", "und", "nicht", "kein", "keine", "keinen", "mit",
-    "ohne", "f\u00fcr", "von", "aus", "auf", "ist", "sind", "wird", "werden", "oder", "eine",
-    "einen", "ein", "sich", "noch", "nur", "schon", "nach", "vor", "im", "zu", "bei", "datei",
-    "dateien", "l\u00f6schen", "l\u00f6sche", "gel\u00f6scht", "verschieben", "kopieren",
-    "umbenennen", "eintrag", "eintr\u00e4ge", "datensatz", "fehler", "einstellungen", "pr\u00fcfen",
-    "gepr\u00fcft", "bereich", "bereiche", "verzeichnis", "abbruch", "abbrechen",
-    "schlie\u00dfen", "ende", "frage", "entfernen", "zeile", "zeilen", "befund", "befunde",
-    "erledigt", "nichts", "ver\u00e4ndert", "warte", "aufruf", "unbekannte", "unbekannter",
-    "angegeben", "braucht", "namen", "entf", "eingabe", "einfg", "pos1", "strg",
-    "umschalt", "leertaste", "beschreibung", "reste", "verwaiste", "erg\u00e4nzen", "hilfe",
-    "warnung", "abgebrochen", "unterbrochen",
+    "der",
+    "die",
+    "das",
+    "den",
+    "dem",
+    "des",
+    "und",
+    "nicht",
+    "kein",
+    "keine",
+    "keinen",
+    "mit",
+    "ohne",
+    "f\u00fcr",
+    "von",
+    "aus",
+    "auf",
+    "ist",
+    "sind",
+    "wird",
+    "werden",
+    "oder",
+    "eine",
+    "einen",
+    "ein",
+    "sich",
+    "noch",
+    "nur",
+    "schon",
+    "nach",
+    "vor",
+    "im",
+    "zu",
+    "bei",
+    "datei",
+    "dateien",
+    "l\u00f6schen",
+    "l\u00f6sche",
+    "gel\u00f6scht",
+    "verschieben",
+    "kopieren",
+    "umbenennen",
+    "eintrag",
+    "eintr\u00e4ge",
+    "datensatz",
+    "fehler",
+    "einstellungen",
+    "pr\u00fcfen",
+    "gepr\u00fcft",
+    "bereich",
+    "bereiche",
+    "verzeichnis",
+    "abbruch",
+    "abbrechen",
+    "schlie\u00dfen",
+    "ende",
+    "frage",
+    "entfernen",
+    "zeile",
+    "zeilen",
+    "befund",
+    "befunde",
+    "erledigt",
+    "nichts",
+    "ver\u00e4ndert",
+    "warte",
+    "aufruf",
+    "unbekannte",
+    "unbekannter",
+    "angegeben",
+    "braucht",
+    "namen",
+    "entf",
+    "eingabe",
+    "einfg",
+    "pos1",
+    "strg",
+    "umschalt",
+    "leertaste",
+    "beschreibung",
+    "reste",
+    "verwaiste",
+    "erg\u00e4nzen",
+    "hilfe",
+    "warnung",
+    "abgebrochen",
+    "unterbrochen",
 };
 
 // The words of `utf8`, lower case (ASCII letters only: the German ones with
 // umlauts are listed in lower case), without the names of the lists.
 std::vector<std::string> Words(std::string_view utf8) {
   std::string text(utf8);
-  for (std::string_view list : {"FILESNEW.BBS", "FILESNEW.RDC", "FILESNEW.*", "FILES.BBS", "FILES.RDC",
-                                "FILE_ID.DIZ", "dorventa-cli"}) {
+  for (std::string_view list : {"FILESNEW.BBS", "FILESNEW.RDC", "FILESNEW.*", "FILES.BBS",
+                                "FILES.RDC", "FILE_ID.DIZ", "dorventa-cli"}) {
     for (std::size_t at = text.find(list); at != std::string::npos; at = text.find(list)) {
       text.replace(at, list.size(), " ");
     }
@@ -67,7 +147,9 @@ std::vector<std::string> Words(std::string_view utf8) {
   }
   end_word();
   // An option (--add-missing) or a word that an option begins is no word.
-  std::erase_if(words, [&utf8](const std::string& w) { return utf8.find("--" + w) != std::string_view::npos; });
+  std::erase_if(words, [&utf8](const std::string& w) {
+    return utf8.find("--" + w) != std::string_view::npos;
+  });
   return words;
 }
 
@@ -86,7 +168,8 @@ std::string EnglishWordIn(std::string_view utf8) {
 }
 
 std::string GermanWordIn(std::string_view utf8) {
-  for (std::string_view letter : {"\u00e4", "\u00f6", "\u00fc", "\u00df", "\u00c4", "\u00d6", "\u00dc"}) {
+  for (std::string_view letter :
+       {"\u00e4", "\u00f6", "\u00fc", "\u00df", "\u00c4", "\u00d6", "\u00dc"}) {
     if (utf8.find(letter) != std::string_view::npos) return std::string(letter);
   }
   return FirstOf(utf8, kGerman);

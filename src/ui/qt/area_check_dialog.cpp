@@ -14,7 +14,9 @@ namespace dorventa::ui::qt {
 
 namespace {
 
-QString Tr(const char* german) { return QCoreApplication::translate("AreaCheckDialog", german); }
+QString Tr(const char* german) {
+  return QCoreApplication::translate("AreaCheckDialog", german);
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFil
   report_->setLineWrapMode(QPlainTextEdit::NoWrap);
   report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-  auto* placeholder_label = new QLabel(Tr("Beschreibung neuer Eintr\u00e4ge ohne FILE_ID.DIZ:"), this);
+  auto* placeholder_label =
+      new QLabel(Tr("Beschreibung neuer Eintr\u00e4ge ohne FILE_ID.DIZ:"), this);
   placeholder_ = new QLineEdit(this);
   placeholder_->setObjectName(QStringLiteral("Placeholder"));
   placeholder_label->setBuddy(placeholder_);

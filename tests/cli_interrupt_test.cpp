@@ -118,12 +118,12 @@ TEST(ProgressLine, RedrawsAtMostFiveTimesASecond) {
       time.Forward(kMs);
       line.Advance(kMiB);
     }
-    const std::size_t draws = Count(err.str(), "left\x1b[K");
+    const std::size_t draws = Count(err.str(), "\x1b[K") - Count(err.str(), "\r\x1b[K");
     EXPECT_GE(draws, 15u) << "the line keeps up";
     EXPECT_LE(draws, 21u) << "the line is not redrawn for every chunk";
     EXPECT_FALSE(err.str().ends_with("\r\x1b[K"));
   }
-  EXPECT_TRUE(err.str().ends_with("left\x1b[K\r\x1b[K")) << "erased when the command is over";
+  EXPECT_TRUE(err.str().ends_with("noch 0:00\x1b[K\r\x1b[K")) << "erased when the command is over";
 }
 
 TEST(ProgressLine, OnlyOnATerminalAndOnlyForLargeWork) {

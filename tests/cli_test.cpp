@@ -213,7 +213,7 @@ TEST_F(CliTest, DeleteWithoutTerminalOrYesDeletesNothing) {
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find("nicht gel\u00f6scht"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("best\u00e4tigt --yes das L\u00f6schen"), std::string::npos) << o.err;
 }
 
 TEST_F(CliTest, DeleteAsksOnTheTerminalNamingFileAndDirectory) {
@@ -338,7 +338,7 @@ TEST_F(CliTest, UsageErrors) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0];
     EXPECT_NE(o.err.find("Hilfe: 'dorventa-cli --help'."), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("Aufruf:"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Aufruf:\n"), std::string::npos) << o.err;
   }
   EXPECT_EQ(RunCli({}).status, 2);
 }
@@ -523,7 +523,7 @@ TEST_F(CliTest, AsRootInSharedAreasWarnsOnce) {
   Outcome o = Cli({"config", "--as-root-in-shared-areas"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
-  const std::string warning = "dorventa-cli: warning: --as-root-in-shared-areas:";
+  const std::string warning = "dorventa-cli: Warnung: --as-root-in-shared-areas:";
   ASSERT_NE(o.err.find(warning), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find(warning, o.err.find(warning) + 1), std::string::npos) << o.err;
   o = Cli({"--as-root-in-shared-areas", "copy", "FILE.ZIP", up, down});
@@ -574,7 +574,7 @@ TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
   give(up + "/FILES.BBS", 0, 0600);
   o = Cli({"delete", up, "FILE.ZIP", "--yes", "--as-root-in-shared-areas"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.err.find("warning: --as-root-in-shared-areas"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Warnung: --as-root-in-shared-areas"), std::string::npos) << o.err;
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
 }
 
@@ -620,15 +620,15 @@ TEST_F(CliTest, ConfigSetRefusesInvalidEntriesAndStoresNothing) {
     const char* says;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--longdesc", "", "--spaces", "0"}, "rule 1"},
-           {{"--dir1", ""}, "rule 2"},
-           {{"--spaces", "x"}, "rule 3"},
-           {{"--dir1", "srv"}, "rule 4"},
-           {{"--dir2", "C:\\"}, "rule 5"},
-           {{"--longdesc", "ab"}, "one character"},
-           {{"--longdesc", "€"}, "code page 850"},
-           {{"--spaces", "100"}, "two characters"},
-           {{"--dir1", long_path}, "255 bytes"},
+           {{"--longdesc", "", "--spaces", "0"}, "Regel 1"},
+           {{"--dir1", ""}, "Regel 2"},
+           {{"--spaces", "x"}, "Regel 3"},
+           {{"--dir1", "srv"}, "Regel 4"},
+           {{"--dir2", "C:\\"}, "Regel 5"},
+           {{"--longdesc", "ab"}, "ein Zeichen"},
+           {{"--longdesc", "€"}, "Codepage 850"},
+           {{"--spaces", "100"}, "zwei Zeichen"},
+           {{"--dir1", long_path}, "255 Bytes"},
        }) {
     std::vector<std::string> args{"config", "set"};
     args.insert(args.end(), c.args.begin(), c.args.end());

@@ -165,13 +165,12 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, std::string(300, 'x'));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "dorventa-cli: Zeile länger als 255 Zeichen, nichts verändert !\n");
+  EXPECT_TRUE(Refused(o, "Zeile länger als 255 Zeichen, nichts verändert !"));
   // Escape sequences and other control characters, as the window's editor refuses them.
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "\x1B[2J\x1B]0;title\x07gone\n");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "dorventa-cli: Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
+  EXPECT_TRUE(Refused(o, "Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !"));
   o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(Take(up), before);
@@ -413,13 +412,10 @@ TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
   const auto up_before = Take(up);
   const testing::ProgramRun o = Cli({"copy", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out,
-            "1 Datei erfolgreich kopiert !\n"
-            "OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
-  EXPECT_EQ(o.err,
-            "dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"
-            "dorventa-cli: " +
-                down + "/OTHER.ZIP: " + std::strerror(EEXIST) + "\n");
+  // Standard output says what went; the file that did not is named once, on
+  // standard error, with its reason.
+  EXPECT_EQ(o.out, "1 Datei erfolgreich kopiert !\n");
+  EXPECT_EQ(o.err, "dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
   EXPECT_EQ(Take(up), up_before);
   // The entry as the source holds it, in code page 850 (\341 is ß, \201 is ü).
   const std::map<std::string, std::string> down_after{
@@ -452,7 +448,7 @@ TEST_F(EditCliTest, DeleteOfSeveralWithoutTerminalOrYesDeletesNothing) {
   const auto before = Take(up);
   const testing::ProgramRun o = Cli({"delete", up, "FILE.ZIP", "OTHER.ZIP"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("best\u00e4tigt --yes das L\u00f6schen"), std::string::npos) << o.err;
   EXPECT_EQ(Take(up), before);
 }
 

@@ -320,8 +320,7 @@ class TestControls : public QObject {
     files.show();
     QVERIFY(QTest::qWaitForWindowExposed(&files, kPatienceMs));
     const QModelIndex row = files.model()->index(RowOf(files, QString::fromStdString(file)), 0);
-    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) >
-            files.visualRect(row).width());
+    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) > files.viewport()->width());
     QCOMPARE(row.data(Qt::ToolTipRole).toString(), QString::fromStdString(file));
 
     DirectoryListBox directories("DirectoryListBox1", nullptr);
@@ -330,8 +329,7 @@ class TestControls : public QObject {
     directories.show();
     QVERIFY(QTest::qWaitForWindowExposed(&directories, kPatienceMs));
     const QString path = QString::fromStdString(dir);
-    QVERIFY(directories.fontMetrics().horizontalAdvance(path) >
-            directories.visualItemRect(directories.item(0)).width());
+    QVERIFY(directories.fontMetrics().horizontalAdvance(path) > directories.viewport()->width());
     QCOMPARE(directories.item(0)->toolTip(), path);
     const int last = directories.count() - 1;
     QCOMPARE(directories.item(last)->text(), QString::fromStdString(sub));

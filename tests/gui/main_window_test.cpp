@@ -675,7 +675,7 @@ class TestMainWindow : public QObject, public WindowFixture {
     Click(Button("BitButton2"));
     QVERIFY(window_->boxes().answers().empty());
     QVERIFY2(error.contains(QString::fromStdString(area_->settings_path())), qPrintable(error));
-    QVERIFY2(error.contains("not a settings file"), qPrintable(error));
+    QVERIFY2(error.contains("ist keine Einstellungsdatei"), qPrintable(error));
     QCOMPARE(*ReadBytes(area_->settings_path()), before);
   }
 

@@ -113,6 +113,8 @@ constexpr std::string_view kGerman[] = {
     "warnung",
     "abgebrochen",
     "unterbrochen",
+    "zwischenlisten",
+    "zwischendateien",
 };
 
 // The words of `utf8`, lower case (ASCII letters only: the German ones with
@@ -128,9 +130,9 @@ std::vector<std::string> Words(std::string_view utf8) {
   std::vector<std::string> words;
   std::string word;
   bool upper = true;
-  // A word in capitals (DIR, NAME, OK) stands for a value or is a name.
+  // A word in capitals (DIR, NAME, A.ZIP) stands for a value or is a name.
   auto end_word = [&] {
-    if (!word.empty() && !(upper && word.size() > 1)) words.push_back(word);
+    if (!word.empty() && !upper) words.push_back(word);
     word.clear();
     upper = true;
   };

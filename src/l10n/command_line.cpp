@@ -119,7 +119,8 @@ std::string English(std::string_view text) {
   return english == *cp850 ? std::string(text) : platform::Cp850ToUtf8(english);
 }
 
-// clang-format off: one line of the text a line of the source.
+// One line of the text is one line of the source.
+// clang-format off
 constexpr std::string_view kGermanUsage =
     "Aufruf:\n"
     "  dorventa-cli [--settings FILE] show DIR NAME\n"

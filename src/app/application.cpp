@@ -6,6 +6,9 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "l10n/localize.h"
 #include "platform/file_system.h"
@@ -105,7 +108,19 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
-QString UsageText() {
+QString UsageText(l10n::Language language) {
+  if (language == l10n::Language::kGerman) {
+    return QStringLiteral(
+        "Aufruf: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
+        "        dorventa --help | --version\n"
+        "\n"
+        "Zeigt zwei Dateibereiche untereinander und verschiebt, kopiert und l\u00f6scht Dateien\n"
+        "mit ihren Eintr\u00e4gen in FILES.BBS und FILES.RDC.\n"
+        "--settings FILE  diese Einstellungsdatei statt KALDURIN.INI\n"
+        "--as-root-in-shared-areas\n"
+        "                 als root auch in Bereichen anderer Benutzer als root arbeiten, statt\n"
+        "                 als deren Besitzer (unsicher: siehe dorventa-cli(1), SECURITY)\n");
+  }
   return QStringLiteral(
       "Usage: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
       "       dorventa --help | --version\n"
@@ -116,6 +131,24 @@ QString UsageText() {
       "--as-root-in-shared-areas\n"
       "                 as root, work as root in areas that another user owns, instead\n"
       "                 of as that owner (unsafe: see dorventa-cli(1), SECURITY)\n");
+}
+
+std::string CommandLineLine(const std::string& english, l10n::Language language) {
+  if (language != l10n::Language::kGerman) return english;
+  static constexpr std::pair<std::string_view, std::string_view> kGerman[] = {
+      {"--settings needs a file", "--settings braucht eine Datei"},
+      {"unknown argument: %1", "unbekanntes Argument: %1"},
+      {"warning: --as-root-in-shared-areas: run as root, the window works as root",
+       "Warnung: --as-root-in-shared-areas: als root arbeitet das Fenster als root"},
+      {"  also in areas that other users own; whoever can write there may make it change files",
+       "  auch in Bereichen anderer Benutzer; wer dort schreiben darf, kann es Dateien"},
+      {"  elsewhere that they could not change themselves",
+       "  anderswo \u00e4ndern lassen, die er selbst nicht \u00e4ndern d\u00fcrfte"},
+  };
+  for (const auto& [from, to] : kGerman) {
+    if (std::optional<std::string> said = l10n::Rephrase(english, from, to)) return *said;
+  }
+  return english;
 }
 
 int RunMainWindow(Application& app, const settings::SettingsLocation& location) {

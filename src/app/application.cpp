@@ -6,9 +6,6 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <string_view>
-#include <utility>
 
 #include "l10n/localize.h"
 #include "platform/file_system.h"
@@ -131,24 +128,6 @@ QString UsageText(l10n::Language language) {
       "--as-root-in-shared-areas\n"
       "                 as root, work as root in areas that another user owns, instead\n"
       "                 of as that owner (unsafe: see dorventa-cli(1), SECURITY)\n");
-}
-
-std::string CommandLineLine(const std::string& english, l10n::Language language) {
-  if (language != l10n::Language::kGerman) return english;
-  static constexpr std::pair<std::string_view, std::string_view> kGerman[] = {
-      {"--settings needs a file", "--settings braucht eine Datei"},
-      {"unknown argument: %1", "unbekanntes Argument: %1"},
-      {"warning: --as-root-in-shared-areas: run as root, the window works as root",
-       "Warnung: --as-root-in-shared-areas: als root arbeitet das Fenster als root"},
-      {"  also in areas that other users own; whoever can write there may make it change files",
-       "  auch in Bereichen anderer Benutzer; wer dort schreiben darf, kann es Dateien"},
-      {"  elsewhere that they could not change themselves",
-       "  anderswo \u00e4ndern lassen, die er selbst nicht \u00e4ndern d\u00fcrfte"},
-  };
-  for (const auto& [from, to] : kGerman) {
-    if (std::optional<std::string> said = l10n::Rephrase(english, from, to)) return *said;
-  }
-  return english;
 }
 
 int RunMainWindow(Application& app, const settings::SettingsLocation& location) {

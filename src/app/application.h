@@ -67,10 +67,6 @@ Arguments ParseArguments(const std::vector<std::string>& arguments);
 /// The usage text in `language`.
 QString UsageText(l10n::Language language = l10n::CurrentLanguage());
 
-/// A line of the command line's own (an error of ParseArguments, the warning
-/// of --as-root-in-shared-areas) in `language`; they are written in English.
-std::string CommandLineLine(const std::string& english,
-                            l10n::Language language = l10n::CurrentLanguage());
 
 /// Builds the main window on the settings file at `location`, runs its set-up
 /// (first start: settings dialog, information box), shows it and runs the event

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "l10n/command_line.h"
 #include "platform/file_system.h"
 #include "version.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
       dorventa::app::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {
     std::fprintf(stderr, "dorventa: %s\n\n%s",
-                 dorventa::app::CommandLineLine(arguments.error).c_str(),
+                 dorventa::l10n::CommandLineText(arguments.error, dorventa::l10n::CurrentLanguage()).c_str(),
                  dorventa::app::UsageText().toLocal8Bit().constData());
     return 2;
   }
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
          {"warning: --as-root-in-shared-areas: run as root, the window works as root",
           "  also in areas that other users own; whoever can write there may make it change files",
           "  elsewhere that they could not change themselves"}) {
-      const std::string said = dorventa::app::CommandLineLine(line);
+      const std::string said = dorventa::l10n::CommandLineText(line, dorventa::l10n::CurrentLanguage());
       std::fprintf(stderr, "%s%s\n", line[0] == ' ' ? "" : "dorventa: ", said.c_str());
     }
   }

@@ -96,6 +96,16 @@ constexpr std::pair<std::string_view, std::string_view> kPatterns[] = {
      "  auch in Bereichen anderer Benutzer; wer dort schreiben darf, kann ihn Dateien"},
     {"  elsewhere that they could not change themselves",
      "  anderswo \u00e4ndern lassen, die er selbst nicht \u00e4ndern d\u00fcrfte"},
+    // The command lines of dorventa and dorventa-tui.
+    {"unknown argument: %1", "unbekanntes Argument: %1"},
+    {"at most two directories (LEFT and RIGHT)", "h\u00f6chstens zwei Verzeichnisse (LEFT und RIGHT)"},
+    {"%1: not a directory", "%1: kein Verzeichnis"},
+    {"needs a terminal (use dorventa-cli in scripts)",
+     "braucht ein Terminal (in Skripten dorventa-cli verwenden)"},
+    {"warning: --as-root-in-shared-areas: run as root, the window works as root",
+     "Warnung: --as-root-in-shared-areas: als root arbeitet das Fenster als root"},
+    {"warning: --as-root-in-shared-areas: run as root, it works as root",
+     "Warnung: --as-root-in-shared-areas: als root arbeitet es als root"},
     // config.
     {"LongDesc char: %1", "LongDesc-Char: %1"},
     {"Leading spaces: %1", "Spaces vorweg: %1"},

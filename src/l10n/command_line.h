@@ -7,9 +7,10 @@
 
 #include "l10n/localize.h"
 
-// The language of dorventa-cli's own lines. The program writes its usage,
-// refusals and questions in English and its message lines in German (they are
-// the window's); a line on its way to the terminal is turned into the user's
+// The language of the command lines' own lines (dorventa-cli's, and the few of
+// dorventa and dorventa-tui). The programs write their usage, refusals and
+// questions in English and their message lines in German (they are the
+// window's); a line on its way to the terminal is turned into the user's
 // language here. Names, paths and catalogue text inside a line stand where the
 // pattern has %1, %2, ... and are never translated.
 namespace dorventa::l10n {

@@ -1,9 +1,6 @@
 #include "tui/arguments.h"
 
 #include <cstring>
-#include <optional>
-#include <string_view>
-#include <utility>
 
 #include "platform/file_system.h"
 
@@ -58,29 +55,6 @@ Arguments ParseArguments(platform::FileSystem& fs, const std::vector<std::string
     *places[i] = *absolute;
   }
   return result;
-}
-
-std::string CommandLineLine(const std::string& english, l10n::Language language) {
-  if (language != l10n::Language::kGerman) return english;
-  static constexpr std::pair<std::string_view, std::string_view> kGerman[] = {
-      {"--settings needs a file", "--settings braucht eine Datei"},
-      {"unknown option: %1", "unbekannte Option: %1"},
-      {"at most two directories (LEFT and RIGHT)",
-       "h\u00f6chstens zwei Verzeichnisse (LEFT und RIGHT)"},
-      {"%1: not a directory", "%1: kein Verzeichnis"},
-      {"needs a terminal (use dorventa-cli in scripts)",
-       "braucht ein Terminal (in Skripten dorventa-cli verwenden)"},
-      {"warning: --as-root-in-shared-areas: run as root, it works as root",
-       "Warnung: --as-root-in-shared-areas: als root arbeitet es als root"},
-      {"  also in areas that other users own; whoever can write there may make it change files",
-       "  auch in Bereichen anderer Benutzer; wer dort schreiben darf, kann es Dateien"},
-      {"  elsewhere that they could not change themselves",
-       "  anderswo \u00e4ndern lassen, die er selbst nicht \u00e4ndern d\u00fcrfte"},
-  };
-  for (const auto& [from, to] : kGerman) {
-    if (std::optional<std::string> said = l10n::Rephrase(english, from, to)) return *said;
-  }
-  return english;
 }
 
 }  // namespace dorventa::tui

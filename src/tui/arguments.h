@@ -50,9 +50,6 @@ inline const char* Usage(l10n::Language language) {
   return language == l10n::Language::kGerman ? kGermanUsage : kUsage;
 }
 
-/// A line of the command line's own (a usage error of ParseArguments, the
-/// warning of --as-root-in-shared-areas, written in English) in `language`.
-std::string CommandLineLine(const std::string& english, l10n::Language language);
 
 /// What the command line asks for.
 struct Arguments {

@@ -12,6 +12,7 @@
 #include "platform/semaphores.h"
 #include "platform/volumes.h"
 #include "settings/settings_file.h"
+#include "l10n/command_line.h"
 #include "tui/app.h"
 #include "tui/arguments.h"
 #include "tui/ncurses_terminal.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
       tui::ParseArguments(fs, std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {
     std::fprintf(stderr, "dorventa-tui: %s\n\n%s",
-                 tui::CommandLineLine(arguments.error, language).c_str(), tui::Usage(language));
+                 dorventa::l10n::CommandLineText(arguments.error, language).c_str(), tui::Usage(language));
     return 2;
   }
   if (arguments.help) {
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     std::fprintf(
         stderr, "dorventa-tui: %s\n",
-        tui::CommandLineLine("needs a terminal (use dorventa-cli in scripts)", language).c_str());
+        dorventa::l10n::CommandLineText("needs a terminal (use dorventa-cli in scripts)", language).c_str());
     return 2;
   }
   if (arguments.as_root_in_shared_areas) {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
           "  also in areas that other users own; whoever can write there may make it change files",
           "  elsewhere that they could not change themselves"}) {
       std::fprintf(stderr, "%s%s\n", line[0] == ' ' ? "" : "dorventa-tui: ",
-                   tui::CommandLineLine(line, language).c_str());
+                   dorventa::l10n::CommandLineText(line, language).c_str());
     }
   }
   // The busy files that a tosser or mailer beside the board makes: a command

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/language_words.h"
+#include "l10n/command_line.h"
 #include "tui/arguments.h"
 
 namespace dorventa::tui {
@@ -112,13 +113,13 @@ TEST(TextTest, TheCommandLineIsSaidInEitherLanguage) {
       }
     }
   }
-  EXPECT_EQ(CommandLineLine("unknown option: --bogus", l10n::Language::kGerman),
+  EXPECT_EQ(l10n::CommandLineText("unknown option: --bogus", l10n::Language::kGerman),
             "unbekannte Option: --bogus");
-  EXPECT_EQ(CommandLineLine("/srv/x: not a directory", l10n::Language::kGerman),
+  EXPECT_EQ(l10n::CommandLineText("/srv/x: not a directory", l10n::Language::kGerman),
             "/srv/x: kein Verzeichnis");
-  EXPECT_EQ(CommandLineLine("unknown option: --bogus", l10n::Language::kEnglish),
+  EXPECT_EQ(l10n::CommandLineText("unknown option: --bogus", l10n::Language::kEnglish),
             "unknown option: --bogus");
-  EXPECT_EQ(CommandLineLine("a line of its own", l10n::Language::kGerman), "a line of its own");
+  EXPECT_EQ(l10n::CommandLineText("a line of its own", l10n::Language::kGerman), "a line of its own");
 }
 
 TEST(TextTest, TextsInEitherLanguage) {

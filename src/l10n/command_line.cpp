@@ -98,7 +98,8 @@ constexpr std::pair<std::string_view, std::string_view> kPatterns[] = {
      "  anderswo \u00e4ndern lassen, die er selbst nicht \u00e4ndern d\u00fcrfte"},
     // The command lines of dorventa and dorventa-tui.
     {"unknown argument: %1", "unbekanntes Argument: %1"},
-    {"at most two directories (LEFT and RIGHT)", "h\u00f6chstens zwei Verzeichnisse (LEFT und RIGHT)"},
+    {"at most two directories (LEFT and RIGHT)",
+     "h\u00f6chstens zwei Verzeichnisse (LEFT und RIGHT)"},
     {"%1: not a directory", "%1: kein Verzeichnis"},
     {"needs a terminal (use dorventa-cli in scripts)",
      "braucht ein Terminal (in Skripten dorventa-cli verwenden)"},

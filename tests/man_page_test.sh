@@ -22,6 +22,10 @@ for word in $words; do
     failed=1
   fi
 done
+# How a batch goes, and that nothing to do is no failure.
+for said in 'go as one all-or-nothing command' 'A standard input without a name leaves nothing to do: the status is 0'; do
+  grep -q -- "$said" <<<"$(tr '\n' ' ' <<<"$text")" || { echo "FAIL: the manual page does not say: $said"; failed=1; }
+done
 for section in SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" "SETTINGS FILE" FILES EXAMPLES; do
   grep -q "^\.SH \"\?$section\"\?\$" "$page" || { echo "FAIL: no section $section"; failed=1; }
 done

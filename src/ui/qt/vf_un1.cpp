@@ -238,7 +238,7 @@ void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* me
   menu->addAction(undo_);
   menu->addAction(redo_);
   menu->addSeparator();
-  QAction* check = menu->addAction(QStringLiteral("Bereich pr\u00fcfen ..."));
+  QAction* check = menu->addAction(QCoreApplication::translate("MainWindow", "Bereich prüfen ..."));
   check->setObjectName(QStringLiteral("CheckArea"));
   // Right click and the menu key both ask for the context menu.
   files.setContextMenuPolicy(Qt::CustomContextMenu);

@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UndoRow{"Copy", [](UndoTest& fixture) { fixture.Transfer("FILE.ZIP", false); }},
         UndoRow{"Move", [](UndoTest& fixture) { fixture.Transfer("FILE.ZIP", true); }},
-        UndoRow{"MoveWithoutEntries", [](UndoTest& fixture) { fixture.Transfer("BARE.ZIP", true); }},
+        UndoRow{"MoveWithoutEntries",
+                [](UndoTest& fixture) { fixture.Transfer("BARE.ZIP", true); }},
         UndoRow{"CopyMany", [](UndoTest& fixture) { fixture.TransferMany(false); }},
         UndoRow{"MoveMany", [](UndoTest& fixture) { fixture.TransferMany(true); }},
         UndoRow{"DeleteToTheTrash",
@@ -170,9 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                   fixture.DeleteMany();
                 }},
         UndoRow{"Rename", [](UndoTest& fixture) { fixture.Rename(); }},
-        UndoRow{"DescribeExisting", [](UndoTest& fixture) { fixture.Describe(fixture.up, "OTHER.ZIP"); }},
-        UndoRow{"DescribeNewEntry", [](UndoTest& fixture) { fixture.Describe(fixture.up, "BARE.ZIP"); }},
-        UndoRow{"DescribeMakesTheList", [](UndoTest& fixture) { fixture.Describe(fixture.bare, "ALONE.ZIP"); }}),
+        UndoRow{"DescribeExisting",
+                [](UndoTest& fixture) { fixture.Describe(fixture.up, "OTHER.ZIP"); }},
+        UndoRow{"DescribeNewEntry",
+                [](UndoTest& fixture) { fixture.Describe(fixture.up, "BARE.ZIP"); }},
+        UndoRow{"DescribeMakesTheList",
+                [](UndoTest& fixture) { fixture.Describe(fixture.bare, "ALONE.ZIP"); }}),
     [](const ::testing::TestParamInfo<UndoRow>& row) { return row.param.label; });
 
 struct RepairRow {
@@ -258,13 +262,15 @@ TEST_P(UndoRefuses, WhenWhatItWouldTouchChangedAndDoesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, UndoRefuses,
     ::testing::Values(
-        RefusalRow{"MovedFileChanged",
-                   [](UndoTest& fixture) { fixture.area.Write(fixture.down, "FILE.ZIP", "anders"); },
-                   "/down/FILE.ZIP"},
+        RefusalRow{
+            "MovedFileChanged",
+            [](UndoTest& fixture) { fixture.area.Write(fixture.down, "FILE.ZIP", "anders"); },
+            "/down/FILE.ZIP"},
         RefusalRow{"MovedFileGone",
                    [](UndoTest& fixture) { std::filesystem::remove(fixture.down + "/FILE.ZIP"); },
                    "/down/FILE.ZIP"},
-        RefusalRow{"OldNameTaken", [](UndoTest& fixture) { fixture.area.Write(fixture.up, "FILE.ZIP", "neu"); },
+        RefusalRow{"OldNameTaken",
+                   [](UndoTest& fixture) { fixture.area.Write(fixture.up, "FILE.ZIP", "neu"); },
                    "/up/FILE.ZIP"},
         RefusalRow{"AddedEntryEdited",
                    [](UndoTest& fixture) {
@@ -378,6 +384,26 @@ TEST_F(UndoTest, ADeletedFileStandsInTheTrashWithItsInfoUntilUndone) {
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_TRUE(std::filesystem::is_empty(data + "/Trash/files"));
   EXPECT_TRUE(std::filesystem::is_empty(data + "/Trash/info"));
+}
+
+TEST_F(UndoTest, ANameTooLongForItsTrashInfoIsShortenedInTheTrashAndComesBackWhole) {
+  const std::string data = area.Dir("data");
+  const ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  const std::string name = std::string(250, 'L') + ".ZIP";
+  area.Write(up, name, "lang");
+  std::filesystem::create_directories(data + "/Trash/files");
+  std::filesystem::create_directories(data + "/Trash/info");
+  const AreaBytes before = Areas();
+  {
+    const transfer::TrashScope trash;
+    Delete(name);
+  }
+  EXPECT_FALSE(area.Exists(up, name));
+  const std::string kept = std::string(233, 'L') + ".ZIP";
+  EXPECT_EQ(area.Read(data + "/Trash/files", kept), "lang");
+  EXPECT_TRUE(area.Exists(data + "/Trash/info", kept + ".trashinfo"));
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  EXPECT_EQ(Areas(), before);
 }
 
 TEST_F(UndoTest, ASecondFileOfTheSameNameGetsANumberInTheTrash) {
@@ -511,12 +537,16 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, ListDifference,
     ::testing::Values(
         DifferenceRow{"Appended", CrLf({"A", "B"}), CrLf({"A", "B", "C", "   +c"}), false},
-        DifferenceRow{"RemovedInTheMiddle", CrLf({"A", "B", "   +b", "C"}), CrLf({"A", "C"}), false},
-        DifferenceRow{"RemovedSeveral", CrLf({"A", "B", "C", "D", "E"}), CrLf({"A", "C", "E"}), false},
-        DifferenceRow{"Replaced", CrLf({"A", "B old", "C"}), CrLf({"A", "B new", "   +more", "C"}), false},
+        DifferenceRow{"RemovedInTheMiddle", CrLf({"A", "B", "   +b", "C"}), CrLf({"A", "C"}),
+                      false},
+        DifferenceRow{"RemovedSeveral", CrLf({"A", "B", "C", "D", "E"}), CrLf({"A", "C", "E"}),
+                      false},
+        DifferenceRow{"Replaced", CrLf({"A", "B old", "C"}), CrLf({"A", "B new", "   +more", "C"}),
+                      false},
         DifferenceRow{"LastLineWithoutEnd", "A\r\nB", "A\r\n", false},
         DifferenceRow{"LoneEndsBecomeCrLf", "A\nB\rC\n", CrLf({"A", "B", "C"}), false},
-        DifferenceRow{"FromNothing", "", CrLf({"A"}), false}, DifferenceRow{"ToNothing", CrLf({"A"}), "", false},
+        DifferenceRow{"FromNothing", "", CrLf({"A"}), false},
+        DifferenceRow{"ToNothing", CrLf({"A"}), "", false},
         DifferenceRow{"SameLinesTwice", CrLf({"A", "", "A", "", "A"}), CrLf({"A", "", "A"}), false},
         DifferenceRow{"Records", RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3),
                       RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true}),

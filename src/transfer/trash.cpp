@@ -49,8 +49,8 @@ std::string TopOf(platform::FileSystem& fs, std::string dir, std::uint64_t devic
 // the trash must be there already and belong to `uid` (another user's trash,
 // which root must not make for them).
 std::optional<TrashDirs> Made(platform::FileSystem& fs, const std::string& trash,
-                              std::uint64_t device, const std::string& top,
-                              bool may_make, std::uint32_t uid) {
+                              std::uint64_t device, const std::string& top, bool may_make,
+                              std::uint32_t uid) {
   try {
     if (may_make) {
       fs.MakeDirectories(trash + "/files");
@@ -163,10 +163,21 @@ namespace {
 // The n-th name for a file in the trash: NAME, then NAME.2, NAME.3, ...
 // before the extension (FILE.2.ZIP), so that the file keeps its kind.
 std::string NumberedName(const std::string& name, int n) {
-  if (n == 1) return name;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name + "." + std::to_string(n);
-  return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
+  // Room for ".trashinfo" and a number in a name of 255 bytes: a longer name
+  // is shortened in the trash (the .trashinfo keeps the whole path).
+  constexpr std::size_t kRoom = 255 - 10 - 8;
+  std::string base = name;
+  if (base.size() > kRoom) {
+    const std::size_t dot = base.rfind('.');
+    const std::string extension = dot != std::string::npos && dot > 0 && base.size() - dot <= 16
+                                      ? base.substr(dot)
+                                      : std::string();
+    base = base.substr(0, kRoom - extension.size()) + extension;
+  }
+  if (n == 1) return base;
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return base + "." + std::to_string(n);
+  return base.substr(0, dot) + "." + std::to_string(n) + base.substr(dot);
 }
 
 std::string NameOf(const std::string& path) {

@@ -25,7 +25,8 @@ constexpr std::string_view kTitleRedo = "Wiederholen";
 }  // namespace
 
 bool TForm1::MayDelete(const std::string& dir, bool& permanently) {
-  if (permanently || transfer::TrashForArea(fs_, dir)) return true;
+  // A directory that is not there any more: the command says what is wrong.
+  if (permanently || !fs_.Stat(dir) || transfer::TrashForArea(fs_, dir)) return true;
   if (boxes_.RunDeleteForGood(dir) != ModalResult::kOk) return false;
   permanently = true;
   return true;

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <functional>
 
@@ -685,18 +684,23 @@ TEST_F(TForm1Test, UndoTakesAMoveBackAndRedoDoesItAgainNamingItInTheMenu) {
   Click(upper, "FILE.ZIP");
   form.DownMoveOnLMouseClick();
   ASSERT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
-  EXPECT_EQ(form.UndoText(false), "R\xC3\xBC" "ckg\xC3\xA4ngig: Verschieben FILE.ZIP");
+  EXPECT_EQ(form.UndoText(false),
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig: Verschieben FILE.ZIP");
   EXPECT_EQ(form.UndoText(false, l10n::Language::kEnglish), "Undo: Move FILE.ZIP");
   EXPECT_EQ(form.UndoText(true), std::nullopt);
 
   form.UndoLast(false);
-  EXPECT_EQ(runner.titles.back(), "R\xC3\xBC" "ckg\xC3\xA4ngig");
+  EXPECT_EQ(runner.titles.back(),
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig");
   EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(down_dir, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), up_bbs);
   EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), up_rdc);
   EXPECT_FALSE(area.Exists(down_dir, "FILES.BBS"));
-  EXPECT_EQ(upper.descriptions.lines(), (Lines{"R\x81" "ckg\x84ngig gemacht: Verschieben FILE.ZIP"}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"R\x81"
+                                               "ckg\x84ngig gemacht: Verschieben FILE.ZIP"}));
   EXPECT_EQ(lower.descriptions.lines(), upper.descriptions.lines());
   EXPECT_EQ(upper.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
   EXPECT_EQ(form.UndoText(true), "Wiederholen: Verschieben FILE.ZIP");
@@ -710,7 +714,8 @@ TEST_F(TForm1Test, UndoTakesAMoveBackAndRedoDoesItAgainNamingItInTheMenu) {
 TEST_F(TForm1Test, NothingToUndoSaysSo) {
   const FormJournal journal_dir(area.Dir("state"));
   form.UndoLast(false);
-  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Nichts r\x81" "ckg\x84ngig zu machen"}));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Nichts r\x81"
+                                               "ckg\x84ngig zu machen"}));
 }
 
 TEST_F(TForm1Test, DeleteGoesToTheTrashAndIsTakenBackFromIt) {
@@ -721,7 +726,9 @@ TEST_F(TForm1Test, DeleteGoesToTheTrashAndIsTakenBackFromIt) {
   Click(upper, "FILE.ZIP");
   form.DelButtonOnLMouseClick();
   ASSERT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
-  EXPECT_EQ(form.UndoText(false), "R\xC3\xBC" "ckg\xC3\xA4ngig: L\xC3\xB6schen FILE.ZIP");
+  EXPECT_EQ(form.UndoText(false),
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig: L\xC3\xB6schen FILE.ZIP");
   form.UndoLast(false);
   EXPECT_EQ(area.Read(up_dir, "FILE.ZIP"), file);
   EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), up_bbs);

@@ -19,8 +19,8 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "platform/progress.h"
 #include "platform/paths.h"
+#include "platform/progress.h"
 
 namespace dorventa::check {
 

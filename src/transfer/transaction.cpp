@@ -400,7 +400,9 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
                       undo.Close();
                       fs_.TryRemove(temporary_path);
                     }});
-  if (notes_.active()) notes_.Replaced(list, true, Content(OwnFile(backup)), Content(OwnFile(prepared)));
+  if (notes_.active()) {
+    notes_.Replaced(list, true, Content(OwnFile(backup)), Content(OwnFile(prepared)));
+  }
   catalog::RewriteThroughTemporary(fs_, dir, catalogue, temporary.file,
                                    [&](platform::BufferedWriter& out) {
                                      platform::CopyRest(OwnFile(prepared), out);

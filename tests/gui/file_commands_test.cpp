@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "catalog/messages.h"
-#include "journal/recorder.h"
 #include "gui_support.h"
+#include "journal/recorder.h"
 #include "platform/io_error.h"
 #include "platform/progress.h"
 #include "ui/qt/command_runner.h"
@@ -329,7 +329,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!Exists(Upper("F00.ZIP")), kPatienceMs);
     auto* menu = Find<QMenu>(window_.get(), "FileListBox1Menu");
     QWidget* viewport = files->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &event);
     QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
     // The window's own actions, offered by the menu of each list.
@@ -340,7 +341,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
       return nullptr;
     };
     QVERIFY(entry("UndoCommand") != nullptr && entry("RedoCommand") != nullptr);
-    QCOMPARE(entry("UndoCommand")->text(), QStringLiteral("R\u00fcckg\u00e4ngig: L\u00f6schen F00.ZIP"));
+    QCOMPARE(entry("UndoCommand")->text(),
+             QStringLiteral("R\u00fcckg\u00e4ngig: L\u00f6schen F00.ZIP"));
     QCOMPARE(entry("RedoCommand")->text(), QStringLiteral("Wiederholen"));
     QCOMPARE(entry("UndoCommand")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     entry("UndoCommand")->trigger();
@@ -365,7 +367,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QCOMPARE(names, QStringList({"CopyFiles", "MoveFiles", "DeleteFiles", "DeleteFilesForGood",
                                  "RenameFile", "EditDescription", "UndoCommand", "RedoCommand",
                                  "CheckArea"}));
-    QCOMPARE(keys, QStringList({"F5", "F6", "Del", "Shift+Del", "F2", "Return", "Ctrl+Z", "Ctrl+Y", ""}));
+    QCOMPARE(keys,
+             QStringList({"F5", "F6", "Del", "Shift+Del", "F2", "Return", "Ctrl+Z", "Ctrl+Y", ""}));
     FileListBox* files = Files(true);
     auto open_menu = [&] {
       QWidget* viewport = files->viewport();

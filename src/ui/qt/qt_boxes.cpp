@@ -51,12 +51,13 @@ ModalResult QtBoxes::RunInfo() {
 }
 
 ModalResult QtBoxes::RunDeleteForGood(const std::string& dir) {
-  QMessageBox box(QMessageBox::Question, QCoreApplication::translate("QtBoxes", "Endgültig löschen"),
-                  QCoreApplication::translate("QtBoxes",
-                                              "Auf dem Datenträger von %1 lässt sich kein Papierkorb anlegen. "
-                                              "Endgültig löschen?")
-                      .arg(QString::fromStdString(dir)),
-                  QMessageBox::Ok | QMessageBox::Cancel, owner_);
+  QMessageBox box(
+      QMessageBox::Question, QCoreApplication::translate("QtBoxes", "Endgültig löschen"),
+      QCoreApplication::translate("QtBoxes",
+                                  "Auf dem Datenträger von %1 lässt sich kein Papierkorb anlegen. "
+                                  "Endgültig löschen?")
+          .arg(QString::fromStdString(dir)),
+      QMessageBox::Ok | QMessageBox::Cancel, owner_);
   box.setObjectName(QStringLiteral("DeleteForGoodBox"));
   box.setDefaultButton(QMessageBox::Cancel);
   if (!answers_.empty()) return answers_.AnswerWith(box);

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -242,13 +242,14 @@ void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* me
   check->setObjectName(QStringLiteral("CheckArea"));
   // Right click and the menu key both ask for the context menu.
   files.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&files, &QWidget::customContextMenuRequested, menu, [this, menu, &files](const QPoint& at) {
-    // The file commands are offered while a file is selected.
-    const bool selected = files.SelectedName().has_value();
-    for (QAction* action : files.actions()) action->setEnabled(selected);
-    UpdateUndoActions();
-    menu->popup(files.viewport()->mapToGlobal(at));
-  });
+  connect(&files, &QWidget::customContextMenuRequested, menu,
+          [this, menu, &files](const QPoint& at) {
+            // The file commands are offered while a file is selected.
+            const bool selected = files.SelectedName().has_value();
+            for (QAction* action : files.actions()) action->setEnabled(selected);
+            UpdateUndoActions();
+            menu->popup(files.viewport()->mapToGlobal(at));
+          });
   // Closed, the menu leaves the keys working (a key finds its own selection).
   connect(menu, &QMenu::aboutToHide, &files, [&files] {
     for (QAction* action : files.actions()) action->setEnabled(true);
@@ -270,8 +271,10 @@ void MainWindow::BuildUndoActions() {
     addAction(action);
   }
   // Queued: the menu closes before the progress dialog's own event loop starts.
-  connect(undo_, &QAction::triggered, this, [&h] { h.UndoLast(false); }, Qt::QueuedConnection);
-  connect(redo_, &QAction::triggered, this, [&h] { h.UndoLast(true); }, Qt::QueuedConnection);
+  connect(
+      undo_, &QAction::triggered, this, [&h] { h.UndoLast(false); }, Qt::QueuedConnection);
+  connect(
+      redo_, &QAction::triggered, this, [&h] { h.UndoLast(true); }, Qt::QueuedConnection);
   UpdateUndoActions();
 }
 
@@ -280,8 +283,10 @@ void MainWindow::UpdateUndoActions() {
   const std::optional<std::string> undo = handlers_->UndoText(false, language);
   const std::optional<std::string> redo = handlers_->UndoText(true, language);
   // The keys stay on: the handler finds out itself whether there is anything.
-  undo_->setText(QString::fromStdString(undo.value_or(journal::Say(journal::Text::kUndoMenu, {}, language))));
-  redo_->setText(QString::fromStdString(redo.value_or(journal::Say(journal::Text::kRedoMenu, {}, language))));
+  undo_->setText(
+      QString::fromStdString(undo.value_or(journal::Say(journal::Text::kUndoMenu, {}, language))));
+  redo_->setText(
+      QString::fromStdString(redo.value_or(journal::Say(journal::Text::kRedoMenu, {}, language))));
 }
 
 void MainWindow::CheckArea(const FileListBox& files) {

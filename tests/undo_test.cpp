@@ -548,6 +548,10 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceRow{"FromNothing", "", CrLf({"A"}), false},
         DifferenceRow{"ToNothing", CrLf({"A"}), "", false},
         DifferenceRow{"SameLinesTwice", CrLf({"A", "", "A", "", "A"}), CrLf({"A", "", "A"}), false},
+        DifferenceRow{"ChangedWithinALine", "AB\r\nC\r\n", "AXB\r\nC\r\n", false},
+        DifferenceRow{"InsertedBeforeALikeLine", CrLf({"A", "B"}), CrLf({"A", "XB", "B"}), false},
+        DifferenceRow{"RecordsSharingBytes", RdcRecord("AA", 1) + RdcRecord("AB", 1),
+                      RdcRecord("AB", 1), true},
         DifferenceRow{"Records", RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3),
                       RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true}),
     [](const ::testing::TestParamInfo<DifferenceRow>& row) { return row.param.label; });

@@ -138,13 +138,17 @@ Kind KindOf(const std::vector<FileStep>& files) {
   return renamed ? Kind::kRename : Kind::kDescribe;
 }
 
-std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_content,
-                             bool counters) {
+namespace {
+
+// The stretches between two stretches of lists, found line by line (or record
+// by record); offsets count from `base`.
+std::vector<Hunk> DifferenceOfUnits(std::string_view old_content, std::string_view new_content,
+                                    bool counters, std::uint64_t base) {
   const std::vector<std::string_view> a = Units(old_content, counters);
   const std::vector<std::string_view> b = Units(new_content, counters);
   std::vector<Hunk> hunks;
   std::size_t i = 0, j = 0;
-  std::uint64_t old_at = 0, new_at = 0;
+  std::uint64_t old_at = base, new_at = base;
   auto add = [&](std::size_t x, std::size_t y) {
     Hunk hunk{old_at, new_at, Join(a, i, i + x), Join(b, j, j + y), {}};
     i += x;
@@ -177,6 +181,54 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
   }
   if (i < a.size() || j < b.size()) add(a.size() - i, b.size() - j);
   return hunks;
+}
+
+// The length of the line or record at `at`.
+std::size_t UnitAt(std::string_view content, std::size_t at, bool counters) {
+  if (counters) return std::min(kRecordBytes, content.size() - at);
+  const std::size_t end = content.find('\n', at);
+  return end == std::string_view::npos ? content.size() - at : end + 1 - at;
+}
+
+}  // namespace
+
+std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_content,
+                             bool counters) {
+  // What both lists share at their start and at their end, in whole lines or
+  // records, is left out of the search: a command changes a few entries of a
+  // list of thousands.
+  const std::size_t shorter = std::min(old_content.size(), new_content.size());
+  std::size_t start = 0;
+  while (start < shorter && old_content[start] == new_content[start]) ++start;
+  if (counters) {
+    start = start / kRecordBytes * kRecordBytes;
+  } else {
+    const std::size_t line_end =
+        start == 0 ? std::string_view::npos : old_content.rfind('\n', start - 1);
+    start = line_end == std::string_view::npos ? 0 : line_end + 1;
+  }
+  std::size_t shared = 0;
+  while (shared < shorter - start && old_content[old_content.size() - 1 - shared] ==
+                                         new_content[new_content.size() - 1 - shared]) {
+    ++shared;
+  }
+  std::size_t old_end = old_content.size() - shared;
+  std::size_t new_end = new_content.size() - shared;
+  // The end of the search on a boundary of both, then one shared line or
+  // record more: it follows the last stretch.
+  while (old_end < old_content.size() &&
+         (counters ? (old_end % kRecordBytes != 0 || new_end % kRecordBytes != 0)
+                   : (old_end > start && old_content[old_end - 1] != '\n'))) {
+    ++old_end;
+    ++new_end;
+  }
+  if (old_end < old_content.size()) {
+    const std::size_t unit = UnitAt(old_content, old_end, counters);
+    old_end += unit;
+    new_end += unit;
+  }
+  return DifferenceOfUnits(old_content.substr(start, old_end - start),
+                           new_content.substr(start, new_end - start), counters, start);
 }
 
 std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,

@@ -189,6 +189,56 @@ TEST(AreaCheckDetails, TextFaultsAreCountedAllButListedUpToTheLimit) {
   EXPECT_EQ(report.findings.size(), 20u);
 }
 
+// A list of many records of few keys: every record is counted, those of a key
+// seen before listed up to the limit, each with the first record of its key,
+// whether it follows that key or another; records split between the reads of a
+// list larger than one buffer count as well.
+TEST(AreaCheckDetails, RecordsOfAKeySeenBeforeAreCountedAllButListedUpToTheLimit) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFiles(dir, {"A.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One"}));
+  // Record n (from 1): B.ZIP at 3 and every 1000th from 1000 on, GONE.ZIP at 5
+  // and at the last, A.ZIP elsewhere; 100,001 records and 3 bytes.
+  constexpr std::uint64_t kRecords = 100001;
+  std::string records;
+  for (std::uint64_t n = 1; n <= kRecords; ++n) {
+    const bool b = n == 3 || n % 1000 == 0;
+    const bool gone = n == 5 || n == kRecords;
+    records += RdcRecord(gone ? "GONE.ZIP" : b ? "B.ZIP" : "A.ZIP", static_cast<std::int32_t>(n));
+  }
+  records += "xyz";
+  area.Write(dir, "FILES.RDC", records);
+  const std::uint64_t keys = 3;
+
+  for (const std::size_t listed : {std::size_t{20}, std::size_t{200000}}) {
+    check::CheckOptions options = Options();
+    options.listed_per_kind = listed;
+    check::AreaReport report = check::CheckArea(area.fs, dir, options);
+    EXPECT_EQ(report.records, kRecords);
+    EXPECT_EQ(CountsOf(report), (Counts{{FindingKind::kDuplicateRecord, kRecords - keys},
+                                        {FindingKind::kRecordWithoutFile, 2},
+                                        {FindingKind::kRecordFragment, 1}}));
+    std::vector<const check::Finding*> twice;
+    for (const check::Finding& f : report.findings) {
+      if (f.kind == FindingKind::kDuplicateRecord) twice.push_back(&f);
+    }
+    ASSERT_EQ(twice.size(), std::min<std::uint64_t>(listed, kRecords - keys));
+    EXPECT_EQ(twice[0]->line, 2u);
+    EXPECT_EQ(twice[0]->first_line, 1u);
+    EXPECT_EQ(twice[0]->name, "A.ZIP");
+    EXPECT_EQ(twice[2]->line, 6u);  // A.ZIP again after GONE.ZIP
+    EXPECT_EQ(twice[2]->first_line, 1u);
+    if (listed < kRecords) continue;
+    for (const check::Finding* f : twice) {
+      const std::uint64_t expected_first = f->name == "B.ZIP" ? 3 : f->name == "GONE.ZIP" ? 5 : 1;
+      ASSERT_EQ(f->first_line, expected_first) << "record " << f->line;
+    }
+    EXPECT_EQ(twice.back()->line, kRecords);
+    EXPECT_EQ(twice.back()->name, "GONE.ZIP");
+  }
+}
+
 TEST(AreaCheckDetails, LeftoverListsAreComparedWithTheCatalogue) {
   TestArea area;
   const std::string dir = area.Dir("area");

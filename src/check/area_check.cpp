@@ -43,9 +43,11 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
 std::size_t KindIndex(FindingKind kind) { return static_cast<std::size_t>(kind); }
 
 // Kinds whose number grows with the size of a list rather than with the number
-// of files: only the first of them are kept.
-bool IsTextFault(FindingKind kind) {
+// of files or names: the text faults, and the records of a key seen before.
+// Only the first of them are kept.
+bool GrowsWithTheList(FindingKind kind) {
   switch (kind) {
+    case FindingKind::kDuplicateRecord:
     case FindingKind::kDescriptionBeforeColumn14:
     case FindingKind::kLineTooLong:
     case FindingKind::kLineWithoutCrLf:
@@ -235,7 +237,7 @@ class Collector {
   void Add(Finding finding) {
     const std::size_t k = KindIndex(finding.kind);
     ++report_.counts[k];
-    if (IsTextFault(finding.kind) && report_.counts[k] > listed_) return;
+    if (GrowsWithTheList(finding.kind) && report_.counts[k] > listed_) return;
     report_.findings.push_back(std::move(finding));
   }
   // For a text fault: true when it is still to be listed (then Add it);
@@ -578,37 +580,35 @@ class AreaChecker {
     std::optional<platform::File> file = OpenList(fs_, rdc_.path);
     if (!file) return;
     report_.has_rdc = true;
-    std::unordered_map<std::string, std::uint64_t> keys;  // key -> first record
     platform::BufferedReader reader(*file);
-    std::uint64_t number = 0;
-    char record[catalog::kRecordSize];
+    char partial[catalog::kRecordSize];
     std::size_t have = 0;
     while (reader.Fill()) {
-      const std::size_t take = std::min(reader.available(), catalog::kRecordSize - have);
-      std::copy_n(reader.data(), take, record + have);
-      reader.Consume(take);
-      have += take;
-      if (have < catalog::kRecordSize) continue;
-      have = 0;
-      ++number;
-      std::string key(record, catalog::kKeySize);
-      auto [it, inserted] = keys.emplace(key, number);
-      auto shown_key = [&key] { return ShownText(key.substr(0, key.find('\0'))); };
-      if (!inserted) {
-        Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, shown_key(), number);
-        f.first_line = it->second;
-        out_.Add(std::move(f));
-        continue;
+      const char* data = reader.data();
+      std::size_t size = reader.available();
+      if (have > 0) {
+        // A record split between two reads.
+        const std::size_t take = std::min(size, catalog::kRecordSize - have);
+        std::copy_n(data, take, partial + have);
+        have += take;
+        data += take;
+        size -= take;
+        if (have == catalog::kRecordSize) {
+          Record(partial);
+          have = 0;
+        }
       }
-      if (!RecordHasFile(key)) {
-        out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, shown_key(), number));
-      }
+      const std::size_t whole = size / catalog::kRecordSize * catalog::kRecordSize;
+      for (std::size_t at = 0; at < whole; at += catalog::kRecordSize) Record(data + at);
+      std::copy_n(data + whole, size - whole, partial + have);
+      have += size - whole;
+      reader.Consume(reader.available());
     }
-    report_.records = number;
+    report_.records = records_;
     if (have > 0) {
-      Finding f = Make(FindingKind::kRecordFragment, rdc_.name, {}, number + 1);
+      Finding f = Make(FindingKind::kRecordFragment, rdc_.name, {}, records_ + 1);
       f.count = have;
-      f.text = std::to_string(have) + " bytes behind record " + std::to_string(number);
+      f.text = std::to_string(have) + " bytes behind record " + std::to_string(records_);
       out_.Add(std::move(f));
     }
     file->Close();
@@ -616,6 +616,35 @@ class AreaChecker {
       out_.Add(Make(FindingKind::kNameTooLongForRecord, {}, ShownName(name)));
     }
   }
+
+  // One record of FILES.RDC. The keys seen are kept once each, so that a list
+  // of many records of few names costs no more memory than the names; a record
+  // of the key before it (a list of one name, say) needs no lookup at all.
+  void Record(const char* record) {
+    const std::uint64_t number = ++records_;
+    const std::string_view key(record, catalog::kKeySize);
+    std::uint64_t first = 0;
+    if (records_ > 1 && key == std::string_view(last_key_, catalog::kKeySize)) {
+      first = last_first_;
+    } else {
+      auto [it, inserted] = keys_.try_emplace(std::string(key), number);
+      std::copy_n(record, catalog::kKeySize, last_key_);
+      last_first_ = it->second;
+      if (inserted) {
+        if (!RecordHasFile(it->first)) {
+          out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, ShownKey(key), number));
+        }
+        return;
+      }
+      first = it->second;
+    }
+    if (!out_.Listed(FindingKind::kDuplicateRecord)) return;
+    Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, ShownKey(key), number);
+    f.first_line = first;
+    out_.Add(std::move(f));
+  }
+
+  static std::string ShownKey(std::string_view key) { return ShownText(key.substr(0, key.find('\0'))); }
 
   // Whether a record key names a file of the area; notes the record for it.
   bool RecordHasFile(const std::string& key) {
@@ -691,6 +720,10 @@ class AreaChecker {
   std::vector<std::string> no_catalogue_name_;
   std::vector<std::string> too_long_for_record_;
   std::unordered_set<std::string> spaced_starts_;  // first words of names with a blank
+  std::unordered_map<std::string, std::uint64_t> keys_;  // record key -> its first record
+  std::uint64_t records_ = 0;
+  char last_key_[catalog::kKeySize] = {};
+  std::uint64_t last_first_ = 0;  // the first record of last_key_
 };
 
 }  // namespace

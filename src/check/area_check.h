@@ -90,7 +90,8 @@ struct Finding {
 struct AreaReport {
   std::string dir;
   /// Findings in kind order; of the kinds that grow with the lists' size (text
-  /// faults) at most CheckOptions::listed_per_kind are listed, all are counted.
+  /// faults, record keys found again) at most CheckOptions::listed_per_kind are
+  /// listed, all are counted.
   std::vector<Finding> findings;
   std::array<std::uint64_t, kFindingKindCount> counts{};
   std::uint64_t files = 0;
@@ -117,7 +118,8 @@ struct CheckReport {
 struct CheckOptions {
   /// The configured continuation prefix (code page 850).
   std::string prefix;
-  /// Text faults listed per kind and area; the rest are only counted.
+  /// Text faults and record keys found again listed per kind and area; the
+  /// rest are only counted.
   std::size_t listed_per_kind = 50;
 };
 

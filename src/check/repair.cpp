@@ -390,15 +390,21 @@ class AreaRepair {
             !name.empty() && padded && catalog::FoldName(name) == name && files.count(std::string(name)) != 0;
         if (!has_file) {
           const bool named = !name.empty() && padded && catalog::FoldName(name) == name;
-          orphans.push_back(
-              {std::string(name), {offset, offset + catalog::kRecordSize}, true, !named});
+          // A run of records of one name is one orphan: a list of many records
+          // of few names takes no more memory than the names.
+          if (!orphans.empty() && orphans.back().range.end == offset && orphans.back().folded == name &&
+              orphans.back().nameless == !named) {
+            orphans.back().range.end += catalog::kRecordSize;
+          } else {
+            orphans.push_back({std::string(name), {offset, offset + catalog::kRecordSize}, true, !named});
+          }
         }
         offset += catalog::kRecordSize;
       }
       opened.file.Close();
     }
     for (const Orphan& orphan : StillWithoutFile(std::move(orphans), false)) {
-      ++records;
+      records += (orphan.range.end - orphan.range.begin) / catalog::kRecordSize;
       AddRange(ranges, orphan.range.begin, orphan.range.end);
     }
     if (ranges.empty()) return;

@@ -23,50 +23,6 @@ bool StartsWithFolded(std::string_view name, std::string_view prefix) {
   return true;
 }
 
-int ByteAt(std::string_view key, std::size_t depth) {
-  return depth < key.size() ? static_cast<unsigned char>(key[depth]) : -1;
-}
-
-/// Sorts `keys` in byte order of their sort keys, which agree in their first
-/// `depth` bytes: a three-way radix quicksort, which looks at each byte that
-/// tells two keys apart about once, where a comparison sort compares the
-/// common beginnings of names again and again (BBS areas are full of names
-/// like "GAME0001.ZIP"). No two keys are the same (each ends with its name).
-void RadixQuicksort(SortKey* keys, std::size_t count, std::size_t depth) {
-  while (count > 1) {
-    if (count < 12) {
-      for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = i; j > 0 && keys[j].key.substr(depth) < keys[j - 1].key.substr(depth);
-             --j) {
-          std::swap(keys[j], keys[j - 1]);
-        }
-      }
-      return;
-    }
-    const int pivot = ByteAt(keys[count / 2].key, depth);
-    // keys[0, less) < pivot, keys[less, at) == pivot, keys[greater, count) > pivot.
-    std::size_t less = 0;
-    std::size_t at = 0;
-    std::size_t greater = count;
-    while (at < greater) {
-      const int byte = ByteAt(keys[at].key, depth);
-      if (byte < pivot) {
-        std::swap(keys[less++], keys[at++]);
-      } else if (byte > pivot) {
-        std::swap(keys[at], keys[--greater]);
-      } else {
-        ++at;
-      }
-    }
-    RadixQuicksort(keys, less, depth);
-    RadixQuicksort(keys + greater, count - greater, depth);
-    if (pivot < 0) return;  // the keys that end here are equal
-    keys += less;
-    count = greater - less;
-    ++depth;
-  }
-}
-
 }  // namespace
 
 std::string ParentOf(const std::string& dir) {
@@ -131,8 +87,8 @@ void PaneModel::Read() {
     return listed_[key.index].is_directory;
   });
   const auto directories = static_cast<std::size_t>(files - order_.begin());
-  RadixQuicksort(order_.data(), directories, 0);
-  RadixQuicksort(order_.data() + directories, order_.size() - directories, 0);
+  ui::SortNameKeys(order_.data(), directories);
+  ui::SortNameKeys(order_.data() + directories, order_.size() - directories);
   parent_ = dir != "/";
   marks_.assign(Size(), 0);
   marked_ = 0;

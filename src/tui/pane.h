@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "ui/components.h"
+#include "ui/name_order.h"
 #include "ui/plain_controls.h"
 #include "ui/tform1.h"
 
@@ -21,11 +22,7 @@ using PaneEntry = platform::DirectoryEntry;
 
 /// A name of a listing, its sort key (ui::AppendNameKey) and its place there,
 /// for sorting the listing.
-struct SortKey {
-  std::string_view name;
-  std::string_view key;
-  std::uint32_t index;
-};
+using SortKey = ui::NameKey;
 
 /// The mounted volumes a pane may be put on, as the window's drive box lists them.
 using VolumeList = std::function<std::vector<std::string>()>;

@@ -16,7 +16,7 @@ std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& 
   for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
     if (!entry.is_directory) names.push_back(std::move(entry.name));
   }
-  std::sort(names.begin(), names.end(), NameOrder());
+  SortNames(names);
   return names;
 }
 

@@ -150,6 +150,55 @@ class TestControls : public QObject {
     QCOMPARE(list->SelectedName().value_or(""), std::string("F099999.ZIP"));
   }
 
+  // Typing a name's first letters jumps to the next file whose name begins so,
+  // in any letter case, and says so as the cursor keys do.
+  void fileListJumpsToTheNameTyped() {
+    Area area;
+    area.WriteFiles(area.upper(), {"ALPHA.ZIP", "beta.zip", "BETTER.ZIP", "TWO.ZIP", "twelve.zip"});
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(area.upper());
+    QSignalSpy moved(list.get(), &FileListBox::selectionMoved);
+    const int interval = QApplication::keyboardInputInterval();
+    // However slowly the keys come here, they are one name.
+    QApplication::setKeyboardInputInterval(3600 * 1000);
+    QTest::keyClicks(list.get(), "bet");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("beta.zip"));
+    QTest::keyClicks(list.get(), "t");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("BETTER.ZIP"));
+    QVERIFY(moved.count() >= 2);
+    // Each key a new search: it starts behind the current file, and wraps.
+    QApplication::setKeyboardInputInterval(0);
+    QTest::qWait(2);
+    QTest::keyClick(list.get(), Qt::Key_T, Qt::NoModifier);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("twelve.zip"));
+    QTest::qWait(2);
+    QTest::keyClick(list.get(), Qt::Key_A, Qt::NoModifier);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("ALPHA.ZIP"));
+    QApplication::setKeyboardInputInterval(interval);
+  }
+
+  // The model's own search, which the type-ahead asks, finds what Qt's would
+  // find, for names in ASCII and beyond it: letters that fold to ASCII ones
+  // (the Kelvin sign), umlauts, bytes that are no UTF-8.
+  void fileListSearchFindsWhatQtsWould() {
+    FileNameModel model;
+    model.SetNames({"\xE2\x84\xAA" "ELVIN.ZIP", "a", "ab.zip", "B\xC3\xA4R.ZIP", "b\xC3\xA4der", "BAR",
+                    "CAF\xC9.ZIP", "caf", "kilo.zip", "K", "z-1", "Z-10"});
+    const QStringList searches = {"k", "K", "ke", "KI", "a", "AB", "abc", "b", "B\u00e4", "b\u00c4d", "ba",
+                                  "caf", "CAF\uFFFD", "z-", "Z-1", "z-10.", "q", QString(QChar(0x212A))};
+    for (const QString& text : searches) {
+      for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex start = model.index(row);
+        const QModelIndexList ours = model.match(start, Qt::DisplayRole, text);
+        const QModelIndexList qts = model.QAbstractListModel::match(start, Qt::DisplayRole, text);
+        QVERIFY2(ours == qts, qPrintable(text + " from row " + QString::number(row)));
+      }
+    }
+    // Other searches are Qt's own.
+    QCOMPARE(model.match(model.index(0), Qt::DisplayRole, "a", -1).size(), 2);
+    QCOMPARE(model.match(model.index(0), Qt::DisplayRole, "AB.ZIP", 1, Qt::MatchExactly).size(), 0);
+  }
+
   void directoryListShowsPathDotsAndSubdirectories_data() {
     QTest::addColumn<bool>("at_volume_root");
     QTest::addRow("inside a volume") << false;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
+#include "ui/name_order.h"
 #include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
 
@@ -73,6 +74,48 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `name` begins with `prefix` (lower-case ASCII) in any letter case:
+// yes or no where the name's first bytes are ASCII too, nothing where they are
+// not (then only its text can tell, as letters elsewhere may fold to ASCII).
+std::optional<bool> BeginsWithAscii(const std::string& name, const std::string& prefix) {
+  const std::size_t n = std::min(name.size(), prefix.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(name[i]) >= 0x80) return std::nullopt;
+    if (AsciiLower(name[i]) != prefix[i]) return false;
+  }
+  return name.size() >= prefix.size();
+}
+
+}  // namespace
+
+QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                     Qt::MatchFlags flags) const {
+  const QString text = value.toString();
+  const bool plain = role == Qt::DisplayRole && hits == 1 &&
+                     flags == Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap) &&
+                     value.metaType().id() == QMetaType::QString && !text.isEmpty() && start.isValid() &&
+                     !start.parent().isValid();
+  bool ascii = plain;
+  for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+  if (!ascii) return QAbstractListModel::match(start, role, value, hits, flags);
+  std::string prefix = text.toStdString();
+  for (char& c : prefix) c = AsciiLower(c);
+  const auto count = static_cast<int>(names_.size());
+  for (int i = 0; i < count; ++i) {
+    const int row = (start.row() + i) % count;
+    const std::string& name = names_[static_cast<std::size_t>(row)];
+    const std::optional<bool> begins = BeginsWithAscii(name, prefix);
+    if (begins ? *begins : data(index(row), role).toString().startsWith(text, Qt::CaseInsensitive)) {
+      return {index(row)};
+    }
+  }
+  return {};
 }
 
 FileListBox::FileListBox(const char* object_name, QWidget* parent)
@@ -286,7 +329,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
       current = model_.Names()[static_cast<std::size_t>(current_index.row())];
     model_.SetNames(names);
     const std::vector<std::string>& now = model_.Names();
-    // Both in byte order: the rows come in order, and neighbours join a range.
+    // Both in the panes' order: the rows come in order, and neighbours join a range.
     QItemSelection selection;
     int first = -1;
     int last = -1;
@@ -295,7 +338,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
         selection.append(QItemSelectionRange(model_.index(first), model_.index(last)));
     };
     for (const std::string& name : selected) {
-      const auto it = std::lower_bound(now.begin(), now.end(), name);
+      const auto it = std::lower_bound(now.begin(), now.end(), name, NameOrder());
       if (it == now.end() || *it != name) continue;
       const int row = static_cast<int>(it - now.begin());
       if (row != last + 1 || first < 0) {
@@ -307,7 +350,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
     close_range();
     selectionModel()->select(selection, QItemSelectionModel::Select);
     if (current) {
-      const auto it = std::lower_bound(now.begin(), now.end(), *current);
+      const auto it = std::lower_bound(now.begin(), now.end(), *current, NameOrder());
       if (it != now.end() && *it == *current) {
         selectionModel()->setCurrentIndex(model_.index(static_cast<int>(it - now.begin())),
                                           QItemSelectionModel::NoUpdate);
@@ -317,7 +360,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
   rereading_ = false;
   if (top) {
     const std::vector<std::string>& now = model_.Names();
-    const auto it = std::lower_bound(now.begin(), now.end(), *top);
+    const auto it = std::lower_bound(now.begin(), now.end(), *top, NameOrder());
     if (it != now.end()) scrollTo(model_.index(static_cast<int>(it - now.begin())), PositionAtTop);
   }
 }

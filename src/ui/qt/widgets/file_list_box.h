@@ -38,14 +38,21 @@ class FileNameModel : public QAbstractListModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  /// As QAbstractListModel's, and what the view's type-ahead asks (the first
+  /// name from `start` on, wrapping, that begins with a text in any letter
+  /// case) without making a text of every name it passes: a pane of a million
+  /// files answers a key at once.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                        Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
  private:
   std::vector<std::string> names_;
 };
 
 /// A pane's file list: every file of its directory that is not a directory,
-/// dot-files included, in byte order. A model/view list, so that a directory of
-/// a hundred thousand files lists quickly.
+/// dot-files included, in the order people read names (ui::NameOrder). A
+/// model/view list, so that a directory of a hundred thousand files lists
+/// quickly.
 ///
 /// Several files may be selected (Shift or Ctrl with a click or the cursor keys,
 /// Ctrl+A); the current file is the one the pane shows.

@@ -407,7 +407,7 @@ if [ "$only" = all ] || [ "$only" = window ]; then
   mkdir -p "$w/a" "$w/b" "$w/big" "$w/small"
   (cd "$w/a" && seq -f "upper-%06g.dat" 1 100000 | xargs touch)
   (cd "$w/b" && seq -f "lower-%06g.dat" 1 100000 | xargs touch)
-  (cd "$w/big" && seq -f "many-%07g.dat" 1 1000000 | xargs touch)
+  (cd "$w/big" && seq -f "many-%07.0f.dat" 1 1000000 | xargs touch)
   (cd "$w/small" && seq -f "few-%02g.dat" 1 10 | xargs touch)
   wp="$build/bench/dorventa-window-pane"
   "$cli" --settings "$w/two.ini" config set --longdesc '|' --spaces 31 --dir1 "$w/a" --dir2 "$w/b" >/dev/null
@@ -629,7 +629,8 @@ make_check_area() {
 }
 
 # check_row: check of $work/check (made here) against grep -c '' of the list
-# and ls -f | wc -l of the directory.
+# and ls -f | wc -l of the directory. grep writes its count into a file: with
+# its output on /dev/null, GNU grep stops at the first line and counts nothing.
 check_row() {
   make_check_area "$work/check" 100000000
   sync
@@ -641,7 +642,7 @@ check_row() {
   fi
   hf_rounds "$work/check.csv" 3 -i --warmup 3 --runs "$runs" \
     -n dorventa "$dv check $work/check >/dev/null" \
-    -n standard "grep -c '' $work/check/FILES.BBS >/dev/null; ls -f $work/check | wc -l >/dev/null"
+    -n standard "grep -c '' $work/check/FILES.BBS >$work/check.lines; ls -f $work/check | wc -l >/dev/null"
   add_row "check, 100,000 files, 100 MB FILES.BBS" 1.2 "$work/check.csv"
 }
 

@@ -11,7 +11,8 @@
 // end_ms, home_ms, pgdn_ms: the longest of a few presses of End, Home and PgDn,
 //   each from the key until the view has moved and painted;
 // typeahead_ms: the longest key while the first letters of a name near the end
-//   of the list are typed from its top, until the view has jumped to it;
+//   of the list are typed from its top, until the view has jumped to it (the
+//   names are taken for ASCII);
 // rows: the files in the upper pane.
 //
 // Exits 1 when a key does not land where it should.
@@ -24,7 +25,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -110,9 +111,12 @@ int main(int argc, char** argv) {
   const std::string& name = names[static_cast<std::size_t>(target)];
   std::size_t letters = 1;
   auto starts_alike = [&](const std::string& other) {
-    return other.size() >= letters && QString::fromUtf8(other.data(), static_cast<qsizetype>(letters))
-                                              .compare(QString::fromUtf8(name.data(), static_cast<qsizetype>(letters)),
-                                                       Qt::CaseInsensitive) == 0;
+    if (other.size() < letters) return false;
+    for (std::size_t i = 0; i < letters; ++i) {
+      if (std::tolower(static_cast<unsigned char>(other[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        return false;
+    }
+    return true;
   };
   while (letters < name.size() &&
          std::any_of(names.begin(), names.begin() + target, starts_alike)) {

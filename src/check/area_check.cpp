@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <future>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -249,6 +247,9 @@ class Collector {
     ++report_.counts[KindIndex(kind)];
     return false;
   }
+  // Whether no more of a text fault are listed; then Count(kind, n) counts n more.
+  bool Full(FindingKind kind) const { return report_.counts[KindIndex(kind)] >= listed_; }
+  void Count(FindingKind kind, std::uint64_t n) { report_.counts[KindIndex(kind)] += n; }
 
  private:
   AreaReport& report_;
@@ -378,35 +379,20 @@ class AreaChecker {
  public:
   AreaChecker(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options,
               AreaReport& report)
-      : fs_(fs),
-        dir_(dir),
-        options_(options),
-        report_(report),
-        out_(report, options.listed_per_kind),
-        listing_out_(listing_report_, options.listed_per_kind) {}
+      : fs_(fs), dir_(dir), options_(options), report_(report), out_(report, options.listed_per_kind) {}
 
   void Run(NameTable* names_out) {
-    if (fs_.AllowsConcurrentQueries()) {
-      // The directory is read on the side while FILES.BBS is scanned: each
-      // costs about what the kernel takes to hand over the names or the bytes.
-      // The list is looked for under its own name; should the listing name
-      // another (another case, or it came or went meanwhile), it is read again.
-      const Catalogue guess{platform::JoinPath(dir_, catalog::kFilesBbs), std::string(catalog::kFilesBbs), true};
-      std::future<void> listing = std::async(std::launch::async, [this] { ReadListing(); });
-      const bool found = ScanBbs(guess);
-      listing.get();
-      if (found != bbs_.found || (found && bbs_.name != guess.name)) {
-        ForgetScan();
-        ScanBbs(bbs_);
-      }
-    } else {
-      ReadListing();
-      ScanBbs(bbs_);
-    }
-    TakeListingFindings();
-    JoinEntries();
+    int error = 0;
+    std::vector<platform::DirectoryEntry> entries = fs_.ListEntries(dir_, &error);
+    if (error != 0) throw platform::IoError("list", dir_, error);
+    bbs_ = FindIn(dir_, entries, catalog::kFilesBbs);
+    rdc_ = FindIn(dir_, entries, catalog::kFilesRdc);
+    ListLinks(entries);
+    names_.Reserve(entries.size());
+    TakeListing(entries);
+    ScanBbs();
     ScanRdc();
-    CheckLeftovers(listing_);
+    CheckLeftovers(entries);
     ReportFiles();
     std::stable_sort(report_.findings.begin(), report_.findings.end(),
               [](const Finding& a, const Finding& b) {
@@ -431,55 +417,6 @@ class AreaChecker {
       f.text = link == catalog::ListLink::kOutside
                    ? "a link out of the area: commands that would change it are refused"
                    : "a link to a file of another owner: commands that would change it are refused";
-      listing_out_.Add(std::move(f));
-    }
-  }
-
-  // The listing and what it tells alone, into listing_report_: it may run on
-  // another thread than the scan of FILES.BBS.
-  void ReadListing() {
-    int error = 0;
-    listing_ = fs_.ListEntries(dir_, &error);
-    if (error != 0) throw platform::IoError("list", dir_, error);
-    bbs_ = FindIn(dir_, listing_, catalog::kFilesBbs);
-    rdc_ = FindIn(dir_, listing_, catalog::kFilesRdc);
-    ListLinks(listing_);
-    names_.Reserve(listing_.size());
-    TakeListing(listing_);
-  }
-
-  // The listing's findings go in front of the scan's, as they were made first.
-  void TakeListingFindings() {
-    report_.files = listing_report_.files;
-    for (std::size_t k = 0; k < kFindingKindCount; ++k) report_.counts[k] += listing_report_.counts[k];
-    report_.findings.insert(report_.findings.begin(), std::make_move_iterator(listing_report_.findings.begin()),
-                            std::make_move_iterator(listing_report_.findings.end()));
-  }
-
-  // Drops what a scan of FILES.BBS found.
-  void ForgetScan() {
-    report_.findings.clear();
-    report_.counts = {};
-    report_.entries = 0;
-    report_.lines = 0;
-    report_.has_bbs = false;
-    entries_ = NameTable();
-    first_entries_.clear();
-  }
-
-  // Each name's first entry, in line order, now that the files are known.
-  void JoinEntries() {
-    for (const EntryLine& entry : first_entries_) {
-      NameInfo* info = names_.Find(catalog::FoldName(entry.token));
-      if (info != nullptr && info->file != 0) {
-        info->first_entry = entry.line;
-        continue;
-      }
-      Finding f = Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
-      if (spaced_starts_.count(catalog::FoldName(entry.token)) != 0) {
-        f.mendable = false;
-        f.text = "may be the entry of a file whose name holds a blank; kept";
-      }
       out_.Add(std::move(f));
     }
   }
@@ -493,7 +430,7 @@ class AreaChecker {
         if (!entry.is_directory && !fs_.InUse(platform::JoinPath(dir_, entry.name))) {
           Finding f = Make(FindingKind::kStaleTemporary, {}, ShownName(entry.name));
           f.file = entry.name;
-          listing_out_.Add(std::move(f));
+          out_.Add(std::move(f));
         }
         continue;
       }
@@ -501,9 +438,9 @@ class AreaChecker {
       if (entry.is_link) {
         Finding f = Make(FindingKind::kLink, {}, ShownName(entry.name));
         f.file = entry.name;
-        listing_out_.Add(std::move(f));
+        out_.Add(std::move(f));
       }
-      ++listing_report_.files;
+      ++report_.files;
       std::optional<std::string> cp850 = platform::CatalogueName(entry.name);
       if (!cp850) {
         // A character that code page 850 lacks: no line can name it.
@@ -518,11 +455,9 @@ class AreaChecker {
     files.Flush(set_file);
   }
 
-  // Scans the description list; false when there is none.
-  bool ScanBbs(const Catalogue& list) {
-    scanned_ = list.name;
-    std::optional<platform::File> file = OpenList(fs_, list.path);
-    if (!file) return false;
+  void ScanBbs() {
+    std::optional<platform::File> file = OpenList(fs_, bbs_.path);
+    if (!file) return;
     report_.has_bbs = true;
     LineScanner scanner(*file);
     const std::string& prefix = options_.prefix;
@@ -554,7 +489,7 @@ class AreaChecker {
     entry_lines_.Flush(entry_done_);
     report_.lines = number;
     if (scanner.ended_at_ctrl_z() && scanner.bytes_after_ctrl_z() > 0) {
-      Finding f = Make(FindingKind::kBytesAfterCtrlZ, scanned_, {}, number + 1);
+      Finding f = Make(FindingKind::kBytesAfterCtrlZ, bbs_.name, {}, number + 1);
       f.count = scanner.bytes_after_ctrl_z();
       f.text = std::to_string(f.count) + " bytes behind the Ctrl-Z at offset " +
                std::to_string(scanner.ctrl_z_offset()) + " are never read";
@@ -563,7 +498,7 @@ class AreaChecker {
     if (unprefixed > 0) {
       auto best = std::max_element(seeming.begin(), seeming.end(),
                                    [](const auto& a, const auto& b) { return a.second < b.second; });
-      Finding f = Make(FindingKind::kPrefixMismatch, scanned_, {}, first_unprefixed);
+      Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_unprefixed);
       f.count = unprefixed;
       f.text = "the area seems to use " + DescribePrefix(best->first) + " (" +
                std::to_string(best->second) + " lines); the configured prefix is " +
@@ -572,7 +507,6 @@ class AreaChecker {
       out_.Add(std::move(f));
     }
     file->Close();
-    return true;
   }
 
   void Entry(std::string_view shown, std::uint64_t number) {
@@ -584,7 +518,7 @@ class AreaChecker {
       std::size_t text = end;
       while (text < shown.size() && (shown[text] == ' ' || shown[text] == '\t')) ++text;
       if (text < shown.size() && text < 13 && out_.Listed(FindingKind::kDescriptionBeforeColumn14)) {
-        Finding f = Make(FindingKind::kDescriptionBeforeColumn14, scanned_, ShownText(token), number);
+        Finding f = Make(FindingKind::kDescriptionBeforeColumn14, bbs_.name, ShownText(token), number);
         f.count = text + 1;
         f.text = ShownText(shown);
         out_.Add(std::move(f));
@@ -595,26 +529,32 @@ class AreaChecker {
   // What an entry line's name tells once it is looked up.
   void EntryNamed(NameInfo& info, const EntryLine& entry) {
     if (info.first_entry != 0) {
-      Finding f = Make(FindingKind::kDuplicateEntry, scanned_, ShownText(entry.token), entry.line);
+      Finding f = Make(FindingKind::kDuplicateEntry, bbs_.name, ShownText(entry.token), entry.line);
       f.first_line = info.first_entry;
       out_.Add(std::move(f));
     } else {
-      // Whether it has a file is told once the listing is read (JoinEntries).
       info.first_entry = entry.line;
-      first_entries_.push_back(entry);
+      if (info.file == 0) {
+        Finding f = Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
+        if (spaced_starts_.count(catalog::FoldName(entry.token)) != 0) {
+          f.mendable = false;
+          f.text = "may be the entry of a file whose name holds a blank; kept";
+        }
+        out_.Add(std::move(f));
+      }
     }
   }
 
   void TextFaults(const LineScanner& scanner, std::string_view shown, std::uint64_t number) {
     if (scanner.length() > catalog::kShownColumns && out_.Listed(FindingKind::kLineTooLong)) {
-      Finding f = Make(FindingKind::kLineTooLong, scanned_, {}, number);
+      Finding f = Make(FindingKind::kLineTooLong, bbs_.name, {}, number);
       f.count = scanner.length();
       f.text = ShownText(shown);
       out_.Add(std::move(f));
     }
     const bool empty_file = number == 1 && scanner.next() == 0;
     if (scanner.end() != LineEnd::kCrLf && !empty_file && out_.Listed(FindingKind::kLineWithoutCrLf)) {
-      Finding f = Make(FindingKind::kLineWithoutCrLf, scanned_, {}, number);
+      Finding f = Make(FindingKind::kLineWithoutCrLf, bbs_.name, {}, number);
       switch (scanner.end()) {
         case LineEnd::kLf: f.text = "ends in LF"; break;
         case LineEnd::kCr: f.text = "ends in CR"; break;
@@ -626,13 +566,13 @@ class AreaChecker {
     if (!MayHoldOddBytes(shown)) return;
     TextOddities odd = FindOddities(shown);
     if (odd.utf8_sequences > 0 && out_.Listed(FindingKind::kUtf8Text)) {
-      Finding f = Make(FindingKind::kUtf8Text, scanned_, {}, number);
+      Finding f = Make(FindingKind::kUtf8Text, bbs_.name, {}, number);
       f.count = odd.utf8_sequences;
       f.text = ShownText(shown);
       out_.Add(std::move(f));
     }
     if (odd.control_characters > 0 && out_.Listed(FindingKind::kControlCharacters)) {
-      Finding f = Make(FindingKind::kControlCharacters, scanned_, {}, number);
+      Finding f = Make(FindingKind::kControlCharacters, bbs_.name, {}, number);
       f.count = odd.control_characters;
       f.text = ShownText(shown);
       out_.Add(std::move(f));
@@ -662,7 +602,21 @@ class AreaChecker {
         }
       }
       const std::size_t whole = size / catalog::kRecordSize * catalog::kRecordSize;
-      for (std::size_t at = 0; at < whole; at += catalog::kRecordSize) Record(data + at);
+      for (std::size_t at = 0; at < whole;) {
+        if (records_ > 0 && out_.Full(FindingKind::kDuplicateRecord)) {
+          // Records of the key before, no more of them listed: only counted.
+          std::size_t run = 0;
+          while (at < whole && std::memcmp(data + at, last_key_, catalog::kKeySize) == 0) {
+            ++run;
+            at += catalog::kRecordSize;
+          }
+          records_ += run;
+          out_.Count(FindingKind::kDuplicateRecord, run);
+          if (at == whole) break;
+        }
+        Record(data + at);
+        at += catalog::kRecordSize;
+      }
       std::copy_n(data + whole, size - whole, partial + have);
       have += size - whole;
       reader.Consume(reader.available());
@@ -775,14 +729,8 @@ class AreaChecker {
   Collector out_;
   Catalogue bbs_;
   Catalogue rdc_;
-  AreaReport listing_report_;  // what the listing tells, until it is taken over
-  Collector listing_out_;
-  std::vector<platform::DirectoryEntry> listing_;
-  NameTable names_;    // the files' names
-  NameTable entries_;  // the entries' names, each with its first line
-  std::vector<EntryLine> first_entries_;
-  std::string scanned_;  // the name of the description list scanned
-  LookupQueue<EntryLine> entry_lines_{entries_};
+  NameTable names_;
+  LookupQueue<EntryLine> entry_lines_{names_};
   std::function<void(NameInfo&, const EntryLine&)> entry_done_ = [this](NameInfo& info, const EntryLine& entry) {
     EntryNamed(info, entry);
   };

@@ -8,8 +8,9 @@
 // fill_ms: from the window's show (its panes empty, the readings starting once it
 //   has painted) until both lists are filled;
 // rss_growth_kb: the resident size then, less the resident size before the show;
-// end_ms, home_ms, pgdn_ms: the longest of a few presses of End, Home and PgDn,
-//   each from the key until the view has moved and painted;
+// end_ms, home_ms, pgdn_ms: the longest of a few presses of End, Home and PgDn
+//   from the first file on (selected before, as a click does), each from the
+//   key until the view has moved, the pane shows the file and has painted;
 // typeahead_ms: the longest key while the first letters of a name near the end
 //   of the list are typed from its top, until the view has jumped to it (the
 //   names are taken for ASCII);
@@ -91,17 +92,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rows = list->model()->rowCount();
+  // The first file selected, as a click does: the keys move on from there.
+  list->setFocus();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QApplication::processEvents();
   bool landed = true;
+  auto expect = [&landed](bool ok, const char* key) {
+    if (!ok) std::fprintf(stderr, "dorventa-window-pane: %s did not land where it should\n", key);
+    landed = landed && ok;
+  };
   double end_ms = 0;
   double home_ms = 0;
   double pgdn_ms = 0;
   for (int round = 0; round < 3; ++round) {
     end_ms = std::max(end_ms, Press(*list, Qt::Key_End));
-    landed = landed && CurrentRow(*list) == rows - 1;
+    expect(CurrentRow(*list) == rows - 1, "End");
     home_ms = std::max(home_ms, Press(*list, Qt::Key_Home));
-    landed = landed && CurrentRow(*list) == 0;
+    expect(CurrentRow(*list) == 0, "Home");
     for (int page = 0; page < 3; ++page) pgdn_ms = std::max(pgdn_ms, Press(*list, Qt::Key_PageDown));
-    landed = landed && CurrentRow(*list) > 0;
+    expect(CurrentRow(*list) > 0, "PgDn");
     Press(*list, Qt::Key_Home);
   }
 
@@ -127,10 +136,9 @@ int main(int argc, char** argv) {
     const QString letter = QString::fromUtf8(name.data() + i, 1);
     typeahead_ms = std::max(typeahead_ms, Press(*list, letter.toUpper().at(0).unicode(), letter));
   }
-  landed = landed && CurrentRow(*list) == target;
+  expect(CurrentRow(*list) == target, "type-ahead");
 
   std::printf("%.1f %ld %.2f %.2f %.2f %.2f %d\n", fill_ms, rss_growth, end_ms, home_ms, pgdn_ms, typeahead_ms,
               rows);
-  if (!landed) std::fprintf(stderr, "dorventa-window-pane: a key did not land where it should\n");
   return landed ? 0 : 1;
 }

@@ -182,7 +182,7 @@ class TestControls : public QObject {
   // (the Kelvin sign), umlauts, bytes that are no UTF-8.
   void fileListSearchFindsWhatQtsWould() {
     FileNameModel model;
-    model.SetNames({"\xE2\x84\xAA" "ELVIN.ZIP", "a", "ab.zip", "B\xC3\xA4R.ZIP", "b\xC3\xA4der", "BAR",
+    model.SetNames({"\xE2\x84\xAA" "ELVIN.ZIP", "a", "ab.zip", "B\xC3\xA4R.ZIP", "b\xC3\xA4" "der", "BAR",
                     "CAF\xC9.ZIP", "caf", "kilo.zip", "K", "z-1", "Z-10"});
     const QStringList searches = {"k", "K", "ke", "KI", "a", "AB", "abc", "b", "B\u00e4", "b\u00c4d", "ba",
                                   "caf", "CAF\uFFFD", "z-", "Z-1", "z-10.", "q", QString(QChar(0x212A))};

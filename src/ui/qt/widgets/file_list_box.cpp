@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -21,6 +22,26 @@ namespace {
 // name: each step moves the names behind it, which a hundred thousand names
 // make dear.
 constexpr std::size_t kMostStepsInPlace = 64;
+
+// The keys that only move through the list (and with it the file shown): the
+// cursor keys, with Shift too, and letters typed to jump to a name.
+bool OnlyBrowses(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers others = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (others != Qt::NoModifier) return false;
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return !event.text().isEmpty() && event.text().at(0).isPrint();
+  }
+}
 
 QString PathText(const std::string& path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
@@ -179,6 +200,7 @@ FileListBox::~FileListBox() {
 }
 
 void FileListBox::SetDirectory(const std::string& dir) {
+  browsing_.reset();
   dir_ = WithoutTrailingSlash(dir);
   ++generation_;
   // Changes seen so far were the old directory's; a refresh under way is dropped.
@@ -259,6 +281,7 @@ void FileListBox::Watch(const std::vector<std::string>& names, bool anew) {
 }
 
 void FileListBox::OnChanged() {
+  browsing_.reset();  // what it read of the directory may be out of date
   settle_.start(settler_.Changed(ui::ChangeSettler::Clock::now()));
 }
 
@@ -371,7 +394,32 @@ void FileListBox::AwaitReading() {
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+bool FileListBox::event(QEvent* event) {
+  // Every key comes here first as a question whether it is a shortcut (the
+  // commands' keys are): one that is no browsing key ends the scope before
+  // its command runs.
+  if (event->type() == QEvent::ShortcutOverride && !OnlyBrowses(*static_cast<QKeyEvent*>(event))) {
+    browsing_.reset();
+  }
+  return QListView::event(event);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+  if (!OnlyBrowses(*event)) {
+    browsing_.reset();
+  } else if (!browsing_) {
+    browsing_.emplace();
+  }
+  QListView::keyPressEvent(event);
+}
+
+void FileListBox::focusOutEvent(QFocusEvent* event) {
+  browsing_.reset();
+  QListView::focusOutEvent(event);
+}
+
 void FileListBox::mousePressEvent(QMouseEvent* event) {
+  browsing_.reset();
   // Only a left click on a name selects: Qt would also select by the other
   // buttons, and clear the selection on a click into the empty part of the list.
   if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {

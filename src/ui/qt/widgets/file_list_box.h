@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "ui/area_watch.h"
 #include "ui/components.h"
 
@@ -114,6 +115,9 @@ class FileListBox : public QListView, public ui::FileList {
   void refreshed();
 
  protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -146,6 +150,11 @@ class FileListBox : public QListView, public ui::FileList {
   bool refresh_again_ = false;  // a change came while a reading was under way
   bool names_changed_ = false;  // the directory changed since the last reading
   std::vector<std::string> watched_catalogues_;
+  // While the operator only moves through the list by keys, the files shown
+  // are looked up in one catalogue scope: a directory without an upper-case
+  // FILES.BBS or FILES.RDC is not read again at every key. Any other key, a
+  // click, the focus going elsewhere or a change seen in the directory ends it.
+  std::optional<platform::CatalogueScope> browsing_;
 };
 
 }  // namespace dorventa::ui::qt

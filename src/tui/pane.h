@@ -10,7 +10,6 @@
 
 #include "platform/file_system.h"
 #include "ui/components.h"
-#include "ui/name_order.h"
 #include "ui/plain_controls.h"
 #include "ui/tform1.h"
 
@@ -22,7 +21,12 @@ using PaneEntry = platform::DirectoryEntry;
 
 /// A name of a listing, its sort key (ui::AppendNameKey) and its place there,
 /// for sorting the listing.
-using SortKey = ui::NameKey;
+struct SortKey {
+  std::uint64_t word;  // the key's eight bytes that the sort looks at now
+  const char* key;
+  std::uint32_t size;
+  std::uint32_t index;
+};
 
 /// The mounted volumes a pane may be put on, as the window's drive box lists them.
 using VolumeList = std::function<std::vector<std::string>()>;

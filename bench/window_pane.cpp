@@ -25,8 +25,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -62,7 +62,9 @@ double Press(FileListBox& list, int key, const QString& text = {}) {
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-int CurrentRow(const FileListBox& list) { return list.currentIndex().row(); }
+int CurrentRow(const FileListBox& list) {
+  return list.currentIndex().row();
+}
 
 }  // namespace
 
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
     expect(CurrentRow(*list) == rows - 1, "End");
     home_ms = std::max(home_ms, Press(*list, Qt::Key_Home));
     expect(CurrentRow(*list) == 0, "Home");
-    for (int page = 0; page < 3; ++page) pgdn_ms = std::max(pgdn_ms, Press(*list, Qt::Key_PageDown));
+    for (int page = 0; page < 3; ++page)
+      pgdn_ms = std::max(pgdn_ms, Press(*list, Qt::Key_PageDown));
     expect(CurrentRow(*list) > 0, "PgDn");
     Press(*list, Qt::Key_Home);
   }
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
   auto starts_alike = [&](const std::string& other) {
     if (other.size() < letters) return false;
     for (std::size_t i = 0; i < letters; ++i) {
-      if (std::tolower(static_cast<unsigned char>(other[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+      if (std::tolower(static_cast<unsigned char>(other[i])) !=
+          std::tolower(static_cast<unsigned char>(name[i])))
         return false;
     }
     return true;
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
   }
   expect(CurrentRow(*list) == target, "type-ahead");
 
-  std::printf("%.1f %ld %.2f %.2f %.2f %.2f %d\n", fill_ms, rss_growth, end_ms, home_ms, pgdn_ms, typeahead_ms,
-              rows);
+  std::printf("%.1f %ld %.2f %.2f %.2f %.2f %d\n", fill_ms, rss_growth, end_ms, home_ms, pgdn_ms,
+              typeahead_ms, rows);
   return landed ? 0 : 1;
 }

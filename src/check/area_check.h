@@ -157,7 +157,8 @@ std::unordered_set<std::string> FoldedFileNames(platform::FileSystem& fs, const 
 /// The first words of the folded names that hold a blank or a tab: an entry
 /// line that names one of them may be the entry of such a file, which the list
 /// cannot tell apart, so it is never taken for an entry without a file to remove.
-std::unordered_set<std::string> SpacedNameStarts(const std::unordered_set<std::string>& folded_names);
+std::unordered_set<std::string> SpacedNameStarts(
+    const std::unordered_set<std::string>& folded_names);
 
 /// Display text: code page 850 converted to UTF-8, control characters made
 /// visible as the symbols that stand for them.

@@ -130,7 +130,9 @@ void AppendNameKey(std::string_view name, std::string& key) {
   key.resize(static_cast<std::size_t>(out - key.data()));
 }
 
-void SortNameKeys(NameKey* keys, std::size_t count) { RadixQuicksort(keys, count, 0); }
+void SortNameKeys(NameKey* keys, std::size_t count) {
+  RadixQuicksort(keys, count, 0);
+}
 
 void SortNames(std::vector<std::string>& names) {
   std::string key_bytes;

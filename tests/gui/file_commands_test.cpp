@@ -14,8 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <thread>
@@ -51,7 +51,9 @@ namespace {
 
 constexpr int kFiles = 50;
 
-QString FileName(int i) { return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0')); }
+QString FileName(int i) {
+  return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0'));
+}
 
 std::vector<std::string> Texts(std::initializer_list<std::string> lines) {
   return lines;
@@ -65,7 +67,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
   void ClickWith(FileListBox* files, int row, Qt::KeyboardModifiers modifiers) {
     const QModelIndex index = files->model()->index(row, 0);
     files->scrollTo(index);
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers, files->visualRect(index).center());
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
+                      files->visualRect(index).center());
   }
 
  private slots:
@@ -157,7 +160,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
         progress.Start(1000000, 3);
         progress.FileDone();
         QMetaObject::invokeMethod(
-            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); }, Qt::QueuedConnection);
+            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); },
+            Qt::QueuedConnection);
         loop_ran = turn.wait_for(patience) == std::future_status::ready;
         while (!progress.StopRequested() && std::chrono::steady_clock::now() < give_up) {
           progress.Advance(100);
@@ -191,7 +195,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     runner.Run("Kopieren", [&](platform::Progress&) { ran = true; });
     QVERIFY(ran);
     try {
-      runner.Run("L\u00f6schen", [](platform::Progress&) { throw platform::IoError("remove", "/y", EIO); });
+      runner.Run("L\u00f6schen",
+                 [](platform::Progress&) { throw platform::IoError("remove", "/y", EIO); });
       QFAIL("the work's error was lost");
     } catch (const platform::IoError& error) {
       QCOMPARE(error.error_number(), EIO);
@@ -358,7 +363,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     FileListBox* files = Files(true);
     auto open_menu = [&] {
       QWidget* viewport = files->viewport();
-      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              viewport->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(viewport, &event);
     };
     // Without a selection the file commands are off; the check is not.
@@ -446,7 +452,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QVERIFY(fixed_pitch);
     QVERIFY2(problem.contains(QStringLiteral("\u20ac")), qPrintable(problem));
     const std::string bbs = *ReadBytes(Upper("FILES.BBS"));
-    QVERIFY(bbs.find("F09.ZIP      Gr\x81\xE1" "e\r\n   |zweite\r\n") != std::string::npos);
+    QVERIFY(bbs.find("F09.ZIP      Gr\x81\xE1"
+                     "e\r\n   |zweite\r\n") != std::string::npos);
   }
 };
 

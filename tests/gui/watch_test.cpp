@@ -198,7 +198,9 @@ class WatchTest : public QObject, public WindowFixture {
     QFETCH(int, uploads);
     QFETCH(bool, in_place);
     QFETCH(int, digits);
-    auto numbered = [digits](int i) { return QStringLiteral("F%1.ZIP").arg(i, digits, 10, QLatin1Char('0')); };
+    auto numbered = [digits](int i) {
+      return QStringLiteral("F%1.ZIP").arg(i, digits, 10, QLatin1Char('0'));
+    };
     for (int i = 0; i < 400; ++i) WriteBytes(area_->upper() + "/" + numbered(i).toStdString(), "x");
     QVERIFY(OpenWindow());
     FileListBox* files = Files(true);

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -26,7 +26,8 @@ constexpr std::size_t kMostStepsInPlace = 64;
 // The keys that only move through the list (and with it the file shown): the
 // cursor keys, with Shift too, and letters typed to jump to a name.
 bool OnlyBrowses(const QKeyEvent& event) {
-  const Qt::KeyboardModifiers others = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  const Qt::KeyboardModifiers others =
+      event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   if (others != Qt::NoModifier) return false;
   switch (event.key()) {
     case Qt::Key_Up:
@@ -99,7 +100,9 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whether `name` begins with `prefix` (lower-case ASCII) in any letter case:
 // yes or no where the name's first bytes are ASCII too, nothing where they are
@@ -115,13 +118,13 @@ std::optional<bool> BeginsWithAscii(const std::string& name, const std::string& 
 
 }  // namespace
 
-QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
-                                     Qt::MatchFlags flags) const {
+QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                     int hits, Qt::MatchFlags flags) const {
   const QString text = value.toString();
   const bool plain = role == Qt::DisplayRole && hits == 1 &&
                      flags == Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap) &&
-                     value.metaType().id() == QMetaType::QString && !text.isEmpty() && start.isValid() &&
-                     !start.parent().isValid();
+                     value.metaType().id() == QMetaType::QString && !text.isEmpty() &&
+                     start.isValid() && !start.parent().isValid();
   bool ascii = plain;
   for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
   if (!ascii) return QAbstractListModel::match(start, role, value, hits, flags);
@@ -132,7 +135,8 @@ QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const Q
     const int row = (start.row() + i) % count;
     const std::string& name = names_[static_cast<std::size_t>(row)];
     const std::optional<bool> begins = BeginsWithAscii(name, prefix);
-    if (begins ? *begins : data(index(row), role).toString().startsWith(text, Qt::CaseInsensitive)) {
+    if (begins ? *begins
+               : data(index(row), role).toString().startsWith(text, Qt::CaseInsensitive)) {
       return {index(row)};
     }
   }
@@ -434,7 +438,8 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton) return;
-  const bool deselected = mouse_selecting_ && selected_at_press_ && !selectionModel()->hasSelection();
+  const bool deselected =
+      mouse_selecting_ && selected_at_press_ && !selectionModel()->hasSelection();
   mouse_selecting_ = false;
   // Ctrl and a click take the selection away: that is no click on a file.
   if (deselected) {

@@ -44,7 +44,8 @@ class FileNameModel : public QAbstractListModel {
   /// case) without making a text of every name it passes: a pane of a million
   /// files answers a key at once.
   QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
-                        Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+                        Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                              Qt::MatchWrap)) const override;
 
  private:
   std::vector<std::string> names_;
@@ -137,11 +138,11 @@ class FileListBox : public QListView, public ui::FileList {
   std::string dir_;
   bool mouse_selecting_ = false;  // between a left press on a name and its release
   bool selected_at_press_ = false;
-  bool rereading_ = false;        // inside SetDirectory
+  bool rereading_ = false;  // inside SetDirectory
   bool read_on_the_side_ = false;
   bool reading_ = false;
-  bool scheduled_ = false;         // a reading on the side waits for BeginReading
-  unsigned generation_ = 0;       // counts the SetDirectory calls
+  bool scheduled_ = false;   // a reading on the side waits for BeginReading
+  unsigned generation_ = 0;  // counts the SetDirectory calls
   std::future<void> pending_;
   QFileSystemWatcher watcher_;
   QTimer settle_;

@@ -433,8 +433,12 @@ if [ "$only" = all ] || [ "$only" = window ]; then
   big_runs=$((runs < 5 ? runs : 5))
   window_runs "$w/big.ini" "$work/window-big.txt" "$big_runs"
   add_limit_row "window: a pane of 1,000,000 files filled" "$(column_median "$work/window-big.txt" 1)" ms 2000
-  add_limit_row "window: memory growth for it" \
-    "$(awk -v x="$(column_median "$work/window-big.txt" 2)" 'BEGIN { printf "%.1f", x / 1024 }')" MB 100
+  # The memory the pane takes: against the same window on two panes of 10 files.
+  "$cli" --settings "$w/small.ini" config set --longdesc '|' --spaces 31 --dir1 "$w/small" --dir2 "$w/small" >/dev/null
+  window_runs "$w/small.ini" "$work/window-small.txt" "$big_runs"
+  add_limit_row "window: memory growth for it (against 10 files)" \
+    "$(awk -v b="$(column_median "$work/window-big.txt" 2)" -v s="$(column_median "$work/window-small.txt" 2)" \
+      'BEGIN { printf "%.1f", (b - s) / 1024 }')" MB 100
   add_limit_row "window: End in it" "$(column_median "$work/window-big.txt" 3)" ms 50
   add_limit_row "window: Home in it" "$(column_median "$work/window-big.txt" 4)" ms 50
   add_limit_row "window: PgDn in it" "$(column_median "$work/window-big.txt" 5)" ms 50

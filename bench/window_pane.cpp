@@ -7,7 +7,9 @@
 //
 // fill_ms: from the window's show (its panes empty, the readings starting once it
 //   has painted) until both lists are filled;
-// rss_growth_kb: the resident size then, less the resident size before the show;
+// rss_growth_kb: the resident size then, less the resident size before the show
+//   (the show and the first painting of the window included: compare.sh takes
+//   off the same on a pane of 10 files);
 // end_ms, home_ms, pgdn_ms: the longest of a few presses of End, Home and PgDn
 //   from the first file on (selected before, as a click does), each from the
 //   key until the view has moved, the pane shows the file and has painted;
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
   const long rss_growth = ResidentKb() - rss_before;
 
   auto* list = window.findChild<FileListBox*>(QStringLiteral("FileListBox1"));
-  if (list == nullptr || list->model()->rowCount() < 100) {
+  if (list == nullptr || list->model()->rowCount() < 3) {
     std::fprintf(stderr, "dorventa-window-pane: the upper pane holds too few files\n");
     return 2;
   }

@@ -11,8 +11,8 @@
 //   (the show and the first painting of the window included: compare.sh takes
 //   off the same on a pane of 10 files);
 // end_ms, home_ms, pgdn_ms: the longest of a few presses of End, Home and PgDn
-//   from the first file on (selected before, as a click does), each from the
-//   key until the view has moved, the pane shows the file and has painted;
+//   once the first file is clicked, each from the key until the view has
+//   moved, the pane shows the file and has painted;
 // typeahead_ms: the longest key while the first letters of a name near the end
 //   of the list are typed from its top, until the view has jumped to it (the
 //   names are taken for ASCII);
@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cctype>
@@ -96,10 +97,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rows = list->model()->rowCount();
-  // The first file selected, as a click does: the keys move on from there.
+  // The operator clicks the first file: the keys move on from there.
   list->setFocus();
-  list->setCurrentIndex(list->model()->index(0, 0));
+  const QPointF at = list->visualRect(list->model()->index(0, 0)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &click);
+  }
   QApplication::processEvents();
+  if (CurrentRow(*list) != 0) {
+    std::fprintf(stderr, "dorventa-window-pane: the click selected no file\n");
+    return 2;
+  }
   bool landed = true;
   auto expect = [&landed](bool ok, const char* key) {
     if (!ok) std::fprintf(stderr, "dorventa-window-pane: %s did not land where it should\n", key);

@@ -91,31 +91,34 @@ class FileCommandsTest : public QObject, public WindowFixture {
   }
   void cleanup() { CloseWindow(); }
 
-  // Moving through a list by its keys reads the directory's names once,
-  // however many files it shows on the way (lists under another case than
-  // their own are found only by reading the names); a click looks anew.
-  void browsingByKeysReadsTheNamesOnce() {
+  // Moving through a list by clicks and keys reads the directory's names
+  // once, however many files it shows on the way (lists under another case
+  // than their own are found only by reading the names); any other key, and
+  // the next move reads them anew.
+  void browsingReadsTheNamesOnce() {
     window_.reset();
     QVERIFY(::rename(Upper("FILES.BBS").c_str(), Upper("files.bbs").c_str()) == 0);
     QVERIFY(::rename(Upper("FILES.RDC").c_str(), Upper("files.rdc").c_str()) == 0);
     QVERIFY(OpenWindow());
     FileListBox* files = Files(true);
-    QVERIFY(ClickFile(true, FileName(0)));
     auto listings = std::make_shared<int>(0);
     area_->fs.SetFaultHook([listings](platform::FsOp op, const std::string&) {
       if (op == platform::FsOp::List) ++*listings;
       return 0;
     });
+    QVERIFY(ClickFile(true, FileName(0)));
+    QCOMPARE(Counter(true)->text(), QString("0"));
     for (int i = 1; i <= 5; ++i) {
       QTest::keyClick(files, Qt::Key_Down);
       QCOMPARE(files->SelectedName().value_or(""), FileName(i).toStdString());
       QCOMPARE(Counter(true)->text(), QString::number(i));
     }
-    QTest::keyClick(files, Qt::Key_Up);
-    QCOMPARE(Counter(true)->text(), QString("4"));
-    QCOMPARE(*listings, 1);
     QVERIFY(ClickFile(true, FileName(10)));
     QCOMPARE(Counter(true)->text(), QString("10"));
+    QCOMPARE(*listings, 1);
+    QTest::keyClick(files, Qt::Key_Escape);
+    QTest::keyClick(files, Qt::Key_Up);
+    QCOMPARE(Counter(true)->text(), QString("9"));
     QCOMPARE(*listings, 2);
     area_->fs.SetFaultHook(nullptr);
   }

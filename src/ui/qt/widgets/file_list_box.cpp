@@ -130,15 +130,24 @@ QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const Q
   if (!ascii) return QAbstractListModel::match(start, role, value, hits, flags);
   std::string prefix = text.toStdString();
   for (char& c : prefix) c = AsciiLower(c);
-  const auto count = static_cast<int>(names_.size());
-  for (int i = 0; i < count; ++i) {
-    const int row = (start.row() + i) % count;
-    const std::string& name = names_[static_cast<std::size_t>(row)];
-    const std::optional<bool> begins = BeginsWithAscii(name, prefix);
-    if (begins ? *begins
-               : data(index(row), role).toString().startsWith(text, Qt::CaseInsensitive)) {
-      return {index(row)};
-    }
+  auto begins = [&](std::size_t row) {
+    // The names' bytes lie where the listing put them, not in this order: the
+    // processor is asked for those some rows ahead, so that their fetches overlap.
+    constexpr std::size_t kAhead = 16;
+    if (row + kAhead < names_.size()) __builtin_prefetch(names_[row + kAhead].data());
+    const std::optional<bool> known = BeginsWithAscii(names_[row], prefix);
+    return known ? *known
+                 : data(index(static_cast<int>(row)), role)
+                       .toString()
+                       .startsWith(text, Qt::CaseInsensitive);
+  };
+  // From the start to the end, then from the top to the start.
+  const auto from = static_cast<std::size_t>(start.row());
+  for (std::size_t row = from; row < names_.size(); ++row) {
+    if (begins(row)) return {index(static_cast<int>(row))};
+  }
+  for (std::size_t row = 0; row < from && row < names_.size(); ++row) {
+    if (begins(row)) return {index(static_cast<int>(row))};
   }
   return {};
 }
@@ -423,13 +432,15 @@ void FileListBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {
-  browsing_.reset();
   // Only a left click on a name selects: Qt would also select by the other
   // buttons, and clear the selection on a click into the empty part of the list.
   if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+    browsing_.reset();
     event->accept();
     return;
   }
+  // A click on a name shows it, as a key does.
+  if (!browsing_) browsing_.emplace();
   mouse_selecting_ = true;
   selected_at_press_ = selectionModel()->hasSelection();
   QListView::mousePressEvent(event);

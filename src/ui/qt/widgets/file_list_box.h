@@ -151,10 +151,11 @@ class FileListBox : public QListView, public ui::FileList {
   bool refresh_again_ = false;  // a change came while a reading was under way
   bool names_changed_ = false;  // the directory changed since the last reading
   std::vector<std::string> watched_catalogues_;
-  // While the operator only moves through the list by keys, the files shown
-  // are looked up in one catalogue scope: a directory without an upper-case
-  // FILES.BBS or FILES.RDC is not read again at every key. Any other key, a
-  // click, the focus going elsewhere or a change seen in the directory ends it.
+  // While the operator only moves through the list (the cursor keys, letters
+  // typed, left clicks on names), the files shown are looked up in one
+  // catalogue scope: a directory without an upper-case FILES.BBS or FILES.RDC
+  // is not read again at every key. Any other key or click, the focus going
+  // elsewhere or a change seen in the directory ends it.
   std::optional<platform::CatalogueScope> browsing_;
 };
 

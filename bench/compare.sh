@@ -145,6 +145,9 @@ no_locks="env LD_PRELOAD=$work/no_locks.so"
 settings="$work/KALDURIN.INI"
 "$cli" --settings "$settings" config set --longdesc '|' --spaces 31 --dir1 "$work" --dir2 "$work" >/dev/null
 dv="$cli --settings $settings"
+# For the looks at what a command reported: its texts in English, whatever the
+# environment says.
+dv_en="env LC_ALL=en_US.UTF-8 $dv"
 
 # --- timing ------------------------------------------------------------------
 
@@ -641,7 +644,7 @@ make_check_area() {
 check_row() {
   make_check_area "$work/check" 100000000
   sync
-  $dv check "$work/check" >"$work/check.out" || true
+  $dv_en check "$work/check" >"$work/check.out" || true
   if grep -q -E "without an entry|without a file|Names entered twice" "$work/check.out"; then
     echo "compare.sh: the check's area is not as made:" >&2
     grep -E "^  [A-Z]" "$work/check.out" >&2
@@ -693,7 +696,7 @@ if [ "$only" = all ] || [ "$only" = check ]; then
   one_name_rdc "$r/small/FILES.RDC" 1000000
   for d in big small; do : >"$r/$d/ONE.DAT"; printf 'ONE.DAT      the one file\r\n' >"$r/$d/FILES.BBS"; done
   sync
-  grep -q "Record keys found twice: 9999999" <($dv check "$r/big" || true) ||
+  grep -q "Record keys found twice: 9999999" <($dv_en check "$r/big" || true) ||
     { echo "compare.sh: the check does not count the records" >&2; exit 2; }
   hf -i --warmup 1 --runs "$((runs < 5 ? runs : 5))" --export-csv "$work/records.csv" \
     -n dorventa "$dv check $r/big" \

@@ -296,11 +296,8 @@ if [ "$only" = all ] || [ "$only" = area ]; then
   mkdir -p "$a/master"
   aname=$("$gen" bbs "$a/master/FILES.BBS" 70000 10000000)
   "$gen" rdc "$a/master/FILES.RDC" 200000 >/dev/null
-  # The named file gets a record too, at the end of the list.
-  printf '%s' "$aname" | head -c 12 >"$a/record"
-  truncate -s 12 "$a/record"
-  printf '\x07\x00\x00\x00' >>"$a/record"
-  cat "$a/record" >>"$a/master/FILES.RDC"
+  # The generated records carry the entries' names: the file's record is among
+  # them, once (a second one would make copy and move refuse the file).
   head -c 64K /dev/urandom >"$a/master/file"
   for size in big small; do
     count=99999
@@ -318,7 +315,7 @@ if [ "$only" = all ] || [ "$only" = area ]; then
   restore() {
     echo "cp $a/master/FILES.BBS $a/master/FILES.RDC $a/$1-src/ && cp $a/master/FILES.BBS $a/master/FILES.RDC $a/$1-dst/ && cp $a/master/file $a/$1-src/$aname && rm -f $a/$1-dst/$aname && sync $a/$1-src $a/$1-dst"
   }
-  grep -q "ReqDLCnt: 7" <($dv show "$a/big-src" "$aname") || { echo "compare.sh: $aname has no record" >&2; exit 2; }
+  grep -q "ReqDLCnt: [0-9]" <($dv show "$a/big-src" "$aname") || { echo "compare.sh: $aname has no record" >&2; exit 2; }
 
   hf_rounds "$work/area-show.csv" 3 -N --warmup 3 --runs "$runs" \
     -n big "$dv show $a/big-src $aname" \

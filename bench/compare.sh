@@ -260,7 +260,7 @@ copy_rows() {
   echo "copy of a 1 GiB file with the progress line on a terminal ($fs_type)"
   # script(1) gives both sides a terminal; the line must really be drawn.
   local tty_line
-  tty_line=$(script -qec "$dv copy BIG.DAT $c/src $c/dv" /dev/null | tr '\r' '\n' | grep -c ' left' || true)
+  tty_line=$(script -qec "$dv_en copy BIG.DAT $c/src $c/dv" /dev/null | tr '\r' '\n' | grep -c ' left' || true)
   if [ "$tty_line" -ge 1 ]; then verdict=ok; else verdict=MISSED; failed=1; fi
   copy_extra_rows+=("progress line drawn under script: $tty_line times  $verdict")
   prep_dv="rm -f $c/dv/BIG.DAT && sync $c/dv"

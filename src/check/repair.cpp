@@ -14,6 +14,7 @@
 #include "catalog/replace.h"
 #include "check/line_scanner.h"
 #include "check/list_compare.h"
+#include "check/repair_journal.h"
 #include "platform/buffered.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -655,7 +656,9 @@ RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir,
     throw platform::IoError("lock", locks.path,
                             locks.error == ECANCELED ? platform::kErrorStopped : locks.error);
   }
+  check::RepairJournal journaled(fs, dir);
   AreaRepair(fs, dir, request, outcome).Run();
+  journaled.Commit();
   return outcome;
 }
 

@@ -151,6 +151,20 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   Check(static_cast<bool>(out), "cannot write " + path);
 }
 
+std::string WrittenBy(const std::string& path,
+                      const std::function<void(platform::BufferedWriter&)>& write) {
+  {
+    platform::OpenResult out = FileLayer().CreateExclusive(path);
+    Check(out.ok(), "cannot create " + path);
+    platform::BufferedWriter writer(out.file);
+    write(writer);
+    writer.Flush();
+  }
+  std::string bytes = ReadFile(path);
+  FileLayer().TryRemove(path);
+  return bytes;
+}
+
 std::string ReadFile(const std::string& path) {
   if (!OnDisk()) {
     std::optional<std::string> bytes = Memory().ReadFile(path);

@@ -7,12 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalog/context.h"
 #include "catalog/description_list.h"
 #include "platform/buffered.h"
 #include "platform/file_system.h"
@@ -87,6 +87,10 @@ class Scratch {
 void WriteFile(const std::string& path, std::string_view bytes);
 /// The whole content; stops the run when it cannot be read.
 std::string ReadFile(const std::string& path);
+/// The bytes `write` writes into a new file at `path`, which goes again: a
+/// list's new content, as a command prepares it from the lists it opened.
+std::string WrittenBy(const std::string& path,
+                      const std::function<void(platform::BufferedWriter&)>& write);
 bool Exists(const std::string& path);
 /// The names in a directory.
 std::set<std::string> Names(const std::string& dir);
@@ -108,8 +112,6 @@ class LoggingList : public catalog::DescriptionList {
 struct Area {
   explicit Area(const std::string& settings_path)
       : settings(fs, settings::SettingsLocation{settings_path, false}) {}
-
-  catalog::Context context() { return {fs, settings, {upper, lower}}; }
 
   platform::FileSystem& fs = FileLayer();
   settings::SettingsFile settings;

@@ -452,7 +452,7 @@ EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& sett
                           const RenameRequest& request) {
   platform::CatalogueScope scope;
   RenameCommand command(fs, settings, request);
-  if (command.Check() && command.Prepare() && command.Leftovers()) command.Apply();
+  RunPhases(command);
   return command.result();
 }
 
@@ -627,7 +627,7 @@ EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& 
                               const DescribeRequest& request) {
   platform::CatalogueScope scope;
   DescribeCommand command(fs, settings, request);
-  if (command.Check() && command.Prepare() && command.Leftovers()) command.Apply();
+  RunPhases(command);
   return command.result();
 }
 

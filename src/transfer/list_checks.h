@@ -112,6 +112,16 @@ Result RunUntilSettled(Run run, Changed changed) {
   }
 }
 
+/// Runs a command's phases in their order, each as far as the one before lets
+/// it go on: Check (every file and list, locked), Prepare (everything it will
+/// write, in hidden files of ours), Leftovers (leftover temporary lists and our
+/// stale files beside the lists it changes), Apply (the steps, then Commit or
+/// Rollback). A phase that refuses says so in the command's result.
+template <typename Command>
+void RunPhases(Command& command) {
+  if (command.Check() && command.Prepare() && command.Leftovers()) command.Apply();
+}
+
 /// Rolls the transaction back and raises the current exception again, with
 /// what could not be undone added to its message. Call only from a handler.
 [[noreturn]] void RethrowAfterUndo(Transaction& transaction);

@@ -1025,7 +1025,7 @@ TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile
       {request.name}, request.source_dir, request.target_dir, request.move, request.progress};
   const OneFile one{request.found};
   TransferBatch batch(fs, settings, one_request, &one);
-  if (batch.Check() && batch.Prepare() && batch.Leftovers()) batch.Apply();
+  RunPhases(batch);
   // Both lists are cleared at the start and then get the one line.
   const BatchFileResult& file = batch.file();
   TransferResult result;
@@ -1044,7 +1044,7 @@ DeleteResult DeleteFileOnce(platform::FileSystem& fs, const DeleteRequest& reque
       {request.name}, request.dir, request.prefix, request.progress};
   const OneFile one{request.found};
   DeleteBatch batch(fs, one_request, &one);
-  if (batch.Check() && batch.Prepare() && batch.Leftovers()) batch.Apply();
+  RunPhases(batch);
   // The deleting pane's list is cleared at the start; the other is left alone.
   const BatchFileResult& file = batch.file();
   DeleteResult result;
@@ -1068,14 +1068,14 @@ BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& 
                               const BatchTransferRequest& request) {
   platform::CatalogueScope scope;
   TransferBatch batch(fs, settings, request, nullptr);
-  if (batch.Check() && batch.Prepare() && batch.Leftovers()) batch.Apply();
+  RunPhases(batch);
   return batch.Finish();
 }
 
 BatchResult DeleteFilesOnce(platform::FileSystem& fs, const BatchDeleteRequest& request) {
   platform::CatalogueScope scope;
   DeleteBatch batch(fs, request, nullptr);
-  if (batch.Check() && batch.Prepare() && batch.Leftovers()) batch.Apply();
+  RunPhases(batch);
   return batch.Finish();
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "catalog/bbs_reader.h"
 #include "catalog/messages.h"
@@ -164,23 +163,6 @@ bool CopyFBBSDesc(File& source, File& target, const TextEnd& target_end,
   const bool found = copy_lines();
   target.SeekTo(target_end.offset);
   platform::CopyRest(target, out);
-  return found;
-}
-
-std::vector<bool> FindEntries(File& list, const std::vector<std::string>& names) {
-  std::vector<bool> found(names.size(), false);
-  const std::vector<std::string> folded = FoldedCatalogueNames(names);
-  const EntryNames entries(folded);
-  BbsReader reader(list);
-  std::set<std::string, std::less<>> seen;
-  while (reader.NextLine()) {
-    const std::string_view entry = entries.Match(reader.head());
-    if (!entry.empty()) seen.emplace(entry);
-  }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string one = FoldedCatalogueName(names[i]);
-    found[i] = !one.empty() && seen.contains(one);
-  }
   return found;
 }
 

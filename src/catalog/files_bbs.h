@@ -51,9 +51,6 @@ bool CopyFBBSDesc(platform::File& source, platform::File& target, const TextEnd&
                   const std::vector<std::string>& names, std::string_view prefix,
                   platform::BufferedWriter& out);
 
-/// Which of `names` have an entry line in an open list, read from where it
-/// stands, in one pass: element i belongs to names[i].
-std::vector<bool> FindEntries(platform::File& list, const std::vector<std::string>& names);
 /// The line numbers (from 1) of the entry lines of each of `names` in an open
 /// list, read from where it stands, in one pass: element i belongs to names[i].
 /// More than one means the file is entered more than once.

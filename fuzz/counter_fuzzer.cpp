@@ -162,13 +162,14 @@ void Run(const Input& input) {
     CheckBytes(*match, std::string_view(bytes.data(), bytes.size()), "the record found");
     platform::File to;
     if (has_target) to = area.fs.OpenExistingOrThrow(target_dir + "/" + list_name);
-    const bool whole_list = has_target && target.size() % kRecord != 0;
+    const std::string before = has_target ? target : std::string();
+    const bool whole_list = before.size() % kRecord != 0;
     const std::string written = WrittenBy(target_dir + ".new", [&](platform::BufferedWriter& out) {
       catalog::CopyRDC({*first}, to, whole_list, out);
     });
-    const std::size_t whole = WholeRecords(target);
-    const std::string expected_target = target.substr(0, whole) + *match + target.substr(whole);
-    CheckBytes(expected_target, whole_list ? written : target + written, "target after the copy");
+    const std::size_t whole = WholeRecords(before);
+    const std::string expected_target = before.substr(0, whole) + *match + before.substr(whole);
+    CheckBytes(expected_target, whole_list ? written : before + written, "target after the copy");
   }
   Check(Names(target_dir) == target_names, "files of the target after the copy");
   CheckBytes(source, ReadFile(list_path), "source after the copy");

@@ -201,15 +201,6 @@ std::set<std::string> Names(const std::string& dir) {
   return names;
 }
 
-std::vector<std::string> ReplacedBoth(std::string_view line) {
-  std::string text(line);
-  return {"upper clear", "lower clear", "upper: " + text, "lower: " + text};
-}
-
-std::string Problem(std::string_view code) {
-  return "Problem bei Dateizugriff an Stelle " + std::string(code) + " !";
-}
-
 std::string CatalogueSpelling(std::string_view canonical, unsigned variant) {
   std::string name(canonical);
   for (std::size_t i = 0; i < name.size(); ++i) {

@@ -168,10 +168,6 @@ std::vector<std::string> SortedNames(TestArea& area, const std::string& dir) {
   return names;
 }
 
-std::vector<std::string> ReplacedBoth(std::string_view line) {
-  return {"upper clear", "lower clear", "upper: " + std::string(line), "lower: " + std::string(line)};
-}
-
 platform::FileSystem::FaultHook CountOperations(std::shared_ptr<int> count) {
   return [count](platform::FsOp, const std::string&) {
     ++*count;

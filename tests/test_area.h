@@ -93,10 +93,6 @@ class TestArea {
   FakeList lower{"lower", log};
 };
 
-/// The log a reported failure leaves: both lists cleared, then the line in the
-/// upper list and then in the lower.
-std::vector<std::string> ReplacedBoth(std::string_view line);
-
 /// The bytes `write` writes, as a command prepares a list's new content from
 /// the lists it opened.
 std::string WrittenBy(TestArea& area, const std::function<void(platform::BufferedWriter&)>& write);

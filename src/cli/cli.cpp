@@ -15,6 +15,7 @@
 #include "cli/command_support.h"
 #include "cli/edit_commands.h"
 #include "cli/interrupt.h"
+#include "l10n/command_line.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -82,9 +83,7 @@ int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& t
          const std::string& dir, const std::string& name) {
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);
-  RequireFile(fs, dir, name);
-  if (transfer::IsOwnList(name))
-    throw UsageError(name + " is a list of the area, not one of its files: " + dir);
+  RequireAreaFile(fs, dir, name);
   const transfer::ShowResult shown =
       transfer::ShowFile(fs, {dir, name, settings.GetContinuationPrefix()});
   PrintLines(shown.lines, terminal.out);
@@ -97,10 +96,12 @@ void PrintConfig(const settings::Settings& s, std::ostream& out) {
   if (s.LongDescChar != settings::kNoLongDescChar) {
     long_desc = platform::Cp850ToUtf8(std::string(1, static_cast<char>(s.LongDescChar)));
   }
-  out << "LongDesc-Char: " << long_desc << '\n'
-      << "Spaces vorweg: " << s.SpaceCount << '\n'
-      << "Startverzeichnis 1: " << s.StartDir1 << '\n'
-      << "Startverzeichnis 2: " << s.StartDir2 << '\n';
+  const l10n::Language language = l10n::CurrentLanguage();
+  for (const std::string& line :
+       {"LongDesc char: " + long_desc, "Leading spaces: " + std::to_string(s.SpaceCount),
+        "Start directory 1: " + s.StartDir1, "Start directory 2: " + s.StartDir2}) {
+    out << l10n::CommandLineText(line, language) << '\n';
+  }
 }
 
 int Config(settings::SettingsFile& settings, Terminal& terminal) {
@@ -143,7 +144,7 @@ int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Termin
   }
   if (std::optional<settings::EntryRule> failed = settings::FirstFailedRule(entries)) {
     return refuse("rule " + std::to_string(static_cast<int>(*failed)) + ": " +
-                  std::string(settings::RuleDescription(*failed)));
+                  platform::Cp850ToUtf8(l10n::Localize(settings::RuleDescription(*failed))));
   }
   // A start directory given now must be one: a mistyped path would only show
   // at the window's next start.
@@ -250,7 +251,9 @@ GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& termin
 int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSystem& fs) {
   const GlobalOptions options = TakeGlobalOptions(args, terminal);
   if (options.help) {
-    terminal.out << kUsage;
+    terminal.out << (l10n::CurrentLanguage() == l10n::Language::kGerman
+                         ? l10n::GermanCommandLineUsage()
+                         : kUsage);
     return kExitDone;
   }
   if (options.version) {
@@ -343,6 +346,8 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
       fs.SetSemaphores({});
     }
   } observer{fs};
+  // What goes to standard error is said in the user's language.
+  TranslatedLines translated(terminal.err, l10n::CurrentLanguage());
   try {
     const int status = Dispatch(args, terminal, fs);
     return status == kExitReported && terminal.busy ? kExitBusy : status;

@@ -20,13 +20,10 @@ namespace dorventa::cli {
 
 namespace {
 
-std::string Shown(std::string_view cp850_line) { return platform::Cp850ToUtf8(l10n::Localize(cp850_line)); }
-
-// The outcome of an edit: its line on standard output, the causes on standard
-// error, and the exit status.
+// The outcome of an edit: done, its line on standard output; failed, its
+// reason on standard error. And the exit status.
 int Finish(const transfer::EditResult& result, Terminal& terminal) {
-  terminal.out << Shown(result.line) << '\n';
-  PrintProblems(result.problems, terminal);
+  PrintOutcome(result.ok(), {result.line}, result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -38,7 +35,11 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
     terminal.err << "dorventa-cli: interrupted, nothing changed\n";
     return InterruptedExitStatus();
   }
-  PrintLines(result.upper.lines, terminal.out);
+  // Standard output says how many went; each file that did not goes to
+  // standard error with its reason, one line each.
+  if (result.outcome == transfer::BatchOutcome::kDone && !result.upper.lines.empty()) {
+    PrintLines({result.upper.lines.front()}, terminal.out);
+  }
   if (result.outcome == transfer::BatchOutcome::kFailed) {
     terminal.err << "dorventa-cli: " << ErrorLine(*result.failure) << '\n';
     return kExitIoError;
@@ -49,8 +50,7 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
   }
   for (const transfer::BatchFileResult& file : result.files) {
     if (file.done) continue;
-    terminal.err << "dorventa-cli: " << file.name << ": " << Shown(file.reason) << '\n';
-    PrintProblems(file.problems, terminal);
+    PrintRefusal(file.name, {file.reason}, file.problems, terminal);
   }
   return result.ok() ? kExitDone : kExitReported;
 }
@@ -81,27 +81,16 @@ bool Confirmed(Terminal& terminal, const std::string& dir, const std::vector<std
     return false;
   }
   if (!several) {
-    terminal.err << "Datei " << names.front() << " in " << dir << " l\xC3\xB6schen? [j/N] "
-                 << std::flush;
+    terminal.err << "Delete file " << names.front() << " in " << dir << "? [y/N] " << std::flush;
   } else {
-    terminal.err << names.size() << " Dateien in " << dir << ":\n";
+    terminal.err << names.size() << " files in " << dir << ":\n";
     for (const std::string& name : names) terminal.err << "  " << name << '\n';
-    terminal.err << names.size() << " Dateien l\xC3\xB6schen? [j/N] " << std::flush;
+    terminal.err << "Delete " << names.size() << " files? [y/N] " << std::flush;
   }
   std::string answer;
   if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
   terminal.err << "dorventa-cli: not deleted\n";
   return false;
-}
-
-// The outcome of a command of one file: the upper (the deleting) pane's lines
-// on standard output, the causes and an error box's text on standard error.
-int FinishOne(const std::vector<std::string>& lines, const std::string& error_box,
-              const std::vector<catalog::Problem>& problems, bool ok, Terminal& terminal) {
-  PrintLines(lines, terminal.out);
-  if (!error_box.empty()) terminal.err << Shown(error_box) << '\n';
-  PrintProblems(problems, terminal);
-  return ok ? kExitDone : kExitReported;
 }
 
 int TransferOne(const transfer::BatchTransferRequest& batch, Terminal& terminal,
@@ -115,7 +104,8 @@ int TransferOne(const transfer::BatchTransferRequest& batch, Terminal& terminal,
   request.progress = running.progress();
   const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
   running.Finish(result.ok());
-  return FinishOne(result.upper.lines, {}, result.problems, result.ok(), terminal);
+  PrintOutcome(result.ok(), result.upper.lines, result.problems, terminal);
+  return result.ok() ? kExitDone : kExitReported;
 }
 
 int DeleteOne(const transfer::BatchDeleteRequest& batch, bool yes, Terminal& terminal,
@@ -129,7 +119,12 @@ int DeleteOne(const transfer::BatchDeleteRequest& batch, bool yes, Terminal& ter
   request.progress = running.progress();
   const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
   running.Finish(result.ok());
-  return FinishOne(result.pane.lines, result.error_box, result.problems, result.ok(), terminal);
+  if (!result.error_box.empty()) {
+    PrintRefusal({}, {result.error_box}, result.problems, terminal);
+  } else {
+    PrintOutcome(result.ok(), result.pane.lines, result.problems, terminal);
+  }
+  return result.ok() ? kExitDone : kExitReported;
 }
 
 }  // namespace
@@ -186,7 +181,7 @@ int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& t
   transfer::BatchTransferRequest request;
   request.names = several ? ExpandNames(names, terminal.in) : names;
   if (request.names.empty()) return kExitDone;
-  RequireFiles(fs, from, request.names);
+  for (const std::string& name : request.names) RequireAreaFile(fs, from, name);
   request.source_dir = from;
   request.target_dir = to;
   request.move = move;

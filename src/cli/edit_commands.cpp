@@ -194,7 +194,7 @@ int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& t
 
 int RunDelete(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
               platform::FileSystem& fs, settings::SettingsFile& settings) {
-  if (operands.size() < 2) throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes]");
+  if (operands.size() < 2) throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes] [--permanently]");
   const std::string& dir = operands.front();
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);

@@ -16,7 +16,7 @@ std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& 
   for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
     if (!entry.is_directory) names.push_back(std::move(entry.name));
   }
-  std::sort(names.begin(), names.end(), NameOrder());
+  SortNames(names);
   return names;
 }
 
@@ -24,7 +24,8 @@ std::vector<std::string> ListFiles(const std::string& dir) {
   return ListFiles(platform::DefaultFileSystem(), dir);
 }
 
-void PlainCommandRunner::Run(std::string_view, const std::function<void(platform::Progress&)>& work) {
+void PlainCommandRunner::Run(std::string_view,
+                             const std::function<void(platform::Progress&)>& work) {
   platform::Progress progress;
   work(progress);
 }
@@ -88,7 +89,9 @@ bool PlainFileList::AddToSelection(const std::string& name) {
   return true;
 }
 
-void PlainFileList::SelectAll() { selected_.assign(names_.size(), true); }
+void PlainFileList::SelectAll() {
+  selected_.assign(names_.size(), true);
+}
 
 std::string WithoutTrailingSlash(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

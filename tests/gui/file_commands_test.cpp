@@ -15,11 +15,14 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "catalog/messages.h"
 #include "gui_support.h"
+#include "journal/recorder.h"
 #include "platform/io_error.h"
 #include "platform/progress.h"
 #include "ui/qt/command_runner.h"
@@ -49,7 +52,9 @@ namespace {
 
 constexpr int kFiles = 50;
 
-QString FileName(int i) { return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0')); }
+QString FileName(int i) {
+  return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0'));
+}
 
 std::vector<std::string> Texts(std::initializer_list<std::string> lines) {
   return lines;
@@ -63,7 +68,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
   void ClickWith(FileListBox* files, int row, Qt::KeyboardModifiers modifiers) {
     const QModelIndex index = files->model()->index(row, 0);
     files->scrollTo(index);
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers, files->visualRect(index).center());
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
+                      files->visualRect(index).center());
   }
 
  private slots:
@@ -85,6 +91,38 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QVERIFY(OpenWindow());
   }
   void cleanup() { CloseWindow(); }
+
+  // Moving through a list by clicks and keys reads the directory's names
+  // once, however many files it shows on the way (lists under another case
+  // than their own are found only by reading the names); any other key, and
+  // the next move reads them anew.
+  void browsingReadsTheNamesOnce() {
+    window_.reset();
+    QVERIFY(::rename(Upper("FILES.BBS").c_str(), Upper("files.bbs").c_str()) == 0);
+    QVERIFY(::rename(Upper("FILES.RDC").c_str(), Upper("files.rdc").c_str()) == 0);
+    QVERIFY(OpenWindow());
+    FileListBox* files = Files(true);
+    auto listings = std::make_shared<int>(0);
+    area_->fs.SetFaultHook([listings](platform::FsOp op, const std::string&) {
+      if (op == platform::FsOp::List) ++*listings;
+      return 0;
+    });
+    QVERIFY(ClickFile(true, FileName(0)));
+    QCOMPARE(Counter(true)->text(), QString("0"));
+    for (int i = 1; i <= 5; ++i) {
+      QTest::keyClick(files, Qt::Key_Down);
+      QCOMPARE(files->SelectedName().value_or(""), FileName(i).toStdString());
+      QCOMPARE(Counter(true)->text(), QString::number(i));
+    }
+    QVERIFY(ClickFile(true, FileName(10)));
+    QCOMPARE(Counter(true)->text(), QString("10"));
+    QCOMPARE(*listings, 1);
+    QTest::keyClick(files, Qt::Key_Escape);
+    QTest::keyClick(files, Qt::Key_Up);
+    QCOMPARE(Counter(true)->text(), QString("9"));
+    QCOMPARE(*listings, 2);
+    area_->fs.SetFaultHook(nullptr);
+  }
 
   // -------------------------------------------------------------------------
   // The runner
@@ -126,7 +164,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
         progress.Start(1000000, 3);
         progress.FileDone();
         QMetaObject::invokeMethod(
-            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); }, Qt::QueuedConnection);
+            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); },
+            Qt::QueuedConnection);
         loop_ran = turn.wait_for(patience) == std::future_status::ready;
         while (!progress.StopRequested() && std::chrono::steady_clock::now() < give_up) {
           progress.Advance(100);
@@ -160,7 +199,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     runner.Run("Kopieren", [&](platform::Progress&) { ran = true; });
     QVERIFY(ran);
     try {
-      runner.Run("L\u00f6schen", [](platform::Progress&) { throw platform::IoError("remove", "/y", EIO); });
+      runner.Run("L\u00f6schen",
+                 [](platform::Progress&) { throw platform::IoError("remove", "/y", EIO); });
       QFAIL("the work's error was lost");
     } catch (const platform::IoError& error) {
       QCOMPARE(error.error_number(), EIO);
@@ -311,6 +351,48 @@ class FileCommandsTest : public QObject, public WindowFixture {
   // -------------------------------------------------------------------------
   // Keys and the context menu
 
+  // "Rückgängig" (Ctrl+Z) takes a delete back out of the trash with its entry
+  // and record, and the context menu names the command it takes back.
+  void ctrlZTakesADeleteBackAndTheMenuNamesIt() {
+    const std::string state = area_->upper() + "/../state";
+    dorventa::journal::SetJournalPath(state + "/journal");
+    const std::optional<std::string> bbs = ReadBytes(Upper("FILES.BBS"));
+    const std::optional<std::string> rdc = ReadBytes(Upper("FILES.RDC"));
+    FileListBox* files = Files(true);
+    ClickRow(*files, 0);
+    ModalDriver driver;
+    driver.Then("MsgBox", [&](QWidget& box) { Click(box.findChild<QPushButton*>("BitButton1")); });
+    driver.Start();
+    QTest::keyClick(files, Qt::Key_Delete);
+    QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!Exists(Upper("F00.ZIP")), kPatienceMs);
+    auto* menu = Find<QMenu>(window_.get(), "FileListBox1Menu");
+    QWidget* viewport = files->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
+    // The window's own actions, offered by the menu of each list.
+    auto entry = [menu](const char* name) -> QAction* {
+      for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name)) return action;
+      }
+      return nullptr;
+    };
+    QVERIFY(entry("UndoCommand") != nullptr && entry("RedoCommand") != nullptr);
+    QCOMPARE(entry("UndoCommand")->text(),
+             QStringLiteral("R\u00fcckg\u00e4ngig: L\u00f6schen F00.ZIP"));
+    QCOMPARE(entry("RedoCommand")->text(), QStringLiteral("Wiederholen"));
+    QCOMPARE(entry("UndoCommand")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    entry("UndoCommand")->trigger();
+    menu->close();
+    QTRY_VERIFY_WITH_TIMEOUT(Exists(Upper("F00.ZIP")), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), kFiles + 2, kPatienceMs);
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), rdc);
+    dorventa::journal::SetJournalPath({});
+  }
+
   void contextMenuOffersEveryCommandWithItsKey() {
     auto* menu = Find<QMenu>(window_.get(), "FileListBox1Menu");
     QVERIFY(menu != nullptr);
@@ -321,13 +403,16 @@ class FileCommandsTest : public QObject, public WindowFixture {
       names << action->objectName();
       keys << action->shortcut().toString();
     }
-    QCOMPARE(names, QStringList({"CopyFiles", "MoveFiles", "DeleteFiles", "RenameFile",
-                                 "EditDescription", "CheckArea"}));
-    QCOMPARE(keys, QStringList({"F5", "F6", "Del", "F2", "Return", ""}));
+    QCOMPARE(names, QStringList({"CopyFiles", "MoveFiles", "DeleteFiles", "DeleteFilesForGood",
+                                 "RenameFile", "EditDescription", "UndoCommand", "RedoCommand",
+                                 "CheckArea"}));
+    QCOMPARE(keys,
+             QStringList({"F5", "F6", "Del", "Shift+Del", "F2", "Return", "Ctrl+Z", "Ctrl+Y", ""}));
     FileListBox* files = Files(true);
     auto open_menu = [&] {
       QWidget* viewport = files->viewport();
-      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              viewport->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(viewport, &event);
     };
     // Without a selection the file commands are off; the check is not.
@@ -415,7 +500,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QVERIFY(fixed_pitch);
     QVERIFY2(problem.contains(QStringLiteral("\u20ac")), qPrintable(problem));
     const std::string bbs = *ReadBytes(Upper("FILES.BBS"));
-    QVERIFY(bbs.find("F09.ZIP      Gr\x81\xE1" "e\r\n   |zweite\r\n") != std::string::npos);
+    QVERIFY(bbs.find("F09.ZIP      Gr\x81\xE1"
+                     "e\r\n   |zweite\r\n") != std::string::npos);
   }
 };
 

@@ -19,12 +19,10 @@
 
 #include "bench_data.h"
 #include "catalog/bbs_reader.h"
-#include "catalog/context.h"
-#include "catalog/description_list.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
+#include "platform/buffered.h"
 #include "platform/file_system.h"
-#include "settings/settings_file.h"
 
 namespace {
 
@@ -41,12 +39,6 @@ fs::path BaseDirectory() {
   if (const char* dir = std::getenv("TMPDIR"); dir != nullptr && *dir != '\0') return dir;
   return "/tmp";
 }
-
-class NullList : public catalog::DescriptionList {
- public:
-  void Clear() override {}
-  void Append(std::string_view) override {}
-};
 
 // The lists, written once per run into a fresh directory that goes with the program.
 class Lists {
@@ -94,25 +86,26 @@ class Lists {
   }
 };
 
-// A directory of its own for one benchmark that rewrites, with a settings file.
+// A directory of its own for one benchmark that writes a list's new content,
+// as a command prepares it in a hidden file of its own.
 struct Scratch {
   fs::path dir;
-  settings::SettingsFile settings;
-  NullList upper, lower;
-  catalog::Context context;
 
-  explicit Scratch(const char* name)
-      : dir(Lists::Get().root / name),
-        settings(platform::DefaultFileSystem(), {(Lists::Get().root / "KALDURIN.INI").string(), false}),
-        context{platform::DefaultFileSystem(), settings, {upper, lower}} {
+  explicit Scratch(const char* name) : dir(Lists::Get().root / name) {
     fs::create_directories(dir);
-    settings::Settings record;
-    record.LongDescChar = '|';
-    record.SpaceCount = 31;
-    settings.StoreSettings(record);
   }
-  void Restore(const fs::path& master, const char* list) const {
-    fs::copy_file(master, dir / list, fs::copy_options::overwrite_existing);
+  // Writes the new content from `list` into a fresh file of the scratch directory.
+  template <typename Write>
+  void Rewrite(const fs::path& list, Write write) const {
+    platform::FileSystem& files = platform::DefaultFileSystem();
+    platform::File source = files.OpenExistingOrThrow(list.string());
+    const std::string path = (dir / "new").string();
+    files.TryRemove(path);
+    platform::OpenResult out = files.CreateExclusive(path);
+    if (!out.ok()) throw std::runtime_error("cannot create " + path);
+    platform::BufferedWriter writer(out.file);
+    write(source, writer);
+    writer.Flush();
   }
 };
 
@@ -190,32 +183,29 @@ void BM_FindRDC(benchmark::State& state) {
 }
 BENCHMARK(BM_FindRDC)->Unit(benchmark::kMillisecond);
 
-void BM_RemoveFBBSEntry(benchmark::State& state) {
+void BM_DelFBBSDesc(benchmark::State& state) {
   Lists& lists = Lists::Get();
   Scratch scratch("remove");
   for (auto _ : state) {
-    state.PauseTiming();
-    scratch.Restore(lists.bbs_master, "FILES.BBS");
-    state.ResumeTiming();
-    catalog::RemovalOutcome outcome =
-        catalog::RemoveFBBSEntry(platform::DefaultFileSystem(), scratch.dir.string(), lists.bbs_name, lists.prefix);
-    if (outcome != catalog::RemovalOutcome::kRemoved) state.SkipWithError("the removal failed");
+    scratch.Rewrite(lists.bbs_master, [&](platform::File& list, platform::BufferedWriter& out) {
+      catalog::DelFBBSDesc(list, {lists.bbs_name}, lists.prefix, out);
+    });
   }
   SetBytes(state, lists.bbs_size);
 }
-BENCHMARK(BM_RemoveFBBSEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelFBBSDesc)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFBBSDesc(benchmark::State& state) {
   Lists& lists = Lists::Get();
   Scratch scratch("copy");
+  platform::File no_target;
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(scratch.dir / "FILES.BBS");
-    state.ResumeTiming();
-    if (catalog::CopyFBBSDesc(scratch.context, lists.bbs_name, lists.area.string(), scratch.dir.string()) !=
-        catalog::kDone) {
-      state.SkipWithError("the copy failed");
-    }
+    bool found = false;
+    scratch.Rewrite(
+        lists.area / "FILES.BBS", [&](platform::File& source, platform::BufferedWriter& out) {
+          found = catalog::CopyFBBSDesc(source, no_target, {}, {lists.bbs_name}, lists.prefix, out);
+        });
+    if (!found) state.SkipWithError("the entry was not found");
   }
   // The whole source list is scanned: a file may have more than one entry.
   SetBytes(state, lists.bbs_size);
@@ -226,12 +216,9 @@ void BM_DelRDC(benchmark::State& state) {
   Lists& lists = Lists::Get();
   Scratch scratch("delrdc");
   for (auto _ : state) {
-    state.PauseTiming();
-    scratch.Restore(lists.rdc_master, "FILES.RDC");
-    state.ResumeTiming();
-    if (catalog::DelRDC(scratch.context, lists.rdc_name, scratch.dir.string()) != catalog::kDone) {
-      state.SkipWithError("the removal failed");
-    }
+    scratch.Rewrite(lists.rdc_master, [&](platform::File& list, platform::BufferedWriter& out) {
+      catalog::DelRDC(list, {lists.rdc_name}, out);
+    });
   }
   SetBytes(state, lists.rdc_size);
 }

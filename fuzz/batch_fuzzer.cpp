@@ -1,6 +1,6 @@
-// The passes over a list for several files at once, as the commands over many
-// files use them, against the rules written out the plain way: the removal of
-// a set's entries (and, for one name, the removal for one file), the lines
+// The passes over a list for several files at once, as the commands use them,
+// against the rules written out the plain way: the removal of a set's entries
+// (DelFBBSDesc), the lines
 // copied for a set (the entries of any of the names, in the order of the list),
 // and for FILES.RDC the removal of the set's records (as one removal after the
 // other) and the first record of each name.
@@ -142,23 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> names = NamesOf(input.Field(1));
   const std::string counters(input.Field(2));
 
-  // Removing the set's entries; for one name, as the removal for one file.
+  // Removing the set's entries.
   const ListText text = ReadListText(list);
   const std::string at_once = Through(list, [&](platform::File& in, platform::BufferedWriter& out) {
-    catalog::WriteWithoutEntries(in, names, prefix, out);
+    catalog::DelFBBSDesc(in, names, prefix, out);
   });
   CheckBytes(Removed(list, text, names, prefix), at_once, "the list without the set's entries");
-  if (names.size() == 1) {
-    const std::string single = Through(list, [&](platform::File& in, platform::BufferedWriter& out) {
-      catalog::WriteWithoutEntry(in, names.front(), prefix, out);
-    });
-    CheckBytes(single, at_once, "the list without the one name's entries");
-  }
 
-  // Copying the set's entries: those of any name, in the order of the list.
+  // Copying the set's entries (to a target without a list): those of any
+  // name, in the order of the list.
   bool written = false;
+  platform::File no_target;
   const std::string copied = Through(list, [&](platform::File& in, platform::BufferedWriter& out) {
-    written = catalog::WriteEntryLines(in, names, prefix, out, [] {});
+    written = catalog::CopyFBBSDesc(in, no_target, {}, names, prefix, out);
   });
   CheckBytes(CopiedLines(text, names, prefix), copied, "the set's entry lines");
   Check(written == !copied.empty(), "whether entry lines were written");
@@ -167,13 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // first record of each name as a lookup of that name finds it.
   std::string records_one_by_one = counters;
   for (const std::string& name : names) {
-    records_one_by_one = Through(records_one_by_one, [&](platform::File& in, platform::BufferedWriter& out) {
-      catalog::WriteWithoutRecords(in, name, out);
-    });
+    records_one_by_one =
+        Through(records_one_by_one, [&](platform::File& in, platform::BufferedWriter& out) {
+          catalog::DelRDC(in, {name}, out);
+        });
   }
-  const std::string records_at_once = Through(counters, [&](platform::File& in, platform::BufferedWriter& out) {
-    catalog::WriteWithoutRecords(in, names, out);
-  });
+  const std::string records_at_once = Through(
+      counters,
+      [&](platform::File& in, platform::BufferedWriter& out) { catalog::DelRDC(in, names, out); });
   CheckBytes(records_one_by_one, records_at_once, "the counter list without the set's records");
 
   const std::string& dir = Scratch::Get().Reset();
@@ -183,7 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(firsts.size() == names.size(), "one lookup per name");
   for (std::size_t i = 0; i < names.size(); ++i) {
     rdc.SeekTo(0);
-    const std::optional<catalog::RDCRecord> one = catalog::FindFirstRecord(rdc, names[i]);
+    const std::optional<catalog::RDCRecord> one =
+        catalog::FindFirstRecords(rdc, {names[i]}).front();
     Check(one.has_value() == firsts[i].has_value(), "a record found for the set as for the name");
     if (one) {
       Check(one->FileName == firsts[i]->FileName && one->ReqDLCnt == firsts[i]->ReqDLCnt,

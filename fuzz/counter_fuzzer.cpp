@@ -1,4 +1,5 @@
-// The counter list: the record key, FindRDC, CopyRDC and DelRDC against the
+// The counter list: the record key, FindRDC, and the new content that a copy
+// (FindFirstRecords and CopyRDC) and a removal (DelRDC) write, against the
 // record rules written out the plain way. A trailing fragment of fewer than 16
 // bytes is ignored by the lookup and the copy, written back unchanged at the end
 // by the removal, and kept behind a record that a copy adds.
@@ -148,57 +149,45 @@ void Run(const Input& input) {
   Check(Names(source_dir) == source_names, "files after the lookup");
   check_decoy("lookup");
 
-  // The copy.
-  catalog::Result copied = catalog::CopyRDC(area.context(), name, source_dir, target_dir);
-  std::string expected_target = target;
-  if (!has_source) {
-    Check(copied == catalog::kFailed, "copy result without a source list");
-    Check(area.log == std::vector<std::string>{"upper: " + Problem("CRDC-1")}, "copy message");
-  } else {
-    Check(copied == catalog::kDone, "copy result");
-    Check(area.log.empty(), "the copy reported something");
-    if (match) {
-      if (has_target) {
-        std::size_t whole = WholeRecords(target);
-        expected_target = target.substr(0, whole) + *match + target.substr(whole);
-      } else {
-        expected_target = *match;
-        target_names.insert("FILES.RDC");
-      }
-    }
+  if (!has_source) return;  // a copy or removal without a source list is refused before it writes
+
+  // The copy: the source's first record of the name, appended to the target,
+  // or behind the target's last whole record where it ends in a fragment.
+  const std::string list_path = source_dir + "/" + list_name;
+  platform::File from = area.fs.OpenExistingOrThrow(list_path);
+  const std::optional<catalog::RDCRecord> first = catalog::FindFirstRecords(from, {name}).front();
+  Check(first.has_value() == match.has_value(), "whether the copy finds a record");
+  if (first) {
+    const std::array<char, catalog::kRecordSize> bytes = first->Encode();
+    CheckBytes(*match, std::string_view(bytes.data(), bytes.size()), "the record found");
+    platform::File to;
+    if (has_target) to = area.fs.OpenExistingOrThrow(target_dir + "/" + list_name);
+    const std::string before = has_target ? target : std::string();
+    const bool whole_list = before.size() % kRecord != 0;
+    const std::string written = WrittenBy(target_dir + ".new", [&](platform::BufferedWriter& out) {
+      catalog::CopyRDC({*first}, to, whole_list, out);
+    });
+    const std::size_t whole = WholeRecords(before);
+    const std::string expected_target = before.substr(0, whole) + *match + before.substr(whole);
+    CheckBytes(expected_target, whole_list ? written : before + written, "target after the copy");
   }
   Check(Names(target_dir) == target_names, "files of the target after the copy");
-  if (!target_names.empty()) {
-    const std::string& target_list = has_target ? list_name : *target_names.begin();
-    CheckBytes(expected_target, ReadFile(target_dir + "/" + target_list), "target after the copy");
-  }
-  if (has_source) CheckBytes(source, ReadFile(source_dir + "/" + list_name), "source after the copy");
+  CheckBytes(source, ReadFile(list_path), "source after the copy");
   check_decoy("copy");
 
-  // The removal.
-  area.log.clear();
-  catalog::Result deleted = catalog::DelRDC(area.context(), name, source_dir);
-  if (!has_source) {
-    Check(deleted == catalog::kFailed, "removal result without a list");
-    Check(area.log == ReplacedBoth(Problem("DRDC-1")), "removal message without a list");
-  } else if (stale == 2) {
-    Check(deleted == catalog::kFailed, "removal result beside a stale temporary list");
-    Check(area.log == ReplacedBoth(Problem("DRDC-2")), "removal message beside a stale temporary list");
-    CheckBytes(source, ReadFile(source_dir + "/" + list_name), "list beside a stale temporary list");
-    CheckBytes(stale_content, ReadFile(source_dir + "/" + temp_name), "the stale temporary list");
-  } else {
-    Check(deleted == catalog::kDone, "removal result");
-    Check(area.log.empty(), "the removal reported something");
-    std::string expected;
-    std::size_t whole = WholeRecords(source);
-    for (std::size_t at = 0; at < whole; at += kRecord) {
-      std::string_view record = std::string_view(source).substr(at, kRecord);
-      if (!key || record.substr(0, 12) != *key) expected += record;
-    }
-    expected += source.substr(whole);
-    CheckBytes(expected, ReadFile(source_dir + "/" + list_name), "list after the removal");
-    source_names.erase(temp_name);
+  // The removal: every record of the name goes, the fragment stays at the end.
+  from.SeekTo(0);
+  const std::string after = WrittenBy(source_dir + ".new", [&](platform::BufferedWriter& out) {
+    catalog::DelRDC(from, {name}, out);
+  });
+  std::string expected;
+  std::size_t whole = WholeRecords(source);
+  for (std::size_t at = 0; at < whole; at += kRecord) {
+    std::string_view record = std::string_view(source).substr(at, kRecord);
+    if (!key || record.substr(0, 12) != *key) expected += record;
   }
+  expected += source.substr(whole);
+  CheckBytes(expected, after, "list after the removal");
   Check(Names(source_dir) == source_names, "files after the removal");
   check_decoy("removal");
 }

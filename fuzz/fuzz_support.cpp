@@ -151,6 +151,20 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   Check(static_cast<bool>(out), "cannot write " + path);
 }
 
+std::string WrittenBy(const std::string& path,
+                      const std::function<void(platform::BufferedWriter&)>& write) {
+  {
+    platform::OpenResult out = FileLayer().CreateExclusive(path);
+    Check(out.ok(), "cannot create " + path);
+    platform::BufferedWriter writer(out.file);
+    write(writer);
+    writer.Flush();
+  }
+  std::string bytes = ReadFile(path);
+  FileLayer().TryRemove(path);
+  return bytes;
+}
+
 std::string ReadFile(const std::string& path) {
   if (!OnDisk()) {
     std::optional<std::string> bytes = Memory().ReadFile(path);
@@ -185,15 +199,6 @@ std::set<std::string> Names(const std::string& dir) {
     names.insert(entry.path().filename().string());
   }
   return names;
-}
-
-std::vector<std::string> ReplacedBoth(std::string_view line) {
-  std::string text(line);
-  return {"upper clear", "lower clear", "upper: " + text, "lower: " + text};
-}
-
-std::string Problem(std::string_view code) {
-  return "Problem bei Dateizugriff an Stelle " + std::string(code) + " !";
 }
 
 std::string CatalogueSpelling(std::string_view canonical, unsigned variant) {

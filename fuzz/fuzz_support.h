@@ -7,13 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalog/context.h"
-#include "catalog/description_list.h"
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
@@ -87,43 +86,22 @@ class Scratch {
 void WriteFile(const std::string& path, std::string_view bytes);
 /// The whole content; stops the run when it cannot be read.
 std::string ReadFile(const std::string& path);
+/// The bytes `write` writes into a new file at `path`, which goes again: a
+/// list's new content, as a command prepares it from the lists it opened.
+std::string WrittenBy(const std::string& path,
+                      const std::function<void(platform::BufferedWriter&)>& write);
 bool Exists(const std::string& path);
 /// The names in a directory.
 std::set<std::string> Names(const std::string& dir);
 
-/// A description list that keeps every call in a log shared by both panes, as
-/// "<pane> clear" or "<pane>: <line>".
-class LoggingList : public catalog::DescriptionList {
- public:
-  LoggingList(std::string pane, std::vector<std::string>& log) : pane_(std::move(pane)), log_(log) {}
-  void Clear() override { log_.push_back(pane_ + " clear"); }
-  void Append(std::string_view line) override { log_.push_back(pane_ + ": " + std::string(line)); }
-
- private:
-  std::string pane_;
-  std::vector<std::string>& log_;
-};
-
-/// The file layer, a settings file and both lists, for one run.
+/// The file layer and a settings file, for one run.
 struct Area {
   explicit Area(const std::string& settings_path)
       : settings(fs, settings::SettingsLocation{settings_path, false}) {}
 
-  catalog::Context context() { return {fs, settings, {upper, lower}}; }
-
   platform::FileSystem& fs = FileLayer();
   settings::SettingsFile settings;
-  std::vector<std::string> log;
-  LoggingList upper{"upper", log};
-  LoggingList lower{"lower", log};
 };
-
-/// The log that a reported failure leaves: both lists cleared, then the line in
-/// the upper list and then in the lower.
-std::vector<std::string> ReplacedBoth(std::string_view line);
-
-/// "Problem bei Dateizugriff an Stelle <code> !"
-std::string Problem(std::string_view code);
 
 /// The catalogue's name under which a run creates it: the canonical upper case
 /// or one of two other spellings, which the operations must find and keep.

@@ -1,12 +1,13 @@
-// The copy of a description entry (CopyFBBSDesc) and both removals
-// (DelFBBSDesc and RemoveFBBSEntry, the delete command's), against the rules
-// written out the plain way. Beyond the exact bytes, each run checks that no
+// The copy of a description entry (CopyFBBSDesc) and the removal
+// (DelFBBSDesc, with the settings' prefix and with any bytes as the prefix), as
+// the commands write a list's new content, against the rules written out the
+// plain way. Beyond the exact bytes, each run checks that no
 // byte is lost: the target of a copy keeps all its old bytes, a removal keeps
 // every line that is neither an entry line of the name nor one that starts with
 // the prefix, and the bytes from a text-ending Ctrl-Z on stay as they were.
 //
 // Input: 7 header bytes, then the fields name, source list, target list,
-// removal prefix (for RemoveFBBSEntry), content of a stale temporary list.
+// removal prefix (for the second removal), content of a stale temporary list.
 //   byte 0: bits 0-1 the spelling of FILES.BBS and FILESNEW.BBS (3: with a decoy
 //           FILES.BBS in small letters beside the source list); bit 2 no source
 //           list; bit 3 no target list; bits 4-5 and 6-7 a stale FILESNEW.BBS in
@@ -25,7 +26,6 @@
 
 #include "catalog/files_bbs.h"
 #include "fuzz_support.h"
-#include "platform/io_error.h"
 
 namespace dorventa::fuzz {
 namespace {
@@ -155,48 +155,30 @@ struct Side {
   }
 };
 
-void CheckCopy(Area& area, Side& source, Side& target, const std::string& name,
+// The copy's new content of the target list from the source list as built
+// (a copy without a source list is refused before anything is written): the
+// lines alone, appended, or in front of a text-ending Ctrl-Z the whole list.
+void CheckCopy(Area& area, const Side& source, const Side& target, const std::string& name,
                const std::string& folded_name, const std::string& prefix) {
-  std::optional<catalog::Result> result;
-  bool raised = false;
-  try {
-    result = catalog::CopyFBBSDesc(area.context(), name, source.dir, target.dir);
-  } catch (const platform::IoError&) {
-    raised = true;
+  if (!source.has_list) return;
+  platform::File from = area.fs.OpenExistingOrThrow(source.list_path);
+  platform::File to;
+  catalog::TextEnd end;
+  if (target.has_list) {
+    to = area.fs.OpenExistingOrThrow(target.list_path);
+    end = catalog::FindTextEnd(to);
   }
-
-  // A missing target list is created first, under the canonical name.
-  std::string expected_target = target.list;
-  std::set<std::string> target_names = target.NamesBefore();
-  if (!target.has_list) target_names.insert("FILES.BBS");
-  bool expect_raise = false;
-  std::vector<std::string> expected_log;
-  catalog::Result expected_result = catalog::kDone;
-
-  if (!source.has_list) {
-    expected_result = catalog::kFailed;
-    expected_log = ReplacedBoth(Problem("CFB-1"));
-  } else if (!folded_name.empty()) {
-    std::string copied = CopiedLines(source.text, folded_name, prefix);
-    if (target.text.ends_at_ctrl_z && target.has_list) {
-      // Goes through FILESNEW.BBS, which must not hold content.
-      if (target.stale == Stale::kContent) {
-        expect_raise = true;
-      } else {
-        expected_target = Appended(target.list, target.text, copied);
-        target_names.erase(target.temp_path.substr(target.dir.size() + 1));
-      }
-    } else {
-      expected_target = Appended(target.list, target.text, copied);
-    }
-  }
-
-  Check(raised == expect_raise, expect_raise ? "the copy did not raise" : "the copy raised");
-  if (!raised) Check(result == expected_result, "copy result");
-  Check(area.log == expected_log, "copy messages");
-  const std::string target_list_path =
-      target.has_list ? target.list_path : target.dir + "/FILES.BBS";
-  std::string actual_target = ReadFile(target_list_path);
+  bool went = false;
+  const std::string written = WrittenBy(target.dir + ".new", [&](platform::BufferedWriter& out) {
+    went = catalog::CopyFBBSDesc(from, to, end, {name}, prefix, out);
+  });
+  const std::string actual_target = !went           ? target.list
+                                    : end.at_ctrl_z ? written
+                                                    : target.list + written;
+  const std::string expected_target =
+      folded_name.empty()
+          ? target.list
+          : Appended(target.list, target.text, CopiedLines(source.text, folded_name, prefix));
   CheckBytes(expected_target, actual_target, "target list after the copy");
   // Whatever was appended, the target keeps all its old bytes: its text in
   // front, the Ctrl-Z and what follows it at the end.
@@ -206,42 +188,24 @@ void CheckCopy(Area& area, Side& source, Side& target, const std::string& name,
             std::string_view(actual_target).starts_with(old_target.substr(0, old_end)) &&
             std::string_view(actual_target).ends_with(old_target.substr(old_end)),
         "the target lost some of its old bytes");
-  Check(Names(target.dir) == target_names, "files of the target directory after the copy");
-  if (target.stale == Stale::kContent) {
-    CheckBytes(target.stale_content, ReadFile(target.temp_path), "stale temporary list of the target");
-  }
-  if (source.has_list) CheckBytes(source.list, ReadFile(source.list_path), "source list after the copy");
-  Check(Names(source.dir) == source.NamesBefore(), "files of the source directory after the copy");
+  CheckBytes(source.list, ReadFile(source.list_path), "source list after the copy");
   source.CheckDecoy("copy");
 }
 
-// Runs a removal on the source side as built and checks the outcome. `remove`
-// returns the outcome as RemoveFBBSEntry names it.
-template <typename Remove>
-void CheckRemoval(const Side& source, const std::string& folded_name, const std::string& prefix,
-                  Remove remove, std::string_view what) {
-  catalog::RemovalOutcome outcome = remove();
-  source.CheckDecoy(what);
-  std::set<std::string> names = source.NamesBefore();
-  if (!source.has_list) {
-    Check(outcome == catalog::RemovalOutcome::kNoList, std::string(what) + ": no list");
-    Check(Names(source.dir) == names, std::string(what) + ": files after a missing list");
-    return;
-  }
-  if (source.stale == Stale::kContent) {
-    Check(outcome == catalog::RemovalOutcome::kNoTemporaryList, std::string(what) + ": stale temporary list");
-    CheckBytes(source.list, ReadFile(source.list_path), std::string(what) + ": list beside a stale temporary list");
-    CheckBytes(source.stale_content, ReadFile(source.temp_path), std::string(what) + ": the stale temporary list");
-    Check(Names(source.dir) == names, std::string(what) + ": files beside a stale temporary list");
-    return;
-  }
-  Check(outcome == catalog::RemovalOutcome::kRemoved, std::string(what) + ": removed");
-  std::string after = ReadFile(source.list_path);
+// The removal's new content of the source list as built.
+void CheckRemoval(Area& area, const Side& source, const std::string& name,
+                  const std::string& folded_name, const std::string& prefix,
+                  std::string_view what) {
+  if (!source.has_list) return;
+  platform::File list = area.fs.OpenExistingOrThrow(source.list_path);
+  const std::string after = WrittenBy(source.dir + ".new", [&](platform::BufferedWriter& out) {
+    catalog::DelFBBSDesc(list, {name}, prefix, out);
+  });
   CheckBytes(Removed(source.list, source.text, folded_name, prefix), after,
              std::string(what) + ": list after the removal");
   CheckNothingLost(source.list, source.text, after, folded_name, prefix);
-  names.erase(source.temp_path.substr(source.dir.size() + 1));
-  Check(Names(source.dir) == names, std::string(what) + ": files after the removal");
+  CheckBytes(source.list, ReadFile(source.list_path), std::string(what) + ": the list itself");
+  source.CheckDecoy(what);
 }
 
 void Run(const Input& input) {
@@ -293,30 +257,10 @@ void Run(const Input& input) {
 
   Area area(root + "/KALDURIN.INI");
   CheckCopy(area, source, target, name, folded_name, prefix);
-
-  // The move's removal, with the prefix from the settings file.
-  area.log.clear();
-  catalog::Result del_result = catalog::kDone;
-  CheckRemoval(
-      source, folded_name, prefix,
-      [&] {
-        del_result = catalog::DelFBBSDesc(area.context(), name, source.dir);
-        if (area.log == ReplacedBoth(Problem("DFB-1"))) return catalog::RemovalOutcome::kNoList;
-        if (area.log == ReplacedBoth(Problem("DFB-2"))) return catalog::RemovalOutcome::kNoTemporaryList;
-        Check(area.log.empty(), "DelFBBSDesc reported something else");
-        return catalog::RemovalOutcome::kRemoved;
-      },
-      "DelFBBSDesc");
-  Check(del_result == (area.log.empty() ? catalog::kDone : catalog::kFailed), "DelFBBSDesc result");
-
-  // The delete command's removal, on the list as it was, with a prefix of any bytes.
-  scratch.Reset();
-  source.dir = scratch.Dir("source");
-  source.Build();
-  CheckRemoval(
-      source, folded_name, removal_prefix,
-      [&] { return catalog::RemoveFBBSEntry(area.fs, source.dir, name, removal_prefix); },
-      "RemoveFBBSEntry");
+  // The move's removal, with the prefix from the settings file, and the
+  // delete's, whose prefix the front end read: any bytes.
+  CheckRemoval(area, source, name, folded_name, prefix, "removal");
+  CheckRemoval(area, source, name, folded_name, removal_prefix, "removal with any prefix");
 }
 
 }  // namespace

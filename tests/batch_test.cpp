@@ -117,7 +117,7 @@ TEST_P(BatchTest, LeavesTheAreasAsSingleCommandsWould) {
       result = transfer::TransferFiles(area.fs, area.settings,
                                        {chosen, batch_from, batch_to, kind == Kind::kMove, nullptr});
     }
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << (result.failure ? result.failure->what() : "");
     EXPECT_EQ(result.succeeded(), chosen.size());
     EXPECT_EQ(testing::Differences(Snapshot(single_from), Snapshot(batch_from)), "");
     EXPECT_EQ(testing::Differences(Snapshot(single_to), Snapshot(batch_to)), "");
@@ -366,7 +366,7 @@ TEST_F(BatchRunTest, ManyMoreFilesThanDescriptorsGo) {
   const transfer::BatchResult result =
       transfer::TransferFiles(area.fs, area.settings, {names, from, to, false, nullptr});
   setrlimit(RLIMIT_NOFILE, &before);
-  EXPECT_TRUE(result.ok()) << result.error;
+  EXPECT_TRUE(result.ok()) << (result.failure ? result.failure->what() : "");
   EXPECT_EQ(result.succeeded(), names.size());
 }
 

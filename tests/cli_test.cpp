@@ -738,6 +738,46 @@ TEST_F(CliFaultTest, FileThatVanishesDuringTheCommandIsAnInputOutputError) {
   EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
 }
 
+// A failure that ends a command reads the same whichever command or path it
+// comes from: one file's command, a batch that was taken back, a check.
+TEST_F(CliFaultTest, EveryInputOutputErrorIsSaidInOneFormat) {
+  const auto bbs = area.Read(up, "FILES.BBS");
+  struct Row {
+    const char* what;
+    platform::FsOp op;
+    std::string path;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Row rows[] = {
+      {"one file's delete",
+       platform::FsOp::Remove,
+       up + "/FILE.ZIP",
+       {"delete", up, "FILE.ZIP", "--yes", "--permanently"},
+       up + "/FILE.ZIP: Input/output error (remove)"},
+      {"a batch's delete",
+       platform::FsOp::Rename,
+       up + "/OTHER.ZIP",
+       {"delete", up, "FILE.ZIP", "OTHER.ZIP", "--yes", "--permanently"},
+       up + "/OTHER.ZIP: Input/output error (rename)"},
+      {"a check", platform::FsOp::List, up, {"check", up}, up + ": Input/output error (list)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FailOn(row.op, row.path, EIO);
+    const Outcome o = Run(row.args);
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_EQ(o.status, 3);
+    const std::size_t at = o.err.rfind("dorventa-cli: ");
+    EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at),
+              "dorventa-cli: " + row.said + "\n")
+        << o.err;
+    EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
+    EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+    EXPECT_TRUE(area.Exists(up, "OTHER.ZIP"));
+  }
+}
+
 TEST_F(CliFaultTest, ConfigSetThatFailsMidwayLeavesTheOldSettings) {
   const std::optional<std::string> before = testing::ReadBytes(area.settings_path());
   for (platform::FsOp op : {platform::FsOp::Create, platform::FsOp::Write, platform::FsOp::Sync,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,17 +14,15 @@
 #include "platform/paths.h"
 #include "test_area.h"
 #include "test_names.h"
+#include "transfer/operations.h"
 
 namespace dorventa::transfer {
 namespace {
 
-using catalog::kDone;
-using catalog::kFailed;
 using platform::FsOp;
 using platform::IoError;
 using testing::FailNth;
 using testing::MakeReadOnly;
-using testing::ReplacedBoth;
 using testing::TestArea;
 
 // Bytes of every value, line ends and Ctrl-Z among them, in no regular order.
@@ -39,6 +38,17 @@ std::string Content(std::size_t size) {
   return bytes;
 }
 
+// A copy of FILE.ZIP from `source` to `target` without entries: the live copy
+// of a file's bytes, TransferBatch::CopyFDatei.
+TransferResult CopyAlone(TestArea& area, const std::string& source, const std::string& target) {
+  TransferRequest request;
+  request.name = "FILE.ZIP";
+  request.source_dir = source;
+  request.target_dir = target;
+  request.found = CatalogueFlags{false, false};
+  return TransferFile(area.fs, area.settings, request);
+}
+
 class CopySizeTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(CopySizeTest, CopiesEveryByte) {
@@ -48,29 +58,19 @@ TEST_P(CopySizeTest, CopiesEveryByte) {
   const std::string target = area.Dir("target");
   const std::string content = Content(size);
   area.Write(source, "FILE.ZIP", content);
-  EXPECT_EQ(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), kDone);
+  EXPECT_TRUE(CopyAlone(area, source, target).ok());
   const std::optional<std::string> copied = area.Read(target, "FILE.ZIP");
   ASSERT_TRUE(copied);
   EXPECT_EQ(copied->size(), size);
   EXPECT_TRUE(*copied == content);
   EXPECT_TRUE(*area.Read(source, "FILE.ZIP") == content) << "the source stays";
-  EXPECT_TRUE(area.log.empty());
+  EXPECT_EQ(area.fs.ListNames(target), std::vector<std::string>{"FILE.ZIP"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          ::testing::Values(0u, 1u, 4095u, 4096u, 4097u, 8192u, 3u * 4096u,
                                            (1u << 20) + 123u, 5u * (1u << 20)),
                          testing::NamedBy([](std::size_t size) { return std::to_string(size) + " bytes"; }));
-
-TEST(CopyFDatei, TargetNameMayDifferAndNeedsNoRegardToCase) {
-  TestArea area;
-  const std::string source = area.Dir("source");
-  const std::string target = area.Dir("target");
-  area.Write(source, "file.zip", "abc");
-  EXPECT_EQ(CopyFDatei(area.context(), "file.zip", source, "Other.Zip", target), kDone);
-  EXPECT_EQ(area.fs.ListNames(target), std::vector<std::string>{"Other.Zip"});
-  EXPECT_EQ(*area.Read(target, "Other.Zip"), "abc");
-}
 
 TEST(CopyFDatei, ReportsCfd1WhenTheSourceCannotBeOpened) {
   struct Case {
@@ -79,8 +79,6 @@ TEST(CopyFDatei, ReportsCfd1WhenTheSourceCannotBeOpened) {
   };
   const Case cases[] = {
       {"missing source", [](TestArea&, const std::string&) {}},
-      {"read-only source",
-       [](TestArea& area, const std::string& source) { MakeReadOnly(area.Write(source, "FILE.ZIP", "abc")); }},
       {"directory in place of the source",
        [](TestArea& area, const std::string&) { area.Dir("source/FILE.ZIP"); }},
   };
@@ -89,43 +87,49 @@ TEST(CopyFDatei, ReportsCfd1WhenTheSourceCannotBeOpened) {
     const std::string source = area.Dir("source");
     const std::string target = area.Dir("target");
     c.prepare(area, source);
-    area.upper.Append("old");
-    area.lower.Append("old");
-    area.log.clear();
-    EXPECT_EQ(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), kFailed) << c.what;
-    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle CFD-1 !")) << c.what;
-    EXPECT_EQ(area.upper.lines(),
-              std::vector<std::string>{catalog::messages::FileAccessProblem(catalog::messages::Location::CFD1)});
-    EXPECT_EQ(area.lower.lines(), area.upper.lines());
+    const TransferResult result = CopyAlone(area, source, target);
+    EXPECT_EQ(result.outcome, TransferOutcome::kCopyFailed) << c.what;
+    const std::vector<std::string> cfd1{
+        catalog::messages::FileAccessProblem(catalog::messages::Location::CFD1)};
+    EXPECT_EQ(result.upper.lines, cfd1) << c.what;
+    EXPECT_EQ(result.lower.lines, cfd1) << c.what;
     EXPECT_TRUE(area.fs.ListNames(target).empty()) << c.what << ": no target is created";
   }
 }
 
+// What stands under the name in the target: a writable file keeps its line,
+// anything else is CFD-2; the target stays as it was.
 TEST(CopyFDatei, ReportsCfd2WhenTheTargetCannotBeCreated) {
+  const std::string cfd2 = catalog::messages::FileAccessProblem(catalog::messages::Location::CFD2);
+  const std::string exists(catalog::messages::kTargetExists);
   struct Case {
     const char* what;
     void (*prepare)(TestArea& area, const std::string& target);
     bool target_dir_exists;
+    std::string line;
   };
   const Case cases[] = {
-      {"missing target directory", [](TestArea&, const std::string&) {}, false},
-      {"existing file", [](TestArea& area, const std::string& target) { area.Write(target, "FILE.ZIP", "keep"); },
-       true},
+      {"missing target directory", [](TestArea&, const std::string&) {}, false, cfd2},
+      {"existing file",
+       [](TestArea& area, const std::string& target) { area.Write(target, "FILE.ZIP", "keep"); },
+       true, exists},
       {"existing read-only file",
-       [](TestArea& area, const std::string& target) { MakeReadOnly(area.Write(target, "FILE.ZIP", "keep")); },
-       true},
+       [](TestArea& area, const std::string& target) {
+         MakeReadOnly(area.Write(target, "FILE.ZIP", "keep"));
+       },
+       true, cfd2},
       {"link to a file in place of the target",
        [](TestArea& area, const std::string& target) {
          std::string victim = area.Write(area.Dir("elsewhere"), "victim", "keep");
          ASSERT_EQ(::symlink(victim.c_str(), platform::JoinPath(target, "FILE.ZIP").c_str()), 0);
        },
-       true},
+       true, exists},
       {"dangling link in place of the target",
        [](TestArea& area, const std::string& target) {
          std::string nowhere = platform::JoinPath(area.root(), "nowhere");
          ASSERT_EQ(::symlink(nowhere.c_str(), platform::JoinPath(target, "FILE.ZIP").c_str()), 0);
        },
-       true},
+       true, cfd2},
   };
   for (const Case& c : cases) {
     TestArea area;
@@ -133,8 +137,9 @@ TEST(CopyFDatei, ReportsCfd2WhenTheTargetCannotBeCreated) {
     const std::string target = c.target_dir_exists ? area.Dir("target") : area.root() + "/missing";
     area.Write(source, "FILE.ZIP", "new content");
     c.prepare(area, target);
-    EXPECT_EQ(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), kFailed) << c.what;
-    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle CFD-2 !")) << c.what;
+    const TransferResult result = CopyAlone(area, source, target);
+    EXPECT_FALSE(result.ok()) << c.what;
+    EXPECT_EQ(result.upper.lines, std::vector<std::string>{c.line}) << c.what;
     EXPECT_EQ(*area.Read(source, "FILE.ZIP"), "new content");
     if (c.target_dir_exists) {
       EXPECT_EQ(area.fs.ListNames(target).size(), 1u) << c.what;
@@ -151,20 +156,27 @@ TEST(CopyFDatei, ReportsCfd2WhenTheTargetCannotBeCreated) {
   }
 }
 
-TEST(CopyFDatei, FailedCopyRemovesThePartialTarget) {
+// A fault hook that fails the n-th operation of kind `op` on a path that
+// holds `part`.
+platform::FileSystem::FaultHook FailNthWithin(int n, FsOp op, std::string part) {
+  auto seen = std::make_shared<int>(0);
+  return [=](FsOp at, const std::string& path) {
+    if (at != op || path.find(part) == std::string::npos) return 0;
+    return ++*seen == n ? ENOSPC : 0;
+  };
+}
+
+TEST(CopyFDatei, FailedCopyRaisesAndLeavesNoPartialFile) {
   struct Case {
     const char* what;
     FsOp op;
     int n;
-    std::string suffix;
+    std::string part;
   };
   const std::vector<Case> cases = {
-      {"first write", FsOp::Write, 1, "/target/FILE.ZIP"},
-      {"second write", FsOp::Write, 2, "/target/FILE.ZIP"},
+      {"first write", FsOp::Write, 1, "/target/.dorventa-"},
+      {"second write", FsOp::Write, 2, "/target/.dorventa-"},
       {"read", FsOp::Read, 1, "/source/FILE.ZIP"},
-      {"sync of the copy", FsOp::Sync, 1, "/target/FILE.ZIP"},
-      {"close of the copy", FsOp::Close, 1, "/target/FILE.ZIP"},
-      {"sync of the directory", FsOp::Sync, 1, "/target"},
   };
   const std::string content = Content((1u << 20) + 5);
   for (const Case& c : cases) {
@@ -172,16 +184,17 @@ TEST(CopyFDatei, FailedCopyRemovesThePartialTarget) {
     const std::string source = area.Dir("source");
     const std::string target = area.Dir("target");
     area.Write(source, "FILE.ZIP", content);
-    area.fs.SetFaultHook(FailNth(c.n, ENOSPC, c.op, c.suffix));
-    EXPECT_THROW(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), IoError) << c.what;
-    EXPECT_FALSE(area.Exists(target, "FILE.ZIP")) << c.what << ": no file of the wrong length stays";
+    area.fs.SetFaultHook(FailNthWithin(c.n, c.op, c.part));
+    EXPECT_THROW(CopyAlone(area, source, target), IoError) << c.what;
+    area.fs.SetFaultHook(nullptr);
+    EXPECT_TRUE(area.fs.ListNames(target).empty())
+        << c.what << ": no file of the wrong length stays";
     EXPECT_TRUE(*area.Read(source, "FILE.ZIP") == content) << c.what;
-    EXPECT_TRUE(area.log.empty()) << c.what;
   }
 }
 
 // The clean-up goes through the file layer too, so its fault hook sees it.
-TEST(CopyFDatei, PartialTargetIsRemovedThroughTheFileLayer) {
+TEST(CopyFDatei, PartialCopyIsRemovedThroughTheFileLayer) {
   TestArea area;
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
@@ -189,15 +202,19 @@ TEST(CopyFDatei, PartialTargetIsRemovedThroughTheFileLayer) {
   std::vector<std::string> removed;
   area.fs.SetFaultHook([&](FsOp op, const std::string& path) {
     if (op == FsOp::Remove) removed.push_back(path);
-    return op == FsOp::Write ? ENOSPC : 0;
+    return op == FsOp::Write && path.find("/target/.dorventa-") != std::string::npos ? ENOSPC : 0;
   });
-  EXPECT_THROW(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), IoError);
-  EXPECT_EQ(removed, std::vector<std::string>{platform::JoinPath(target, "FILE.ZIP")});
-  EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
+  EXPECT_THROW(CopyAlone(area, source, target), IoError);
+  area.fs.SetFaultHook(nullptr);
+  ASSERT_FALSE(removed.empty());
+  for (const std::string& path : removed) {
+    EXPECT_EQ(path.rfind(platform::JoinPath(target, ".dorventa-"), 0), 0u) << path;
+  }
+  EXPECT_TRUE(area.fs.ListNames(target).empty());
 }
 
-// Fails each file operation of a copy in turn: the copy is complete, reported,
-// or raised with no target left behind.
+// Fails each file operation of a copy in turn: the copy is complete, or
+// refused or raised with no copy under the file's name.
 TEST(CopyFDatei, EveryFailingOperationLeavesACompleteCopyOrNone) {
   const std::string content = Content(10000);
   int operations = 0;
@@ -208,7 +225,7 @@ TEST(CopyFDatei, EveryFailingOperationLeavesACompleteCopyOrNone) {
     area.Write(source, "FILE.ZIP", content);
     auto count = std::make_shared<int>(0);
     area.fs.SetFaultHook(testing::CountOperations(count));
-    ASSERT_EQ(CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target), kDone);
+    ASSERT_TRUE(CopyAlone(area, source, target).ok());
     operations = *count;
   }
   ASSERT_GT(operations, 3);
@@ -219,21 +236,17 @@ TEST(CopyFDatei, EveryFailingOperationLeavesACompleteCopyOrNone) {
     const std::string target = area.Dir("target");
     area.Write(source, "FILE.ZIP", content);
     area.fs.SetFaultHook(FailNth(k, EIO));
-    bool raised = false;
-    catalog::Result result = kDone;
+    bool done = false;
     try {
-      result = CopyFDatei(area.context(), "FILE.ZIP", source, "FILE.ZIP", target);
+      done = CopyAlone(area, source, target).ok();
     } catch (const IoError&) {
-      raised = true;
     }
+    area.fs.SetFaultHook(nullptr);
     const std::optional<std::string> copied = area.Read(target, "FILE.ZIP");
-    if (!raised && result == kDone) {
+    if (done) {
       EXPECT_TRUE(copied && *copied == content);
-    } else if (!raised) {
+    } else {
       EXPECT_FALSE(copied);
-    } else if (copied) {
-      // Only a failure behind the finished copy (closing the source) leaves it.
-      EXPECT_TRUE(*copied == content) << "a target of the wrong length stays";
     }
     EXPECT_TRUE(*area.Read(source, "FILE.ZIP") == content);
   }

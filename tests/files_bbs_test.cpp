@@ -22,6 +22,7 @@
 #include "settings/settings_file.h"
 #include "test_area.h"
 #include "test_names.h"
+#include "transfer/operations.h"
 
 namespace dorventa::catalog {
 namespace {
@@ -31,7 +32,7 @@ using platform::IoError;
 using testing::CrLf;
 using testing::FailNth;
 using testing::MakeReadOnly;
-using testing::ReplacedBoth;
+using testing::SortedNames;
 using testing::TestArea;
 
 const std::string kBar31 = std::string(31, ' ') + "|";
@@ -218,12 +219,45 @@ const std::string kEntry = CrLf({"FILE.ZIP     text", "   +more", "   +"});
 const std::string kSource = CrLf({"OTHER.ZIP    x", "file.zip     text", "   +more", "   +", "OTHER2.ZIP   y",
                                   "   +not copied"});
 
+// The target's FILES.BBS once the entries of `name` went over as a copy takes
+// them: CopyFBBSDesc's lines appended to the list, or, where its text ends at
+// a Ctrl-Z, the whole list that CopyFBBSDesc wrote in its place. Where no line
+// went, the list is as it was (or still missing).
+std::optional<std::string> CopiedEntries(TestArea& area, const std::string& source,
+                                         const std::string& target, const std::string& name) {
+  platform::OpenResult from = area.fs.OpenForReading(platform::JoinPath(source, "FILES.BBS"));
+  EXPECT_TRUE(from.ok());
+  const std::optional<std::string> before = area.Read(target, "FILES.BBS");
+  platform::OpenResult to = area.fs.OpenForReading(platform::JoinPath(target, "FILES.BBS"));
+  const TextEnd end = to.ok() ? FindTextEnd(to.file) : TextEnd{};
+  const std::string prefix = area.settings.GetContinuationPrefix();
+  bool went = false;
+  const std::string written = testing::WrittenBy(area, [&](platform::BufferedWriter& out) {
+    went = CopyFBBSDesc(from.file, to.file, end, {name}, prefix, out);
+  });
+  if (!went) return before;
+  return end.at_ctrl_z ? written : before.value_or("") + written;
+}
+
+// A copy of the file `name` (made when it is not there) with its entry, as the
+// click found it, and no record.
+transfer::TransferResult CopyWithEntry(TestArea& area, const std::string& name,
+                                       const std::string& source, const std::string& target) {
+  if (!area.Exists(source, name)) area.Write(source, name, "data");
+  transfer::TransferRequest request;
+  request.name = name;
+  request.source_dir = source;
+  request.target_dir = target;
+  request.found = transfer::CatalogueFlags{true, false};
+  return transfer::TransferFile(area.fs, area.settings, request);
+}
+
 struct CopyCase {
   const char* what;
   std::string source;
   std::optional<std::string> target;  // nothing: the target has no list
   std::string name;
-  std::string expected;
+  std::optional<std::string> expected;  // nothing: the target still has no list
 };
 
 class CopyBbsTest : public ::testing::TestWithParam<CopyCase> {};
@@ -236,11 +270,8 @@ TEST_P(CopyBbsTest, AppendsTheEntryToTheTarget) {
   area.WriteFilesBbs(source, c.source);
   if (c.target) area.WriteFilesBbs(target, *c.target);
 
-  EXPECT_EQ(CopyFBBSDesc(area.context(), c.name, source, target), kDone) << c.what;
-  EXPECT_EQ(*area.Read(target, "FILES.BBS"), c.expected) << c.what;
+  EXPECT_EQ(CopiedEntries(area, source, target, c.name), c.expected) << c.what;
   EXPECT_EQ(*area.Read(source, "FILES.BBS"), c.source) << "the source never changes";
-  EXPECT_FALSE(area.Exists(target, "FILESNEW.BBS"));
-  EXPECT_TRUE(area.log.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,21 +292,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "A\r\n" + kEntry + "\x1Atail"},
         CopyCase{"in front of a Ctrl-Z that is the whole list", kSource, "\x1A", "FILE.ZIP",
                  kEntry + "\x1A"},
-        CopyCase{"only the first Ctrl-Z counts", kSource, "A\r\n\x1A" "B\x1A" "C", "FILE.ZIP",
-                 "A\r\n" + kEntry + "\x1A" "B\x1A" "C"},
-        CopyCase{"LF lines and an open last line in the source", "file.zip     text\n   +more", std::nullopt,
-                 "FILE.ZIP", CrLf({"FILE.ZIP     text", "   +more"})},
+        CopyCase{"only the first Ctrl-Z counts", kSource,
+                 "A\r\n\x1A"
+                 "B\x1A"
+                 "C",
+                 "FILE.ZIP",
+                 "A\r\n" + kEntry +
+                     "\x1A"
+                     "B\x1A"
+                     "C"},
+        CopyCase{"LF lines and an open last line in the source", "file.zip     text\n   +more",
+                 std::nullopt, "FILE.ZIP", CrLf({"FILE.ZIP     text", "   +more"})},
         CopyCase{"tab behind the name", CrLf({"file.zip\ttext"}), std::nullopt, "FILE.ZIP",
                  CrLf({"FILE.ZIP\ttext"})},
         CopyCase{"every entry, in order",
-                 CrLf({"FILE.ZIP     a", "   +a2", "X", "   +x2", "file.zip     b", "FILE.ZIP     c", "   +c2"}),
+                 CrLf({"FILE.ZIP     a", "   +a2", "X", "   +x2", "file.zip     b",
+                       "FILE.ZIP     c", "   +c2"}),
                  std::nullopt, "FILE.ZIP",
                  CrLf({"FILE.ZIP     a", "   +a2", "FILE.ZIP     b", "FILE.ZIP     c", "   +c2"})},
-        CopyCase{"only the whole name",
-                 CrLf({"README.TXT   t", "   +t2", "readme       mine", "   +m2", "README.DOC   d"}),
-                 std::nullopt, "README", CrLf({"README       mine", "   +m2"})},
+        CopyCase{
+            "only the whole name",
+            CrLf({"README.TXT   t", "   +t2", "readme       mine", "   +m2", "README.DOC   d"}),
+            std::nullopt, "README", CrLf({"README       mine", "   +m2"})},
         CopyCase{"nothing behind the source's Ctrl-Z",
-                 "FILE.ZIP     a\r\n\x1A\r\nFILE.ZIP     b\r\n", std::nullopt, "FILE.ZIP", CrLf({"FILE.ZIP     a"})},
+                 "FILE.ZIP     a\r\n\x1A\r\nFILE.ZIP     b\r\n", std::nullopt, "FILE.ZIP",
+                 CrLf({"FILE.ZIP     a"})},
         CopyCase{"long lines arrive whole",
                  CrLf({"file.zip     " + std::string(300, 'a'), "   +" + std::string(70000, 'b')}),
                  std::nullopt, "FILE.ZIP",
@@ -283,8 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"code page 850 name", CrLf({"\x84.zip        t"}), std::nullopt, "\xC3\xA4.zip",
                  CrLf({"\x84.ZIP        t"})},
         CopyCase{"no entry leaves the target as it is", kSource, "A\r\nB", "NONE.ZIP", "A\r\nB"},
-        CopyCase{"no entry creates an empty list", kSource, std::nullopt, "NONE.ZIP", ""},
-        CopyCase{"no entry leaves a Ctrl-Z target as it is", kSource, "A\x1A" "B", "NONE.ZIP", "A\x1A" "B"},
+        CopyCase{"no entry creates no list", kSource, std::nullopt, "NONE.ZIP", std::nullopt},
+        CopyCase{"no entry leaves a Ctrl-Z target as it is", kSource,
+                 "A\x1A"
+                 "B",
+                 "NONE.ZIP",
+                 "A\x1A"
+                 "B"},
         CopyCase{"the empty name copies nothing", kSource, "A\r\n", "", "A\r\n"}),
     testing::NamedBy(&CopyCase::what));
 
@@ -293,8 +339,9 @@ TEST(CopyFBBSDesc, CreatesTheTargetUnderTheUpperCaseName) {
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
   area.WriteFilesBbs(source, kSource);
-  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
-  EXPECT_EQ(area.fs.ListNames(target), std::vector<std::string>{"FILES.BBS"});
+  ASSERT_TRUE(CopyWithEntry(area, "FILE.ZIP", source, target).ok());
+  EXPECT_EQ(SortedNames(area, target), (std::vector<std::string>{"FILE.ZIP", "FILES.BBS"}));
+  EXPECT_EQ(*area.Read(target, "FILES.BBS"), kEntry);
 }
 
 TEST(CopyFBBSDesc, AppendsToATargetFoundUnderAnotherCase) {
@@ -303,8 +350,8 @@ TEST(CopyFBBSDesc, AppendsToATargetFoundUnderAnotherCase) {
   const std::string target = area.Dir("target");
   area.WriteFilesBbs(source, kSource);
   area.Write(target, "files.bbs", CrLf({"A"}));
-  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
-  EXPECT_EQ(area.fs.ListNames(target), std::vector<std::string>{"files.bbs"});
+  ASSERT_TRUE(CopyWithEntry(area, "FILE.ZIP", source, target).ok());
+  EXPECT_EQ(SortedNames(area, target), (std::vector<std::string>{"FILE.ZIP", "files.bbs"}));
   EXPECT_EQ(*area.Read(target, "files.bbs"), CrLf({"A"}) + kEntry);
 }
 
@@ -314,8 +361,8 @@ TEST(CopyFBBSDesc, EmptyPrefixCopiesTheEntryLinesOnly) {
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
   area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a", "rest of the list", "   +x", "FILE.ZIP     b"}));
-  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
-  EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", "FILE.ZIP     b"}));
+  EXPECT_EQ(CopiedEntries(area, source, target, "FILE.ZIP"),
+            CrLf({"FILE.ZIP     a", "FILE.ZIP     b"}));
 }
 
 // The prefix comes from the settings file; lines that begin with a blank go
@@ -326,34 +373,25 @@ TEST(CopyFBBSDesc, ReadsThePrefixFromTheSettingsFile) {
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
   area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a", kBar31 + "b", "   +c", "|d", "+e", "OTHER.ZIP    x", "|f"}));
-  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  ASSERT_TRUE(CopyWithEntry(area, "FILE.ZIP", source, target).ok());
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"FILE.ZIP     a", kBar31 + "b", "   +c"}));
 }
 
+// A copy whose click found an entry but whose source list is gone is refused
+// with CFB-1 in both panes, and the target list stays as it was.
 TEST(CopyFBBSDesc, ReportsCfb1WhenTheSourceListCannotBeOpened) {
-  struct Case {
-    const char* what;
-    bool source_read_only;
-    std::optional<std::string> target;
-  };
-  for (const Case& c : {Case{"missing source, missing target", false, std::nullopt},
-                        Case{"missing source, existing target", false, "A\r\nB"},
-                        Case{"read-only source", true, std::nullopt}}) {
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>(), std::optional<std::string>("A\r\nB")}) {
     TestArea area;
     const std::string source = area.Dir("source");
     const std::string target = area.Dir("target");
-    if (c.source_read_only) MakeReadOnly(area.WriteFilesBbs(source, kSource));
-    if (c.target) area.WriteFilesBbs(target, *c.target);
-    area.upper.Append("old upper line");
-    area.lower.Append("old lower line");
-    area.log.clear();
-
-    EXPECT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kFailed) << c.what;
-    EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle CFB-1 !")) << c.what;
-    EXPECT_EQ(area.upper.lines(), std::vector<std::string>{Problem(messages::Location::CFB1)});
-    EXPECT_EQ(area.lower.lines(), std::vector<std::string>{Problem(messages::Location::CFB1)});
-    // A missing target list now exists, empty; an existing one is unchanged.
-    EXPECT_EQ(area.Read(target, "FILES.BBS"), c.target.value_or("")) << c.what;
+    if (before) area.WriteFilesBbs(target, *before);
+    const transfer::TransferResult result = CopyWithEntry(area, "FILE.ZIP", source, target);
+    EXPECT_EQ(result.outcome, transfer::TransferOutcome::kRefused);
+    EXPECT_EQ(result.upper.lines, std::vector<std::string>{Problem(messages::Location::CFB1)});
+    EXPECT_EQ(result.lower.lines, std::vector<std::string>{Problem(messages::Location::CFB1)});
+    EXPECT_EQ(area.Read(target, "FILES.BBS"), before);
+    EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
   }
 }
 
@@ -363,13 +401,15 @@ TEST(CopyFBBSDesc, NeverEmptiesATargetItCannotOpen) {
   const std::string target = area.Dir("target");
   area.WriteFilesBbs(source, kSource);
   MakeReadOnly(area.WriteFilesBbs(target, CrLf({"KEEP.ZIP     me"})));
-  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(CopyWithEntry(area, "FILE.ZIP", source, target).outcome,
+            transfer::TransferOutcome::kRefused);
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), CrLf({"KEEP.ZIP     me"}));
-  EXPECT_TRUE(area.log.empty());
 
   const std::string dir_target = area.Dir("dir_target");
   area.Dir("dir_target/FILES.BBS");
-  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, dir_target), IoError);
+  EXPECT_EQ(CopyWithEntry(area, "FILE.ZIP", source, dir_target).outcome,
+            transfer::TransferOutcome::kRefused);
+  EXPECT_FALSE(area.Exists(dir_target, "FILE.ZIP"));
 }
 
 TEST(CopyFBBSDesc, StaleTemporaryListBlocksTheInsertionInFrontOfACtrlZ) {
@@ -379,15 +419,14 @@ TEST(CopyFBBSDesc, StaleTemporaryListBlocksTheInsertionInFrontOfACtrlZ) {
   area.WriteFilesBbs(source, kSource);
   area.WriteFilesBbs(target, "A\r\n\x1A");
   area.Write(target, "FILESNEW.BBS", "the only complete copy\r\n");
-  try {
-    CopyFBBSDesc(area.context(), "FILE.ZIP", source, target);
-    ADD_FAILURE() << "no error raised";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.path(), platform::JoinPath(target, "FILESNEW.BBS"));
-    EXPECT_EQ(error.error_number(), platform::kErrorStaleTemporary);
-  }
+  const transfer::TransferResult result = CopyWithEntry(area, "FILE.ZIP", source, target);
+  EXPECT_EQ(result.outcome, transfer::TransferOutcome::kRefused);
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].path, platform::JoinPath(target, "FILESNEW.BBS"));
+  EXPECT_EQ(result.problems[0].error, platform::kErrorStaleTemporary);
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), "A\r\n\x1A");
   EXPECT_EQ(*area.Read(target, "FILESNEW.BBS"), "the only complete copy\r\n");
+  EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
 }
 
 TEST(CopyFBBSDesc, TakesOverAnEmptyTemporaryListInFrontOfACtrlZ) {
@@ -397,7 +436,7 @@ TEST(CopyFBBSDesc, TakesOverAnEmptyTemporaryListInFrontOfACtrlZ) {
   area.WriteFilesBbs(source, kSource);
   area.WriteFilesBbs(target, "\x1A");
   area.Write(target, "FILESNEW.BBS", "");
-  ASSERT_EQ(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), kDone);
+  ASSERT_TRUE(CopyWithEntry(area, "FILE.ZIP", source, target).ok());
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), kEntry + "\x1A");
   EXPECT_FALSE(area.Exists(target, "FILESNEW.BBS"));
 }
@@ -410,7 +449,8 @@ TEST(CopyFBBSDesc, LinkInPlaceOfTheTemporaryListIsRefused) {
   area.WriteFilesBbs(target, "\x1A");
   const std::string elsewhere = area.Write(area.Dir("elsewhere"), "victim", "");
   ASSERT_EQ(::symlink(elsewhere.c_str(), platform::JoinPath(target, "FILESNEW.BBS").c_str()), 0);
-  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(CopyWithEntry(area, "FILE.ZIP", source, target).outcome,
+            transfer::TransferOutcome::kRefused);
   EXPECT_EQ(*testing::ReadBytes(elsewhere), "");
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), "\x1A");
 }
@@ -422,13 +462,13 @@ TEST(CopyFBBSDesc, MissingSettingsFileRaises) {
   area.WriteFilesBbs(source, kSource);
   area.WriteFilesBbs(target, "A\r\n");
   ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
-  EXPECT_THROW(CopyFBBSDesc(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_THROW(CopyWithEntry(area, "FILE.ZIP", source, target), IoError);
   EXPECT_EQ(*area.Read(target, "FILES.BBS"), "A\r\n");
 }
 
-// Fails each file operation of an insertion in front of a Ctrl-Z in turn: the
-// target list is as before or complete, or its complete new content waits in
-// FILESNEW.BBS; a FILESNEW.BBS left behind is never a partial copy.
+// Fails each file operation of a copy whose entry goes in front of a Ctrl-Z in
+// turn: the target list is as before or complete, and the source list never
+// changes.
 TEST(CopyFBBSDesc, EveryFailingOperationInFrontOfACtrlZLeavesACompleteList) {
   const std::string before = "A\r\n\x1Atail";
   struct Case {
@@ -448,12 +488,14 @@ TEST(CopyFBBSDesc, EveryFailingOperationInFrontOfACtrlZLeavesACompleteList) {
       const std::string target = area.Dir("target");
       area.WriteFilesBbs(source, kSource);
       area.WriteFilesBbs(target, before);
+      area.Write(source, c.name, "data");
       auto count = std::make_shared<int>(0);
       area.fs.SetFaultHook(testing::CountOperations(count));
-      ASSERT_EQ(CopyFBBSDesc(area.context(), c.name, source, target), kDone);
+      ASSERT_TRUE(CopyWithEntry(area, c.name, source, target).ok());
       ASSERT_EQ(*area.Read(target, "FILES.BBS"), c.after);
       operations = *count;
     }
+    ASSERT_GT(operations, 0);
     for (int k = 1; k <= operations; ++k) {
       SCOPED_TRACE(std::string(c.what) + ", failing operation " + std::to_string(k));
       TestArea area;
@@ -461,36 +503,24 @@ TEST(CopyFBBSDesc, EveryFailingOperationInFrontOfACtrlZLeavesACompleteList) {
       const std::string target = area.Dir("target");
       area.WriteFilesBbs(source, kSource);
       area.WriteFilesBbs(target, before);
+      area.Write(source, c.name, "data");
       area.fs.SetFaultHook(FailNth(k, EIO));
-      bool raised = false;
-      Result result = kDone;
+      bool done = false;
       try {
-        result = CopyFBBSDesc(area.context(), c.name, source, target);
+        done = CopyWithEntry(area, c.name, source, target).ok();
       } catch (const IoError&) {
-        raised = true;
       }
+      area.fs.SetFaultHook(nullptr);
       const std::string list = area.Read(target, "FILES.BBS").value_or("<missing>");
-      const std::optional<std::string> temporary = area.Read(target, "FILESNEW.BBS");
-      if (temporary) {
-        EXPECT_EQ(*temporary, c.after) << "a partial FILESNEW.BBS would block every later rewrite";
-      }
-      if (!raised && result == kDone) {
-        EXPECT_EQ(list, c.after);
-        EXPECT_FALSE(temporary);
-      } else if (!raised) {
-        EXPECT_EQ(area.log, ReplacedBoth("Problem bei Dateizugriff an Stelle CFB-1 !"));
-        EXPECT_EQ(list, before);
-        EXPECT_FALSE(temporary);
-      } else if (list != before && list != c.after) {
-        EXPECT_TRUE(temporary) << "the list is '" << list << "' and no copy is left";
-      }
+      EXPECT_EQ(list, done ? c.after : before);
+      EXPECT_FALSE(area.Exists(target, "FILESNEW.BBS"));
       EXPECT_EQ(*area.Read(source, "FILES.BBS"), kSource);
     }
   }
 }
 
 // ---------------------------------------------------------------------------
-// DelFBBSDesc and RemoveFBBSEntry
+// DelFBBSDesc
 
 struct RemoveCase {
   const char* what;
@@ -503,27 +533,24 @@ struct RemoveCase {
 
 class RemoveBbsTest : public ::testing::TestWithParam<RemoveCase> {};
 
+// The list a removal writes, from the list as it stands.
+std::string WithoutEntry(TestArea& area, const std::string& dir, const std::string& name) {
+  platform::OpenResult list = area.fs.OpenForReading(platform::JoinPath(dir, "FILES.BBS"));
+  EXPECT_TRUE(list.ok());
+  const std::string prefix = area.settings.GetContinuationPrefix();
+  return testing::WrittenBy(
+      area, [&](platform::BufferedWriter& out) { DelFBBSDesc(list.file, {name}, prefix, out); });
+}
+
 TEST_P(RemoveBbsTest, DelFBBSDescRewritesTheList) {
   const RemoveCase& c = GetParam();
   TestArea area;
   area.WriteSettings(c.long_desc_char, c.space_count);
   const std::string dir = area.Dir("area");
   area.WriteFilesBbs(dir, c.list);
-  EXPECT_EQ(DelFBBSDesc(area.context(), c.name, dir), kDone) << c.what;
-  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), c.expected) << c.what;
-  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
-  EXPECT_TRUE(area.log.empty());
-}
-
-TEST_P(RemoveBbsTest, RemoveFBBSEntryRewritesTheListAlike) {
-  const RemoveCase& c = GetParam();
-  TestArea area;
-  const std::string dir = area.Dir("area");
-  area.WriteFilesBbs(dir, c.list);
-  const std::string prefix = settings::ContinuationPrefix(c.long_desc_char, c.space_count);
-  EXPECT_EQ(RemoveFBBSEntry(area.fs, dir, c.name, prefix), RemovalOutcome::kRemoved) << c.what;
-  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), c.expected) << c.what;
-  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  EXPECT_EQ(WithoutEntry(area, dir, c.name), c.expected) << c.what;
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), c.list)
+      << "the list itself is replaced only by the command";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -587,42 +614,57 @@ INSTANTIATE_TEST_SUITE_P(
                    CrLf({"X"})}),
     testing::NamedBy(&RemoveCase::what));
 
-TEST(DelFBBSDesc, MissingSettingsFileRaisesBeforeTheListIsTouched) {
-  TestArea area;
-  const std::string dir = area.Dir("area");
-  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     a"}));
-  ASSERT_EQ(::unlink(area.settings_path().c_str()), 0);
-  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
-  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), CrLf({"FILE.ZIP     a"}));
-  EXPECT_TRUE(area.log.empty());
-}
-
 const std::string kRemovalList = CrLf({"A", "FILE.ZIP     a", "   +b", "B"});
 const std::string kRemovalResult = CrLf({"A", "B"});
 
-TEST(DelFBBSDesc, FailedWriteToTheTemporaryListLeavesTheListAlone) {
+// A delete of the file with its entry, as the click found it, and no record.
+transfer::DeleteResult DeleteWithEntry(TestArea& area, const std::string& dir) {
+  area.Write(dir, "FILE.ZIP", "data");
+  transfer::DeleteRequest request;
+  request.name = "FILE.ZIP";
+  request.dir = dir;
+  request.prefix = area.settings.GetContinuationPrefix();
+  request.found = transfer::CatalogueFlags{true, false};
+  return transfer::DeleteFile(area.fs, area.settings, request);
+}
+
+TEST(DelFBBSDesc, ADeleteRewritesTheListWithoutTheEntry) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFilesBbs(dir, kRemovalList);
+  ASSERT_TRUE(DeleteWithEntry(area, dir).ok());
+  EXPECT_EQ(*area.Read(dir, "FILES.BBS"), kRemovalResult);
+  EXPECT_EQ(SortedNames(area, dir), std::vector<std::string>{"FILES.BBS"});
+}
+
+TEST(DelFBBSDesc, FailedWriteOfTheNewListLeavesTheListAndTheFileAlone) {
   TestArea area;
   const std::string dir = area.Dir("area");
   area.WriteFilesBbs(dir, kRemovalList);
   area.fs.SetFaultHook(FailNth(1, ENOSPC, FsOp::Write));
-  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
+  EXPECT_THROW(DeleteWithEntry(area, dir), IoError);
+  area.fs.SetFaultHook(nullptr);
   EXPECT_EQ(*area.Read(dir, "FILES.BBS"), kRemovalList);
-  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS")) << "a partial copy must not block the next rewrite";
+  EXPECT_EQ(SortedNames(area, dir), (std::vector<std::string>{"FILE.ZIP", "FILES.BBS"}))
+      << "a partial new list must not stay behind";
 }
 
-// The partial copy is removed through the file layer, so its fault hook sees that too.
-TEST(DelFBBSDesc, PartialTemporaryListIsRemovedThroughTheFileLayer) {
+// The partial new list is removed through the file layer, so its fault hook sees that too.
+TEST(DelFBBSDesc, PartialNewListIsRemovedThroughTheFileLayer) {
   TestArea area;
   const std::string dir = area.Dir("area");
   area.WriteFilesBbs(dir, kRemovalList);
   std::vector<std::string> removed;
   area.fs.SetFaultHook([&](FsOp op, const std::string& path) {
     if (op == FsOp::Remove) removed.push_back(path);
-    return op == FsOp::Write ? ENOSPC : 0;
+    return op == FsOp::Write && path.find("/.dorventa-") != std::string::npos ? ENOSPC : 0;
   });
-  EXPECT_THROW(DelFBBSDesc(area.context(), "FILE.ZIP", dir), IoError);
-  EXPECT_EQ(removed, std::vector<std::string>{platform::JoinPath(dir, "FILESNEW.BBS")});
-  EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
+  EXPECT_THROW(DeleteWithEntry(area, dir), IoError);
+  area.fs.SetFaultHook(nullptr);
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_NE(removed[0].find(platform::JoinPath(dir, ".dorventa-")), std::string::npos)
+      << removed[0];
+  EXPECT_EQ(SortedNames(area, dir), (std::vector<std::string>{"FILE.ZIP", "FILES.BBS"}));
   EXPECT_EQ(*area.Read(dir, "FILES.BBS"), kRemovalList);
 }
 
@@ -691,82 +733,6 @@ TEST(Messages, AClickShowsTheDescriptionOrWhyThereIsNone) {
     EXPECT_EQ(shown.FBBSDescFound, row.pane.size() == 2);
     EXPECT_EQ(shown.counter.found, std::string(row.counter) == "42");
     EXPECT_TRUE(area.lower.lines().empty());
-  }
-}
-
-// The catalogue operations answer with an unsigned 16-bit number: 0 when done,
-// 1 when they failed and said so in the panes.
-TEST(Result, TheOperationsAnswerZeroWhenDoneAndOneWhenFailed) {
-  static_assert(std::is_same_v<decltype(CopyFBBSDesc(std::declval<const Context&>(), "", "", "")),
-                               std::uint16_t>);
-  static_assert(
-      std::is_same_v<decltype(DelFBBSDesc(std::declval<const Context&>(), "", "")), std::uint16_t>);
-  static_assert(
-      std::is_same_v<decltype(CopyRDC(std::declval<const Context&>(), "", "", "")), std::uint16_t>);
-  static_assert(
-      std::is_same_v<decltype(DelRDC(std::declval<const Context&>(), "", "")), std::uint16_t>);
-  struct Row {
-    const char* what;
-    bool lists;  // whether the source has FILES.BBS and FILES.RDC
-    std::function<std::uint16_t(const Context&, const std::string& source,
-                                const std::string& target)>
-        run;
-    std::uint16_t answer;
-  };
-  const Row rows[] = {
-      {"CopyFBBSDesc done", true,
-       [](const Context& c, const std::string& from, const std::string& to) {
-         return CopyFBBSDesc(c, "FILE.ZIP", from, to);
-       },
-       0},
-      {"CopyFBBSDesc without a source list", false,
-       [](const Context& c, const std::string& from, const std::string& to) {
-         return CopyFBBSDesc(c, "FILE.ZIP", from, to);
-       },
-       1},
-      {"DelFBBSDesc done", true,
-       [](const Context& c, const std::string& from, const std::string&) {
-         return DelFBBSDesc(c, "FILE.ZIP", from);
-       },
-       0},
-      {"DelFBBSDesc without a list", false,
-       [](const Context& c, const std::string& from, const std::string&) {
-         return DelFBBSDesc(c, "FILE.ZIP", from);
-       },
-       1},
-      {"CopyRDC done", true,
-       [](const Context& c, const std::string& from, const std::string& to) {
-         return CopyRDC(c, "FILE.ZIP", from, to);
-       },
-       0},
-      {"CopyRDC without a source list", false,
-       [](const Context& c, const std::string& from, const std::string& to) {
-         return CopyRDC(c, "FILE.ZIP", from, to);
-       },
-       1},
-      {"DelRDC done", true,
-       [](const Context& c, const std::string& from, const std::string&) {
-         return DelRDC(c, "FILE.ZIP", from);
-       },
-       0},
-      {"DelRDC without a list", false,
-       [](const Context& c, const std::string& from, const std::string&) {
-         return DelRDC(c, "FILE.ZIP", from);
-       },
-       1},
-  };
-  for (const Row& row : rows) {
-    TestArea area;
-    const std::string source = area.Dir("source");
-    const std::string target = area.Dir("target");
-    if (row.lists) {
-      area.WriteFilesBbs(source, CrLf({"FILE.ZIP     a"}));
-      area.WriteFilesRdc(source, {testing::RdcRecord("FILE.ZIP", 1)});
-    }
-    const std::uint16_t answer = row.run(area.context(), source, target);
-    EXPECT_EQ(answer, row.answer) << row.what;
-    // A failure says so in the upper pane; what is done says nothing.
-    EXPECT_EQ(area.upper.lines().empty(), row.answer == 0) << row.what;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "catalog/files_rdc.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "test_area.h"
 
 namespace dorventa::catalog {
@@ -23,6 +25,16 @@ const std::string kName = "FILENAME.ZIP";  // twelve bytes: no NUL in the key
 const std::vector<std::string> kNearMisses = {
     "FILENAME.ZIX", "FILENAMEXZIP", "FILENAME", "FILENAME.ZI", RdcRecord("FILENAME.ZI", 0, ' ').substr(0, 12),
     "filename.zip"};  // stored in lower case: no record of the file
+
+// The list rewritten as a removal of the file writes it (DelRDC).
+void RewriteWithoutTheFile(TestArea& area, const std::string& dir) {
+  platform::OpenResult list = area.fs.OpenForReading(platform::JoinPath(dir, "FILES.RDC"));
+  ASSERT_TRUE(list.ok());
+  const std::string kept = testing::WrittenBy(
+      area, [&](platform::BufferedWriter& out) { DelRDC(list.file, {kName}, out); });
+  list.file.Close();
+  area.Write(dir, "FILES.RDC", kept);
+}
 
 struct List {
   std::string bytes;
@@ -80,7 +92,7 @@ TEST(RecordSearch, FindsAndRemovesTheFilesRecordsWhereverTheyStand) {
           if (!match) expected += list.bytes.substr(i * kRecordSize, kRecordSize);
         }
         expected += fragment;
-        ASSERT_EQ(DelRDC(area.context(), kName, dir), kDone) << where;
+        RewriteWithoutTheFile(area, dir);
         EXPECT_TRUE(*area.Read(dir, "FILES.RDC") == expected) << where << ": every record of the file goes, no other";
 
         CounterLookup gone = FindRDC(area.fs, kName, dir);
@@ -98,7 +110,7 @@ TEST(RecordSearch, NearMissesAloneAreNoRecordOfTheFile) {
   const std::string dir = area.Dir("area");
   area.Write(dir, "FILES.RDC", bytes);
   EXPECT_EQ(FindRDC(area.fs, kName, dir).text, "n/f");
-  ASSERT_EQ(DelRDC(area.context(), kName, dir), kDone);
+  RewriteWithoutTheFile(area, dir);
   EXPECT_TRUE(*area.Read(dir, "FILES.RDC") == bytes);
 }
 

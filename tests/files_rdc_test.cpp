@@ -4,17 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalog/messages.h"
+#include "platform/buffered.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
 #include "test_names.h"
+#include "transfer/operations.h"
 
 namespace dorventa::catalog {
 namespace {
@@ -24,7 +26,6 @@ using platform::IoError;
 using testing::FailNth;
 using testing::MakeReadOnly;
 using testing::RdcRecord;
-using testing::ReplacedBoth;
 using testing::TestArea;
 
 std::string KeyBytes(const std::optional<std::array<char, kKeySize>>& key) {
@@ -177,6 +178,37 @@ TEST(FindRDC, FindsRecordsFarIntoALargeList) {
 // ---------------------------------------------------------------------------
 // CopyRDC
 
+// The target's FILES.RDC once the record of `name` went over as a copy takes
+// it: the first record of the source (FindFirstRecords) written by CopyRDC,
+// appended to the list, or, where the list ends in a fragment, the whole list
+// that CopyRDC wrote in its place. Where no record went, the list is as it was
+// (or still missing).
+std::optional<std::string> CopiedRecord(TestArea& area, const std::string& source,
+                                        const std::string& target, const std::string& name) {
+  platform::OpenResult from = area.fs.OpenForReading(platform::JoinPath(source, "FILES.RDC"));
+  EXPECT_TRUE(from.ok());
+  const std::optional<std::string> before = area.Read(target, "FILES.RDC");
+  const std::optional<RDCRecord> record = FindFirstRecords(from.file, {name}).front();
+  if (!record) return before;
+  platform::OpenResult to = area.fs.OpenForReading(platform::JoinPath(target, "FILES.RDC"));
+  const bool whole = to.ok() && to.file.Size() % kRecordSize != 0;
+  const std::string written = testing::WrittenBy(
+      area, [&](platform::BufferedWriter& out) { CopyRDC({*record}, to.file, whole, out); });
+  return whole ? written : before.value_or("") + written;
+}
+
+// A copy of the file FILE.ZIP with its record, as the click found it, and no entry.
+transfer::TransferResult CopyWithRecord(TestArea& area, const std::string& source,
+                                        const std::string& target) {
+  if (!area.Exists(source, "FILE.ZIP")) area.Write(source, "FILE.ZIP", "data");
+  transfer::TransferRequest request;
+  request.name = "FILE.ZIP";
+  request.source_dir = source;
+  request.target_dir = target;
+  request.found = transfer::CatalogueFlags{false, true};
+  return transfer::TransferFile(area.fs, area.settings, request);
+}
+
 struct CopyCase {
   const char* what;
   std::string source;
@@ -194,12 +226,9 @@ TEST_P(CopyRdcTest, AppendsTheFirstRecord) {
   const std::string target = area.Dir("target");
   area.Write(source, "FILES.RDC", c.source);
   if (c.target) area.Write(target, "FILES.RDC", *c.target);
-  EXPECT_EQ(CopyRDC(area.context(), c.name, source, target), kDone) << c.what;
-  EXPECT_EQ(area.Read(target, "FILES.RDC"), c.expected) << c.what;
+  EXPECT_EQ(CopiedRecord(area, source, target, c.name), c.expected) << c.what;
   EXPECT_EQ(*area.Read(source, "FILES.RDC"), c.source);
-  EXPECT_TRUE(area.log.empty());
 }
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyRdcTest,
     ::testing::Values(
@@ -228,23 +257,18 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"empty source list", "", std::nullopt, "FILE.ZIP", std::nullopt}),
     testing::NamedBy(&CopyCase::what));
 
-TEST(CopyRDC, ReportsCrdc1InTheUpperListOnly) {
-  for (bool read_only : {false, true}) {
-    TestArea area;
-    const std::string source = area.Dir("source");
-    const std::string target = area.Dir("target");
-    if (read_only) MakeReadOnly(area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)}));
-    area.upper.Append("kept upper");
-    area.lower.Append("kept lower");
-    area.log.clear();
-    // Whatever the direction, the line goes to the upper list.
-    EXPECT_EQ(CopyRDC(area.context(), "FILE.ZIP", source, target), kFailed);
-    EXPECT_EQ(area.log, std::vector<std::string>{"upper: Problem bei Dateizugriff an Stelle CRDC-1 !"});
-    EXPECT_EQ(area.upper.lines(),
-              (std::vector<std::string>{"kept upper", messages::FileAccessProblem(messages::Location::CRDC1)}));
-    EXPECT_EQ(area.lower.lines(), std::vector<std::string>{"kept lower"});
-    EXPECT_FALSE(area.Exists(target, "FILES.RDC"));
-  }
+// A copy whose click found a record but whose source list is gone is refused
+// with CRDC-1, and no target list is made.
+TEST(CopyRDC, ReportsCrdc1WhenTheSourceListCannotBeOpened) {
+  TestArea area;
+  const std::string source = area.Dir("source");
+  const std::string target = area.Dir("target");
+  const transfer::TransferResult result = CopyWithRecord(area, source, target);
+  EXPECT_EQ(result.outcome, transfer::TransferOutcome::kRefused);
+  EXPECT_EQ(result.upper.lines,
+            std::vector<std::string>{messages::FileAccessProblem(messages::Location::CRDC1)});
+  EXPECT_FALSE(area.Exists(target, "FILES.RDC"));
+  EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
 }
 
 TEST(CopyRDC, CreatesTheTargetUnderTheUpperCaseNameOrAppendsToTheOneFound) {
@@ -252,43 +276,46 @@ TEST(CopyRDC, CreatesTheTargetUnderTheUpperCaseNameOrAppendsToTheOneFound) {
   const std::string source = area.Dir("source");
   area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)});
   const std::string fresh = area.Dir("fresh");
-  ASSERT_EQ(CopyRDC(area.context(), "FILE.ZIP", source, fresh), kDone);
-  EXPECT_EQ(area.fs.ListNames(fresh), std::vector<std::string>{"FILES.RDC"});
+  ASSERT_TRUE(CopyWithRecord(area, source, fresh).ok());
+  EXPECT_EQ(testing::SortedNames(area, fresh), (std::vector<std::string>{"FILE.ZIP", "FILES.RDC"}));
+  EXPECT_EQ(*area.Read(fresh, "FILES.RDC"), RdcRecord("FILE.ZIP", 1));
 
   const std::string lower = area.Dir("lower");
   area.Write(lower, "files.rdc", RdcRecord("A", 0));
-  ASSERT_EQ(CopyRDC(area.context(), "FILE.ZIP", source, lower), kDone);
-  EXPECT_EQ(area.fs.ListNames(lower), std::vector<std::string>{"files.rdc"});
+  ASSERT_TRUE(CopyWithRecord(area, source, lower).ok());
+  EXPECT_EQ(testing::SortedNames(area, lower), (std::vector<std::string>{"FILE.ZIP", "files.rdc"}));
   EXPECT_EQ(*area.Read(lower, "files.rdc"), RdcRecord("A", 0) + RdcRecord("FILE.ZIP", 1));
 }
 
-TEST(CopyRDC, ReadOnlyTargetRaisesAndStaysAsItIs) {
+TEST(CopyRDC, ReadOnlyTargetIsRefusedAndStaysAsItIs) {
   TestArea area;
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
   area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)});
   MakeReadOnly(area.WriteFilesRdc(target, {RdcRecord("A", 0)}));
-  EXPECT_THROW(CopyRDC(area.context(), "FILE.ZIP", source, target), IoError);
+  EXPECT_EQ(CopyWithRecord(area, source, target).outcome, transfer::TransferOutcome::kRefused);
   EXPECT_EQ(*area.Read(target, "FILES.RDC"), RdcRecord("A", 0));
-  EXPECT_TRUE(area.log.empty());
+  EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
 }
 
-TEST(CopyRDC, FailedWriteRaises) {
+TEST(CopyRDC, FailedWriteRaisesAndLeavesTheTargetAsItWas) {
   TestArea area;
   const std::string source = area.Dir("source");
   const std::string target = area.Dir("target");
   area.WriteFilesRdc(source, {RdcRecord("FILE.ZIP", 1)});
   area.WriteFilesRdc(target, {RdcRecord("A", 0)});
-  area.fs.SetFaultHook(FailNth(1, ENOSPC, FsOp::Write));
+  area.Write(source, "FILE.ZIP", "data");
+  area.fs.SetFaultHook(FailNth(1, EIO, FsOp::Write, "/FILES.RDC"));
   try {
-    CopyRDC(area.context(), "FILE.ZIP", source, target);
+    CopyWithRecord(area, source, target);
     ADD_FAILURE() << "no error raised";
   } catch (const IoError& error) {
-    EXPECT_EQ(error.operation(), "write");
     EXPECT_EQ(error.path(), platform::JoinPath(target, "FILES.RDC"));
-    EXPECT_EQ(error.error_number(), ENOSPC);
+    EXPECT_EQ(error.error_number(), EIO);
   }
+  area.fs.SetFaultHook(nullptr);
   EXPECT_EQ(*area.Read(target, "FILES.RDC"), RdcRecord("A", 0));
+  EXPECT_FALSE(area.Exists(target, "FILE.ZIP"));
 }
 
 // ---------------------------------------------------------------------------
@@ -303,15 +330,20 @@ struct DelCase {
 
 class DelRdcTest : public ::testing::TestWithParam<DelCase> {};
 
+// The list a removal of the records of `name` writes, from the list as it stands.
+std::string WithoutRecords(TestArea& area, const std::string& dir, const std::string& name) {
+  platform::OpenResult list = area.fs.OpenForReading(platform::JoinPath(dir, "FILES.RDC"));
+  EXPECT_TRUE(list.ok());
+  return testing::WrittenBy(area,
+                            [&](platform::BufferedWriter& out) { DelRDC(list.file, {name}, out); });
+}
+
 TEST_P(DelRdcTest, RemovesEveryRecordOfTheFile) {
   const DelCase& c = GetParam();
   TestArea area;
   const std::string dir = area.Dir("area");
   area.Write(dir, "FILES.RDC", c.list);
-  EXPECT_EQ(DelRDC(area.context(), c.name, dir), kDone) << c.what;
-  EXPECT_EQ(*area.Read(dir, "FILES.RDC"), c.expected) << c.what;
-  EXPECT_FALSE(area.Exists(dir, "FILESNEW.RDC"));
-  EXPECT_TRUE(area.log.empty());
+  EXPECT_EQ(WithoutRecords(area, dir, c.name), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,8 +383,7 @@ TEST(DelRDC, KeepsEveryOtherRecordOfALargeList) {
   list += "tail";
   expected += "tail";
   area.Write(dir, "FILES.RDC", list);
-  ASSERT_EQ(DelRDC(area.context(), "gone.zip", dir), kDone);
-  EXPECT_TRUE(*area.Read(dir, "FILES.RDC") == expected);
+  EXPECT_TRUE(WithoutRecords(area, dir, "gone.zip") == expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/replace.h"
 #include "catalogue_audit.h"
 #include "platform/file_copy_engine.h"
 #include "platform/file_system.h"
@@ -281,6 +282,49 @@ TEST_P(StopTest, ReportsTheWorkItAnnounced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StopTest, ::testing::ValuesIn(kCases), testing::NamedBy(&Case::name));
+
+// A stop is its own type: an input/output error of kind kStopped, which every
+// command answers by taking back what it did.
+TEST(Stopped, IsItsOwnTypeAndKind) {
+  StoppingProgress progress(1);
+  try {
+    platform::ThrowIfStopped(&progress, "copy", "/area/FILE.ZIP");
+    ADD_FAILURE() << "no stop raised";
+  } catch (const platform::Stopped& stop) {
+    EXPECT_EQ(stop.kind(), platform::ErrorKind::kStopped);
+    EXPECT_EQ(stop.error_number(), platform::kErrorStopped);
+    EXPECT_EQ(stop.operation(), "copy");
+    EXPECT_EQ(stop.path(), "/area/FILE.ZIP");
+  }
+}
+
+// What kind of failure an error is: from its error number, or a creation.
+TEST(ErrorKind, FollowsTheErrorNumberOrTheFailedCreation) {
+  struct Row {
+    int error;
+    platform::ErrorKind kind;
+  };
+  for (const Row& row :
+       {Row{EIO, platform::ErrorKind::kFile}, Row{ENOSPC, platform::ErrorKind::kFile},
+        Row{platform::kErrorBusy, platform::ErrorKind::kBusy},
+        Row{platform::kErrorChanged, platform::ErrorKind::kChanged},
+        Row{platform::kErrorStopped, platform::ErrorKind::kStopped}}) {
+    EXPECT_EQ(platform::IoError("open", "/p", row.error).kind(), row.kind) << row.error;
+  }
+  // A hidden file of ours that cannot be created, by the system or by the fault hook.
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.fs.SetFaultHook([](platform::FsOp op, const std::string&) {
+    return op == platform::FsOp::Create ? EACCES : 0;
+  });
+  try {
+    catalog::CreateOwnTemporary(area.fs, dir, "copy");
+    ADD_FAILURE() << "the creation did not fail";
+  } catch (const platform::IoError& error) {
+    EXPECT_EQ(error.kind(), platform::ErrorKind::kCreate);
+    EXPECT_EQ(error.error_number(), EACCES);
+  }
+}
 
 }  // namespace
 }  // namespace dorventa

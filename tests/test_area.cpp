@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/buffered.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 
 namespace dorventa::testing {
@@ -164,8 +167,25 @@ void TestArea::WriteSettings(unsigned char long_desc_char, std::int16_t space_co
   WriteBytes(settings_path_, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
-std::vector<std::string> ReplacedBoth(std::string_view line) {
-  return {"upper clear", "lower clear", "upper: " + std::string(line), "lower: " + std::string(line)};
+std::string WrittenBy(TestArea& area, const std::function<void(platform::BufferedWriter&)>& write) {
+  const std::string dir = area.Dir("written");
+  const std::string path = platform::JoinPath(dir, "LIST");
+  {
+    platform::OpenResult out = area.fs.CreateExclusive(path);
+    if (!out.ok()) throw platform::IoError("create", path, out.error);
+    platform::BufferedWriter writer(out.file);
+    write(writer);
+    writer.Flush();
+  }
+  const std::string bytes = area.Read(dir, "LIST").value_or("");
+  area.fs.Remove(path);
+  return bytes;
+}
+
+std::vector<std::string> SortedNames(TestArea& area, const std::string& dir) {
+  std::vector<std::string> names = area.fs.ListNames(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 platform::FileSystem::FaultHook CountOperations(std::shared_ptr<int> count) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -15,12 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/context.h"
 #include "catalog/description_list.h"
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
 // CrLf and RdcRecord, which the tests that include this one use too.
 #include "support/catalogue_bytes.h"
+
+namespace dorventa::platform {
+class BufferedWriter;
+}
 
 namespace dorventa::testing {
 
@@ -82,9 +86,6 @@ class TestArea {
   void WriteSettings(unsigned char long_desc_char, std::int16_t space_count);
   const std::string& settings_path() const { return settings_path_; }
 
-  /// What the operations work with: this area's file layer, settings file and lists.
-  catalog::Context context() { return {fs, settings, {upper, lower}}; }
-
   platform::RealFileSystem fs;
   settings::SettingsFile settings;
   std::vector<std::string> log;
@@ -92,9 +93,12 @@ class TestArea {
   FakeList lower{"lower", log};
 };
 
-/// The log a reported failure leaves: both lists cleared, then the line in the
-/// upper list and then in the lower.
-std::vector<std::string> ReplacedBoth(std::string_view line);
+/// The bytes `write` writes, as a command prepares a list's new content from
+/// the lists it opened.
+std::string WrittenBy(TestArea& area, const std::function<void(platform::BufferedWriter&)>& write);
+
+/// The names of a directory, sorted.
+std::vector<std::string> SortedNames(TestArea& area, const std::string& dir);
 
 /// A fault hook that counts every operation of the file layer into `count`.
 platform::FileSystem::FaultHook CountOperations(std::shared_ptr<int> count);

@@ -1,23 +1,20 @@
 #include "catalog/files_bbs.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "catalog/bbs_reader.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
-#include "catalog/rewrite.h"
 #include "platform/buffered.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
-#include "settings/settings_file.h"
 
 namespace dorventa::catalog {
 
@@ -147,106 +144,25 @@ LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std:
   return found ? LookupStatus::kFound : LookupStatus::kNotFound;
 }
 
-Result CopyFBBSDesc(const Context& context, std::string_view name, std::string_view source_dir,
-                    std::string_view target_dir) {
-  platform::FileSystem& fs = context.fs;
-  platform::CataloguePath target_path = platform::FindCatalogue(fs, target_dir, kFilesBbs);
-  platform::OpenResult target = fs.OpenExisting(target_path.path);
-  if (!target.ok()) {
-    // Only a list that is missing is created: an existing one is never emptied,
-    // nor hidden behind a new one when the directory could not be searched.
-    if (target_path.search_error != 0) {
-      throw platform::IoError("list", std::string(target_dir), target_path.search_error);
-    }
-    target = fs.CreateExclusive(target_path.path);
-    if (!target.ok()) throw platform::IoError("create", target_path.path, target.error);
-    fs.SyncDirectory(std::string(target_dir));
-  }
-
-  platform::CataloguePath source_path = platform::FindCatalogue(fs, source_dir, kFilesBbs);
-  platform::OpenResult source = fs.OpenExisting(source_path.path);
-  if (!source.ok()) {
-    target.file.Close();
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::CFB1));
-    context.Note(source_path.path, source.error);
-    return kFailed;
-  }
-
-  const std::string prefix = context.settings.GetContinuationPrefix();
-  const std::string folded = FoldedCatalogueName(name);
-  if (folded.empty()) {
-    source.file.Close();
-    target.file.Close();
-    return kDone;
-  }
-
-  BbsReader reader(source.file);
-  const TextEnd end = FindTextEnd(target.file);
-  auto line_start = [&](BufferedWriter& out) {
-    return [&out, open = end.last_line_open] {
-      if (open) out.Write(kLineEnd);
-    };
+bool CopyFBBSDesc(File& source, File& target, const TextEnd& target_end,
+                  const std::vector<std::string>& names, std::string_view prefix,
+                  BufferedWriter& out) {
+  const std::vector<std::string> folded = FoldedCatalogueNames(names);
+  auto copy_lines = [&] {
+    if (folded.empty()) return false;
+    BbsReader reader(source);
+    return CopyEntryLines(reader, EntryNames(folded), prefix, out,
+                          [&out, open = target_end.last_line_open] {
+                            if (open) out.Write(kLineEnd);
+                          });
   };
-
-  if (!end.at_ctrl_z) {
-    // The usual case: the lines go behind the last byte.
-    target.file.SeekToEnd();
-    BufferedWriter out(target.file);
-    if (CopyEntryLines(reader, EntryNames({folded}), prefix, out, line_start(out))) {
-      out.Flush();
-      target.file.Sync();
-    }
-  } else {
-    // The text ends at a Ctrl-Z: the lines go in front of it, through a
-    // temporary list, and the Ctrl-Z with everything behind it follows unchanged.
-    std::string temporary_path = platform::FindCatalogue(fs, target_dir, kFilesNewBbs).path;
-    platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
-    if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
-    RewriteThroughTemporary(fs, std::string(target_dir), target.file, temporary.file,
-                            [&](BufferedWriter& out) {
-                              platform::CopyPrefix(target.file, end.offset, out);
-                              if (!CopyEntryLines(reader, EntryNames({folded}), prefix, out,
-                                                  line_start(out))) {
-                                return false;
-                              }
-                              target.file.SeekTo(end.offset);
-                              platform::CopyRest(target.file, out);
-                              return true;
-                            });
-  }
-  source.file.Close();
-  if (target.file.is_open()) target.file.Close();
-  return kDone;
-}
-
-bool WriteEntryLines(File& source, std::string_view name, std::string_view prefix,
-                     BufferedWriter& out, const std::function<void()>& before_first) {
-  return WriteEntryLines(source, std::vector<std::string>{std::string(name)}, prefix, out,
-                         before_first);
-}
-
-bool WriteEntryLines(File& source, const std::vector<std::string>& names, std::string_view prefix,
-                     BufferedWriter& out, const std::function<void()>& before_first) {
-  const std::vector<std::string> folded = FoldedCatalogueNames(names);
-  if (folded.empty()) return false;
-  BbsReader reader(source);
-  return CopyEntryLines(reader, EntryNames(folded), prefix, out, before_first);
-}
-
-std::vector<bool> FindEntries(File& list, const std::vector<std::string>& names) {
-  std::vector<bool> found(names.size(), false);
-  const std::vector<std::string> folded = FoldedCatalogueNames(names);
-  const EntryNames entries(folded);
-  BbsReader reader(list);
-  std::set<std::string, std::less<>> seen;
-  while (reader.NextLine()) {
-    const std::string_view entry = entries.Match(reader.head());
-    if (!entry.empty()) seen.emplace(entry);
-  }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string one = FoldedCatalogueName(names[i]);
-    found[i] = !one.empty() && seen.contains(one);
-  }
+  if (!target_end.at_ctrl_z) return copy_lines();
+  // The text ends at a Ctrl-Z: the lines go in front of it, and the Ctrl-Z
+  // with everything behind it follows unchanged.
+  platform::CopyPrefix(target, target_end.offset, out);
+  const bool found = copy_lines();
+  target.SeekTo(target_end.offset);
+  platform::CopyRest(target, out);
   return found;
 }
 
@@ -274,13 +190,8 @@ std::vector<std::vector<std::uint64_t>> FindEntryLines(File& list, const std::ve
   return lines;
 }
 
-void WriteWithoutEntry(File& list, std::string_view name, std::string_view prefix,
-                       BufferedWriter& out) {
-  WriteWithoutEntries(list, std::vector<std::string>{std::string(name)}, prefix, out);
-}
-
-void WriteWithoutEntries(File& list, const std::vector<std::string>& names, std::string_view prefix,
-                         BufferedWriter& out) {
+void DelFBBSDesc(File& list, const std::vector<std::string>& names, std::string_view prefix,
+                 BufferedWriter& out) {
   const EntryNames entries(FoldedCatalogueNames(names));
   BbsReader reader(list);
   std::string_view dropping;  // the name whose entry is being left out
@@ -307,50 +218,6 @@ void WriteWithoutEntries(File& list, const std::vector<std::string>& names, std:
   // Reading back an empty list yields one empty line, so a list that loses its
   // last entry keeps one line end.
   if (out.written() == 0) out.Write(kLineEnd);
-}
-
-RemovalOutcome RemoveFBBSEntry(platform::FileSystem& fs, std::string_view dir,
-                               std::string_view name, std::string_view prefix, Problem* problem) {
-  const std::string folded = FoldedCatalogueName(name);
-  platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
-  platform::OpenResult list = fs.OpenExisting(list_path.path);
-  if (!list.ok()) {
-    if (problem != nullptr) *problem = {list_path.path, list.error};
-    return RemovalOutcome::kNoList;
-  }
-
-  std::string temporary_path = platform::FindCatalogue(fs, dir, kFilesNewBbs).path;
-  platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
-  if (!temporary.ok()) {
-    list.file.Close();
-    if (problem != nullptr) *problem = {temporary_path, temporary.error};
-    return RemovalOutcome::kNoTemporaryList;
-  }
-
-  RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
-                          [&](BufferedWriter& out) {
-                            WriteWithoutEntry(list.file, name, prefix, out);
-                            return true;  // the list is rewritten even when nothing went
-                          });
-  return RemovalOutcome::kRemoved;
-}
-
-Result DelFBBSDesc(const Context& context, std::string_view name, std::string_view dir) {
-  const std::string prefix = context.settings.GetContinuationPrefix();
-  Problem problem;
-  switch (RemoveFBBSEntry(context.fs, dir, name, prefix, &problem)) {
-    case RemovalOutcome::kRemoved:
-      return kDone;
-    case RemovalOutcome::kNoList:
-      context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DFB1));
-      context.Note(problem.path, problem.error);
-      return kFailed;
-    case RemovalOutcome::kNoTemporaryList:
-      context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DFB2));
-      context.Note(problem.path, problem.error);
-      return kFailed;
-  }
-  return kFailed;
 }
 
 }  // namespace dorventa::catalog

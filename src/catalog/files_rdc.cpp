@@ -8,7 +8,6 @@
 
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
-#include "catalog/rewrite.h"
 #include "platform/buffered.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -138,27 +137,6 @@ std::optional<Key> RecordKey(std::string_view name) {
   return key;
 }
 
-std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view name) {
-  std::optional<Key> key = RecordKey(name);
-  return key ? FindFirst(list, *key) : std::nullopt;
-}
-
-void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out) {
-  std::optional<Key> key = RecordKey(name);
-  RecordReader reader(list);
-  for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
-    // The records between two matches go out in one piece.
-    while (key) {
-      std::size_t at = FindRecord(run, *key);
-      if (at == run.size()) break;
-      out.Write(run.substr(0, at));
-      run.remove_prefix(at + kRecordSize);
-    }
-    out.Write(run);
-  }
-  out.Write(reader.fragment());
-}
-
 bool WriteWithRecordsRenamed(platform::File& list, std::string_view old_name,
                              std::string_view new_name, platform::BufferedWriter& out) {
   std::optional<Key> old_key = RecordKey(old_name);
@@ -244,8 +222,8 @@ std::vector<std::vector<std::uint64_t>> FindRecordNumbers(platform::File& list,
   return numbers;
 }
 
-void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& names,
-                         platform::BufferedWriter& out) {
+void DelRDC(platform::File& list, const std::vector<std::string>& names,
+            platform::BufferedWriter& out) {
   const std::unordered_map<std::string, std::size_t> keys = KeysOf(names);
   RecordReader reader(list);
   for (std::string_view run = reader.NextRun(); !run.empty(); run = reader.NextRun()) {
@@ -259,6 +237,21 @@ void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& n
     out.Write(run.substr(kept_from));
   }
   out.Write(reader.fragment());
+}
+
+void CopyRDC(const std::vector<RDCRecord>& records, platform::File& target, bool whole,
+             platform::BufferedWriter& out) {
+  auto write_records = [&records, &out] {
+    for (const RDCRecord& record : records) {
+      const std::array<char, kRecordSize> bytes = record.Encode();
+      out.Write(std::string_view(bytes.data(), bytes.size()));
+    }
+  };
+  if (!whole) return write_records();
+  const std::uint64_t size = target.Size();
+  platform::CopyPrefix(target, size - size % kRecordSize, out);
+  write_records();
+  platform::CopyRest(target, out);
 }
 
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
@@ -276,98 +269,6 @@ CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::stri
   list.file.Close();
   if (!record) return {std::string(messages::kCounterNotFound), false};
   return {std::to_string(record->ReqDLCnt), true};
-}
-
-Result CopyRDC(const Context& context, std::string_view name, std::string_view source_dir,
-               std::string_view target_dir) {
-  platform::FileSystem& fs = context.fs;
-  platform::CataloguePath source_path = platform::FindCatalogue(fs, source_dir, kFilesRdc);
-  platform::OpenResult source = fs.OpenExisting(source_path.path);
-  if (!source.ok()) {
-    context.lists.upper.Append(messages::FileAccessProblem(messages::Location::CRDC1));
-    context.Note(source_path.path, source.error);
-    return kFailed;
-  }
-  std::optional<Key> key = RecordKey(name);
-  std::optional<RDCRecord> record = key ? FindFirst(source.file, *key) : std::nullopt;
-  source.file.Close();
-  if (!record) return kDone;
-
-  const std::array<char, kRecordSize> bytes = record->Encode();
-  platform::CataloguePath target_path = platform::FindCatalogue(fs, target_dir, kFilesRdc);
-  if (target_path.found) {
-    platform::File target = fs.OpenExistingOrThrow(target_path.path);
-    // The record goes behind the last whole record; a fragment follows it again.
-    const std::uint64_t size = target.Size();
-    const std::size_t fragment_size = static_cast<std::size_t>(size % kRecordSize);
-    const std::uint64_t offset = size - fragment_size;
-    std::array<char, 2 * kRecordSize> block{};
-    std::memcpy(block.data(), bytes.data(), kRecordSize);
-    std::size_t got = 0;
-    while (got < fragment_size) {
-      std::size_t n = target.ReadAt(block.data() + kRecordSize + got, fragment_size - got, offset + got);
-      if (n == 0) throw platform::IoError("read", target.path(), EIO);
-      got += n;
-    }
-    // The fragment goes to its new place behind the end first and the record
-    // over its old place only then, so that a write that fails (a full disk)
-    // finds every byte of the list still in place. A failed write leaves the
-    // list as it was: the fragment back in place, nothing added.
-    try {
-      if (fragment_size > 0) {
-        target.WriteAt(block.data() + kRecordSize, fragment_size, offset + kRecordSize);
-      }
-      target.WriteAt(block.data(), kRecordSize, offset);
-    } catch (...) {
-      try {
-        if (fragment_size > 0) target.WriteAt(block.data() + kRecordSize, fragment_size, offset);
-        target.Truncate(size);
-      } catch (...) {
-        // The error that counts is the first one.
-      }
-      throw;
-    }
-    target.Sync();
-    target.Close();
-  } else {
-    // A list under another case that the search could not see must not be hidden
-    // behind a new one.
-    if (target_path.search_error != 0) {
-      throw platform::IoError("list", std::string(target_dir), target_path.search_error);
-    }
-    platform::OpenResult created = fs.CreateExclusive(target_path.path);
-    if (!created.ok()) throw platform::IoError("create", target_path.path, created.error);
-    created.file.Write(bytes.data(), bytes.size());
-    created.file.Sync();
-    created.file.Close();
-    fs.SyncDirectory(std::string(target_dir));
-  }
-  return kDone;
-}
-
-Result DelRDC(const Context& context, std::string_view name, std::string_view dir) {
-  platform::FileSystem& fs = context.fs;
-  platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesRdc);
-  platform::OpenResult list = fs.OpenExisting(list_path.path);
-  if (!list.ok()) {
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DRDC1));
-    context.Note(list_path.path, list.error);
-    return kFailed;
-  }
-  std::string temporary_path = platform::FindCatalogue(fs, dir, kFilesNewRdc).path;
-  platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
-  if (!temporary.ok()) {
-    list.file.Close();
-    context.lists.ReplaceBoth(messages::FileAccessProblem(messages::Location::DRDC2));
-    context.Note(temporary_path, temporary.error);
-    return kFailed;
-  }
-  RewriteThroughTemporary(fs, std::string(dir), list.file, temporary.file,
-                          [&](platform::BufferedWriter& out) {
-                            WriteWithoutRecords(list.file, name, out);
-                            return true;
-                          });
-  return kDone;
 }
 
 }  // namespace dorventa::catalog

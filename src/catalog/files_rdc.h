@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/context.h"
-
 namespace dorventa::platform {
 class BufferedWriter;
 class File;
@@ -44,13 +42,6 @@ struct CounterLookup {
   bool found = false;
 };
 
-/// The first record of `name` in an open list, read from its start.
-std::optional<RDCRecord> FindFirstRecord(platform::File& list, std::string_view name);
-
-/// Writes an open list, read from its start, without any record of `name`: the
-/// content a removal leaves, fragment included.
-void WriteWithoutRecords(platform::File& list, std::string_view name, platform::BufferedWriter& out);
-
 /// Writes an open list, read from its start, with every record of `old_name`
 /// keyed `new_name` instead, counters and fragment kept. Returns whether a
 /// record was re-keyed; `new_name` must have a key.
@@ -65,24 +56,22 @@ std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,
 /// one means the file has more than one counter.
 std::vector<std::vector<std::uint64_t>> FindRecordNumbers(platform::File& list,
                                                           const std::vector<std::string>& names);
-/// Writes an open list, read from its start, without any record of any of
-/// `names`, in one pass: what removing them one after the other would leave.
-void WriteWithoutRecords(platform::File& list, const std::vector<std::string>& names,
-                         platform::BufferedWriter& out);
+/// DelRDC: writes an open list, read from its start, without any record of
+/// any of `names`, in one pass, counters and fragment of the others kept: what
+/// removing them one after the other would leave.
+void DelRDC(platform::File& list, const std::vector<std::string>& names,
+            platform::BufferedWriter& out);
+
+/// CopyRDC: what the target's FILES.RDC gets for `records` (the first record
+/// of each file in the source list, catalog::FindFirstRecords): the records
+/// alone, to be appended; or, when `whole` (the target ends in a fragment of a
+/// record), the whole target list, read from its start, with the records
+/// behind its last whole record and the fragment behind them.
+void CopyRDC(const std::vector<RDCRecord>& records, platform::File& target, bool whole,
+             platform::BufferedWriter& out);
 
 /// Looks up the counter of `name` in the directory's FILES.RDC: the first
 /// matching record counts. Reports nothing.
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir);
-
-/// Appends the first record of `name` in the source's FILES.RDC to the target's,
-/// creating the target list when it is missing. Reports CRDC-1 in the upper list,
-/// without clearing it, when the source list cannot be opened.
-Result CopyRDC(const Context& context, std::string_view name, std::string_view source_dir,
-               std::string_view target_dir);
-
-/// Removes every record of `name` from the directory's FILES.RDC through
-/// FILESNEW.RDC. Reports DRDC-1 when the list cannot be opened and DRDC-2 when
-/// the temporary list cannot be created.
-Result DelRDC(const Context& context, std::string_view name, std::string_view dir);
 
 }  // namespace dorventa::catalog

@@ -102,7 +102,7 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
     error = created.error;
     if (error != EEXIST) break;
   }
-  throw platform::IoError("create", path, error);
+  throw platform::IoError(platform::ErrorKind::kCreate, "create", path, error);
 }
 
 void RemoveBytes(platform::File& list, std::uint64_t begin, std::uint64_t end) {
@@ -162,6 +162,46 @@ std::uint64_t CopyAppended(platform::File& old, std::uint64_t from, const std::s
   return from;
 }
 
+// A catalogue that a rename would change too much (platform::ReplacedInPlace):
+// rewritten in place through `in_place_temporary`.
+bool RewriteInPlace(platform::FileSystem& fs, const std::string& dir,
+                    const std::string& catalogue_path, std::string_view in_place_temporary,
+                    const std::function<bool(platform::BufferedWriter&)>& fill, bool* replaced) {
+  platform::File catalogue = fs.OpenExistingOrThrow(catalogue_path);
+  RequireOwnList(fs, dir, catalogue_path, catalogue);
+  const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
+  platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
+  if (!temporary.ok())
+    throw platform::IoError(platform::ErrorKind::kCreate, "create", temporary_path,
+                            temporary.error);
+  bool changed = false;
+  RewriteThroughTemporary(fs, dir, catalogue, temporary.file, [&](platform::BufferedWriter& out) {
+    changed = fill(out);
+    return changed;
+  });
+  if (changed && replaced != nullptr) *replaced = true;
+  return changed;
+}
+
+// A last look at the old catalogue (still open) after the rename: lines
+// appended to it at the last moment go to the new one.
+void CarryLateLines(platform::FileSystem& fs, const std::string& catalogue_path,
+                    platform::File& old, std::uint64_t carried) {
+  try {
+    if (old.Size() > carried) {
+      platform::File placed = fs.OpenExistingOrThrow(catalogue_path);
+      RequireSameFile(fs, catalogue_path, placed.Status());
+      placed.AppendOnly();
+      CopyAppended(old, carried, catalogue_path,
+                   [&placed](const char* bytes, std::size_t n) { placed.Write(bytes, n); });
+      placed.Sync();
+      placed.Close();
+    }
+  } catch (const platform::IoError&) {
+    // The new catalogue is in place and whole; only the late lines are not.
+  }
+}
+
 }  // namespace
 
 bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
@@ -185,20 +225,7 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     in_place = platform::ReplacedInPlace(*entry, *target);
   }
 
-  if (in_place) {
-    platform::File catalogue = fs.OpenExistingOrThrow(catalogue_path);
-    RequireOwnList(fs, dir, catalogue_path, catalogue);
-    const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
-    platform::OpenResult temporary = fs.CreateTemporary(temporary_path);
-    if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
-    bool changed = false;
-    RewriteThroughTemporary(fs, dir, catalogue, temporary.file, [&](platform::BufferedWriter& out) {
-      changed = fill(out);
-      return changed;
-    });
-    if (changed && replaced != nullptr) *replaced = true;
-    return changed;
-  }
+  if (in_place) return RewriteInPlace(fs, dir, catalogue_path, in_place_temporary, fill, replaced);
 
   // The old catalogue stays open over the rename: what a writer that takes
   // no lock appends to it goes along.
@@ -249,22 +276,7 @@ bool ReplaceCatalogue(platform::FileSystem& fs, const std::string& dir,
     throw;
   }
   if (replaced != nullptr) *replaced = true;
-  if (old.is_open()) {
-    // A last look: lines appended to the old catalogue at the last moment.
-    try {
-      if (old.Size() > carried) {
-        platform::File placed = fs.OpenExistingOrThrow(catalogue_path);
-        RequireSameFile(fs, catalogue_path, placed.Status());
-        placed.AppendOnly();
-        CopyAppended(old, carried, catalogue_path,
-                     [&placed](const char* bytes, std::size_t n) { placed.Write(bytes, n); });
-        placed.Sync();
-        placed.Close();
-      }
-    } catch (const platform::IoError&) {
-      // The new catalogue is in place and whole; only the late lines are not.
-    }
-  }
+  if (old.is_open()) CarryLateLines(fs, catalogue_path, old, carried);
   fs.SyncDirectory(dir);
   return true;
 }

@@ -115,7 +115,8 @@ platform::File CreateBackup(platform::FileSystem& fs, const std::string& dir,
   for (int n = 2;; ++n) {
     platform::OpenResult created = fs.CreateExclusive(path);
     if (created.ok()) return std::move(created.file);
-    if (created.error != EEXIST || n > 99) throw platform::IoError("create", path, created.error);
+    if (created.error != EEXIST || n > 99)
+      throw platform::IoError(platform::ErrorKind::kCreate, "create", path, created.error);
     path = platform::JoinPath(dir, base + "-" + std::to_string(n));
   }
 }
@@ -652,10 +653,8 @@ RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir,
   outcome.dir = dir;
   // A repair rewrites the lists: under a board's write locks, or not at all.
   const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, dir, true);
-  if (locks.error != 0) {
-    throw platform::IoError("lock", locks.path,
-                            locks.error == ECANCELED ? platform::kErrorStopped : locks.error);
-  }
+  if (locks.error == ECANCELED) throw platform::Stopped("lock", locks.path);
+  if (locks.error != 0) throw platform::IoError("lock", locks.path, locks.error);
   check::RepairJournal journaled(fs, dir);
   AreaRepair(fs, dir, request, outcome).Run();
   journaled.Commit();

@@ -7,6 +7,7 @@
 #include "archive/diz_reader.h"
 #include "check/area_check.h"
 #include "check/report_render.h"
+#include "cli/command_support.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -22,9 +23,10 @@ const char* const kCheckUsage =
 
 namespace {
 
-struct CheckUsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// A usage error of check, with its own usage lines as the hint.
+UsageError CheckUsageError(const std::string& message) {
+  return UsageError(message, kCheckUsage);
+}
 
 struct CheckArgs {
   bool json = false;
@@ -116,13 +118,10 @@ int RunCheckWith(const std::vector<std::string>& args, Terminal& terminal, platf
       check::RenderText(report, outcomes, terminal.out, {l10n::CurrentLanguage(), true});
     }
     return report.total() == 0 ? kExitDone : kExitReported;
-  } catch (const CheckUsageError& e) {
-    terminal.err << "dorventa-cli: " << e.what() << "\n\nUsage:\n" << kCheckUsage;
-    return kExitUsage;
+  } catch (const UsageError& e) {
+    return ReportUsageError(e, terminal);
   } catch (const platform::IoError& e) {
-    terminal.err << "dorventa-cli: input/output error: " << e.operation() << " '" << e.path()
-                 << "': " << e.cause() << '\n';
-    return e.error_number() == platform::kErrorBusy ? kExitBusy : kExitIoError;
+    return ReportIoError(e, terminal);
   }
 }
 

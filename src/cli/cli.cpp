@@ -15,8 +15,6 @@
 #include "cli/command_support.h"
 #include "cli/edit_commands.h"
 #include "cli/interrupt.h"
-#include "cli/long_command.h"
-#include "cli/names.h"
 #include "cli/undo_command.h"
 #include "l10n/command_line.h"
 #include "l10n/localize.h"
@@ -101,63 +99,6 @@ int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& t
   return kExitDone;
 }
 
-int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
-             const std::string& name, const std::string& from, const std::string& to, bool move) {
-  RequireDirectory(fs, from);
-  RequireDirectory(fs, to);
-  RequireTwoAreas(fs, from, to);
-  RequireValidSettings(settings);
-  RequireAreaFile(fs, from, name);
-  transfer::TransferRequest request;
-  request.name = name;
-  request.source_dir = from;
-  request.target_dir = to;
-  request.move = move;
-  LongCommand running(terminal);
-  request.progress = running.progress();
-  const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
-  running.Finish(result.ok());
-  PrintOutcome(result.ok(), result.upper.lines, result.problems, terminal);
-  return result.ok() ? kExitDone : kExitReported;
-}
-
-// The confirmation: --yes, or a yes on the terminal. Without a terminal there
-// is nobody to ask.
-bool Confirmed(Terminal& terminal, const std::string& dir, const std::string& name, bool yes) {
-  if (yes) return true;
-  if (!terminal.in_is_terminal) {
-    terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
-    return false;
-  }
-  terminal.err << "Delete file " << name << " in " << dir << "? [y/N] " << std::flush;
-  std::string answer;
-  if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
-  terminal.err << "dorventa-cli: not deleted\n";
-  return false;
-}
-
-int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
-           const std::string& dir, const std::string& name, bool yes) {
-  RequireDirectory(fs, dir);
-  RequireValidSettings(settings);
-  RequireFile(fs, dir, name);
-  transfer::DeleteRequest request;
-  request.name = name;
-  request.dir = dir;
-  request.prefix = settings.GetContinuationPrefix();
-  if (!Confirmed(terminal, dir, name, yes)) return kExitReported;
-  LongCommand running(terminal);
-  request.progress = running.progress();
-  const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
-  running.Finish(result.ok());
-  if (!result.error_box.empty()) {
-    PrintRefusal({}, {result.error_box}, result.problems, terminal);
-  } else {
-    PrintOutcome(result.ok(), result.pane.lines, result.problems, terminal);
-  }
-  return result.ok() ? kExitDone : kExitReported;
-}
-
 void PrintConfig(const settings::Settings& s, std::ostream& out) {
   std::string long_desc;
   if (s.LongDescChar != settings::kNoLongDescChar) {
@@ -177,43 +118,41 @@ int Config(settings::SettingsFile& settings, Terminal& terminal) {
   return kExitDone;
 }
 
-// A limit of an entry field that a given text exceeds.
-struct LimitError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& terminal,
               const std::vector<std::string>& args) {
   settings::SettingsEntries entries = settings.SettingsFileValid()
                                           ? settings::EntriesFromSettings(settings.LoadSettings())
                                           : settings::InitialEntries();
+  // A settings file that would break a rule, or a text over an entry field's
+  // limit, is said and stored not.
+  auto refuse = [&terminal](const std::string& why) {
+    terminal.err << "dorventa-cli: invalid settings, nothing stored: " << why << '\n';
+    return kExitReported;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (i + 1 >= args.size()) throw UsageError("missing value for " + option);
     const std::string& value = args[++i];
     if (option == "--longdesc") {
       std::optional<std::string> cp850 = platform::Utf8ToCp850(value);
-      if (!cp850) throw LimitError("--longdesc: the character is not in code page 850");
-      if (cp850->size() > settings::kLongDescLimit) {
-        throw LimitError("--longdesc takes one character at most");
-      }
+      if (!cp850) return refuse("--longdesc: the character is not in code page 850");
+      if (cp850->size() > settings::kLongDescLimit)
+        return refuse("--longdesc takes one character at most");
       entries.LongDesc = *cp850;
     } else if (option == "--spaces") {
-      if (value.size() > settings::kSpacesLimit) throw LimitError("--spaces takes two characters at most");
+      if (value.size() > settings::kSpacesLimit)
+        return refuse("--spaces takes two characters at most");
       entries.Spaces = value;
     } else if (option == "--dir1" || option == "--dir2") {
-      if (value.size() > settings::kPathLimit) throw LimitError(option + " takes 255 bytes at most");
+      if (value.size() > settings::kPathLimit) return refuse(option + " takes 255 bytes at most");
       (option == "--dir1" ? entries.Pfad1 : entries.Pfad2) = value;
     } else {
       throw UsageError("unknown option for config set: " + option);
     }
   }
   if (std::optional<settings::EntryRule> failed = settings::FirstFailedRule(entries)) {
-    terminal.err << "dorventa-cli: invalid settings, nothing stored: rule "
-                 << static_cast<int>(*failed) << ": "
-                 << platform::Cp850ToUtf8(l10n::Localize(settings::RuleDescription(*failed)))
-                 << '\n';
-    return kExitReported;
+    return refuse("rule " + std::to_string(static_cast<int>(*failed)) + ": " +
+                  platform::Cp850ToUtf8(l10n::Localize(settings::RuleDescription(*failed))));
   }
   // A start directory given now must be one: a mistyped path would only show
   // at the window's next start.
@@ -221,9 +160,7 @@ int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Termin
     if (args[i] != "--dir1" && args[i] != "--dir2") continue;
     const std::optional<platform::FileStatus> status = fs.Stat(args[i + 1]);
     if (!status || !status->is_directory) {
-      terminal.err << "dorventa-cli: invalid settings, nothing stored: " << args[i]
-                   << " names no directory: " << args[i + 1] << '\n';
-      return kExitReported;
+      return refuse(args[i] + " names no directory: " + args[i + 1]);
     }
   }
   settings::Settings record = settings::SettingsFromEntries(entries);
@@ -374,13 +311,8 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
     Expect(rest, 2, "show DIR NAME");
     return Show(fs, settings, terminal, rest[0], rest[1]);
   }
-  if (command == "copy" || command == "move") {
-    if (rest.size() >= 3 && IsBatch({rest.begin(), rest.end() - 2})) {
-      return RunTransferMany(rest, command == "move", terminal, fs, settings);
-    }
-    Expect(rest, 3, command + " NAME... FROM TO");
-    return Transfer(fs, settings, terminal, rest[0], rest[1], rest[2], command == "move");
-  }
+  if (command == "copy" || command == "move")
+    return RunTransfer(rest, command == "move", terminal, fs, settings);
   if (command == "delete") {
     bool yes = false;
     bool permanently = false;
@@ -400,11 +332,7 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
       if (!operands.empty() && !RequireTrash(fs, operands[0], terminal)) return kExitReported;
       trash.emplace();
     }
-    if (operands.size() >= 2 && IsBatch({operands.begin() + 1, operands.end()})) {
-      return RunDeleteMany(operands, yes, terminal, fs, settings);
-    }
-    Expect(operands, 2, "delete DIR NAME... [--yes] [--permanently]");
-    return Delete(fs, settings, terminal, operands[0], operands[1], yes);
+    return RunDelete(operands, yes, terminal, fs, settings);
   }
   if (command == "rename") return RunRename(rest, terminal, fs, settings);
   if (command == "describe") return RunDescribe(rest, terminal, fs, settings);
@@ -442,19 +370,9 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
     const int status = Dispatch(args, terminal, fs);
     return status == kExitReported && terminal.busy ? kExitBusy : status;
   } catch (const UsageError& e) {
-    terminal.err << "dorventa-cli: " << e.what() << "\nTry 'dorventa-cli --help'.\n";
-    return kExitUsage;
-  } catch (const LimitError& e) {
-    terminal.err << "dorventa-cli: invalid settings, nothing stored: " << e.what() << '\n';
-    return kExitReported;
+    return ReportUsageError(e, terminal);
   } catch (const platform::IoError& e) {
-    if (e.error_number() == platform::kErrorStopped && LastInterruptSignal() != 0) {
-      terminal.err << "dorventa-cli: interrupted, nothing changed\n";
-      return InterruptedExitStatus();
-    }
-    terminal.err << "dorventa-cli: " << e.path() << ": " << e.cause() << " (" << e.operation()
-                 << ")\n";
-    return e.error_number() == platform::kErrorBusy ? kExitBusy : kExitIoError;
+    return ReportIoError(e, terminal);
   } catch (const std::runtime_error& e) {
     terminal.err << "dorventa-cli: " << e.what() << '\n';
     return kExitReported;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "l10n/command_line.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
@@ -176,6 +177,29 @@ void RequireValidSettings(settings::SettingsFile& settings) {
       "no valid settings file at " + settings.path() +
       "\ncreate one with: dorventa-cli config set --longdesc '|' --spaces 31 --dir1 /path/one "
       "--dir2 /path/two\n(or start dorventa, which asks for the settings on its first start)");
+}
+
+int ReportUsageError(const UsageError& error, Terminal& terminal) {
+  terminal.err << "dorventa-cli: " << error.what();
+  if (error.usage().empty()) {
+    terminal.err << "\nTry 'dorventa-cli --help'.\n";
+  } else {
+    terminal.err << "\n\nUsage:\n" << error.usage();
+  }
+  return kExitUsage;
+}
+
+std::string ErrorLine(const platform::IoError& error) {
+  return error.path() + ": " + error.cause() + " (" + error.operation() + ")";
+}
+
+int ReportIoError(const platform::IoError& error, Terminal& terminal) {
+  if (error.kind() == platform::ErrorKind::kStopped && LastInterruptSignal() != 0) {
+    terminal.err << "dorventa-cli: interrupted, nothing changed\n";
+    return InterruptedExitStatus();
+  }
+  terminal.err << "dorventa-cli: " << ErrorLine(error) << '\n';
+  return error.kind() == platform::ErrorKind::kBusy ? kExitBusy : kExitIoError;
 }
 
 bool IsYes(std::string answer) {

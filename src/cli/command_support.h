@@ -13,6 +13,7 @@
 
 namespace dorventa::platform {
 class FileSystem;
+class IoError;
 }
 namespace dorventa::settings {
 class SettingsFile;
@@ -49,11 +50,29 @@ class TranslatedLines : public std::streambuf {
   std::string pending_;
 };
 
-/// A command line that does not say what to do: exit status 2, with the usage hint.
+/// A command line that does not say what to do: exit status 2, with the usage
+/// hint, which points to --help unless the command gives its own usage lines.
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message, std::string usage = {})
+      : std::runtime_error(message), usage_(std::move(usage)) {}
+  const std::string& usage() const { return usage_; }
+
+ private:
+  std::string usage_;
 };
+
+/// Says a usage error on standard error; returns its exit status (2).
+int ReportUsageError(const UsageError& error, Terminal& terminal);
+
+/// How the command line says an input/output error, behind "dorventa-cli: ":
+/// the path, the cause and the operation.
+std::string ErrorLine(const platform::IoError& error);
+
+/// Says an input/output error that ended a command on standard error and
+/// returns its exit status: 75 for a catalogue that stayed in use, 3 for any
+/// other; a stop by SIGINT or SIGTERM is said as such, with 128 + the signal.
+int ReportIoError(const platform::IoError& error, Terminal& terminal);
 
 /// Whether `error` says that nothing is there (as opposed to something that
 /// could not be looked at).

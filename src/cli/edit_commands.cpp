@@ -11,6 +11,7 @@
 #include "cli/names.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
+#include "platform/io_error.h"
 #include "settings/settings_file.h"
 #include "transfer/edit.h"
 #include "transfer/operations.h"
@@ -40,7 +41,7 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
     PrintLines({result.upper.lines.front()}, terminal.out);
   }
   if (result.outcome == transfer::BatchOutcome::kFailed) {
-    terminal.err << "dorventa-cli: " << result.error << '\n';
+    terminal.err << "dorventa-cli: " << ErrorLine(*result.failure) << '\n';
     return kExitIoError;
   }
   if (result.outcome == transfer::BatchOutcome::kStopped) {
@@ -69,22 +70,61 @@ void RequireFiles(platform::FileSystem& fs, const std::string& dir, const std::v
   for (const std::string& name : names) RequireFile(fs, dir, name);
 }
 
-// One question for all the files, listing them; --yes answers it. Without a
-// terminal there is nobody to ask.
-bool ConfirmedMany(Terminal& terminal, const std::string& dir, const std::vector<std::string>& names,
-                   bool yes) {
+// The confirmation: --yes, or a yes on the terminal to one question, which
+// names the file of a command of one file and lists the files of a batch.
+// Without a terminal there is nobody to ask.
+bool Confirmed(Terminal& terminal, const std::string& dir, const std::vector<std::string>& names,
+               bool several, bool yes) {
   if (yes) return true;
   if (!terminal.in_is_terminal) {
     terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
     return false;
   }
-  terminal.err << names.size() << " files in " << dir << ":\n";
-  for (const std::string& name : names) terminal.err << "  " << name << '\n';
-  terminal.err << "Delete " << names.size() << " files? [y/N] " << std::flush;
+  if (!several) {
+    terminal.err << "Delete file " << names.front() << " in " << dir << "? [y/N] " << std::flush;
+  } else {
+    terminal.err << names.size() << " files in " << dir << ":\n";
+    for (const std::string& name : names) terminal.err << "  " << name << '\n';
+    terminal.err << "Delete " << names.size() << " files? [y/N] " << std::flush;
+  }
   std::string answer;
   if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
   terminal.err << "dorventa-cli: not deleted\n";
   return false;
+}
+
+int TransferOne(const transfer::BatchTransferRequest& batch, Terminal& terminal,
+                platform::FileSystem& fs, settings::SettingsFile& settings) {
+  transfer::TransferRequest request;
+  request.name = batch.names.front();
+  request.source_dir = batch.source_dir;
+  request.target_dir = batch.target_dir;
+  request.move = batch.move;
+  LongCommand running(terminal);
+  request.progress = running.progress();
+  const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
+  running.Finish(result.ok());
+  PrintOutcome(result.ok(), result.upper.lines, result.problems, terminal);
+  return result.ok() ? kExitDone : kExitReported;
+}
+
+int DeleteOne(const transfer::BatchDeleteRequest& batch, bool yes, Terminal& terminal,
+              platform::FileSystem& fs, settings::SettingsFile& settings) {
+  transfer::DeleteRequest request;
+  request.name = batch.names.front();
+  request.dir = batch.dir;
+  request.prefix = batch.prefix;
+  if (!Confirmed(terminal, request.dir, batch.names, false, yes)) return kExitReported;
+  LongCommand running(terminal);
+  request.progress = running.progress();
+  const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
+  running.Finish(result.ok());
+  if (!result.error_box.empty()) {
+    PrintRefusal({}, {result.error_box}, result.problems, terminal);
+  } else {
+    PrintOutcome(result.ok(), result.pane.lines, result.problems, terminal);
+  }
+  return result.ok() ? kExitDone : kExitReported;
 }
 
 }  // namespace
@@ -125,8 +165,8 @@ int RunDescribe(const std::vector<std::string>& operands, Terminal& terminal,
   return Finish(transfer::SetDescription(fs, settings, {dir, name, lines}), terminal);
 }
 
-int RunTransferMany(const std::vector<std::string>& operands, bool move, Terminal& terminal,
-                    platform::FileSystem& fs, settings::SettingsFile& settings) {
+int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& terminal,
+                platform::FileSystem& fs, settings::SettingsFile& settings) {
   if (operands.size() < 3) {
     throw UsageError(std::string("usage: dorventa-cli ") + (move ? "move" : "copy") + " NAME... FROM TO");
   }
@@ -136,32 +176,38 @@ int RunTransferMany(const std::vector<std::string>& operands, bool move, Termina
   RequireDirectory(fs, to);
   RequireTwoAreas(fs, from, to);
   RequireValidSettings(settings);
+  const std::vector<std::string> names(operands.begin(), operands.end() - 2);
+  const bool several = IsBatch(names);
   transfer::BatchTransferRequest request;
-  request.names = ExpandNames({operands.begin(), operands.end() - 2}, terminal.in);
+  request.names = several ? ExpandNames(names, terminal.in) : names;
   if (request.names.empty()) return kExitDone;
   for (const std::string& name : request.names) RequireAreaFile(fs, from, name);
   request.source_dir = from;
   request.target_dir = to;
   request.move = move;
+  if (!several) return TransferOne(request, terminal, fs, settings);
   return RunBatch(terminal, [&](platform::Progress* progress) {
     request.progress = progress;
     return transfer::TransferFiles(fs, settings, request);
   });
 }
 
-int RunDeleteMany(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
-                  platform::FileSystem& fs, settings::SettingsFile& settings) {
-  if (operands.size() < 2) throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes]");
+int RunDelete(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
+              platform::FileSystem& fs, settings::SettingsFile& settings) {
+  if (operands.size() < 2) throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes] [--permanently]");
   const std::string& dir = operands.front();
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);
+  const std::vector<std::string> names(operands.begin() + 1, operands.end());
+  const bool several = IsBatch(names);
   transfer::BatchDeleteRequest request;
-  request.names = ExpandNames({operands.begin() + 1, operands.end()}, terminal.in);
+  request.names = several ? ExpandNames(names, terminal.in) : names;
   if (request.names.empty()) return kExitDone;
   RequireFiles(fs, dir, request.names);
   request.dir = dir;
   request.prefix = settings.GetContinuationPrefix();
-  if (!ConfirmedMany(terminal, dir, request.names, yes)) return kExitReported;
+  if (!several) return DeleteOne(request, yes, terminal, fs, settings);
+  if (!Confirmed(terminal, dir, request.names, true, yes)) return kExitReported;
   return RunBatch(terminal, [&](platform::Progress* progress) {
     request.progress = progress;
     return transfer::DeleteFiles(fs, settings, request);

@@ -12,10 +12,10 @@ namespace dorventa::settings {
 class SettingsFile;
 }
 
-// The commands of dorventa-cli that rename a file, read or replace its
-// description, and move, copy or delete several files at once. Each takes its
-// operands (after the command word) and returns the exit status; usage errors
-// raise UsageError, failures that end a command platform::IoError.
+// The commands of dorventa-cli that change an area: move, copy or delete one
+// file or several, rename a file, read or replace its description. Each takes
+// its operands (after the command word) and returns the exit status; usage
+// errors raise UsageError, failures that end a command platform::IoError.
 namespace dorventa::cli {
 
 /// rename DIR OLD NEW
@@ -27,13 +27,14 @@ int RunRename(const std::vector<std::string>& operands, Terminal& terminal, plat
 int RunDescribe(const std::vector<std::string>& operands, Terminal& terminal,
                 platform::FileSystem& fs, settings::SettingsFile& settings);
 
-/// copy|move NAME... FROM TO with several names or "-": exit 0 when every file
+/// copy|move NAME... FROM TO. One name is one file's command (its line on
+/// standard output); several names or "-" are a batch: exit 0 when every file
 /// went, 1 when some did not (each named on standard error).
-int RunTransferMany(const std::vector<std::string>& operands, bool move, Terminal& terminal,
-                    platform::FileSystem& fs, settings::SettingsFile& settings);
+int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& terminal,
+                platform::FileSystem& fs, settings::SettingsFile& settings);
 
-/// delete DIR NAME... [--yes] with several names or "-": one question for all.
-int RunDeleteMany(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
-                  platform::FileSystem& fs, settings::SettingsFile& settings);
+/// delete DIR NAME... [--yes]: one question for one file or for all of them.
+int RunDelete(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
+              platform::FileSystem& fs, settings::SettingsFile& settings);
 
 }  // namespace dorventa::cli

@@ -111,7 +111,7 @@ Journal::Journal(platform::FileSystem& fs, std::string path, std::chrono::millis
     created.file.Close();
     fs_.SyncDirectory(DirectoryOf(path_));
   } else if (created.error != EEXIST) {
-    throw platform::IoError("create", path_, created.error);
+    throw platform::IoError(platform::ErrorKind::kCreate, "create", path_, created.error);
   }
   lock_ = fs_.LockCatalogueWithin(path_, true, wait_);
   if (lock_.error != 0) throw platform::IoError("lock", path_, lock_.error);

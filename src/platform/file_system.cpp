@@ -407,7 +407,10 @@ int FileSystem::Check(FsOp op, const std::string& path) const {
 }
 
 void FileSystem::CheckOrThrow(FsOp op, const char* operation, const std::string& path) const {
-  if (int error = Check(op, path)) throw IoError(operation, path, error);
+  const int error = Check(op, path);
+  if (error == 0) return;
+  if (op == FsOp::Create) throw IoError(ErrorKind::kCreate, operation, path, error);
+  throw IoError(operation, path, error);
 }
 
 File FileSystem::OpenExistingOrThrow(const std::string& path) {
@@ -520,8 +523,9 @@ File RealFileSystem::CreateOrTruncate(const std::string& path) {
   // Opened without O_TRUNC first: the read-only test must come before anything is emptied.
   UniqueFd fd(
       Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); }));
-  if (!fd) throw IoError("create", path, errno);
-  if (int error = CheckWritableRegular(fd)) throw IoError("create", path, error);
+  if (!fd) throw IoError(ErrorKind::kCreate, "create", path, errno);
+  if (int error = CheckWritableRegular(fd))
+    throw IoError(ErrorKind::kCreate, "create", path, error);
   File file = Wrap(std::move(fd), path);
   file.Truncate(0);
   return file;

@@ -19,11 +19,32 @@ std::string ErrorText(int error_number) {
   return text;
 }
 
+namespace {
+
+ErrorKind KindOf(int error_number) {
+  switch (error_number) {
+    case kErrorStopped:
+      return ErrorKind::kStopped;
+    case kErrorBusy:
+      return ErrorKind::kBusy;
+    case kErrorChanged:
+      return ErrorKind::kChanged;
+    default:
+      return ErrorKind::kFile;
+  }
+}
+
+}  // namespace
+
 IoError::IoError(std::string operation, std::string path, int error_number)
+    : IoError(KindOf(error_number), std::move(operation), std::move(path), error_number) {}
+
+IoError::IoError(ErrorKind kind, std::string operation, std::string path, int error_number)
     : std::runtime_error(operation + " '" + path + "': " + ErrorText(error_number)),
       operation_(std::move(operation)),
       path_(std::move(path)),
-      error_number_(error_number) {}
+      error_number_(error_number),
+      kind_(kind) {}
 
 std::string IoError::cause() const { return ErrorText(error_number_); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,20 @@ inline constexpr int kErrorBusy = (1 << 20) + 1;
 /// command is taken back and prepared anew.
 inline constexpr int kErrorChanged = (1 << 20) + 2;
 
+/// The error number of a command that stopped because the operator asked it to
+/// (platform::Stopped).
+inline constexpr int kErrorStopped = ECANCELED;
+
+/// What kind of failure an IoError is, for the callers that answer kinds
+/// differently.
+enum class ErrorKind {
+  kFile,     ///< an operation on a file or directory failed
+  kCreate,   ///< a new file could not be created: the directory takes none
+  kStopped,  ///< the operator asked the command to stop (platform::Stopped)
+  kBusy,     ///< a catalogue or busy file stayed in use for the whole wait (kErrorBusy)
+  kChanged,  ///< a writer that takes no lock changed a list meanwhile (kErrorChanged)
+};
+
 /// True when an open failed because nothing readable is there: nothing under the
 /// name, or a directory, pipe or device. Any other failure (an input/output
 /// error, no permission) means a file that is there could not be read.
@@ -27,7 +42,12 @@ bool IsNothingToRead(int error_number);
 /// operation that failed, the path it worked on and the system's error text.
 class IoError : public std::runtime_error {
  public:
+  /// The kind follows from the error number: kStopped, kBusy, kChanged, else kFile.
   IoError(std::string operation, std::string path, int error_number);
+  /// A creation that failed (ErrorKind::kCreate), or another kind given.
+  IoError(ErrorKind kind, std::string operation, std::string path, int error_number);
+
+  ErrorKind kind() const { return kind_; }
 
   const std::string& operation() const { return operation_; }
   const std::string& path() const { return path_; }
@@ -39,6 +59,16 @@ class IoError : public std::runtime_error {
   std::string operation_;
   std::string path_;
   int error_number_;
+  ErrorKind kind_;
+};
+
+/// A stop the operator asked for (platform::Progress): its own type, raised only
+/// before a command's first change, so that whoever takes back what a command
+/// did on an IoError needs nothing more for a stop. Its kind is kStopped.
+class Stopped : public IoError {
+ public:
+  Stopped(std::string operation, std::string path)
+      : IoError(ErrorKind::kStopped, std::move(operation), std::move(path), kErrorStopped) {}
 };
 
 /// The system's text for an error number.

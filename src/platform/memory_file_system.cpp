@@ -344,7 +344,8 @@ OpenResult MemoryFileSystem::CreateExclusive(const std::string& path) {
 File MemoryFileSystem::CreateOrTruncate(const std::string& path) {
   CheckOrThrow(FsOp::Create, "create", path);
   std::shared_ptr<Node> node;
-  if (int error = OpenFile(path, true, false, false, node)) throw IoError("create", path, error);
+  if (int error = OpenFile(path, true, false, false, node))
+    throw IoError(ErrorKind::kCreate, "create", path, error);
   File file = Wrap(std::move(node), path);
   file.Truncate(0);
   return file;

@@ -5,7 +5,7 @@
 namespace dorventa::platform {
 
 void ThrowIfStopped(const Progress* progress, const char* operation, const std::string& path) {
-  if (progress != nullptr && progress->StopRequested()) throw IoError(operation, path, kErrorStopped);
+  if (progress != nullptr && progress->StopRequested()) throw Stopped(operation, path);
 }
 
 }  // namespace dorventa::platform

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/io_error.h"
+
 namespace dorventa::platform {
 
 /// Where a long command says how far it is and learns that the operator wants
@@ -12,7 +14,7 @@ namespace dorventa::platform {
 /// implementation that shows the numbers elsewhere hands them over itself.
 ///
 /// A command asks StopRequested only where stopping leaves the areas as they
-/// were; it then raises IoError with ECANCELED (see ThrowIfStopped), which
+/// were; it then raises platform::Stopped (see ThrowIfStopped), which
 /// every command already answers by taking back what it did. Once a command has
 /// begun to change the areas it no longer asks, and finishes.
 class Progress {
@@ -38,11 +40,8 @@ class Progress {
   virtual void Waiting(const std::string& path) { (void)path; }
 };
 
-/// The error number of a command that stopped because the operator asked it to.
-inline constexpr int kErrorStopped = ECANCELED;
-
-/// Raises IoError(operation, path, kErrorStopped) when `progress` is given and a
-/// stop was requested.
+/// Raises platform::Stopped(operation, path) when `progress` is given and a stop
+/// was requested.
 void ThrowIfStopped(const Progress* progress, const char* operation, const std::string& path);
 
 }  // namespace dorventa::platform

@@ -268,7 +268,7 @@ void SettingsFile::StoreSettings(const Settings& settings) {
   // Failures name the settings file: the hidden name is no concern of the operator's.
   if (!created.ok()) {
     if (IsNotPermitted(created.error)) throw StoreRefused(StoreRefusal::kNotWritable, path, created.error);
-    throw platform::IoError("create", path, created.error);
+    throw platform::IoError(platform::ErrorKind::kCreate, "create", path, created.error);
   }
   try {
     platform::File& file = created.file;

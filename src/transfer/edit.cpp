@@ -243,6 +243,11 @@ struct Report {
     return result;
   }
   EditResult& Refuse(const Refusal& refusal) { return Refuse(refusal.line, refusal.path, refusal.error); }
+  /// Refuses, for a phase that then ends: false.
+  bool Fail(std::string_view line, std::string path, int error) {
+    Refuse(line, std::move(path), error);
+    return false;
+  }
 };
 
 // The file a command is about: there, and not a directory.
@@ -262,175 +267,260 @@ std::string FoldedCatalogueName(std::string_view name) {
   return converted ? catalog::FoldName(*converted) : std::string();
 }
 
-}  // namespace
+// A rename, in the phases of every command: Check (the file, the new name, the
+// lists, locked), Prepare (the lists' new content in hidden files of ours),
+// Leftovers (leftover temporary lists beside them), Apply (the steps, then
+// Commit or Rollback). Each phase but Apply answers whether to go on; a
+// refusal is in the result.
+class RenameCommand {
+ public:
+  RenameCommand(platform::FileSystem& fs, settings::SettingsFile& settings,
+                const RenameRequest& request)
+      : fs_(fs),
+        settings_(settings),
+        request_(request),
+        old_path_(platform::JoinPath(request.dir, request.old_name)),
+        new_path_(platform::JoinPath(request.dir, request.new_name)) {}
 
-static EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                      const RenameRequest& request) {
-  platform::CatalogueScope scope;
-  EditResult result;
-  Report report{result};
-  const std::string& dir = request.dir;
-  const std::string& old_name = request.old_name;
-  const std::string& new_name = request.new_name;
-  const std::string old_path = platform::JoinPath(dir, old_name);
-  const std::string new_path = platform::JoinPath(dir, new_name);
+  bool Check() { return CheckFile() && CheckNewName() && CheckLists(); }
+  bool Prepare();
+  bool Leftovers();
+  void Apply();
+  EditResult& result() { return result_; }
 
-  // The file.
-  if (IsBadName(old_name)) return report.Refuse(messages::kFileMissing, old_path, ENOENT);
-  if (IsOwnList(old_name)) return report.Refuse(messages::kListNotRenamed, old_path, EINVAL);
-  if (platform::IsOwnHiddenName(old_name)) return report.Refuse(messages::kOwnHiddenName, old_path, EINVAL);
+ private:
+  bool CheckFile();
+  bool CheckNewName();
+  bool CheckLists();
+
+  platform::FileSystem& fs_;
+  settings::SettingsFile& settings_;
+  const RenameRequest& request_;
+  std::string prefix_;  ///< read once the names have passed
+  const std::string old_path_;
+  const std::string new_path_;
+  EditResult result_;
+  Report report_{result_};
+  std::optional<platform::FileStatus> status_;
+  std::string new_catalogue_;
+  std::string new_folded_, old_folded_;
+  bool case_only_ = false;
+  bool same_file_ = false;
+  bool has_entry_ = false;
+  bool rekey_ = false;
+  ListState bbs_, rdc_;
+  ListLocks locks_;
+  std::optional<Transaction> transaction_;
+  std::string new_bbs_, new_rdc_;
+};
+
+bool RenameCommand::CheckFile() {
+  const std::string& old_name = request_.old_name;
+  if (IsBadName(old_name)) return report_.Fail(messages::kFileMissing, old_path_, ENOENT);
+  if (IsOwnList(old_name)) return report_.Fail(messages::kListNotRenamed, old_path_, EINVAL);
+  if (platform::IsOwnHiddenName(old_name))
+    return report_.Fail(messages::kOwnHiddenName, old_path_, EINVAL);
   int error = 0;
-  std::optional<platform::FileStatus> status = FileOf(fs, old_path, error);
-  if (!status) return report.Refuse(messages::kFileMissing, old_path, error);
+  status_ = FileOf(fs_, old_path_, error);
+  if (!status_) return report_.Fail(messages::kFileMissing, old_path_, error);
+  return true;
+}
 
-  // The new name.
-  if (IsBadName(new_name) || BreaksALine(new_name)) {
-    return report.Refuse(messages::kNameInvalid, new_path, EINVAL);
-  }
-  if (new_name == old_name) return report.Refuse(messages::kSameName, new_path, EEXIST);
-  if (IsOwnList(new_name)) return report.Refuse(messages::kListNotRenamed, new_path, EINVAL);
-  if (platform::IsOwnHiddenName(new_name)) return report.Refuse(messages::kOwnHiddenName, new_path, EINVAL);
-  if (LooksLikeListBackup(new_name)) return report.Refuse(messages::kNameLikeBackup, new_path, EINVAL);
+bool RenameCommand::CheckNewName() {
+  const std::string& dir = request_.dir;
+  const std::string& new_name = request_.new_name;
+  auto refuse = [this](std::string_view line, std::string path, int error) {
+    return report_.Fail(line, std::move(path), error);
+  };
+  if (IsBadName(new_name) || BreaksALine(new_name))
+    return refuse(messages::kNameInvalid, new_path_, EINVAL);
+  if (new_name == request_.old_name) return refuse(messages::kSameName, new_path_, EEXIST);
+  if (IsOwnList(new_name)) return refuse(messages::kListNotRenamed, new_path_, EINVAL);
+  if (platform::IsOwnHiddenName(new_name))
+    return refuse(messages::kOwnHiddenName, new_path_, EINVAL);
+  if (LooksLikeListBackup(new_name)) return refuse(messages::kNameLikeBackup, new_path_, EINVAL);
   // A name the list cannot hold would be read back as another, or as no entry.
   if (std::optional<catalog::NameFault> fault = catalog::UnlistableName(new_name)) {
     const std::string shown = catalog::ShownCharacter(fault->character);
-    return report.Refuse(fault->at_start ? messages::NameStartRefused(shown) : messages::NameCharacterRefused(shown),
-                         new_path, EINVAL);
+    return refuse(
+        fault->at_start ? messages::NameStartRefused(shown) : messages::NameCharacterRefused(shown),
+        new_path_, EINVAL);
   }
   const std::optional<std::string> new_catalogue = platform::CatalogueName(new_name);
-  if (!new_catalogue) return report.Refuse(messages::kNameNotCp850, new_path, EILSEQ);
-  if (new_catalogue->size() > catalog::kKeySize) {
-    return report.Refuse(messages::kNameTooLong, new_path, ENAMETOOLONG);
-  }
-  const std::string new_folded = catalog::FoldName(*new_catalogue);
-  const std::string old_folded = FoldedCatalogueName(old_name);
-  const bool case_only = new_folded == old_folded;
+  if (!new_catalogue) return refuse(messages::kNameNotCp850, new_path_, EILSEQ);
+  if (new_catalogue->size() > catalog::kKeySize)
+    return refuse(messages::kNameTooLong, new_path_, ENAMETOOLONG);
+  new_catalogue_ = *new_catalogue;
+  new_folded_ = catalog::FoldName(new_catalogue_);
+  old_folded_ = FoldedCatalogueName(request_.old_name);
+  case_only_ = new_folded_ == old_folded_;
 
   // Another file of that name, in any case: the lists could not tell the two apart.
-  bool same_file = false;
-  if (std::optional<platform::FileStatus> there = fs.LinkStatus(new_path)) {
-    same_file = case_only && there->device == status->device && there->inode == status->inode;
-    if (!same_file) return report.Refuse(messages::kNameExists, new_path, EEXIST);
+  if (std::optional<platform::FileStatus> there = fs_.LinkStatus(new_path_)) {
+    same_file_ = case_only_ && there->device == status_->device && there->inode == status_->inode;
+    if (!same_file_) return refuse(messages::kNameExists, new_path_, EEXIST);
   }
-  std::vector<std::string> names = fs.ListNames(dir, &error);
+  int error = 0;
+  std::vector<std::string> names = fs_.ListNames(dir, &error);
   if (error != 0) throw platform::IoError("list", dir, error);
   for (const std::string& other : names) {
-    if (other == old_name || other == new_name) continue;
-    if (FoldedCatalogueName(other) == new_folded) {
-      return report.Refuse(messages::kNameExists, platform::JoinPath(dir, other), EEXIST);
+    if (other == request_.old_name || other == new_name) continue;
+    if (FoldedCatalogueName(other) == new_folded_) {
+      return refuse(messages::kNameExists, platform::JoinPath(dir, other), EEXIST);
     }
   }
-  if (!status->is_link && status->read_only) {
-    return report.Refuse(messages::kFileReadOnly, old_path, EACCES);
-  }
+  if (!status_->is_link && status_->read_only)
+    return refuse(messages::kFileReadOnly, old_path_, EACCES);
+  return true;
+}
 
-  // The lists: which of them hold the file, and whether the new name is free in them.
-  const std::string prefix = settings.GetContinuationPrefix();
+// The lists: which of them hold the file, whether the new name is free in
+// them, and whether they can be changed; then their locks.
+bool RenameCommand::CheckLists() {
+  const std::string& dir = request_.dir;
+  prefix_ = settings_.GetContinuationPrefix();
   const auto ignore = [](std::string_view) {};
-  const bool has_entry =
-      !old_folded.empty() &&
-      catalog::LookupFBBSDesc(fs, dir, old_name, prefix, ignore) == catalog::LookupStatus::kFound;
-  const bool has_record = catalog::FindRDC(fs, old_name, dir).found;
-  if (!case_only) {
-    if (catalog::LookupFBBSDesc(fs, dir, new_name, prefix, ignore) == catalog::LookupStatus::kFound) {
-      return report.Refuse(messages::ListHasName(catalog::kFilesBbs),
-                           platform::FindCatalogue(fs, dir, catalog::kFilesBbs).path, EEXIST);
+  has_entry_ = !old_folded_.empty() &&
+               catalog::LookupFBBSDesc(fs_, dir, request_.old_name, prefix_, ignore) ==
+                   catalog::LookupStatus::kFound;
+  const bool has_record = catalog::FindRDC(fs_, request_.old_name, dir).found;
+  if (!case_only_) {
+    if (catalog::LookupFBBSDesc(fs_, dir, request_.new_name, prefix_, ignore) ==
+        catalog::LookupStatus::kFound) {
+      return report_.Fail(messages::ListHasName(catalog::kFilesBbs),
+                          platform::FindCatalogue(fs_, dir, catalog::kFilesBbs).path, EEXIST);
     }
-    if (catalog::FindRDC(fs, new_name, dir).found) {
-      return report.Refuse(messages::ListHasName(catalog::kFilesRdc),
-                           platform::FindCatalogue(fs, dir, catalog::kFilesRdc).path, EEXIST);
+    if (catalog::FindRDC(fs_, request_.new_name, dir).found) {
+      return report_.Fail(messages::ListHasName(catalog::kFilesRdc),
+                          platform::FindCatalogue(fs_, dir, catalog::kFilesRdc).path, EEXIST);
     }
   }
-  const bool rekey = has_record && !case_only;
-  ListState bbs, rdc;
-  if (has_entry) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) return report.Refuse(*refusal);
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) return report.Refuse(*refusal);
-  }
-  if (rekey) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return report.Refuse(*refusal);
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return report.Refuse(*refusal);
-  }
-  ListLocks locks;
-  if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) return report.Refuse(*refusal);
+  rekey_ = has_record && !case_only_;
+  std::optional<Refusal> refusal;
+  if (has_entry_) refusal = CheckList(fs_, dir, catalog::kFilesBbs, true, false, bbs_);
+  if (!refusal && rekey_) refusal = CheckList(fs_, dir, catalog::kFilesRdc, true, false, rdc_);
+  if (!refusal) refusal = LockLists(fs_, {&bbs_, &rdc_}, locks_);
+  if (refusal) report_.Refuse(*refusal);
+  return !refusal;
+}
 
-  // The new lists in hidden files first, then the steps.
-  RemoveStaleOwnFiles(fs, dir);
-  Transaction transaction(fs, nullptr, locks);
-  std::string new_bbs, new_rdc;
-  if (has_entry) {
+bool RenameCommand::Prepare() {
+  const std::string& dir = request_.dir;
+  transaction_.emplace(fs_, nullptr, locks_);
+  if (has_entry_) {
     bool fits = true;
-    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      fits = WriteRenamed(bbs.file, old_folded, *new_catalogue, out);
+    new_bbs_ = transaction_->Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+      fits = WriteRenamed(bbs_.file, old_folded_, new_catalogue_, out);
     });
-    bbs.file.Close();
+    bbs_.file.Close();
     // The new name must not push a description out of what a reader shows.
-    if (!fits) return report.Refuse(messages::kLineTooLong, bbs.path, EINVAL);
+    if (!fits) return report_.Fail(messages::kLineTooLong, bbs_.path, EINVAL);
   }
-  if (rekey) {
-    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithRecordsRenamed(rdc.file, old_name, new_name, out);
+  if (rekey_) {
+    new_rdc_ = transaction_->Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+      catalog::WriteWithRecordsRenamed(rdc_.file, request_.old_name, request_.new_name, out);
     });
-    rdc.file.Close();
+    rdc_.file.Close();
   }
+  return true;
+}
+
+bool RenameCommand::Leftovers() {
+  std::optional<Refusal> refusal;
+  if (has_entry_) refusal = CheckLeftover(fs_, request_.dir, catalog::kFilesNewBbs, true);
+  if (!refusal && rekey_) refusal = CheckLeftover(fs_, request_.dir, catalog::kFilesNewRdc, true);
+  if (refusal) report_.Refuse(*refusal);
+  return !refusal;
+}
+
+void RenameCommand::Apply() {
+  const std::string& dir = request_.dir;
+  RemoveStaleOwnFiles(fs_, dir);
+  Transaction& transaction = *transaction_;
   try {
-    transaction.RenameWithin(dir, old_path, new_path, same_file);
-    if (has_entry) transaction.Replace(dir, bbs.path, new_bbs, catalog::kFilesNewBbs);
-    if (rekey) transaction.Replace(dir, rdc.path, new_rdc, catalog::kFilesNewRdc);
+    transaction.RenameWithin(dir, old_path_, new_path_, same_file_);
+    if (has_entry_) transaction.Replace(dir, bbs_.path, new_bbs_, catalog::kFilesNewBbs);
+    if (rekey_) transaction.Replace(dir, rdc_.path, new_rdc_, catalog::kFilesNewRdc);
     transaction.Commit();
   } catch (const platform::IoError&) {
     RethrowAfterUndo(transaction);
   }
-  result.line = messages::kRenamed;
-  return result;
+  result_.line = messages::kRenamed;
 }
 
-DescriptionText ReadDescription(platform::FileSystem& fs, const std::string& dir,
-                                const std::string& name, const std::string& prefix) {
+EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
+                          const RenameRequest& request) {
   platform::CatalogueScope scope;
-  DescriptionText text;
-  const std::string folded = FoldedCatalogueName(name);
-  if (folded.empty()) return text;
-  platform::CataloguePath path = platform::FindCatalogue(fs, dir, catalog::kFilesBbs);
-  if (!path.found && path.search_error != 0) throw platform::IoError("list", dir, path.search_error);
-  platform::OpenResult list = fs.OpenForReading(path.path);
-  if (!list.ok()) {
-    if (!platform::IsNothingToRead(list.error)) throw platform::IoError("open", path.path, list.error);
-    return text;
-  }
-  EntryScan scan = ScanEntries(list.file, folded, prefix, nullptr);
-  list.file.Close();
-  text.has_entry = scan.found;
-  text.lines = std::move(scan.texts);
-  return text;
+  RenameCommand command(fs, settings, request);
+  RunPhases(command);
+  return command.result();
 }
 
-static EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                          const DescribeRequest& request) {
-  platform::CatalogueScope scope;
-  EditResult result;
-  Report report{result};
-  const std::string& dir = request.dir;
-  const std::string& name = request.name;
-  const std::string path = platform::JoinPath(dir, name);
+// A description's change, in the phases of a rename.
+class DescribeCommand {
+ public:
+  DescribeCommand(platform::FileSystem& fs, settings::SettingsFile& settings,
+                  const DescribeRequest& request)
+      : fs_(fs),
+        settings_(settings),
+        request_(request),
+        path_(platform::JoinPath(request.dir, request.name)) {}
 
-  if (IsBadName(name)) return report.Refuse(messages::kFileMissing, path, ENOENT);
-  if (IsOwnList(name) || BreaksALine(name)) return report.Refuse(messages::kNameInvalid, path, EINVAL);
+  bool Check() { return CheckName() && CheckText() && CheckList() && CheckEntry(); }
+  bool Prepare();
+  bool Leftovers();
+  void Apply();
+  EditResult& result() { return result_; }
+
+ private:
+  bool CheckName();
+  bool CheckText();
+  bool CheckList();
+  bool CheckEntry();
+  // The name field: as the entry has it, else as the other entries have theirs.
+  NameField FieldOfEntry();
+
+  platform::FileSystem& fs_;
+  settings::SettingsFile& settings_;
+  const DescribeRequest& request_;
+  std::string prefix_;  ///< read once the text has passed its own checks
+  const std::string path_;
+  EditResult result_;
+  Report report_{result_};
+  std::string catalogue_name_;
+  std::string folded_;
+  std::vector<std::string> texts_;
+  std::vector<std::string> entry_;
+  ListState bbs_;
+  ListLocks locks_;
+  std::optional<Transaction> transaction_;
+  std::string prepared_;
+};
+
+bool DescribeCommand::CheckName() {
+  const std::string& name = request_.name;
+  if (IsBadName(name)) return report_.Fail(messages::kFileMissing, path_, ENOENT);
+  if (IsOwnList(name) || BreaksALine(name))
+    return report_.Fail(messages::kNameInvalid, path_, EINVAL);
   int error = 0;
-  if (!FileOf(fs, path, error)) return report.Refuse(messages::kFileMissing, path, error);
+  if (!FileOf(fs_, path_, error)) return report_.Fail(messages::kFileMissing, path_, error);
   const std::optional<std::string> catalogue_name = platform::CatalogueName(name);
-  if (!catalogue_name) return report.Refuse(messages::kNameNotCp850, path, EILSEQ);
-  const std::string folded = catalog::FoldName(*catalogue_name);
+  if (!catalogue_name) return report_.Fail(messages::kNameNotCp850, path_, EILSEQ);
+  catalogue_name_ = *catalogue_name;
+  folded_ = catalog::FoldName(catalogue_name_);
+  return true;
+}
 
-  std::vector<std::string> texts = request.lines;
-  if (texts.empty()) texts.emplace_back();
-  for (const std::string& text : texts) {
+bool DescribeCommand::CheckText() {
+  texts_ = request_.lines;
+  if (texts_.empty()) texts_.emplace_back();
+  for (const std::string& text : texts_) {
     if (text.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string::npos) {
-      return report.Refuse(messages::kLineBreakInText, path, EINVAL);
+      return report_.Fail(messages::kLineBreakInText, path_, EINVAL);
     }
   }
   std::string controls;
-  for (const std::string& text : texts) {
+  for (const std::string& text : texts_) {
     for (char c : text) {
       if (!IsDescriptionControl(c)) continue;
       const std::string shown = catalog::ShownCharacter(c);
@@ -439,73 +529,130 @@ static EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::Setting
       controls += shown;
     }
   }
-  if (!controls.empty()) return report.Refuse(messages::ControlCharactersInText(controls), path, EINVAL);
-  const std::string prefix = settings.GetContinuationPrefix();
-  if (texts.size() > 1 && prefix.empty()) return report.Refuse(messages::kNoContinuation, path, EINVAL);
+  if (!controls.empty())
+    return report_.Fail(messages::ControlCharactersInText(controls), path_, EINVAL);
+  prefix_ = settings_.GetContinuationPrefix();
+  if (texts_.size() > 1 && prefix_.empty())
+    return report_.Fail(messages::kNoContinuation, path_, EINVAL);
+  return true;
+}
 
-  ListState bbs;
-  if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, true, bbs)) return report.Refuse(*refusal);
-  ListLocks locks;
-  if (auto refusal = LockLists(fs, {&bbs}, locks)) return report.Refuse(*refusal);
+bool DescribeCommand::CheckList() {
+  std::optional<Refusal> refusal =
+      transfer::CheckList(fs_, request_.dir, catalog::kFilesBbs, true, true, bbs_);
+  if (!refusal) refusal = LockLists(fs_, {&bbs_}, locks_);
+  if (refusal) report_.Refuse(*refusal);
+  return !refusal;
+}
 
-  // The name field: as the entry has it, else as the other entries have theirs.
+NameField DescribeCommand::FieldOfEntry() {
   NameField field;
-  if (bbs.exists) {
-    std::set<std::string> others;
-    std::vector<std::string> names = fs.ListNames(dir, &error);
-    if (error != 0) throw platform::IoError("list", dir, error);
-    for (const std::string& other : names) {
-      const std::string other_folded = FoldedCatalogueName(other);
-      if (!other_folded.empty() && other_folded != folded && !IsOwnList(other)) others.insert(other_folded);
-    }
-    EntryScan scan = ScanEntries(bbs.file, folded, prefix, &others);
-    bbs.file.SeekTo(0);
-    if (scan.found) {
-      field = scan.field;
-    } else if (scan.model) {
-      field = *scan.model;
-    }
-    // An entry line of the name alone gives no column: the usual one then.
-    if (field.separator.empty()) field = NameField{12, " ", field.capitals};
+  if (!bbs_.exists) return field;
+  std::set<std::string> others;
+  int error = 0;
+  std::vector<std::string> names = fs_.ListNames(request_.dir, &error);
+  if (error != 0) throw platform::IoError("list", request_.dir, error);
+  for (const std::string& other : names) {
+    const std::string other_folded = FoldedCatalogueName(other);
+    if (!other_folded.empty() && other_folded != folded_ && !IsOwnList(other))
+      others.insert(other_folded);
   }
-  std::vector<std::string> entry;
-  entry.push_back(texts.front().empty()
-                      ? (field.capitals ? folded : *catalogue_name)
-                      : DescriptionStart(field, *catalogue_name) + texts.front());
-  for (std::size_t i = 1; i < texts.size(); ++i) entry.push_back(prefix + texts[i]);
-  for (const std::string& line : entry) {
-    if (line.size() > kLineLimit) return report.Refuse(messages::kLineTooLong, path, EINVAL);
+  EntryScan scan = ScanEntries(bbs_.file, folded_, prefix_, &others);
+  bbs_.file.SeekTo(0);
+  if (scan.found) {
+    field = scan.field;
+  } else if (scan.model) {
+    field = *scan.model;
   }
-  if (bbs.exists) {
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) return report.Refuse(*refusal);
-  }
+  // An entry line of the name alone gives no column: the usual one then.
+  if (field.separator.empty()) field = NameField{12, " ", field.capitals};
+  return field;
+}
 
-  RemoveStaleOwnFiles(fs, dir);
-  Transaction transaction(fs, nullptr, locks);
-  const std::string prepared =
-      transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-        if (bbs.exists) {
-          WriteDescribed(bbs.file, folded, prefix, entry, out);
+// The entry's lines, which must fit what a reader shows.
+bool DescribeCommand::CheckEntry() {
+  const NameField field = FieldOfEntry();
+  entry_.push_back(texts_.front().empty()
+                       ? (field.capitals ? folded_ : catalogue_name_)
+                       : DescriptionStart(field, catalogue_name_) + texts_.front());
+  for (std::size_t i = 1; i < texts_.size(); ++i) entry_.push_back(prefix_ + texts_[i]);
+  for (const std::string& line : entry_) {
+    if (line.size() > kLineLimit) return report_.Fail(messages::kLineTooLong, path_, EINVAL);
+  }
+  return true;
+}
+
+bool DescribeCommand::Prepare() {
+  transaction_.emplace(fs_, nullptr, locks_);
+  prepared_ =
+      transaction_->Prepare(request_.dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+        if (bbs_.exists) {
+          WriteDescribed(bbs_.file, folded_, prefix_, entry_, out);
           return;
         }
-        for (const std::string& line : entry) {
+        for (const std::string& line : entry_) {
           out.Write(line);
           out.Write(kLineEnd);
         }
       });
-  if (bbs.file.is_open()) bbs.file.Close();
+  if (bbs_.file.is_open()) bbs_.file.Close();
+  return true;
+}
+
+bool DescribeCommand::Leftovers() {
+  if (!bbs_.exists) return true;
+  std::optional<Refusal> refusal = CheckLeftover(fs_, request_.dir, catalog::kFilesNewBbs, true);
+  if (refusal) report_.Refuse(*refusal);
+  return !refusal;
+}
+
+void DescribeCommand::Apply() {
+  const std::string& dir = request_.dir;
+  RemoveStaleOwnFiles(fs_, dir);
+  Transaction& transaction = *transaction_;
   try {
-    if (bbs.exists) {
-      transaction.Replace(dir, bbs.path, prepared, catalog::kFilesNewBbs);
+    if (bbs_.exists) {
+      transaction.Replace(dir, bbs_.path, prepared_, catalog::kFilesNewBbs);
     } else {
-      transaction.Append(dir, bbs.path, false, prepared);
+      transaction.Append(dir, bbs_.path, false, prepared_);
     }
     transaction.Commit();
   } catch (const platform::IoError&) {
     RethrowAfterUndo(transaction);
   }
-  result.line = messages::kDescriptionWritten;
-  return result;
+  result_.line = messages::kDescriptionWritten;
+}
+
+EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
+                              const DescribeRequest& request) {
+  platform::CatalogueScope scope;
+  DescribeCommand command(fs, settings, request);
+  RunPhases(command);
+  return command.result();
+}
+
+}  // namespace
+
+DescriptionText ReadDescription(platform::FileSystem& fs, const std::string& dir,
+                                const std::string& name, const std::string& prefix) {
+  platform::CatalogueScope scope;
+  DescriptionText text;
+  const std::string folded = FoldedCatalogueName(name);
+  if (folded.empty()) return text;
+  platform::CataloguePath path = platform::FindCatalogue(fs, dir, catalog::kFilesBbs);
+  if (!path.found && path.search_error != 0)
+    throw platform::IoError("list", dir, path.search_error);
+  platform::OpenResult list = fs.OpenForReading(path.path);
+  if (!list.ok()) {
+    if (!platform::IsNothingToRead(list.error))
+      throw platform::IoError("open", path.path, list.error);
+    return text;
+  }
+  EntryScan scan = ScanEntries(list.file, folded, prefix, nullptr);
+  list.file.Close();
+  text.has_entry = scan.found;
+  text.lines = std::move(scan.texts);
+  return text;
 }
 
 namespace {

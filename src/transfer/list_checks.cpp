@@ -74,8 +74,7 @@ std::optional<Refusal> TakeSemaphores(platform::FileSystem& fs, ListLocks& locks
     locks.semaphores = std::move(taken.hold);
     return std::nullopt;
   }
-  if (taken.error == ECANCELED)
-    throw platform::IoError("wait", taken.path, platform::kErrorStopped);
+  if (taken.error == ECANCELED) throw platform::Stopped("wait", taken.path);
   const std::string name = taken.path.substr(taken.path.rfind('/') + 1);
   const std::string line = taken.error == platform::kErrorBusy
                                ? messages::SemaphoreBusy(name, taken.holder)
@@ -93,7 +92,7 @@ std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState
     for (int attempt = 0;; ++attempt) {
       platform::LockedCatalogue locked = fs.LockCatalogue(list->path, list->change);
       if (locked.error == platform::kErrorStopped) {
-        throw platform::IoError("lock", list->path, platform::kErrorStopped);  // called off: a stop
+        throw platform::Stopped("lock", list->path);  // called off: a stop
       }
       if (locked.error != 0) {
         const std::string line = locked.error == platform::kErrorBusy
@@ -213,7 +212,8 @@ void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
   try {
     throw;
   } catch (const platform::IoError& e) {
-    throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
+    throw platform::IoError(e.kind(), e.operation() + "; not undone: " + left, e.path(),
+                            e.error_number());
   }
 }
 

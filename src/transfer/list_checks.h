@@ -76,7 +76,7 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
 /// one fixed order (by path) so that two commands never wait for each other.
 /// A list that was replaced since it was opened is opened and checked anew.
 /// Refused when a list stays locked for the whole wait (kErrorBusy); a wait
-/// that is called off raises the stop (IoError with kErrorStopped). Nothing has
+/// that is called off raises the stop (platform::Stopped). Nothing has
 /// changed then.
 std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks);
 
@@ -107,9 +107,19 @@ Result RunUntilSettled(Run run, Changed changed) {
       if (attempt < kRunsWhileChanging && changed(result)) continue;
       return result;
     } catch (const platform::IoError& e) {
-      if (e.error_number() != platform::kErrorChanged || attempt >= kRunsWhileChanging) throw;
+      if (e.kind() != platform::ErrorKind::kChanged || attempt >= kRunsWhileChanging) throw;
     }
   }
+}
+
+/// Runs a command's phases in their order, each as far as the one before lets
+/// it go on: Check (every file and list, locked), Prepare (everything it will
+/// write, in hidden files of ours), Leftovers (leftover temporary lists and our
+/// stale files beside the lists it changes), Apply (the steps, then Commit or
+/// Rollback). A phase that refuses says so in the command's result.
+template <typename Command>
+void RunPhases(Command& command) {
+  if (command.Check() && command.Prepare() && command.Leftovers()) command.Apply();
 }
 
 /// Rolls the transaction back and raises the current exception again, with

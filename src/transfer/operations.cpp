@@ -13,16 +13,15 @@
 #include "catalog/files_rdc.h"
 #include "catalog/locks.h"
 #include "catalog/messages.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "settings/settings_file.h"
-#include "transfer/file_copy.h"
-#include "transfer/list_checks.h"
-#include "transfer/transaction.h"
 #include "catalog/name_test.h"
 #include "platform/buffered.h"
+#include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/paths.h"
 #include "platform/progress.h"
+#include "settings/settings_file.h"
+#include "transfer/list_checks.h"
+#include "transfer/transaction.h"
 
 namespace dorventa::transfer {
 
@@ -62,47 +61,26 @@ std::uint64_t ListBytes(std::initializer_list<ListState*> lists) {
   return bytes;
 }
 
-// The target's FILES.BBS with the entries of `names` from the source list: the
-// lines alone to append, or, in front of a text-ending Ctrl-Z, the whole list
-// with them inserted. `found` tells whether any line went.
+// The target's FILES.BBS with the entries of `names` from the source list
+// (catalog::CopyFBBSDesc) in a hidden file of ours. `found` tells whether any
+// line went.
 std::string PrepareTargetEntries(Transaction& transaction, const std::string& to, ListState& target_bbs,
                                  const catalog::TextEnd& bbs_end, ListState& source_bbs,
                                  const std::vector<std::string>& names, const std::string& prefix,
                                  bool& found) {
   return transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-    const bool open = target_bbs.exists && bbs_end.last_line_open;
-    auto before_first = [&out, open] {
-      if (open) out.Write("\r\n");
-    };
     source_bbs.file.SeekTo(0);
-    if (!bbs_end.at_ctrl_z) {
-      found = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-      return;
-    }
-    platform::CopyPrefix(target_bbs.file, bbs_end.offset, out);
-    found = catalog::WriteEntryLines(source_bbs.file, names, prefix, out, before_first);
-    target_bbs.file.SeekTo(bbs_end.offset);
-    platform::CopyRest(target_bbs.file, out);
+    found = catalog::CopyFBBSDesc(source_bbs.file, target_bbs.file, bbs_end, names, prefix, out);
   });
 }
 
-// The target's FILES.RDC with `records`: the records alone to append, or,
-// where the list ends in a fragment, the whole list with the records behind
-// its last whole record and the fragment behind them.
-std::string PrepareTargetRecords(Transaction& transaction, const std::string& to, ListState& target_rdc,
-                                 bool rewrites, const std::vector<catalog::RDCRecord>& records) {
-  auto write_records = [&records](platform::BufferedWriter& out) {
-    for (const catalog::RDCRecord& record : records) {
-      const std::array<char, catalog::kRecordSize> bytes = record.Encode();
-      out.Write(std::string_view(bytes.data(), bytes.size()));
-    }
-  };
+// The target's FILES.RDC with `records` (catalog::CopyRDC) in a hidden file of
+// ours; `rewrites` where the target ends in a fragment.
+std::string PrepareTargetRecords(Transaction& transaction, const std::string& to,
+                                 ListState& target_rdc, bool rewrites,
+                                 const std::vector<catalog::RDCRecord>& records) {
   return transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-    if (!rewrites) return write_records(out);
-    const std::uint64_t size = target_rdc.file.Size();
-    platform::CopyPrefix(target_rdc.file, size - size % catalog::kRecordSize, out);
-    write_records(out);
-    platform::CopyRest(target_rdc.file, out);
+    catalog::CopyRDC(records, target_rdc.file, rewrites, out);
   });
 }
 
@@ -111,7 +89,6 @@ std::string PrepareTargetRecords(Transaction& transaction, const std::string& to
 struct SourceCheck {
   TransferOutcome outcome = TransferOutcome::kDone;
   std::string line;
-  bool append = false;  ///< the line goes behind what the lists show, not in place of it
   std::string path;
   int error = 0;
   platform::OpenResult source;
@@ -157,7 +134,6 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
     writable_file = existing.ok();
   }
   if (writable_file) {
-    check.append = true;
     return stop(TransferOutcome::kTargetExists, std::string(messages::kTargetExists), target_path, EEXIST);
   }
   if (there) {
@@ -218,187 +194,6 @@ std::optional<Refusal> EnteredMoreThanOnce(ListState& bbs, ListState& rdc, const
   return std::nullopt;
 }
 
-// A move or copy: first every check, then the steps, which are undone when one
-// of them fails.
-TransferOutcome Transfer(const catalog::Context& context, const TransferRequest& request,
-                         const CatalogueFlags& found) {
-  platform::FileSystem& fs = context.fs;
-  const std::string& name = request.name;
-  const std::string& from = request.source_dir;
-  const std::string& to = request.target_dir;
-  const std::string source_path = platform::JoinPath(from, name);
-  const std::string target_path = platform::JoinPath(to, name);
-  auto refuse = [&context](const Refusal& refusal) {
-    context.lists.ReplaceBoth(refusal.line);
-    context.Note(refusal.path, refusal.error);
-    return TransferOutcome::kRefused;
-  };
-
-  SourceCheck checked = CheckSource(fs, request.name, from, to, request.move);
-  if (checked.outcome != TransferOutcome::kDone) {
-    if (checked.append) {
-      context.lists.AppendBoth(checked.line);
-    } else {
-      context.lists.ReplaceBoth(checked.line);
-    }
-    context.Note(checked.path, checked.error);
-    return checked.outcome;
-  }
-  platform::OpenResult& source = checked.source;
-  const std::optional<platform::FileStatus>& source_status = checked.source_status;
-  const std::optional<platform::FileStatus>& target_dir = checked.target_dir;
-  const bool same_volume = source_status->device == target_dir->device;
-  // A copy needs room: the target's names are read meanwhile, and the hidden
-  // files that a killed command left there go before it starts.
-  const bool copies_data = !(request.move && same_volume);
-  if (copies_data) platform::PrefetchNames(fs, to);
-
-  // The catalogues: the source's are read (a copy) or changed (a move), the
-  // target's are appended to or created.
-  ListState source_rdc, target_rdc, source_bbs, target_bbs;
-  if (found.RDCFound) {
-    if (auto refusal = CheckList(fs, from, catalog::kFilesRdc, request.move, false, source_rdc)) {
-      if (!request.move) refusal->line = messages::FileAccessProblem(messages::Location::CRDC1);
-      return refuse(*refusal);
-    }
-    if (auto refusal = CheckList(fs, to, catalog::kFilesRdc, true, true, target_rdc)) return refuse(*refusal);
-  }
-  if (found.FBBSDescFound) {
-    if (auto refusal = CheckList(fs, from, catalog::kFilesBbs, request.move, false, source_bbs)) {
-      if (!request.move) refusal->line = messages::FileAccessProblem(messages::Location::CFB1);
-      return refuse(*refusal);
-    }
-    if (auto refusal = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) return refuse(*refusal);
-  }
-  ListLocks locks;
-  if (auto refusal = LockLists(fs, {&source_rdc, &target_rdc, &source_bbs, &target_bbs}, locks)) {
-    return refuse(*refusal);
-  }
-  const std::string prefix = context.settings.GetContinuationPrefix();
-  if (std::optional<Refusal> several = EnteredMoreThanOnce(source_bbs, source_rdc, name)) return refuse(*several);
-
-  // What the target lists get, and whether they are appended to or rewritten.
-  std::optional<catalog::RDCRecord> record;
-  bool rdc_rewrites = false;
-  if (found.RDCFound) {
-    record = catalog::FindFirstRecord(source_rdc.file, name);
-    if (record && target_rdc.exists) rdc_rewrites = target_rdc.file.Size() % catalog::kRecordSize != 0;
-  }
-  catalog::TextEnd bbs_end;
-  if (found.FBBSDescFound && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
-  // A target list that is rewritten needs the target's names for the leftover
-  // check; one that only grows does not.
-  if (rdc_rewrites || bbs_end.at_ctrl_z) platform::PrefetchNames(fs, to);
-
-  // Everything that will be written, in hidden files of our own first.
-  platform::Progress* const progress = request.progress;
-  if (copies_data) RemoveStaleOwnFiles(fs, to);
-  Transaction transaction(fs, progress, locks);
-  if (progress != nullptr) {
-    progress->Start((request.move && same_volume ? 0 : source_status->size) +
-                        ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs}),
-                    1);
-  }
-  std::string placed_copy;
-  std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
-  try {
-    if (!copies_data) {
-      // Proof that the target directory takes a new file, before anything changes.
-      transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
-    } else {
-      placed_copy = transaction.PrepareCopy(to, "copy", source.file, request.move, progress);
-    }
-  } catch (const platform::IoError& e) {
-    // Only the creation of our copy tells about the directory; a failing read or
-    // write of the copy ends the command like any other.
-    if (e.operation() != "create") throw;
-    return refuse({std::string(messages::kTargetNotWritable), to, e.error_number()});
-  }
-  if (record) {
-    rdc_for_target = PrepareTargetRecords(transaction, to, target_rdc, rdc_rewrites, {*record});
-    if (request.move) {
-      rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-        source_rdc.file.SeekTo(0);
-        catalog::WriteWithoutRecords(source_rdc.file, name, out);
-      });
-    }
-  }
-  bool entry_found = false;
-  if (found.FBBSDescFound) {
-    bbs_for_target = PrepareTargetEntries(transaction, to, target_bbs, bbs_end, source_bbs, {name},
-                                          prefix, entry_found);
-    if (entry_found && request.move) {
-      bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-        source_bbs.file.SeekTo(0);
-        catalog::WriteWithoutEntry(source_bbs.file, name, prefix, out);
-      });
-    }
-  }
-  source.file.Close();
-  for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
-    if (list->file.is_open()) list->file.Close();
-  }
-
-  // Leftover lists and our stale files need the directories' names, which
-  // were read meanwhile where the file layer allows.
-  if (found.RDCFound && record) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) return refuse(*r);
-    if (request.move) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) return refuse(*r);
-    }
-  }
-  if (found.FBBSDescFound) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) return refuse(*r);
-    if (request.move) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) return refuse(*r);
-    }
-  }
-  RemoveStaleOwnFiles(fs, to);
-  if (request.move) RemoveStaleOwnFiles(fs, from);
-
-  // The last moment at which a stop leaves nothing behind.
-  platform::ThrowIfStopped(progress, "copy", target_path);
-
-  // The steps: the target gets the file and its entries first, the source loses
-  // them last.
-  try {
-    bool placed = false;
-    if (request.move && same_volume) {
-      placed = transaction.PlaceByRename(source_path, target_path, checked.opened);
-    }
-    if (!placed) {
-      if (placed_copy.empty()) {
-        platform::OpenResult again = fs.OpenForReadingNoFollow(source_path);
-        if (!again.ok()) throw platform::IoError("open", source_path, again.error);
-        placed_copy = transaction.PrepareCopy(to, "copy", again.file, request.move);
-      }
-      transaction.PlaceCopy(placed_copy, target_path);
-    }
-    if (record) {
-      if (rdc_rewrites) {
-        transaction.Replace(to, target_rdc.path, rdc_for_target, catalog::kFilesNewRdc);
-      } else {
-        transaction.Append(to, target_rdc.path, target_rdc.exists, rdc_for_target);
-      }
-      if (request.move) transaction.Replace(from, source_rdc.path, rdc_for_source, catalog::kFilesNewRdc);
-    }
-    if (entry_found) {
-      if (bbs_end.at_ctrl_z) {
-        transaction.Replace(to, target_bbs.path, bbs_for_target, catalog::kFilesNewBbs);
-      } else {
-        transaction.Append(to, target_bbs.path, target_bbs.exists, bbs_for_target);
-      }
-      if (request.move) transaction.Replace(from, source_bbs.path, bbs_for_source, catalog::kFilesNewBbs);
-    }
-    if (request.move && !placed) transaction.RemoveLast(from, source_path);
-    transaction.Commit();
-  } catch (const platform::IoError&) {
-    RethrowAfterUndo(transaction);
-  }
-  if (progress != nullptr) progress->FileDone();
-  return TransferOutcome::kDone;
-}
-
 }  // namespace
 
 ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
@@ -414,121 +209,6 @@ ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
   result.counter = found.counter.text;
   result.found = {found.FBBSDescFound, found.counter.found};
   return result;
-}
-
-static TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                            const TransferRequest& request) {
-  platform::CatalogueScope scope;
-  TransferResult result;
-  RecordingList upper;
-  RecordingList lower;
-  upper.Clear();
-  lower.Clear();
-  catalog::Context context(fs, settings, {upper, lower}, &result.problems);
-
-  // The source of a move has its lists rewritten, which needs its names: they
-  // are read on the side while the command works.
-  if (request.move) platform::PrefetchNames(fs, request.source_dir);
-  const CatalogueFlags found =
-      request.found ? *request.found
-                    : LookUp(fs, request.source_dir, request.name, settings.GetContinuationPrefix());
-  result.outcome = Transfer(context, request, found);
-  if (result.outcome == TransferOutcome::kDone) {
-    context.lists.AppendBoth(request.move ? messages::kMoved : messages::kCopied);
-  }
-  result.upper = upper.text();
-  result.lower = lower.text();
-  return result;
-}
-
-static DeleteResult DeleteFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                        const DeleteRequest& request) {
-  platform::CatalogueScope scope;
-  DeleteResult result;
-  RecordingList pane;
-  RecordingList other;
-  pane.Clear();
-  catalog::Context context(fs, settings, {pane, other}, &result.problems);
-  platform::PrefetchNames(fs, request.dir);
-  const CatalogueFlags found =
-      request.found ? *request.found : LookUp(fs, request.dir, request.name, request.prefix);
-  const std::string& dir = request.dir;
-  const std::string path = platform::JoinPath(dir, request.name);
-  auto finish = [&] {
-    result.pane = pane.text();
-    result.other = other.text();
-    return result;
-  };
-  auto refuse = [&](const Refusal& refusal) {
-    result.outcome = DeleteOutcome::kRefused;
-    pane.Append(refusal.line);
-    context.Note(refusal.path, refusal.error);
-    return finish();
-  };
-
-  if (IsOwnList(request.name)) return refuse({std::string(messages::kOwnList), path, EINVAL});
-  int error = 0;
-  std::optional<platform::FileStatus> status = fs.LinkStatus(path, &error);
-  if (!status) throw platform::IoError("stat", path, error);
-  if (status->is_directory) throw platform::IoError("remove", path, EISDIR);
-  if (!status->is_link && status->read_only) {
-    return refuse({std::string(messages::kFileReadOnly), path, EACCES});
-  }
-  ListState bbs, rdc;
-  if (found.FBBSDescFound) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) return refuse(*refusal);
-  }
-  if (found.RDCFound) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) return refuse(*refusal);
-  }
-  ListLocks locks;
-  if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) return refuse(*refusal);
-
-  platform::ThrowIfStopped(request.progress, "remove", path);
-  if (request.progress != nullptr) request.progress->Start(ListBytes({&bbs, &rdc}), 1);
-  Transaction transaction(fs, request.progress, locks);
-  std::string new_bbs, new_rdc;
-  if (found.FBBSDescFound) {
-    new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithoutEntry(bbs.file, request.name, request.prefix, out);
-    });
-    bbs.file.Close();
-  }
-  if (found.RDCFound) {
-    new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-      catalog::WriteWithoutRecords(rdc.file, request.name, out);
-    });
-    rdc.file.Close();
-  }
-  // Leftover lists and our stale files need the directory's names, which were
-  // read meanwhile where the file layer allows.
-  if (found.FBBSDescFound) {
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) {
-      // As the removal always said: the list is not changed, and now nothing else is.
-      result.outcome = DeleteOutcome::kFilesBbsUntouched;
-      result.error_box = messages::kFilesBbsUnchanged;
-      context.Note(refusal->path, refusal->error);
-      return finish();
-    }
-  }
-  if (found.RDCFound) {
-    if (auto refusal = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) return refuse(*refusal);
-  }
-  RemoveStaleOwnFiles(fs, dir);
-  // The entries go first and the file last: a failure on the way leaves the
-  // file with its entries.
-  try {
-    if (found.FBBSDescFound) transaction.Replace(dir, bbs.path, new_bbs, catalog::kFilesNewBbs);
-    if (found.RDCFound) transaction.Replace(dir, rdc.path, new_rdc, catalog::kFilesNewRdc);
-    transaction.RemoveLast(dir, path);
-    transaction.Commit();
-  } catch (const platform::IoError&) {
-    RethrowAfterUndo(transaction);
-  }
-  result.bbs_removed = found.FBBSDescFound;
-  result.rdc_removed = found.RDCFound;
-  pane.Append(ResultLine(result.bbs_removed, result.rdc_removed));
-  return finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -648,7 +328,7 @@ void FinishLines(BatchResult& result, const std::string& done_line, bool both) {
 void EndBatch(BatchResult& result, const Members& members, BatchOutcome outcome,
               const platform::IoError& error) {
   result.outcome = outcome;
-  if (outcome == BatchOutcome::kFailed) result.error = error.what();
+  if (outcome == BatchOutcome::kFailed) result.failure = error;
   const std::string reason(outcome == BatchOutcome::kStopped ? messages::kStopped : messages::kBatchFailed);
   for (std::size_t i : members) Fail(result.files[i], reason, error.path(), error.error_number());
 }
@@ -657,9 +337,21 @@ void EndBatch(BatchResult& result, const Members& members, BatchOutcome outcome,
 // batch as stopped; any other error goes on up.
 void EndIfStopped(Transaction& transaction, BatchResult& result, const Members& members,
                   const platform::IoError& error) {
-  if (error.error_number() != platform::kErrorStopped) throw;
+  if (error.kind() != platform::ErrorKind::kStopped) throw;
   transaction.Rollback();
   EndBatch(result, members, BatchOutcome::kStopped, error);
+}
+
+// In a batch's catch block: a step failed, and the whole batch is taken back.
+// What cannot be undone ends the command, as for one file.
+void TakeBack(Transaction& transaction, BatchResult& result, const Members& members,
+              const platform::IoError& error) {
+  const std::string left = transaction.Rollback();
+  if (!left.empty()) {
+    throw platform::IoError(error.kind(), error.operation() + "; not undone: " + left, error.path(),
+                            error.error_number());
+  }
+  EndBatch(result, members, BatchOutcome::kFailed, error);
 }
 
 // A batch that failed because a writer that takes no lock changed a list.
@@ -679,398 +371,740 @@ BatchResult StartBatch(const std::vector<std::string>& names) {
   return result;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The commands. A command of one file is a batch of one: it goes the same way,
+// in the same phases, and differs where it always did. It carries what the
+// click found for the file (or looks it up, raising when a list cannot be
+// read), it raises the failures that a batch reports for the file and goes on
+// without (a stop, a copy that fails midway, a file that cannot be looked at),
+// and its one removal that cannot be undone is the last step.
+//
+// The phases, each going down to the file layer once for what it needs:
+//   Check      every file on its own, then the lists, once for all of them, locked
+//   Prepare    the copies and the lists' new content, in hidden files of ours
+//   Leftovers  leftover temporary lists and our stale files beside the lists
+//   Apply      the steps, each with its undo, then Commit or Rollback
+// Each phase says whether a file is left to go on with.
 
-static BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                          const BatchTransferRequest& request) {
-  platform::CatalogueScope scope;
-  BatchResult result = StartBatch(request.names);
-  const std::string& from = request.source_dir;
-  const std::string& to = request.target_dir;
-  const bool move = request.move;
-  platform::Progress* const progress = request.progress;
-  const std::string prefix = settings.GetContinuationPrefix();
-  auto finish = [&] {
-    FinishLines(result, move ? messages::BatchMoved(result.succeeded()) : messages::BatchCopied(result.succeeded()),
-                true);
-    return result;
+// What the click found for the file of a command of one file.
+struct OneFile {
+  std::optional<CatalogueFlags> found;
+};
+
+class TransferBatch {
+ public:
+  TransferBatch(platform::FileSystem& fs, settings::SettingsFile& settings,
+                const BatchTransferRequest& request, const OneFile* one)
+      : fs_(fs),
+        from_(request.source_dir),
+        to_(request.target_dir),
+        move_(request.move),
+        progress_(request.progress),
+        one_(one),
+        settings_(settings),
+        result_(StartBatch(request.names)),
+        files_(result_.files.size()) {}
+
+  bool Check();
+  bool Prepare();
+  bool Leftovers();
+  void Apply();
+
+  /// The batch's lines, as its front ends show them.
+  BatchResult Finish();
+  /// How the one file of a command of one file ended.
+  const BatchFileResult& file() const { return result_.files.front(); }
+  TransferOutcome outcome() const { return files_.front().outcome; }
+
+ private:
+  struct FileState {
+    SourceCheck check;
+    TransferOutcome outcome = TransferOutcome::kDone;
+    bool by_rename = false;  ///< a move within the volume
+    std::string copy;        ///< the prepared copy, where one was made
   };
-  if (move) platform::PrefetchNames(fs, from);
 
-  // Every file on its own first.
-  Members members;
-  std::vector<SourceCheck> checks(result.files.size());
-  for (std::size_t i = 0; i < result.files.size(); ++i) {
-    BatchFileResult& file = result.files[i];
-    checks[i] = CheckSource(fs, file.name, from, to, move);
-    if (checks[i].outcome != TransferOutcome::kDone) {
-      Fail(file, checks[i].line, checks[i].path, checks[i].error);
-      if (progress != nullptr) progress->FileDone();
+  // A file of a batch is through (done, skipped or failed); a command of one
+  // file says so once, when it is done.
+  void FileThrough() {
+    if (progress_ != nullptr && one_ == nullptr) progress_->FileDone();
+  }
+  void Drop(std::size_t i, TransferOutcome outcome, std::string line, const std::string& path,
+            int error);
+  void DropWhere(const std::vector<bool>& listed, const Refusal& refusal);
+  void DropAll(const Refusal& refusal);
+  // In a catch block: a batch ends as stopped on a stop and raises anything
+  // else; a command of one file raises either.
+  void EndIfStopped(const platform::IoError& error);
+  bool CheckSources();
+  void CheckLists();
+  void FindListed();
+  /// The copies of the files' bytes, each into a hidden file of ours in the
+  /// target (CFD-1: the source cannot be opened; CFD-2: the copy fails).
+  bool CopyFDatei();
+  void PrepareLists();
+  std::string Source(std::size_t i) const {
+    return platform::JoinPath(from_, result_.files[i].name);
+  }
+  std::string Target(std::size_t i) const { return platform::JoinPath(to_, result_.files[i].name); }
+
+  platform::FileSystem& fs_;
+  const std::string& from_;
+  const std::string& to_;
+  const bool move_;
+  platform::Progress* const progress_;
+  const OneFile* const one_;
+  settings::SettingsFile& settings_;
+  std::string prefix_;  ///< read where a command of one file always read it
+  BatchResult result_;
+  std::vector<FileState> files_;
+  Members members_;
+  bool copies_data_ = false;
+  std::vector<bool> has_record_, has_entry_;
+  ListState source_rdc_, target_rdc_, source_bbs_, target_bbs_;
+  ListLocks locks_;
+  bool with_rdc_ = false, with_bbs_ = false;
+  std::vector<std::optional<catalog::RDCRecord>> records_;
+  bool any_record_ = false, rdc_rewrites_ = false;
+  catalog::TextEnd bbs_end_;
+  std::optional<Transaction> transaction_;
+  std::string rdc_for_target_, rdc_for_source_, bbs_for_target_, bbs_for_source_;
+  bool records_go_ = false, entries_go_ = false;
+  CatalogueFlags one_found_;  ///< looked up for one file the click did not look at
+};
+
+void TransferBatch::Drop(std::size_t i, TransferOutcome outcome, std::string line,
+                         const std::string& path, int error) {
+  files_[i].outcome = outcome;
+  Fail(result_.files[i], std::move(line), path, error);
+  std::erase(members_, i);
+}
+
+void TransferBatch::DropWhere(const std::vector<bool>& listed, const Refusal& refusal) {
+  for (std::size_t i : members_) {
+    if (listed[i]) files_[i].outcome = TransferOutcome::kRefused;
+  }
+  FailWhere(result_, members_, listed, refusal);
+}
+
+void TransferBatch::DropAll(const Refusal& refusal) {
+  for (std::size_t i : members_) files_[i].outcome = TransferOutcome::kRefused;
+  FailAll(result_, members_, refusal);
+}
+
+void TransferBatch::EndIfStopped(const platform::IoError& error) {
+  if (one_ != nullptr) throw;
+  transfer::EndIfStopped(*transaction_, result_, members_, error);
+  members_.clear();
+}
+
+bool TransferBatch::CheckSources() {
+  const bool one_found = one_ != nullptr && one_->found;
+  if (!one_found) prefix_ = settings_.GetContinuationPrefix();
+  if (move_) platform::PrefetchNames(fs_, from_);
+  if (one_ != nullptr && !one_->found) {
+    one_found_ = LookUp(fs_, from_, result_.files.front().name, prefix_);
+  }
+  for (std::size_t i = 0; i < result_.files.size(); ++i) {
+    FileState& file = files_[i];
+    file.check = CheckSource(fs_, result_.files[i].name, from_, to_, move_);
+    if (file.check.outcome != TransferOutcome::kDone) {
+      file.outcome = file.check.outcome;
+      Fail(result_.files[i], file.check.line, file.check.path, file.check.error);
+      FileThrough();
       continue;
     }
     // Opened again when it is copied: a batch of thousands of files must not
-    // hold thousands of descriptors.
-    checks[i].source.file = platform::File();
-    members.push_back(i);
+    // hold thousands of descriptors. One file keeps what it opened.
+    if (one_ == nullptr) file.check.source.file = platform::File();
+    file.by_rename = move_ && file.check.source_status->device == file.check.target_dir->device;
+    members_.push_back(i);
   }
   // Copies need room: the target's names are read meanwhile, and the hidden
   // files that a killed command left there go before the first copy.
-  const bool copies_data = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
-    return !move || checks[i].source_status->device != checks[i].target_dir->device;
-  });
-  if (copies_data) platform::PrefetchNames(fs, to);
+  copies_data_ = std::any_of(members_.begin(), members_.end(),
+                             [&](std::size_t i) { return !files_[i].by_rename; });
+  if (copies_data_) platform::PrefetchNames(fs_, to_);
+  return !members_.empty();
+}
 
-  // The catalogues, once for all files. A list counts only for the files it
-  // holds an entry or a record of, as for one file.
-  std::vector<bool> has_record(result.files.size(), false);
-  std::vector<bool> has_entry(result.files.size(), false);
-  MarkListed(fs, from, catalog::kFilesRdc, result, members, has_record);
-  MarkListed(fs, from, catalog::kFilesBbs, result, members, has_entry);
-  ListState source_rdc, target_rdc, source_bbs, target_bbs;
-  if (AnyOf(members, has_record)) {
-    if (auto refusal = CheckList(fs, from, catalog::kFilesRdc, move, false, source_rdc)) {
-      if (!move) refusal->line = messages::FileAccessProblem(messages::Location::CRDC1);
-      FailWhere(result, members, has_record, *refusal);
-    } else if (auto target = CheckList(fs, to, catalog::kFilesRdc, true, true, target_rdc)) {
-      FailWhere(result, members, has_record, *target);
-    }
+// Which files the source lists hold: what the click found for one file, else
+// looked up once for all (a file entered more than once is dropped there).
+void TransferBatch::FindListed() {
+  has_record_.assign(result_.files.size(), false);
+  has_entry_.assign(result_.files.size(), false);
+  if (one_ != nullptr) {
+    const CatalogueFlags found = one_->found ? *one_->found : one_found_;
+    has_record_[0] = found.RDCFound;
+    has_entry_[0] = found.FBBSDescFound;
+    return;
   }
-  if (AnyOf(members, has_entry)) {
-    if (auto refusal = CheckList(fs, from, catalog::kFilesBbs, move, false, source_bbs)) {
-      if (!move) refusal->line = messages::FileAccessProblem(messages::Location::CFB1);
-      FailWhere(result, members, has_entry, *refusal);
-    } else if (auto target = CheckList(fs, to, catalog::kFilesBbs, true, true, target_bbs)) {
-      FailWhere(result, members, has_entry, *target);
-    }
-  }
-  ListLocks locks;
-  if (!members.empty()) {
-    if (auto refusal = LockLists(fs, {&source_rdc, &target_rdc, &source_bbs, &target_bbs}, locks)) {
-      FailAll(result, members, *refusal);
-    }
-  }
-  const bool with_rdc = source_rdc.file.is_open() && AnyOf(members, has_record);
-  const bool with_bbs = source_bbs.file.is_open() && AnyOf(members, has_entry);
-  std::vector<std::optional<catalog::RDCRecord>> records;
-  bool rdc_rewrites = false;
-  bool any_record = false;
-  if (with_rdc) {
-    records = catalog::FindFirstRecords(source_rdc.file, NamesOf(result, members));
-    any_record = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
-    if (any_record && target_rdc.exists) rdc_rewrites = target_rdc.file.Size() % catalog::kRecordSize != 0;
-  }
-  catalog::TextEnd bbs_end;
-  if (with_bbs && !members.empty() && target_bbs.exists) bbs_end = catalog::FindTextEnd(target_bbs.file);
-  if (rdc_rewrites || bbs_end.at_ctrl_z) platform::PrefetchNames(fs, to);
-  if (members.empty()) return finish();
+  MarkListed(fs_, from_, catalog::kFilesRdc, result_, members_, has_record_);
+  MarkListed(fs_, from_, catalog::kFilesBbs, result_, members_, has_entry_);
+}
 
-  // The copies, each in a hidden file of ours; a file whose copy fails stays
-  // where it is and the others go on.
-  if (copies_data) RemoveStaleOwnFiles(fs, to);
-  Transaction transaction(fs, progress, locks);
-  std::vector<std::string> copies(result.files.size());
-  std::vector<bool> by_rename(result.files.size(), false);
+// The catalogues, once for all files. A list counts only for the files it
+// holds an entry or a record of.
+void TransferBatch::CheckLists() {
+  FindListed();
+  if (AnyOf(members_, has_record_)) {
+    if (auto refusal = CheckList(fs_, from_, catalog::kFilesRdc, move_, false, source_rdc_)) {
+      if (!move_) refusal->line = messages::FileAccessProblem(messages::Location::CRDC1);
+      DropWhere(has_record_, *refusal);
+    } else if (auto target = CheckList(fs_, to_, catalog::kFilesRdc, true, true, target_rdc_)) {
+      DropWhere(has_record_, *target);
+    }
+  }
+  if (AnyOf(members_, has_entry_)) {
+    if (auto refusal = CheckList(fs_, from_, catalog::kFilesBbs, move_, false, source_bbs_)) {
+      if (!move_) refusal->line = messages::FileAccessProblem(messages::Location::CFB1);
+      DropWhere(has_entry_, *refusal);
+    } else if (auto target = CheckList(fs_, to_, catalog::kFilesBbs, true, true, target_bbs_)) {
+      DropWhere(has_entry_, *target);
+    }
+  }
+  if (members_.empty()) return;
+  if (auto refusal =
+          LockLists(fs_, {&source_rdc_, &target_rdc_, &source_bbs_, &target_bbs_}, locks_)) {
+    DropAll(*refusal);
+    return;
+  }
+  if (one_ != nullptr && one_->found) prefix_ = settings_.GetContinuationPrefix();
+  if (one_ != nullptr) {
+    // One file is looked at for a second entry once its lists are locked.
+    if (std::optional<Refusal> several =
+            EnteredMoreThanOnce(source_bbs_, source_rdc_, result_.files[0].name)) {
+      DropAll(*several);
+    }
+  }
+}
+
+bool TransferBatch::Check() {
+  if (!CheckSources()) return false;
+  CheckLists();
+  with_rdc_ = source_rdc_.file.is_open() && AnyOf(members_, has_record_);
+  with_bbs_ = source_bbs_.file.is_open() && AnyOf(members_, has_entry_);
+  if (with_rdc_) {
+    records_ = catalog::FindFirstRecords(source_rdc_.file, NamesOf(result_, members_));
+    any_record_ =
+        std::any_of(records_.begin(), records_.end(), [](const auto& r) { return r.has_value(); });
+    if (any_record_ && target_rdc_.exists)
+      rdc_rewrites_ = target_rdc_.file.Size() % catalog::kRecordSize != 0;
+  }
+  if (with_bbs_ && !members_.empty() && target_bbs_.exists)
+    bbs_end_ = catalog::FindTextEnd(target_bbs_.file);
+  // A target list that is rewritten needs the target's names for the leftover
+  // check; one that only grows does not.
+  if (rdc_rewrites_ || bbs_end_.at_ctrl_z) platform::PrefetchNames(fs_, to_);
+  return !members_.empty();
+}
+
+// The copies, each in a hidden file of ours; in a batch, a file whose copy
+// fails stays where it is and the others go on.
+bool TransferBatch::CopyFDatei() {
+  std::uint64_t bytes = ListBytes({&source_rdc_, &target_rdc_, &source_bbs_, &target_bbs_});
+  for (std::size_t i : members_) {
+    if (!files_[i].by_rename) bytes += files_[i].check.source_status->size;
+  }
+  if (progress_ != nullptr) progress_->Start(bytes, result_.files.size());
+  if (std::any_of(members_.begin(), members_.end(),
+                  [&](std::size_t i) { return files_[i].by_rename; })) {
+    // Proof that the target directory takes a new file, before anything
+    // changes. One file that cannot go there is refused, as for its copy.
+    try {
+      transaction_->Prepare(to_, "copy", [](platform::BufferedWriter&) {});
+    } catch (const platform::IoError& e) {
+      if (one_ == nullptr || e.kind() != platform::ErrorKind::kCreate) throw;
+      Drop(0, TransferOutcome::kRefused, std::string(messages::kTargetNotWritable), to_,
+           e.error_number());
+      return false;
+    }
+  }
+  const Members copying = members_;
+  for (std::size_t i : copying) {
+    FileState& file = files_[i];
+    if (one_ == nullptr) platform::ThrowIfStopped(progress_, "copy", Target(i));
+    if (file.by_rename) {
+      FileThrough();
+      continue;
+    }
+    platform::OpenResult opened;
+    platform::OpenResult& source = one_ != nullptr ? file.check.source : opened;
+    if (one_ == nullptr) source = fs_.OpenForReadingNoFollow(Source(i));
+    if (!source.ok()) {
+      Drop(i, TransferOutcome::kCopyFailed, SourceOpenFailure(source.error), Source(i),
+           source.error);
+      FileThrough();
+      continue;
+    }
+    try {
+      file.copy = transaction_->PrepareCopy(to_, "copy", source.file, move_, progress_);
+    } catch (const platform::IoError& e) {
+      // Only the creation of our copy tells about the directory; a failing
+      // read or write of the copy ends a command of one file like any other.
+      if (e.kind() == platform::ErrorKind::kStopped) throw;
+      const bool create = e.kind() == platform::ErrorKind::kCreate;
+      if (one_ != nullptr && !create) throw;
+      if (one_ != nullptr) {
+        Drop(i, TransferOutcome::kRefused, std::string(messages::kTargetNotWritable), to_,
+             e.error_number());
+      } else {
+        Drop(i, TransferOutcome::kCopyFailed,
+             create ? std::string(messages::kTargetNotWritable)
+                    : messages::FileAccessProblem(messages::Location::CFD2),
+             e.path(), e.error_number());
+      }
+      FileThrough();
+      continue;
+    }
+    FileThrough();
+  }
+  return !members_.empty();
+}
+
+// The lists' new content, each written once for all files.
+void TransferBatch::PrepareLists() {
+  const std::vector<std::string> names = NamesOf(result_, members_);
+  if (any_record_) {
+    if (records_.size() != names.size()) {
+      source_rdc_.file.SeekTo(0);
+      records_ = catalog::FindFirstRecords(source_rdc_.file, names);
+    }
+    records_go_ =
+        std::any_of(records_.begin(), records_.end(), [](const auto& r) { return r.has_value(); });
+  }
+  if (records_go_) {
+    // Two files whose names differ only in case share their record: it goes
+    // over once, as the second of two single moves finds none left.
+    std::vector<catalog::RDCRecord> going;
+    std::set<std::string> keys;
+    for (const auto& record : records_) {
+      if (record && keys.emplace(record->FileName.data(), catalog::kKeySize).second)
+        going.push_back(*record);
+    }
+    rdc_for_target_ = PrepareTargetRecords(*transaction_, to_, target_rdc_, rdc_rewrites_, going);
+    if (move_) {
+      std::vector<std::string> with_record;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (records_[k]) with_record.push_back(names[k]);
+      }
+      rdc_for_source_ =
+          transaction_->Prepare(from_, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
+            source_rdc_.file.SeekTo(0);
+            catalog::DelRDC(source_rdc_.file, with_record, out);
+          });
+    }
+  }
+  if (with_bbs_) {
+    bbs_for_target_ = PrepareTargetEntries(*transaction_, to_, target_bbs_, bbs_end_, source_bbs_,
+                                           names, prefix_, entries_go_);
+    if (entries_go_ && move_) {
+      bbs_for_source_ =
+          transaction_->Prepare(from_, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+            source_bbs_.file.SeekTo(0);
+            catalog::DelFBBSDesc(source_bbs_.file, names, prefix_, out);
+          });
+    }
+  }
+}
+
+bool TransferBatch::Prepare() {
+  if (copies_data_) RemoveStaleOwnFiles(fs_, to_);
+  transaction_.emplace(fs_, progress_, locks_);
   try {
-    std::uint64_t bytes = 0;
-    for (std::size_t i : members) {
-      by_rename[i] = move && checks[i].source_status->device == checks[i].target_dir->device;
-      if (!by_rename[i]) bytes += checks[i].source_status->size;
-    }
-    bytes += ListBytes({&source_rdc, &target_rdc, &source_bbs, &target_bbs});
-    if (progress != nullptr) progress->Start(bytes, result.files.size());
-    if (std::any_of(members.begin(), members.end(), [&](std::size_t i) { return by_rename[i]; })) {
-      // Proof that the target directory takes a new file, before anything changes.
-      transaction.Prepare(to, "copy", [](platform::BufferedWriter&) {});
-    }
-    Members copied;
-    for (std::size_t i : members) {
-      platform::ThrowIfStopped(progress, "copy", platform::JoinPath(to, result.files[i].name));
-      if (!by_rename[i]) {
-        const std::string source_path = platform::JoinPath(from, result.files[i].name);
-        platform::OpenResult source = fs.OpenForReadingNoFollow(source_path);
-        if (!source.ok()) {
-          Fail(result.files[i], SourceOpenFailure(source.error), source_path, source.error);
-          if (progress != nullptr) progress->FileDone();
-          continue;
-        }
-        try {
-          copies[i] = transaction.PrepareCopy(to, "copy", source.file, move, progress);
-        } catch (const platform::IoError& e) {
-          if (e.error_number() == platform::kErrorStopped) throw;
-          const std::string reason = e.operation() == "create"
-                                         ? std::string(messages::kTargetNotWritable)
-                                         : messages::FileAccessProblem(messages::Location::CFD2);
-          Fail(result.files[i], reason, e.path(), e.error_number());
-          if (progress != nullptr) progress->FileDone();
-          continue;
-        }
-      }
-      copied.push_back(i);
-      if (progress != nullptr) progress->FileDone();
-    }
-    members = std::move(copied);
+    if (!CopyFDatei()) return false;
+    PrepareLists();
   } catch (const platform::IoError& e) {
-    EndIfStopped(transaction, result, members, e);
-    return finish();
+    EndIfStopped(e);
+    return false;
   }
-  if (members.empty()) return finish();
-
-  // The lists' new content, each written once for all files.
-  const std::vector<std::string> names = NamesOf(result, members);
-  std::string rdc_for_target, rdc_for_source, bbs_for_target, bbs_for_source;
-  bool records_go = false;
-  bool entries_go = false;
-  try {
-    if (any_record) {
-      source_rdc.file.SeekTo(0);
-      records = catalog::FindFirstRecords(source_rdc.file, names);
-      records_go = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
-    }
-    if (records_go) {
-      // Two files whose names differ only in case share their record: it goes
-      // over once, as the second of two single moves finds none left.
-      std::vector<catalog::RDCRecord> going;
-      std::set<std::string> keys;
-      for (const auto& record : records) {
-        if (record && keys.emplace(record->FileName.data(), catalog::kKeySize).second) going.push_back(*record);
-      }
-      rdc_for_target = PrepareTargetRecords(transaction, to, target_rdc, rdc_rewrites, going);
-      if (move) {
-        std::vector<std::string> with_record;
-        for (std::size_t k = 0; k < names.size(); ++k) {
-          if (records[k]) with_record.push_back(names[k]);
-        }
-        rdc_for_source = transaction.Prepare(from, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-          source_rdc.file.SeekTo(0);
-          catalog::WriteWithoutRecords(source_rdc.file, with_record, out);
-        });
-      }
-    }
-    if (with_bbs) {
-      bbs_for_target = PrepareTargetEntries(transaction, to, target_bbs, bbs_end, source_bbs, names, prefix,
-                                            entries_go);
-      if (entries_go && move) {
-        bbs_for_source = transaction.Prepare(from, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-          source_bbs.file.SeekTo(0);
-          catalog::WriteWithoutEntries(source_bbs.file, names, prefix, out);
-        });
-      }
-    }
-  } catch (const platform::IoError& e) {
-    EndIfStopped(transaction, result, members, e);
-    return finish();
+  for (FileState& file : files_) {
+    if (file.check.source.file.is_open()) file.check.source.file.Close();
   }
-  for (ListState* list : {&source_rdc, &target_rdc, &source_bbs, &target_bbs}) {
+  for (ListState* list : {&source_rdc_, &target_rdc_, &source_bbs_, &target_bbs_}) {
     if (list->file.is_open()) list->file.Close();
   }
+  return true;
+}
 
-  // Leftover lists and our stale files need the directories' names, which
-  // were read meanwhile where the file layer allows.
-  if (records_go) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewRdc, rdc_rewrites)) FailAll(result, members, *r);
-    if (move && !members.empty()) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+// Leftover lists and our stale files need the directories' names, which were
+// read meanwhile where the file layer allows.
+bool TransferBatch::Leftovers() {
+  if (records_go_) {
+    if (auto r = CheckLeftover(fs_, to_, catalog::kFilesNewRdc, rdc_rewrites_)) DropAll(*r);
+    if (move_ && !members_.empty()) {
+      if (auto r = CheckLeftover(fs_, from_, catalog::kFilesNewRdc, true)) DropAll(*r);
     }
   }
-  if (entries_go && !members.empty()) {
-    if (auto r = CheckLeftover(fs, to, catalog::kFilesNewBbs, bbs_end.at_ctrl_z)) FailAll(result, members, *r);
-    if (move && !members.empty()) {
-      if (auto r = CheckLeftover(fs, from, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+  // One file looks beside its FILES.BBS wherever the click found an entry.
+  const bool bbs_changes = one_ != nullptr ? with_bbs_ : entries_go_;
+  if (bbs_changes && !members_.empty()) {
+    if (auto r = CheckLeftover(fs_, to_, catalog::kFilesNewBbs, bbs_end_.at_ctrl_z)) DropAll(*r);
+    if (move_ && !members_.empty()) {
+      if (auto r = CheckLeftover(fs_, from_, catalog::kFilesNewBbs, true)) DropAll(*r);
     }
   }
-  if (members.empty()) {
-    transaction.Rollback();
-    return finish();
+  if (members_.empty()) {
+    transaction_->Rollback();
+    return false;
   }
-  RemoveStaleOwnFiles(fs, to);
-  if (move) RemoveStaleOwnFiles(fs, from);
+  RemoveStaleOwnFiles(fs_, to_);
+  if (move_) RemoveStaleOwnFiles(fs_, from_);
+  return true;
+}
 
-  // The steps, as for one file: the target gets the files and their entries
-  // first, the source loses them last. Any failure takes back the whole batch.
+// The steps: the target gets the files and their entries first, the source
+// loses them last. Any failure takes back the whole command.
+void TransferBatch::Apply() {
+  Transaction& transaction = *transaction_;
+  // The last moment at which a stop leaves nothing behind.
   try {
-    platform::ThrowIfStopped(progress, "copy", to);
+    platform::ThrowIfStopped(progress_, "copy", one_ != nullptr ? Target(0) : to_);
   } catch (const platform::IoError& e) {
-    EndIfStopped(transaction, result, members, e);
-    return finish();
+    EndIfStopped(e);
+    return;
   }
   try {
     std::vector<std::string> to_hide;
-    for (std::size_t i : members) {
-      const std::string source_path = platform::JoinPath(from, result.files[i].name);
-      const std::string target_path = platform::JoinPath(to, result.files[i].name);
-      if (by_rename[i] && transaction.PlaceByRename(source_path, target_path, checks[i].opened)) continue;
-      if (copies[i].empty()) {
-        platform::OpenResult again = fs.OpenForReadingNoFollow(source_path);
-        if (!again.ok()) throw platform::IoError("open", source_path, again.error);
-        copies[i] = transaction.PrepareCopy(to, "copy", again.file, move);
+    for (std::size_t i : members_) {
+      FileState& file = files_[i];
+      if (file.by_rename && transaction.PlaceByRename(Source(i), Target(i), file.check.opened))
+        continue;
+      if (file.copy.empty()) {
+        platform::OpenResult again = fs_.OpenForReadingNoFollow(Source(i));
+        if (!again.ok()) throw platform::IoError("open", Source(i), again.error);
+        file.copy = transaction.PrepareCopy(to_, "copy", again.file, move_);
       }
-      transaction.PlaceCopy(copies[i], target_path);
-      if (move) to_hide.push_back(source_path);
+      transaction.PlaceCopy(file.copy, Target(i));
+      if (move_) to_hide.push_back(Source(i));
     }
-    if (records_go) {
-      if (rdc_rewrites) {
-        transaction.Replace(to, target_rdc.path, rdc_for_target, catalog::kFilesNewRdc);
+    if (records_go_) {
+      if (rdc_rewrites_) {
+        transaction.Replace(to_, target_rdc_.path, rdc_for_target_, catalog::kFilesNewRdc);
       } else {
-        transaction.Append(to, target_rdc.path, target_rdc.exists, rdc_for_target);
+        transaction.Append(to_, target_rdc_.path, target_rdc_.exists, rdc_for_target_);
       }
-      if (move) transaction.Replace(from, source_rdc.path, rdc_for_source, catalog::kFilesNewRdc);
+      if (move_)
+        transaction.Replace(from_, source_rdc_.path, rdc_for_source_, catalog::kFilesNewRdc);
     }
-    if (entries_go) {
-      if (bbs_end.at_ctrl_z) {
-        transaction.Replace(to, target_bbs.path, bbs_for_target, catalog::kFilesNewBbs);
+    if (entries_go_) {
+      if (bbs_end_.at_ctrl_z) {
+        transaction.Replace(to_, target_bbs_.path, bbs_for_target_, catalog::kFilesNewBbs);
       } else {
-        transaction.Append(to, target_bbs.path, target_bbs.exists, bbs_for_target);
+        transaction.Append(to_, target_bbs_.path, target_bbs_.exists, bbs_for_target_);
       }
-      if (move) transaction.Replace(from, source_bbs.path, bbs_for_source, catalog::kFilesNewBbs);
+      if (move_)
+        transaction.Replace(from_, source_bbs_.path, bbs_for_source_, catalog::kFilesNewBbs);
     }
-    for (const std::string& path : to_hide) transaction.Hide(from, path);
+    // One file is removed as the last step; several are hidden, to come back
+    // should a later one fail.
+    for (const std::string& path : to_hide) {
+      if (one_ != nullptr) {
+        transaction.RemoveLast(from_, path);
+      } else {
+        transaction.Hide(from_, path);
+      }
+    }
     transaction.Commit();
   } catch (const platform::IoError& e) {
-    const std::string left = transaction.Rollback();
-    if (!left.empty()) throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
-    EndBatch(result, members, BatchOutcome::kFailed, e);
+    if (one_ != nullptr) RethrowAfterUndo(transaction);
+    TakeBack(transaction, result_, members_, e);
+    return;
   }
-  return finish();
+  if (progress_ != nullptr && one_ != nullptr) progress_->FileDone();
 }
 
-static BatchResult DeleteFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                        const BatchDeleteRequest& request) {
-  (void)settings;
-  platform::CatalogueScope scope;
-  BatchResult result = StartBatch(request.names);
-  const std::string& dir = request.dir;
-  platform::Progress* const progress = request.progress;
-  auto finish = [&] {
-    FinishLines(result, messages::BatchDeleted(result.succeeded()), false);
-    return result;
-  };
-  platform::PrefetchNames(fs, dir);
+BatchResult TransferBatch::Finish() {
+  const std::size_t done = result_.succeeded();
+  FinishLines(result_, move_ ? messages::BatchMoved(done) : messages::BatchCopied(done), true);
+  return std::move(result_);
+}
 
-  Members members;
-  for (std::size_t i = 0; i < result.files.size(); ++i) {
-    BatchFileResult& file = result.files[i];
-    const std::string path = platform::JoinPath(dir, file.name);
+// ---------------------------------------------------------------------------
+
+class DeleteBatch {
+ public:
+  DeleteBatch(platform::FileSystem& fs, const BatchDeleteRequest& request, const OneFile* one)
+      : fs_(fs),
+        dir_(request.dir),
+        prefix_(request.prefix),
+        progress_(request.progress),
+        one_(one),
+        result_(StartBatch(request.names)) {}
+
+  bool Check();
+  bool Prepare();
+  bool Leftovers();
+  void Apply();
+
+  BatchResult Finish();
+  const BatchFileResult& file() const { return result_.files.front(); }
+  /// A command of one file that found a leftover FILESNEW.BBS: nothing
+  /// changed, and the error box says so.
+  bool bbs_untouched() const { return bbs_untouched_; }
+  bool with_bbs() const { return with_bbs_; }
+  bool with_rdc() const { return with_rdc_; }
+
+ private:
+  std::string Path(std::size_t i) const { return platform::JoinPath(dir_, result_.files[i].name); }
+  // A file of a batch is through; a command of one file does not say so.
+  void FileThrough() {
+    if (progress_ != nullptr && one_ == nullptr) progress_->FileDone();
+  }
+  bool CheckFiles();
+  void CheckLists();
+
+  platform::FileSystem& fs_;
+  const std::string& dir_;
+  const std::string& prefix_;
+  platform::Progress* const progress_;
+  const OneFile* const one_;
+  BatchResult result_;
+  Members members_;
+  ListState bbs_, rdc_;
+  ListLocks locks_;
+  bool with_bbs_ = false, with_rdc_ = false;
+  std::optional<Transaction> transaction_;
+  std::string new_bbs_, new_rdc_;
+  bool bbs_untouched_ = false;
+  CatalogueFlags one_found_;
+};
+
+bool DeleteBatch::CheckFiles() {
+  platform::PrefetchNames(fs_, dir_);
+  if (one_ != nullptr && !one_->found)
+    one_found_ = LookUp(fs_, dir_, result_.files.front().name, prefix_);
+  for (std::size_t i = 0; i < result_.files.size(); ++i) {
+    BatchFileResult& file = result_.files[i];
+    const std::string path = Path(i);
     int error = 0;
     std::optional<platform::FileStatus> status;
     if (IsOwnList(file.name)) {
       Fail(file, std::string(messages::kOwnList), path, EINVAL);
-    } else if (!(status = fs.LinkStatus(path, &error))) {
+    } else if (!(status = fs_.LinkStatus(path, &error))) {
+      // One file that cannot be looked at, or is a directory, ends its command.
+      if (one_ != nullptr) throw platform::IoError("stat", path, error);
       Fail(file, messages::FileAccessProblem(messages::Location::CFD1), path, error);
     } else if (status->is_directory) {
+      if (one_ != nullptr) throw platform::IoError("remove", path, EISDIR);
       Fail(file, messages::FileAccessProblem(messages::Location::CFD1), path, EISDIR);
     } else if (!status->is_link && status->read_only) {
       Fail(file, std::string(messages::kFileReadOnly), path, EACCES);
     } else {
-      members.push_back(i);
+      members_.push_back(i);
       continue;
     }
-    if (progress != nullptr) progress->FileDone();
+    FileThrough();
   }
+  return !members_.empty();
+}
 
-  ListState bbs, rdc;
-  // A list counts only for the files it holds an entry or a record of.
-  std::vector<bool> has_entry(result.files.size(), false);
-  std::vector<bool> has_record(result.files.size(), false);
-  MarkListed(fs, dir, catalog::kFilesBbs, result, members, has_entry);
-  MarkListed(fs, dir, catalog::kFilesRdc, result, members, has_record);
-  if (AnyOf(members, has_entry)) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesBbs, true, false, bbs)) {
-      FailWhere(result, members, has_entry, *refusal);
+// A list counts only for the files it holds an entry or a record of: for one
+// file, as the click found it; for several, looked up once for all.
+void DeleteBatch::CheckLists() {
+  std::vector<bool> has_entry(result_.files.size(), false);
+  std::vector<bool> has_record(result_.files.size(), false);
+  if (one_ != nullptr) {
+    const CatalogueFlags found = one_->found ? *one_->found : one_found_;
+    has_entry[0] = found.FBBSDescFound;
+    has_record[0] = found.RDCFound;
+  } else {
+    MarkListed(fs_, dir_, catalog::kFilesBbs, result_, members_, has_entry);
+    MarkListed(fs_, dir_, catalog::kFilesRdc, result_, members_, has_record);
+  }
+  if (AnyOf(members_, has_entry)) {
+    if (auto refusal = CheckList(fs_, dir_, catalog::kFilesBbs, true, false, bbs_)) {
+      FailWhere(result_, members_, has_entry, *refusal);
     }
   }
-  if (AnyOf(members, has_record)) {
-    if (auto refusal = CheckList(fs, dir, catalog::kFilesRdc, true, false, rdc)) {
-      FailWhere(result, members, has_record, *refusal);
+  if (AnyOf(members_, has_record)) {
+    if (auto refusal = CheckList(fs_, dir_, catalog::kFilesRdc, true, false, rdc_)) {
+      FailWhere(result_, members_, has_record, *refusal);
     }
   }
-  ListLocks locks;
-  if (!members.empty()) {
-    if (auto refusal = LockLists(fs, {&bbs, &rdc}, locks)) FailAll(result, members, *refusal);
+  if (!members_.empty()) {
+    if (auto refusal = LockLists(fs_, {&bbs_, &rdc_}, locks_)) FailAll(result_, members_, *refusal);
   }
-  const bool with_bbs = bbs.file.is_open() && AnyOf(members, has_entry);
-  const bool with_rdc = rdc.file.is_open() && AnyOf(members, has_record);
-  if (members.empty()) return finish();
-  try {
-    platform::ThrowIfStopped(progress, "remove", dir);
-  } catch (const platform::IoError& e) {
-    EndBatch(result, members, BatchOutcome::kStopped, e);
-    return finish();
-  }
+  with_bbs_ = bbs_.file.is_open() && AnyOf(members_, has_entry);
+  with_rdc_ = rdc_.file.is_open() && AnyOf(members_, has_record);
+}
 
-  const std::vector<std::string> names = NamesOf(result, members);
-  if (progress != nullptr) progress->Start(ListBytes({&bbs, &rdc}), result.files.size());
-  Transaction transaction(fs, progress, locks);
-  std::string new_bbs, new_rdc;
+bool DeleteBatch::Check() {
+  if (!CheckFiles()) return false;
+  CheckLists();
+  return !members_.empty();
+}
+
+bool DeleteBatch::Prepare() {
   try {
-    if (with_bbs) {
-      new_bbs = transaction.Prepare(dir, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-        catalog::WriteWithoutEntries(bbs.file, names, request.prefix, out);
-      });
-      bbs.file.Close();
+    platform::ThrowIfStopped(progress_, "remove", one_ != nullptr ? Path(0) : dir_);
+  } catch (const platform::IoError& e) {
+    if (one_ != nullptr) throw;
+    EndBatch(result_, members_, BatchOutcome::kStopped, e);
+    return false;
+  }
+  const std::vector<std::string> names = NamesOf(result_, members_);
+  if (progress_ != nullptr) progress_->Start(ListBytes({&bbs_, &rdc_}), result_.files.size());
+  transaction_.emplace(fs_, progress_, locks_);
+  try {
+    if (with_bbs_) {
+      new_bbs_ =
+          transaction_->Prepare(dir_, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
+            catalog::DelFBBSDesc(bbs_.file, names, prefix_, out);
+          });
+      bbs_.file.Close();
     }
-    if (with_rdc) {
-      new_rdc = transaction.Prepare(dir, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-        catalog::WriteWithoutRecords(rdc.file, names, out);
-      });
-      rdc.file.Close();
+    if (with_rdc_) {
+      new_rdc_ = transaction_->Prepare(
+          dir_, catalog::kFilesRdc,
+          [&](platform::BufferedWriter& out) { catalog::DelRDC(rdc_.file, names, out); });
+      rdc_.file.Close();
     }
   } catch (const platform::IoError& e) {
-    EndIfStopped(transaction, result, members, e);
-    return finish();
+    if (one_ != nullptr) throw;
+    EndIfStopped(*transaction_, result_, members_, e);
+    return false;
   }
-  // Leftover lists and our stale files need the directory's names, which were
-  // read meanwhile where the file layer allows.
-  if (with_bbs) {
-    if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewBbs, true)) FailAll(result, members, *r);
+  return true;
+}
+
+// Leftover lists and our stale files need the directory's names, which were
+// read meanwhile where the file layer allows.
+bool DeleteBatch::Leftovers() {
+  if (with_bbs_) {
+    if (auto refusal = CheckLeftover(fs_, dir_, catalog::kFilesNewBbs, true)) {
+      // As the removal of one file always said: the list is not changed, and
+      // now nothing else is.
+      if (one_ != nullptr) bbs_untouched_ = true;
+      FailAll(result_, members_, *refusal);
+    }
   }
-  if (with_rdc && !members.empty()) {
-    if (auto r = CheckLeftover(fs, dir, catalog::kFilesNewRdc, true)) FailAll(result, members, *r);
+  if (with_rdc_ && !members_.empty()) {
+    if (auto r = CheckLeftover(fs_, dir_, catalog::kFilesNewRdc, true))
+      FailAll(result_, members_, *r);
   }
-  if (members.empty()) {
-    transaction.Rollback();
-    return finish();
+  if (members_.empty()) {
+    transaction_->Rollback();
+    return false;
   }
-  RemoveStaleOwnFiles(fs, dir);
-  // The entries go first and the files last: a failure on the way leaves every
-  // file with its entries.
+  RemoveStaleOwnFiles(fs_, dir_);
+  return true;
+}
+
+// The entries go first and the files last: a failure on the way leaves every
+// file with its entries.
+void DeleteBatch::Apply() {
+  Transaction& transaction = *transaction_;
   try {
-    if (with_bbs) transaction.Replace(dir, bbs.path, new_bbs, catalog::kFilesNewBbs);
-    if (with_rdc) transaction.Replace(dir, rdc.path, new_rdc, catalog::kFilesNewRdc);
-    for (const std::string& name : names) transaction.Hide(dir, platform::JoinPath(dir, name));
+    if (with_bbs_) transaction.Replace(dir_, bbs_.path, new_bbs_, catalog::kFilesNewBbs);
+    if (with_rdc_) transaction.Replace(dir_, rdc_.path, new_rdc_, catalog::kFilesNewRdc);
+    for (std::size_t i : members_) {
+      if (one_ != nullptr) {
+        transaction.RemoveLast(dir_, Path(i));
+      } else {
+        transaction.Hide(dir_, Path(i));
+      }
+    }
     transaction.Commit();
   } catch (const platform::IoError& e) {
-    const std::string left = transaction.Rollback();
-    if (!left.empty()) throw platform::IoError(e.operation() + "; not undone: " + left, e.path(), e.error_number());
-    EndBatch(result, members, BatchOutcome::kFailed, e);
+    if (one_ != nullptr) RethrowAfterUndo(transaction);
+    TakeBack(transaction, result_, members_, e);
   }
-  if (progress != nullptr) {
-    for (std::size_t k = 0; k < members.size(); ++k) progress->FileDone();
-  }
-  return finish();
+  for (std::size_t k = 0; k < members_.size(); ++k) FileThrough();
 }
+
+BatchResult DeleteBatch::Finish() {
+  FinishLines(result_, messages::BatchDeleted(result_.succeeded()), false);
+  return std::move(result_);
+}
+
+TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
+                                const TransferRequest& request) {
+  platform::CatalogueScope scope;
+  const BatchTransferRequest one_request{
+      {request.name}, request.source_dir, request.target_dir, request.move, request.progress};
+  const OneFile one{request.found};
+  TransferBatch batch(fs, settings, one_request, &one);
+  RunPhases(batch);
+  // Both lists are cleared at the start and then get the one line.
+  const BatchFileResult& file = batch.file();
+  TransferResult result;
+  result.outcome = file.done ? TransferOutcome::kDone : batch.outcome();
+  const std::string line =
+      file.done ? std::string(request.move ? messages::kMoved : messages::kCopied) : file.reason;
+  result.upper = {true, {line}};
+  result.lower = {true, {line}};
+  result.problems = file.problems;
+  return result;
+}
+
+DeleteResult DeleteFileOnce(platform::FileSystem& fs, const DeleteRequest& request) {
+  platform::CatalogueScope scope;
+  const BatchDeleteRequest one_request{
+      {request.name}, request.dir, request.prefix, request.progress};
+  const OneFile one{request.found};
+  DeleteBatch batch(fs, one_request, &one);
+  RunPhases(batch);
+  // The deleting pane's list is cleared at the start; the other is left alone.
+  const BatchFileResult& file = batch.file();
+  DeleteResult result;
+  result.pane.cleared = true;
+  result.problems = file.problems;
+  if (file.done) {
+    result.bbs_removed = batch.with_bbs();
+    result.rdc_removed = batch.with_rdc();
+    result.pane.lines.emplace_back(ResultLine(result.bbs_removed, result.rdc_removed));
+  } else if (batch.bbs_untouched()) {
+    result.outcome = DeleteOutcome::kFilesBbsUntouched;
+    result.error_box = messages::kFilesBbsUnchanged;
+  } else {
+    result.outcome = DeleteOutcome::kRefused;
+    result.pane.lines.push_back(file.reason);
+  }
+  return result;
+}
+
+BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
+                              const BatchTransferRequest& request) {
+  platform::CatalogueScope scope;
+  TransferBatch batch(fs, settings, request, nullptr);
+  RunPhases(batch);
+  return batch.Finish();
+}
+
+BatchResult DeleteFilesOnce(platform::FileSystem& fs, const BatchDeleteRequest& request) {
+  platform::CatalogueScope scope;
+  DeleteBatch batch(fs, request, nullptr);
+  RunPhases(batch);
+  return batch.Finish();
+}
+
+}  // namespace
 
 TransferResult TransferFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                             const TransferRequest& request) {
   return RunUntilSettled<TransferResult>([&] { return TransferFileOnce(fs, settings, request); },
-                                    [](const TransferResult&) { return false; });
+                                         [](const TransferResult&) { return false; });
 }
 
 DeleteResult DeleteFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const DeleteRequest& request) {
-  return RunUntilSettled<DeleteResult>([&] { return DeleteFileOnce(fs, settings, request); },
-                                    [](const DeleteResult&) { return false; });
+  (void)settings;
+  return RunUntilSettled<DeleteResult>([&] { return DeleteFileOnce(fs, request); },
+                                       [](const DeleteResult&) { return false; });
 }
 
 BatchResult TransferFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const BatchTransferRequest& request) {
   return RunUntilSettled<BatchResult>([&] { return TransferFilesOnce(fs, settings, request); },
-                                    [](const BatchResult& r) { return ChangedMeanwhile(r); });
+                                      [](const BatchResult& r) { return ChangedMeanwhile(r); });
 }
 
 BatchResult DeleteFiles(platform::FileSystem& fs, settings::SettingsFile& settings,
                         const BatchDeleteRequest& request) {
-  return RunUntilSettled<BatchResult>([&] { return DeleteFilesOnce(fs, settings, request); },
-                                    [](const BatchResult& r) { return ChangedMeanwhile(r); });
+  (void)settings;
+  return RunUntilSettled<BatchResult>([&] { return DeleteFilesOnce(fs, request); },
+                                      [](const BatchResult& r) { return ChangedMeanwhile(r); });
 }
 
 }  // namespace dorventa::transfer

@@ -6,6 +6,7 @@
 
 #include "catalog/context.h"
 #include "catalog/description_list.h"
+#include "platform/io_error.h"
 
 namespace dorventa::platform {
 class FileSystem;
@@ -159,13 +160,13 @@ struct BatchFileResult {
 enum class BatchOutcome {
   kDone,     ///< every file that passed its checks is through (see `files`)
   kStopped,  ///< the operator stopped it before anything changed
-  kFailed,   ///< a step failed and the whole batch was taken back (see `error`)
+  kFailed,   ///< a step failed and the whole batch was taken back (see `failure`)
 };
 
 struct BatchResult {
   BatchOutcome outcome = BatchOutcome::kDone;
   std::vector<BatchFileResult> files;  ///< in the order of the request
-  std::string error;                   ///< with kFailed: what failed, in words
+  std::optional<platform::IoError> failure;  ///< with kFailed: what failed
   /// The description lists as the batch leaves them.
   ListText upper;
   ListText lower;

@@ -301,7 +301,8 @@ void Transaction::Append(const std::string& dir, const std::string& list, bool e
     return;
   }
   platform::OpenResult created = fs_.CreateExclusive(list);
-  if (!created.ok()) throw platform::IoError("create", list, created.error);
+  if (!created.ok())
+    throw platform::IoError(platform::ErrorKind::kCreate, "create", list, created.error);
   steps_.push_back({list + " stays", [this, list] {
                       if (!fs_.TryRemove(list)) throw platform::IoError("remove", list, EIO);
                     }});
@@ -388,7 +389,9 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   const std::string backup = CopyToHidden(dir, BaseName(list) + ".old", catalogue, true, nullptr, true);
   const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
   platform::OpenResult temporary = fs_.CreateTemporary(temporary_path);
-  if (!temporary.ok()) throw platform::IoError("create", temporary_path, temporary.error);
+  if (!temporary.ok())
+    throw platform::IoError(platform::ErrorKind::kCreate, "create", temporary_path,
+                            temporary.error);
   // Once the old list is back in the catalogue, the temporary list holds only
   // the new one, which is not wanted any more.
   steps_.push_back({list + " holds the new list", [this, backup, dir, list, temporary_path] {

@@ -322,14 +322,14 @@ UndoResult UndoLast(platform::FileSystem& fs, const UndoRequest& request) {
     MarkSink sink(request.journal, record, backward);
     Execute(fs, record, backward, plans, locks, request.progress);
   } catch (const platform::IoError& error) {
-    if (error.error_number() == platform::kErrorStopped) {
+    if (error.kind() == platform::ErrorKind::kStopped) {
       result.outcome = UndoOutcome::kStopped;
       result.line = journal::Say(Text::kStopped, {}, language);
       return result;
     }
     // A writer that takes no lock changed a list in a way that cannot be
     // carried over: taken back, as the commands are.
-    if (error.error_number() == platform::kErrorChanged) {
+    if (error.kind() == platform::ErrorKind::kChanged) {
       return Refuse(std::move(result), Refused{Text::kListChanged, error.path()}, language);
     }
     throw;

@@ -161,9 +161,8 @@ bool TForm1::RunCommand(std::string_view title,
       LockWaitScope waits(progress);
       work(progress);
     });
-  } catch (const platform::IoError& error) {
-    if (error.error_number() == platform::kErrorStopped) return false;
-    throw;
+  } catch (const platform::Stopped&) {
+    return false;
   }
   return true;
 }

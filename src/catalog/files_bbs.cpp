@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "catalog/bbs_reader.h"
+#include "catalog/catalogue_names.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
 #include "catalog/rewrite.h"
@@ -16,8 +17,6 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "platform/paths.h"
-#include "settings/settings_file.h"
 
 namespace dorventa::catalog {
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
 #include "catalog/rewrite.h"
@@ -13,7 +14,6 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "platform/paths.h"
 
 namespace dorventa::catalog {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalogue_names.h"
 #include "check/repair.h"
-#include "platform/paths.h"
 #include "tui/boxes.h"
 #include "tui/display.h"
 #include "tui/pane.h"
@@ -134,7 +134,7 @@ class TuiApp : public Layer {
   AppServices services_;
   PaneModel left_;
   PaneModel right_;
-  ui::PlainButton up_move_, down_move_, up_copy_, down_copy_;
+  ui::StateButton up_move_, down_move_, up_copy_, down_copy_;
   TuiBoxes boxes_;
   TuiCommandRunner runner_;
   std::unique_ptr<ui::TForm1> form_;
@@ -147,7 +147,7 @@ class TuiApp : public Layer {
   /// in one scope: a directory's names are read once for all of them (where
   /// the catalogues lack their upper-case names), not once per key. Every
   /// other key ends it, so that a command or a check reads the names afresh.
-  std::optional<platform::CatalogueScope> browsing_;
+  std::optional<catalog::CatalogueScope> browsing_;
 };
 
 /// Whether a line that a command left in a description list (code page 850)

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "ui/plain_controls.h"
+#include "ui/file_listing.h"
 #include "ui/qt/widgets/background.h"
 
 namespace dorventa::ui::qt {

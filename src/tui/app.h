@@ -108,6 +108,10 @@ class TuiApp : public Layer {
   void DrawPane(Canvas& canvas, ui::Pane side, const ScreenLayout& layout);
   void DrawBar(Canvas& canvas, const ScreenLayout& layout);
   bool HandleSearch(const Key& key);
+  /// The keys that move the cursor of the active pane; false for any other key.
+  bool HandleMove(const Key& key);
+  /// F1 to F10; false where the key ends the program.
+  bool HandleFunctionKey(int number);
   bool HandleMouse(const Key& key);
   void Moved(ui::Pane side) { to_show_[side == ui::Pane::kUpper ? 0 : 1] = true; }
   /// Runs a command of the handlers; when it showed an outcome that is a

@@ -804,18 +804,9 @@ int TryCatalogueLocks(int fd, bool exclusive) {
   return 0;
 }
 
-// The process that holds a lock on the open file, where the kernel says: the
-// owner of a record lock, else the first holder /proc/locks names.
-long LockHolder(int fd, bool exclusive) {
-  struct flock range {};
-  range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
-  range.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_pid > 0) return range.l_pid;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return 0;
-  char device[64];
-  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
+// The first holder of a lock on `device` ("08:01:1234") that /proc/locks
+// names, other than this process; 0 where it names none.
+long HolderInProcLocks(const char* device) {
   // Only read: its close has nothing to report. A read that fails ends the
   // search as the end does: the holder is told where the kernel says.
   const UniqueStdioFile locks(std::fopen("/proc/locks", "re"));
@@ -830,6 +821,26 @@ long LockHolder(int fd, bool exclusive) {
     if (std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, advisory, access, &pid, where) != 5) continue;
     if (pid > 0 && pid != ::getpid() && std::strcmp(where, device) == 0) holder = pid;
   }
+  return holder;
+}
+
+// The process that holds a lock on the open file, where the kernel says: the
+// owner of a record lock, else the first holder /proc/locks names.
+long LockHolder(int fd, bool exclusive) {
+  struct flock range {};
+  range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  range.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_pid > 0) return range.l_pid;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  // The kernel writes /proc/locks a page at a time and lets go of its lock
+  // list in between, so a lock let go meanwhile shifts the lines after it and
+  // one of them can be missed: a look that finds no holder is made again.
+  long holder = 0;
+  for (int look = 0; look < 5 && holder == 0; ++look) holder = HolderInProcLocks(device);
   return holder;
 }
 

@@ -22,8 +22,9 @@ using PaneEntry = platform::DirectoryEntry;
 /// A name of a listing, its sort key (ui::AppendNameKey) and its place there,
 /// for sorting the listing.
 struct SortKey {
-  std::string_view name;
-  std::string_view key;
+  std::uint64_t word;  // the key's eight bytes that the sort looks at now
+  const char* key;
+  std::uint32_t size;
   std::uint32_t index;
 };
 

@@ -60,26 +60,32 @@ bool NameBefore(std::string_view a, std::string_view b) {
 }
 
 void AppendNameKey(std::string_view name, std::string& key) {
-  std::size_t i = 0;
-  while (i < name.size()) {
-    if (!IsDigit(name[i])) {
-      key.push_back(static_cast<char>(Folded(name[i])));
-      ++i;
+  // At most three key bytes a byte of the name (a lone digit becomes '0', its
+  // length and itself), then the zero byte and the name: written into the
+  // string's own room at once, since a pane sorts 100,000 names and more.
+  const std::size_t start = key.size();
+  key.resize(start + 4 * name.size() + 1);
+  char* out = key.data() + start;
+  const char* in = name.data();
+  const char* const end = in + name.size();
+  while (in != end) {
+    if (!IsDigit(*in)) {
+      *out++ = static_cast<char>(Folded(*in++));
       continue;
     }
-    std::size_t end = i;
-    while (end < name.size() && IsDigit(name[end])) ++end;
-    while (i + 1 < end && name[i] == '0') ++i;
+    const char* run_end = in;
+    while (run_end != end && IsDigit(*run_end)) ++run_end;
+    while (in + 1 < run_end && *in == '0') ++in;
     // A name has at most 255 bytes on the file systems we know; a longer run
     // still orders by its length as far as one byte counts.
-    const std::size_t length = end - i < 255 ? end - i : 255;
-    key.push_back('0');
-    key.push_back(static_cast<char>(static_cast<unsigned char>(length)));
-    key.append(name.substr(i, end - i));
-    i = end;
+    const auto length = static_cast<std::size_t>(run_end - in);
+    *out++ = '0';
+    *out++ = static_cast<char>(static_cast<unsigned char>(length < 255 ? length : 255));
+    while (in != run_end) *out++ = *in++;
   }
-  key.push_back('\0');
-  key.append(name);
+  *out++ = '\0';
+  for (const char c : name) *out++ = c;
+  key.resize(static_cast<std::size_t>(out - key.data()));
 }
 
 }  // namespace dorventa::ui

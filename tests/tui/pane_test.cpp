@@ -164,17 +164,23 @@ namespace {
 
 // The pane sorts by keys, not by comparisons: it must come out as the
 // window's panes sort, for names with long common beginnings and numbers,
-// case, names that begin other names and bytes above 0x7F.
-TEST(PaneOrderTest, AgreesWithTheWindowsOrder) {
+// case, names that begin other names and bytes above 0x7F. A small listing
+// and one large enough for the sort of many keys at once.
+class PaneOrderTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PaneOrderTest, AgreesWithTheWindowsOrder) {
+  const int count = GetParam();
   TestArea area;
   const std::string dir = area.Dir("many");
   std::vector<std::string> names;
-  for (int i = 0; i < 3000; ++i) {
-    std::string number = std::to_string((i * 7919) % 1000);
+  for (int i = 0; i < count; ++i) {
+    std::string number = std::to_string((i * 7919) % (count / 3));
     if (i % 3 == 0) number = std::string(4 - std::min<std::size_t>(number.size(), 4), '0') + number;
     names.push_back((i % 2 ? "GAME" : "game") + number + (i % 5 ? ".ZIP" : ".zip"));
   }
-  for (std::string extra : {"GAME", "GAME1", "\xC3\xA4rger", "Zebra", "a", "GAME1.ZIP", "x10y2"}) {
+  for (std::string extra : {"GAME", "GAME1", "\xC3\xA4rger", "Zebra", "a", "GAME1.ZIP", "x10y2",
+                            "a0", "a00", "a000", "A0", "a0.ZIP", "a00.ZIP", "GAMEBOX1", "GAMEBOX10",
+                            "GAMEBOX1.ZIP", "gamebox01.zip", "GAMEBOXES", "GAMEBOXE"}) {
     names.push_back(extra);
   }
   std::sort(names.begin(), names.end());
@@ -189,6 +195,8 @@ TEST(PaneOrderTest, AgreesWithTheWindowsOrder) {
   std::sort(names.begin(), names.end(), ui::NameOrder());
   EXPECT_EQ(shown, names);
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLarge, PaneOrderTest, ::testing::Values(3000, 20000));
 
 }  // namespace
 }  // namespace dorventa::tui

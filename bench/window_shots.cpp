@@ -1,9 +1,11 @@
 // Pictures of the window's file commands for a look by eye: the context menu,
-// the rename and description dialogs (the latter also refusing a text), the
+// the area check, the rename and description dialogs (the latter also refusing a text), the
 // question before deleting several files and the progress dialog of a copy.
 // Run it on an X display (a virtual one does):
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" dorventa-window-shots OUTDIR
+//
+// in the locale's language (LANG=en_US.UTF-8 for English).
 //
 // Each picture is the whole screen, taken with ImageMagick's
 // `import -window root OUTDIR/NAME.png`. The sample area lives in a temporary
@@ -28,6 +30,8 @@
 #include "platform/file_system.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_file.h"
+#include "ui/qt/area_check_dialog.h"
+#include "ui/qt/translation.h"
 #include "ui/qt/vf_un1.h"
 #include "ui/qt/widgets/file_list_box.h"
 
@@ -80,6 +84,8 @@ void Select(dorventa::ui::qt::FileListBox& files, int first, int last) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // In the language of the locale, as the program starts (LANG=en_US.UTF-8: English).
+  dorventa::ui::qt::UseLanguage(dorventa::l10n::CurrentLanguage());
   if (argc != 2) {
     std::fprintf(stderr, "usage: dorventa-window-shots OUTDIR\n");
     return 2;
@@ -132,6 +138,13 @@ int main(int argc, char** argv) {
     emit files.customContextMenuRequested(files.visualRect(files.model()->index(4, 0)).center());
     Shot("context-menu");
     menu->close();
+
+    // The area check on the upper area: the large files have no entry.
+    {
+      dorventa::ui::qt::AreaCheckDialog check(fs, settings, upper, nullptr, &window);
+      OnNextDialog("area-check", [](QDialog& d) { d.reject(); });
+      check.exec();
+    }
 
     OnNextDialog("rename", [](QDialog& d) { d.reject(); });
     h.RenameFile(dorventa::ui::Pane::kUpper);

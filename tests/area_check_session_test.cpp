@@ -33,8 +33,20 @@ TEST_F(AreaCheckSessionTest, ListsFindingsAndOffersTheRepairsThatMendThem) {
   session.Check();
   EXPECT_EQ(session.total(), 2u);
   EXPECT_TRUE(HasLine(session, "    NEW.ZIP"));
-  EXPECT_TRUE(HasLine(session, "    line 2: GONE.ZIP"));
-  EXPECT_EQ(session.lines().back(), "1 area checked: 2 findings");
+  EXPECT_TRUE(HasLine(session, "    Zeile 2: GONE.ZIP"));
+  EXPECT_EQ(session.lines().back(), "1 Bereich gepr\u00fcft: 2 Befunde");
+  // In English alike; and the dialog mends by its buttons, so no line names an
+  // option of the command line.
+  ui::AreaCheckSession english(area.fs, area.settings, dir, nullptr, l10n::Language::kEnglish);
+  english.Check();
+  EXPECT_TRUE(HasLine(english, "    line 2: GONE.ZIP"));
+  EXPECT_EQ(english.lines().back(), "1 area checked: 2 findings");
+  for (const ui::AreaCheckSession* s : {&session, &english}) {
+    for (const std::string& line : s->lines())
+      EXPECT_EQ(line.find("--"), std::string::npos) << line;
+  }
+  EXPECT_EQ(english.Question(check::Repair::kAddMissing),
+            "Enter every file without an entry at the end of FILES.BBS?");
   EXPECT_TRUE(session.CanRepair(check::Repair::kAddMissing));
   EXPECT_TRUE(session.CanRepair(check::Repair::kRemoveOrphans));
   EXPECT_FALSE(session.CanRepair(check::Repair::kRecoverTemp));
@@ -46,7 +58,7 @@ TEST_F(AreaCheckSessionTest, RepairRunsOneKindAndChecksAgain) {
   session.Repair(check::Repair::kAddMissing, "Neu \xC3\xBC");  // "Neu ü"
   EXPECT_EQ(area.Read(dir, "FILES.BBS"),
             CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "NEW.ZIP      Neu \x81"}));
-  EXPECT_TRUE(HasLine(session, "  done: added an entry for NEW.ZIP to FILES.BBS"));
+  EXPECT_TRUE(HasLine(session, "  erledigt: Eintrag f\u00fcr NEW.ZIP in FILES.BBS erg\u00e4nzt"));
   EXPECT_FALSE(session.CanRepair(check::Repair::kAddMissing));
   EXPECT_TRUE(session.CanRepair(check::Repair::kRemoveOrphans));
   EXPECT_EQ(session.total(), 1u);

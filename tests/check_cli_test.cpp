@@ -40,6 +40,9 @@ Outcome Cli(TestArea& area, std::vector<std::string> args) {
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // The report in English, as the tests read it (the German one is read by
+    // language_scan_test).
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

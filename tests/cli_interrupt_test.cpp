@@ -25,6 +25,7 @@
 #include "cli/progress_line.h"
 #include "platform/file_system.h"
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "test_names.h"
 
@@ -83,18 +84,24 @@ TEST(ProgressLine, SaysPercentBytesRateAndTimeLeft) {
   std::ostringstream err;
   cli::ProgressLine line(err, true, time.clock());
   line.Start(1024 * kMiB, 1);
-  EXPECT_EQ(line.Render(), "  0%  0 B / 1.0 GiB  --/s  --:-- left");
+  EXPECT_EQ(line.Render(), "  0%  0 B / 1.0 GiB  --/s  noch --:--");
   time.Forward(2000 * kMs);
   line.Advance(512 * kMiB);
-  EXPECT_EQ(line.Render(), " 50%  512.0 MiB / 1.0 GiB  256.0 MiB/s  0:02 left");
+  EXPECT_EQ(line.Render(), " 50%  512.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:02");
   time.Forward(1000 * kMs);
   line.Advance(256 * kMiB);
-  EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  0:01 left");
+  EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01");
   // What is drawn is what Render says, in place.
   const std::string drawn = err.str();
-  EXPECT_NE(drawn.find("\r 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  0:01 left\x1b[K"), std::string::npos)
+  EXPECT_NE(drawn.find("\r 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  noch 0:01\x1b[K"),
+            std::string::npos)
       << drawn;
   EXPECT_EQ(drawn.find('\n'), std::string::npos) << "one line, never a new one";
+  {
+    // In English the time left comes last.
+    testing::ScopedEnv english("LC_ALL", "en_US.UTF-8");
+    EXPECT_EQ(line.Render(), " 75%  768.0 MiB / 1.0 GiB  256.0 MiB/s  0:01 left");
+  }
   // More bytes than announced (a file that grew) never say more than 100 %.
   line.Advance(1024 * kMiB);
   EXPECT_EQ(line.Render().substr(0, 4), "100%");
@@ -111,12 +118,12 @@ TEST(ProgressLine, RedrawsAtMostFiveTimesASecond) {
       time.Forward(kMs);
       line.Advance(kMiB);
     }
-    const std::size_t draws = Count(err.str(), "left\x1b[K");
+    const std::size_t draws = Count(err.str(), "\x1b[K") - Count(err.str(), "\r\x1b[K");
     EXPECT_GE(draws, 15u) << "the line keeps up";
     EXPECT_LE(draws, 21u) << "the line is not redrawn for every chunk";
     EXPECT_FALSE(err.str().ends_with("\r\x1b[K"));
   }
-  EXPECT_TRUE(err.str().ends_with("left\x1b[K\r\x1b[K")) << "erased when the command is over";
+  EXPECT_TRUE(err.str().ends_with("noch 0:00\x1b[K\r\x1b[K")) << "erased when the command is over";
 }
 
 TEST(ProgressLine, OnlyOnATerminalAndOnlyForLargeWork) {
@@ -281,7 +288,7 @@ TEST_F(CliStopTest, ASignalBeforeThePlacementStopsTheCommandAndChangesNothing) {
     RaiseAt(c.signal_number, c.op, c.path_suffix);
     const testing::ProgramRun o = Run(args);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.err, "dorventa-cli: interrupted, nothing changed\n");
+    EXPECT_EQ(o.err, "dorventa-cli: unterbrochen, nichts ver\u00e4ndert\n");
     EXPECT_EQ(o.out, "");
     ExpectUnchanged();
     EXPECT_FALSE(Handled(SIGINT) || Handled(SIGTERM)) << "the handlers outlived the command";
@@ -294,7 +301,9 @@ TEST_F(CliStopTest, ASignalAfterThePlacementLetsTheCommandFinish) {
   const testing::ProgramRun o = Run({"copy", "BIG.ISO", up, down});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
-            "dorventa-cli: interrupted, but the command had already changed the areas and was finished\n");
+            "dorventa-cli: unterbrochen, aber der Befehl hatte die Bereiche schon ver\u00e4ndert "
+            "und ist zu Ende "
+            "gef\u00fchrt\n");
   EXPECT_NE(o.out, "");
   EXPECT_TRUE(area.Read(down, "BIG.ISO") == area.Read(up, "BIG.ISO"));
   EXPECT_NE(area.Read(down, "FILES.BBS")->find("BIG.ISO      the image"), std::string::npos);
@@ -428,7 +437,7 @@ TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
     const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, c.status);
-    EXPECT_EQ(*testing::ReadBytes(err_path), "dorventa-cli: interrupted, nothing changed\n");
+    EXPECT_EQ(*testing::ReadBytes(err_path), "dorventa-cli: unterbrochen, nichts ver\u00e4ndert\n");
     EXPECT_EQ(*testing::ReadBytes(out_path), "");
     ExpectUnchanged();
   }

@@ -1,5 +1,7 @@
 // dorventa-cli end to end: the real program on real directories.
 
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,13 +14,14 @@
 #include <functional>
 #include <optional>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/cli.h"
 #include "platform/file_system.h"
+#include "platform/io_error.h"
 #include "settings/settings_file.h"
+#include "support/language_words.h"
 #include "support/process.h"
 #include "test_area.h"
 
@@ -178,7 +181,9 @@ TEST_F(CliTest, CopyTwiceReportsTheExistingFile) {
   EXPECT_TRUE(area.Exists(up, "OTHER.ZIP"));
   o = Cli({"copy", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Datei existiert im Zielverzeichnis bereits !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
   EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("OTHER.ZIP", -5));
 }
 
@@ -186,7 +191,11 @@ TEST_F(CliTest, CopyOntoAReadOnlyFileReportsTheTarget) {
   testing::MakeReadOnly(area.Write(down, "FILE.ZIP", "old"));
   Outcome o = Cli({"copy", "FILE.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Problem bei Dateizugriff an Stelle CFD-2 !\n");
+  EXPECT_EQ(o.out, "");
+  // The line names only the place; the system's cause follows it.
+  EXPECT_EQ(o.err, "dorventa-cli: " + down +
+                       "/FILE.ZIP: Problem bei Dateizugriff an Stelle CFD-2 ! (" +
+                       platform::ErrorText(EEXIST) + ")\n");
   EXPECT_EQ(area.Read(down, "FILE.ZIP"), "old");
 }
 
@@ -203,8 +212,8 @@ TEST_F(CliTest, DeleteWithoutTerminalOrYesDeletesNothing) {
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("not deleted"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("nicht gel\u00f6scht"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("best\u00e4tigt --yes das L\u00f6schen"), std::string::npos) << o.err;
 }
 
 TEST_F(CliTest, DeleteAsksOnTheTerminalNamingFileAndDirectory) {
@@ -243,10 +252,82 @@ TEST_F(CliTest, ReadOnlyFileIsNotDeletedAndTheReasonNamed) {
   const auto bbs = area.Read(up, "FILES.BBS");
   Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Datei ist schreibgeschützt, nichts verändert !\n");
-  EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: Permission denied\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + up + "/FILE.ZIP: Datei ist schreibgeschützt, nichts verändert !\n");
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up, "FILES.BBS"), bbs);
+}
+
+// What the command line says of its own (usage, refusals, questions, the
+// settings) is said in the user's language: in German no English word, in
+// English no German one (support/language_words.h), on either stream.
+TEST_F(CliTest, EveryLineFollowsTheLocale) {
+  ::mkdir((area.root() + "/board").c_str(), 0755);
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", up, "MISSING.ZIP"},
+      {"show", up, "FILES.BBS"},
+      {"copy", "FILE.ZIP", up, up},
+      {"copy", "FILES.BBS", up, down},
+      {"move", "FILE.ZIP", "OTHER.ZIP", up + "/nowhere", down},
+      {"--bogus", "show"},
+      {"frobnicate"},
+      {},
+      {"delete", up, "FILE.ZIP"},
+      {"delete", up, "FILE.ZIP", "OTHER.ZIP"},
+      {"delete", up, "FILE.ZIP", "FILE.ZIP", "--yes"},
+      {"describe", up, "README"},
+      {"rename", up, "FILE.ZIP"},
+      {"config", "set", "--spaces", "x1"},
+      {"config", "set", "--longdesc", "ab"},
+      {"config", "set", "--dir1", area.root() + "/nowhere"},
+      {"config", "get"},
+      {"config"},
+      {"--wait", "forever", "config"},
+      {"check", "--repair", up},
+      {"check", "--frobnicate", up},
+      {"check"},
+      {"--help"},
+  };
+  for (const bool english : {false, true}) {
+    const Environment env = {{"LC_ALL", english ? "en_US.UTF-8" : "de_DE.UTF-8"}};
+    for (const std::vector<std::string>& args : commands) {
+      const Outcome o = Cli(args, env);
+      SCOPED_TRACE((english ? "en: " : "de: ") + (args.empty() ? std::string() : args[0]) + " " +
+                   (args.size() > 1 ? args.back() : std::string()));
+      EXPECT_FALSE(o.out.empty() && o.err.empty());
+      for (const std::string& said : {o.out, o.err}) {
+        std::istringstream lines(said);
+        std::string line;
+        while (std::getline(lines, line)) {
+          // The usage's synopsis and the commands it names are the program's words.
+          if (line.starts_with("  dorventa-cli") || line.starts_with("               [")) continue;
+          for (const char* command :
+               {"show ", "copy ", "move ", "delete ", "rename ", "describe "}) {
+            if (line.starts_with(command)) line.erase(0, std::string_view(command).size());
+          }
+          if (const std::size_t at = line.find("dorventa-cli "); at != std::string::npos)
+            line.erase(at);
+          if (english) {
+            EXPECT_EQ(testing::GermanWordIn(line), "") << line;
+          } else {
+            EXPECT_EQ(testing::EnglishWordIn(line), "") << line;
+          }
+        }
+      }
+    }
+  }
+  // The same refusal in both languages, word for word.
+  Outcome o = Cli({"copy", "FILE.ZIP", up, up}, {{"LC_ALL", "de_DE.UTF-8"}});
+  EXPECT_EQ(o.err, "dorventa-cli: FROM und TO sind derselbe Bereich: " + up + " und " + up +
+                       "\nHilfe: 'dorventa-cli --help'.\n");
+  o = Cli({"copy", "FILE.ZIP", up, up}, {{"LC_ALL", "en_US.UTF-8"}});
+  EXPECT_EQ(o.err, "dorventa-cli: FROM and TO are the same area: " + up + " and " + up +
+                       "\nTry 'dorventa-cli --help'.\n");
+  o = Cli({"config"}, {{"LC_ALL", "en_US.UTF-8"}});
+  EXPECT_NE(o.out.find("\nLeading spaces: "), std::string::npos) << o.out;
+  o = Cli({"config"}, {{"LC_ALL", "de_DE.UTF-8"}});
+  EXPECT_NE(o.out.find("\nSpaces vorweg: "), std::string::npos) << o.out;
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -256,8 +337,8 @@ TEST_F(CliTest, UsageErrors) {
         {"config", "set", "--colour", "red"}}) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0];
-    EXPECT_NE(o.err.find("Try 'dorventa-cli --help'."), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("Usage:"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Hilfe: 'dorventa-cli --help'."), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Aufruf:\n"), std::string::npos) << o.err;
   }
   EXPECT_EQ(RunCli({}).status, 2);
 }
@@ -279,31 +360,34 @@ TEST_F(CliTest, NameThatIsNoFileOfTheDirectoryIsAUsageError) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0] << " " << args[2];
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "dorventa-cli: no such file in " + (args[0] == "move" || args[0] == "copy"
-                                                            ? up + ": " + args[1]
-                                                            : up + ": " + args[2]) +
-                         "\nTry 'dorventa-cli --help'.\n");
+    EXPECT_EQ(o.err, "dorventa-cli: keine Datei in " +
+                         (args[0] == "move" || args[0] == "copy" ? up + ": " + args[1]
+                                                                 : up + ": " + args[2]) +
+                         "\nHilfe: 'dorventa-cli --help'.\n");
   }
   EXPECT_EQ(area.Read(up, "FILES.BBS"), before);
   EXPECT_TRUE(area.Exists(down, "ELSEWHERE.ZIP"));
 }
 
-// Each failure also names its path and cause on standard error; standard
-// output keeps the message lines.
+// A refusal names its path and its reason on standard error, in one line;
+// standard output keeps what a command that went says.
 TEST_F(CliTest, ReportedFailuresNameThePathAndCause) {
   Outcome o = Cli({"copy", "OTHER.ZIP", up, down});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   o = Cli({"copy", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Datei existiert im Zielverzeichnis bereits !\n");
-  EXPECT_EQ(o.err, "dorventa-cli: " + down + "/OTHER.ZIP: File exists\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + down + "/OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
 
   area.Write(up, "FILESNEW.BBS", "left over");
   o = Cli({"move", "FILE.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
-  EXPECT_NE(o.err.find("dorventa-cli: " + up + "/FILESNEW.BBS: "), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "dorventa-cli: " + up +
+                "/FILESNEW.BBS: FILESNEW.BBS liegt noch im Verzeichnis, nichts verändert !\n");
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(down, "FILE.ZIP"));
 }
@@ -355,8 +439,9 @@ TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
     EXPECT_EQ(o.out, c.english ? "File copied successfully !\n" : "Datei erfolgreich kopiert !\n");
     o = run({"copy", "FILE.ZIP", from, to});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, c.english ? "File already exists in the target directory !\n"
-                               : "Datei existiert im Zielverzeichnis bereits !\n");
+    EXPECT_EQ(o.err, "dorventa-cli: " + to + "/FILE.ZIP: " +
+                         (c.english ? "File already exists in the target directory !\n"
+                                    : "Datei existiert im Zielverzeichnis bereits !\n"));
     o = run({"move", "FILE.ZIP", from, fresh.Dir("third")});
     EXPECT_EQ(o.status, 0) << o.err;
 
@@ -396,12 +481,18 @@ TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
     std::string out;  // the beginning of standard output
   };
   const std::vector<Case> cases{
-      {{"--settings", settings, "--help"}, 0, "Usage:\n"},
-      {{"--help", "--settings", settings}, 0, "Usage:\n"},
-      {{"show", up, "FILE.ZIP", "-h"}, 0, "Usage:\n"},
+      {{"--settings", settings, "--help"}, 0, "Aufruf:\n"},
+      {{"--help", "--settings", settings}, 0, "Aufruf:\n"},
+      {{"show", up, "FILE.ZIP", "-h"}, 0, "Aufruf:\n"},
       {{"config", "--version"}, 0, "Dorventa v1.3 (7.11.96)\n"},
-      {{"show", up, "FILE.ZIP", "--settings", settings}, 0, "Gro\xC3\x9F" "e Datei"},
-      {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"}, 0, "Gro\xC3\x9F" "e"},
+      {{"show", up, "FILE.ZIP", "--settings", settings},
+       0,
+       "Gro\xC3\x9F"
+       "e Datei"},
+      {{"show", "--settings=" + settings, up, "--quiet", "FILE.ZIP"},
+       0,
+       "Gro\xC3\x9F"
+       "e"},
       {{"--quiet", "config", "--settings", settings}, 0, "LongDesc-Char: +\n"},
       // The value of --dir1 is no option of the program.
       {{"config", "set", "--dir1", "--quiet", "--settings", settings}, 1, ""},
@@ -412,7 +503,7 @@ TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
     for (const std::string& arg : c.args) line += arg + " ";
     EXPECT_EQ(o.status, c.status) << line << o.err;
     EXPECT_EQ(o.out.substr(0, c.out.size()), c.out) << line;
-    EXPECT_EQ(o.err.find("unknown command"), std::string::npos) << line << o.err;
+    EXPECT_EQ(o.err.find("unbekannter Befehl"), std::string::npos) << line << o.err;
   }
   // config set --dir1 took "--quiet" as its path, which the rules refuse.
   EXPECT_EQ(Cli({"config"}).out,
@@ -432,7 +523,7 @@ TEST_F(CliTest, AsRootInSharedAreasWarnsOnce) {
   Outcome o = Cli({"config", "--as-root-in-shared-areas"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
-  const std::string warning = "dorventa-cli: warning: --as-root-in-shared-areas:";
+  const std::string warning = "dorventa-cli: Warnung: --as-root-in-shared-areas:";
   ASSERT_NE(o.err.find(warning), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find(warning, o.err.find(warning) + 1), std::string::npos) << o.err;
   o = Cli({"--as-root-in-shared-areas", "copy", "FILE.ZIP", up, down});
@@ -483,7 +574,7 @@ TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
   give(up + "/FILES.BBS", 0, 0600);
   o = Cli({"delete", up, "FILE.ZIP", "--yes", "--as-root-in-shared-areas"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.err.find("warning: --as-root-in-shared-areas"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Warnung: --as-root-in-shared-areas"), std::string::npos) << o.err;
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
 }
 
@@ -529,15 +620,15 @@ TEST_F(CliTest, ConfigSetRefusesInvalidEntriesAndStoresNothing) {
     const char* says;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--longdesc", "", "--spaces", "0"}, "rule 1"},
-           {{"--dir1", ""}, "rule 2"},
-           {{"--spaces", "x"}, "rule 3"},
-           {{"--dir1", "srv"}, "rule 4"},
-           {{"--dir2", "C:\\"}, "rule 5"},
-           {{"--longdesc", "ab"}, "one character"},
-           {{"--longdesc", "€"}, "code page 850"},
-           {{"--spaces", "100"}, "two characters"},
-           {{"--dir1", long_path}, "255 bytes"},
+           {{"--longdesc", "", "--spaces", "0"}, "Regel 1"},
+           {{"--dir1", ""}, "Regel 2"},
+           {{"--spaces", "x"}, "Regel 3"},
+           {{"--dir1", "srv"}, "Regel 4"},
+           {{"--dir2", "C:\\"}, "Regel 5"},
+           {{"--longdesc", "ab"}, "ein Zeichen"},
+           {{"--longdesc", "€"}, "Codepage 850"},
+           {{"--spaces", "100"}, "zwei Zeichen"},
+           {{"--dir1", long_path}, "255 Bytes"},
        }) {
     std::vector<std::string> args{"config", "set"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -555,19 +646,20 @@ TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"a text file", [](const std::string& path) { testing::WriteBytes(path, "some.txt\nnot settings\n"); },
-       "is not a settings file"},
+      {"a text file",
+       [](const std::string& path) { testing::WriteBytes(path, "some.txt\nnot settings\n"); },
+       "ist keine Einstellungsdatei"},
       {"a record and more",
        [](const std::string& path) { testing::WriteBytes(path, "\x02" + std::string(600, '\0')); },
-       "is not a settings file"},
-      {"a directory",
-       [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, "is a directory"},
+       "ist keine Einstellungsdatei"},
+      {"a directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); },
+       "ist ein Verzeichnis"},
       {"a read-only record",
        [](const std::string& path) {
          testing::WriteBytes(path, "\x02" + std::string(517, '\0'));
          testing::MakeReadOnly(path);
        },
-       "is read-only"},
+       "ist schreibgesch\u00fctzt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -577,9 +669,9 @@ TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
     Outcome o = RunCli({"--settings", path, "config", "set", "--longdesc", "|", "--dir1", "/", "--dir2", "/"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + path + " " + c.says +
-                         (std::string(c.says) == "is not a settings file"
-                              ? " (one record of 518 bytes that begins with the byte 2)\n"
+    EXPECT_EQ(o.err, "dorventa-cli: Einstellungen nicht gespeichert: " + path + " " + c.says +
+                         (std::string(c.says) == "ist keine Einstellungsdatei"
+                              ? " (ein Datensatz von 518 Bytes, der mit dem Byte 2 beginnt)\n"
                               : "\n"));
     EXPECT_EQ(testing::ReadBytes(path), before);
   }

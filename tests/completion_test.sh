@@ -8,6 +8,8 @@ area=$(mktemp -d)
 trap 'rm -rf "$area"' EXIT
 mkdir -p "$area/neu/sub" "$area/archiv"
 touch "$area/neu/A.ZIP" "$area/neu/B.ZIP" "$area/neu/my file.zip" "$area/neu/.hidden"
+# The area's own lists, as the board names them and in another case: never offered.
+touch "$area/neu/FILES.BBS" "$area/neu/FILES.RDC" "$area/neu/filesnew.bbs" "$area/neu/Files.Rdc.x"
 
 failed=0
 # expect LINE EXPECTED...: completes the last word of LINE (a trailing space
@@ -39,14 +41,18 @@ expect "dorventa-cli --quiet copy A.ZIP $area/ne" "$area/neu"
 expect "dorventa-cli --settings $area/x.ini mo" move
 expect "dorventa-cli --settings=$area/x.ini de" delete describe
 expect "dorventa-cli show $area/ne" "$area/neu"
-expect "dorventa-cli show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
+expect "dorventa-cli show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden Files.Rdc.x
+expect "dorventa-cli show $area/neu F" Files.Rdc.x
+expect "dorventa-cli delete $area/neu F" Files.Rdc.x
+expect "dorventa-cli delete $area/neu FILES.B"
+expect "dorventa-cli rename $area/neu f"
 expect "dorventa-cli show $area/neu/ B" B.ZIP
 expect "dorventa-cli show $area/neu A.ZIP "
-expect "dorventa-cli show --settings $area/x.ini $area/neu " A.ZIP B.ZIP "my file.zip" .hidden
+expect "dorventa-cli show --settings $area/x.ini $area/neu " A.ZIP B.ZIP "my file.zip" .hidden Files.Rdc.x
 expect "dorventa-cli delete $area/neu m" "my file.zip"
-expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden --yes
+expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden Files.Rdc.x --yes
 expect "dorventa-cli delete $area/neu A.ZIP B" B.ZIP
-expect "dorventa-cli delete $area/neu A.ZIP B.ZIP " "my file.zip" .hidden --yes
+expect "dorventa-cli delete $area/neu A.ZIP B.ZIP " "my file.zip" .hidden Files.Rdc.x --yes
 expect "dorventa-cli delete $area/neu A.ZIP --" --yes
 expect "dorventa-cli delete $area/nothing " 
 expect "dorventa-cli move A.ZIP $area/n" "$area/neu"
@@ -58,8 +64,14 @@ expect "dorventa-cli describe $area/neu m" "my file.zip"
 expect "dorventa-cli describe $area/neu A.ZIP " --set
 expect "dorventa-cli describe $area/neu A.ZIP --set " -
 expect "dorventa-cli copy A.ZIP $area/neu $area/ar" "$area/archiv"
-expect "dorventa-cli copy A.ZIP $area/neu $area/archiv "
+expect "dorventa-cli copy A.ZIP B.ZIP $area/neu $area/ar" "$area/archiv"
+expect "dorventa-cli move A.ZIP B.ZIP my.zip $area/n" "$area/neu"
+expect "dorventa-cli copy A.ZIP $area/neu $area/archiv $area/ne" "$area/neu"
 expect "dorventa-cli check $area/neu $area/a" "$area/archiv"
+expect "dorventa-cli check --" --json --repair --add-missing --remove-orphans --recover-temp --all --placeholder
+expect "dorventa-cli check --repair --a" --add-missing --all
+expect "dorventa-cli check --repair $area/neu --r" --repair --remove-orphans --recover-temp
+expect "dorventa-cli check --repair --add-missing --placeholder "
 expect "dorventa-cli config " set
 expect "dorventa-cli config set --" --longdesc --spaces --dir1 --dir2
 expect "dorventa-cli config set --dir1 $area/a" "$area/archiv"

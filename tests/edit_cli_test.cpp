@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,16 @@ std::map<std::string, std::string> Take(const std::string& dir) {
     snapshot[entry.path().filename().string()] = testing::ReadBytes(entry.path().string()).value_or("<dir>");
   }
   return snapshot;
+}
+
+// A refusal as the command line reports it: nothing on standard output, one
+// line "dorventa-cli: PATH: REASON" on standard error.
+::testing::AssertionResult Refused(const testing::ProgramRun& o, const std::string& reason) {
+  const bool one_line = o.err.starts_with("dorventa-cli: ") &&
+                        o.err.ends_with(": " + reason + "\n") &&
+                        std::count(o.err.begin(), o.err.end(), '\n') == 1;
+  if (o.out.empty() && one_line) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "out: \"" << o.out << "\" err: \"" << o.err << "\"";
 }
 
 class EditCliTest : public ::testing::Test {
@@ -101,7 +112,11 @@ TEST_F(EditCliTest, RenameRefusalsChangeNothing) {
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args);
     EXPECT_EQ(o.status, row.status) << row.args.back() << ": " << o.err;
-    EXPECT_EQ(o.out, row.out) << row.args.back();
+    if (row.status == 1) {
+      EXPECT_TRUE(Refused(o, row.out.substr(0, row.out.size() - 1))) << row.args.back();
+    } else {
+      EXPECT_EQ(o.out, row.out) << row.args.back();
+    }
     EXPECT_EQ(Take(up), before) << row.args.back();
   }
 }
@@ -111,7 +126,7 @@ TEST_F(EditCliTest, RenameSpeaksEnglishInAnEnglishLocale) {
       {"/usr/bin/env", "LC_ALL=en_US.UTF-8", DORVENTA_CLI, "--settings", area.settings_path(), "rename", up,
        "FILE.ZIP", "OTHER.ZIP"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "A file of this name exists already, nothing changed !\n");
+  EXPECT_TRUE(Refused(o, "A file of this name exists already, nothing changed !"));
 }
 
 TEST_F(EditCliTest, DescribePrintsTheTextAsUtf8) {
@@ -121,7 +136,7 @@ TEST_F(EditCliTest, DescribePrintsTheTextAsUtf8) {
   o = Cli({"describe", up, "README"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("README has no entry"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("README hat keinen Eintrag"), std::string::npos) << o.err;
   o = Cli({"describe", up, "MISSING"});
   EXPECT_EQ(o.status, 2);
 }
@@ -145,14 +160,17 @@ TEST_F(EditCliTest, DescribeSetRefusesCharactersOutsideCodePage850AndLongLines) 
   const auto before = Take(up);
   testing::ProgramRun o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "Preis 5 \xE2\x82\xAC\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Zeichen nicht in Codepage 850: U+20AC, nichts verändert !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "dorventa-cli: Zeichen nicht in Codepage 850: U+20AC, nichts verändert !\n");
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, std::string(300, 'x'));
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Zeile länger als 255 Zeichen, nichts verändert !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(Refused(o, "Zeile länger als 255 Zeichen, nichts verändert !"));
   // Escape sequences and other control characters, as the window's editor refuses them.
   o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "\x1B[2J\x1B]0;title\x07gone\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(Refused(o, "Steuerzeichen in der Beschreibung: 0x1B, 0x07, nichts verändert !"));
   o = Cli({"describe", up, "FILE.ZIP", "--set", "file.txt"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(Take(up), before);
@@ -171,7 +189,8 @@ TEST_F(EditCliTest, AReadOnlySettingsFileIsReadAndOnlyConfigSetRefuses) {
   EXPECT_EQ(Cli({"config"}).status, 0);
   o = Cli({"config", "set", "--spaces", "5"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "dorventa-cli: settings not stored: " + area.settings_path() + " is read-only\n");
+  EXPECT_EQ(o.err, "dorventa-cli: Einstellungen nicht gespeichert: " + area.settings_path() +
+                       " ist schreibgesch\u00fctzt\n");
   EXPECT_EQ(testing::ReadBytes(area.settings_path()), settings_before);
 }
 
@@ -185,14 +204,16 @@ TEST_F(EditCliTest, AMoveOfAFileEnteredMoreThanOnceIsRefusedNamingTheLines) {
   const auto down_before = Take(down);
   testing::ProgramRun o = Cli({"move", "A.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !\n");
+  EXPECT_TRUE(
+      Refused(o, "FILES.BBS hält diese Datei mehrfach (Zeilen 1, 2, 3), nichts verändert !"));
   EXPECT_EQ(Take(up), up_before);
   EXPECT_EQ(Take(down), down_before);
   area.WriteFilesBbs(up, CrLf({"A.ZIP        eins"}));
   const auto up_one_entry = Take(up);
   o = Cli({"copy", "A.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !\n");
+  EXPECT_TRUE(
+      Refused(o, "FILES.RDC hält diese Datei mehrfach (Datensätze 1, 2), nichts verändert !"));
   EXPECT_EQ(Take(up), up_one_entry);
   EXPECT_EQ(Take(down), down_before);
 }
@@ -304,6 +325,8 @@ TEST_F(EditCliTest, NamesFromStandardInput) {
 // names of one area, an unknown option and a list shown as a file are usage
 // errors; a start directory that is none is refused.
 TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
+  // The target has its own list: a copy of the source's is still no "file exists".
+  area.WriteFilesBbs(down, CrLf({"ELSE.ZIP     Anderswo"}));
   const auto up_before = Take(up);
   const auto down_before = Take(down);
   struct Row {
@@ -319,17 +342,31 @@ TEST_F(EditCliTest, NothingToDoIsSuccessAndAMistakeIsNamed) {
       {{"copy", "FILE.ZIP", up, up + "/."},
        "",
        2,
-       "FROM and TO are the same area: " + up + " and " + up + "/."},
-      {{"move", "FILE.ZIP", "OTHER.ZIP", up, up}, "", 2, "FROM and TO are the same area"},
-      {{"--bogus", "show", up, "FILE.ZIP"}, "", 2, "unknown option: --bogus"},
+       "FROM und TO sind derselbe Bereich: " + up + " und " + up + "/."},
+      {{"move", "FILE.ZIP", "OTHER.ZIP", up, up}, "", 2, "FROM und TO sind derselbe Bereich"},
+      {{"--bogus", "show", up, "FILE.ZIP"}, "", 2, "unbekannte Option: --bogus"},
       {{"show", up, "FILES.BBS"},
        "",
        2,
-       "FILES.BBS is a list of the area, not one of its files: " + up},
+       "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      // A list is no file to copy, whether or not the target has one.
+      {{"copy", "FILES.BBS", up, down},
+       "",
+       2,
+       "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      {{"move", "FILES.RDC", up, down},
+       "",
+       2,
+       "FILES.RDC ist eine Liste des Bereichs, keine seiner Dateien: " + up},
+      {{"copy", "FILE.ZIP", "FILES.BBS", up, down},
+       "",
+       2,
+       "FILES.BBS ist eine Liste des Bereichs, keine seiner Dateien: " + up},
       {{"config", "set", "--dir1", up + "/nowhere"},
        "",
        1,
-       "invalid settings, nothing stored: --dir1 names no directory: " + up + "/nowhere"},
+       "ung\u00fcltige Einstellungen, nichts gespeichert: --dir1 nennt kein Verzeichnis: " + up +
+           "/nowhere"},
   };
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args, row.input);
@@ -363,7 +400,7 @@ TEST_F(EditCliTest, AWrongNameIsAUsageErrorAndNothingIsDone) {
   for (const Row& row : rows) {
     const testing::ProgramRun o = Cli(row.args, row.input);
     EXPECT_EQ(o.status, 2) << row.args[1] << " " << row.input << ": " << o.err;
-    EXPECT_NE(o.err.find("Try 'dorventa-cli --help'."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Hilfe: 'dorventa-cli --help'."), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Take(up), up_before);
     EXPECT_EQ(Take(down), down_before);
@@ -375,13 +412,10 @@ TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
   const auto up_before = Take(up);
   const testing::ProgramRun o = Cli({"copy", "FILE.ZIP", "OTHER.ZIP", up, down});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out,
-            "1 Datei erfolgreich kopiert !\n"
-            "OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
-  EXPECT_EQ(o.err,
-            "dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n"
-            "dorventa-cli: " +
-                down + "/OTHER.ZIP: " + std::strerror(EEXIST) + "\n");
+  // Standard output says what went; the file that did not is named once, on
+  // standard error, with its reason.
+  EXPECT_EQ(o.out, "1 Datei erfolgreich kopiert !\n");
+  EXPECT_EQ(o.err, "dorventa-cli: OTHER.ZIP: Datei existiert im Zielverzeichnis bereits !\n");
   EXPECT_EQ(Take(up), up_before);
   // The entry as the source holds it, in code page 850 (\341 is ß, \201 is ü).
   const std::map<std::string, std::string> down_after{
@@ -414,7 +448,7 @@ TEST_F(EditCliTest, DeleteOfSeveralWithoutTerminalOrYesDeletesNothing) {
   const auto before = Take(up);
   const testing::ProgramRun o = Cli({"delete", up, "FILE.ZIP", "OTHER.ZIP"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("--yes confirms"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("best\u00e4tigt --yes das L\u00f6schen"), std::string::npos) << o.err;
   EXPECT_EQ(Take(up), before);
 }
 

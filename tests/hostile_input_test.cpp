@@ -580,7 +580,8 @@ TEST_P(OddSettings, ReadAsTheyStandAndKeepTheirCount) {
   if (c.status == kExitDone) {
     EXPECT_EQ(config.out, c.config);
   } else {
-    EXPECT_NE(config.err.find("no valid settings file"), std::string::npos) << config.err;
+    EXPECT_NE(config.err.find("keine g\u00fcltige Einstellungsdatei"), std::string::npos)
+        << config.err;
   }
 
   const ProgramRun move = Cli(area, {"move", "FILE.ZIP", source, target}, settings);
@@ -609,7 +610,7 @@ TEST_P(OddSettings, ReadAsTheyStandAndKeepTheirCount) {
       EXPECT_EQ(file.LoadSettings().StartDir1, elsewhere);
     } else if (std::string(c.what) == "519_bytes") {
       // Longer than a record: some other file, which is never written over.
-      EXPECT_NE(set.err.find("is not a settings file"), std::string::npos) << set.err;
+      EXPECT_NE(set.err.find("ist keine Einstellungsdatei"), std::string::npos) << set.err;
       EXPECT_EQ(set.status, kExitReported);
       EXPECT_EQ(ReadBytes(settings), c.bytes);
     } else {

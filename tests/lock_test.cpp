@@ -213,7 +213,8 @@ TEST_F(LockTest, WaitTakesSecondsFromZeroToADay) {
   for (const char* bad : {"-1", "x", "1s", "", "86401", "nan"}) {
     const testing::ProgramRun run = testing::RunProgram(Command({"--wait", bad, "show", up, "FILE.ZIP"}));
     EXPECT_EQ(run.status, 2) << bad << ": " << run.err;
-    EXPECT_NE(run.err.find("--wait needs a number of seconds"), std::string::npos) << bad << ": " << run.err;
+    EXPECT_NE(run.err.find("--wait braucht eine Zahl von Sekunden"), std::string::npos)
+        << bad << ": " << run.err;
   }
   const testing::ProgramRun run = testing::RunProgram(Command({"show", up, "FILE.ZIP", "--wait", "2.5"}));
   EXPECT_EQ(run.status, 0) << run.err;

@@ -6,7 +6,8 @@ set -uo pipefail
 program=$1
 page=$2
 
-usage=$("$program" --help) || { echo "FAIL: $program --help"; exit 1; }
+# The page is English: so is the usage it is held against.
+usage=$(LC_ALL=en_US.UTF-8 "$program" --help) || { echo "FAIL: $program --help"; exit 1; }
 # The page's text with roff's escaped hyphens as plain ones.
 text=$(sed 's/\\-/-/g' "$page")
 
@@ -20,6 +21,10 @@ for word in $words; do
     echo "FAIL: the manual page lacks $word"
     failed=1
   fi
+done
+# How a batch goes, and that nothing to do is no failure.
+for said in 'go as one all-or-nothing command' 'A standard input without a name leaves nothing to do: the status is 0'; do
+  grep -q -- "$said" <<<"$(tr '\n' ' ' <<<"$text")" || { echo "FAIL: the manual page does not say: $said"; failed=1; }
 done
 for section in SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" "SETTINGS FILE" FILES EXAMPLES; do
   grep -q "^\.SH \"\?$section\"\?\$" "$page" || { echo "FAIL: no section $section"; failed=1; }

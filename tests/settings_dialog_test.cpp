@@ -153,18 +153,32 @@ TEST(SettingsEntriesTest, ARefusalNamesTheEntryToPutRight) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {{"", "", "/", "/"}, EntryRule::kPrefixNotEmpty, EntryField::kLongDesc,
-       "LongDesc-Char: a LongDesc character or a number of spaces above 0 is needed"},
-      {{"|", "", "", ""}, EntryRule::kPathsNotEmpty, EntryField::kPfad1,
-       "Startverzeichnis 1: both start directories must be given"},
-      {{"|", "", "/", ""}, EntryRule::kPathsNotEmpty, EntryField::kPfad2,
-       "Startverzeichnis 2: both start directories must be given"},
-      {{"|", " ", "/", "/"}, EntryRule::kSpacesNumber, EntryField::kSpaces,
-       "Spaces vorweg: the number of spaces must be a whole number (decimal, or $ and hex digits)"},
-      {{"|", "", "C:", "/"}, EntryRule::kPath1Absolute, EntryField::kPfad1,
-       "Startverzeichnis 1: start directory 1 must begin with '/'"},
-      {{"|", "", "/", "x/"}, EntryRule::kPath2Absolute, EntryField::kPfad2,
-       "Startverzeichnis 2: start directory 2 must begin with '/'"},
+      {{"", "", "/", "/"},
+       EntryRule::kPrefixNotEmpty,
+       EntryField::kLongDesc,
+       "LongDesc-Char: ein LongDesc-Char oder eine Zahl von Spaces \x81"
+       "ber 0 ist n\x94tig"},
+      {{"|", "", "", ""},
+       EntryRule::kPathsNotEmpty,
+       EntryField::kPfad1,
+       "Startverzeichnis 1: beide Startverzeichnisse m\x81ssen angegeben sein"},
+      {{"|", "", "/", ""},
+       EntryRule::kPathsNotEmpty,
+       EntryField::kPfad2,
+       "Startverzeichnis 2: beide Startverzeichnisse m\x81ssen angegeben sein"},
+      {{"|", " ", "/", "/"},
+       EntryRule::kSpacesNumber,
+       EntryField::kSpaces,
+       "Spaces vorweg: die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und "
+       "Hex-Ziffern)"},
+      {{"|", "", "C:", "/"},
+       EntryRule::kPath1Absolute,
+       EntryField::kPfad1,
+       "Startverzeichnis 1: Startverzeichnis 1 muss mit '/' beginnen"},
+      {{"|", "", "/", "x/"},
+       EntryRule::kPath2Absolute,
+       EntryField::kPfad2,
+       "Startverzeichnis 2: Startverzeichnis 2 muss mit '/' beginnen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -541,7 +541,8 @@ TEST(SettingsFile, AFileThisUserMayNotWriteIsARefusalThatSaysWhy) {
     } catch (const StoreRefused& refused) {
       EXPECT_EQ(refused.reason(), StoreRefusal::kNotWritable);
       EXPECT_EQ(std::string(refused.what()),
-                "settings not stored: " + area.settings_path() + " cannot be written by this user: " +
+                "Einstellungen nicht gespeichert: " + area.settings_path() +
+                    " l\u00e4sst sich von diesem Benutzer nicht schreiben: " +
                     platform::ErrorText(EACCES));
     }
     area.fs.SetFaultHook(nullptr);

@@ -933,7 +933,7 @@ TEST_F(TForm1Test, SettingsFileThatMayNotBeWrittenIsNamedInTheErrorBox) {
   form.BitButton2OnLMouseClick();
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_NE(boxes.errors[0].find(area.settings_path()), std::string::npos) << boxes.errors[0];
-  EXPECT_NE(boxes.errors[0].find("not a settings file"), std::string::npos) << boxes.errors[0];
+  EXPECT_NE(boxes.errors[0].find("ist keine Einstellungsdatei"), std::string::npos) << boxes.errors[0];
   EXPECT_EQ(boxes.shown.size(), 2u) << "the dialog comes back with the entries";
   EXPECT_EQ(boxes.shown[1], (SettingsEntries{"|", "", "/a", "/b"}));
   EXPECT_EQ(testing::ReadBytes(area.settings_path()), bytes);

@@ -6,7 +6,8 @@ set -uo pipefail
 program=$1
 page=$2
 
-usage=$("$program" --help) || { echo "FAIL: $program --help"; exit 1; }
+# The page is English: so is the usage it is held against.
+usage=$(LC_ALL=en_US.UTF-8 "$program" --help) || { echo "FAIL: $program --help"; exit 1; }
 text=$(sed 's/\\-/-/g' "$page")
 
 failed=0

@@ -177,7 +177,7 @@ keys -l "Neu hochgeladen"
 keys Enter
 wait_for "[ OK ]  [ Abbruch ]"
 keys j
-wait_for "done: added an entry for UPLOAD.ZIP"
+wait_for "erledigt: Eintrag für UPLOAD.ZIP"
 keys Escape
 wait_gone "Bereich prüfen"
 grep -q 'UPLOAD.ZIP   Neu hochgeladen' "$left/FILES.BBS" || fail "the check added no entry"

@@ -105,7 +105,19 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
-QString UsageText() {
+QString UsageText(l10n::Language language) {
+  if (language == l10n::Language::kGerman) {
+    return QStringLiteral(
+        "Aufruf: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
+        "        dorventa --help | --version\n"
+        "\n"
+        "Zeigt zwei Dateibereiche untereinander und verschiebt, kopiert und l\u00f6scht Dateien\n"
+        "mit ihren Eintr\u00e4gen in FILES.BBS und FILES.RDC.\n"
+        "--settings FILE  diese Einstellungsdatei statt KALDURIN.INI\n"
+        "--as-root-in-shared-areas\n"
+        "                 als root auch in Bereichen anderer Benutzer als root arbeiten, statt\n"
+        "                 als deren Besitzer (unsicher: siehe dorventa-cli(1), SECURITY)\n");
+  }
   return QStringLiteral(
       "Usage: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
       "       dorventa --help | --version\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "l10n/localize.h"
 #include "settings/settings_file.h"
 
 // The window program's application object, its one place of error reporting,
@@ -63,8 +64,9 @@ struct Arguments {
 /// not be UTF-8), after Qt has taken its own.
 Arguments ParseArguments(const std::vector<std::string>& arguments);
 
-/// The usage text.
-QString UsageText();
+/// The usage text in `language`.
+QString UsageText(l10n::Language language = l10n::CurrentLanguage());
+
 
 /// Builds the main window on the settings file at `location`, runs its set-up
 /// (first start: settings dialog, information box), shows it and runs the event

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "l10n/command_line.h"
 #include "platform/file_system.h"
 #include "version.h"
 
@@ -35,18 +36,21 @@ int main(int argc, char** argv) {
   const dorventa::app::Arguments arguments =
       dorventa::app::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {
-    std::fprintf(stderr, "dorventa: %s\n\n%s", arguments.error.c_str(),
+    std::fprintf(stderr, "dorventa: %s\n\n%s",
+                 dorventa::l10n::CommandLineText(arguments.error, dorventa::l10n::CurrentLanguage()).c_str(),
                  dorventa::app::UsageText().toLocal8Bit().constData());
     return 2;
   }
   if (AnswerHelpOrVersion(arguments)) return 0;
   if (arguments.as_root_in_shared_areas) {
     dorventa::platform::DefaultFileSystem().SetActAsAreaOwner(false);
-    std::fprintf(
-        stderr,
-        "dorventa: warning: --as-root-in-shared-areas: run as root, the window works as root\n"
-        "  also in areas that other users own; whoever can write there may make it change files\n"
-        "  elsewhere that they could not change themselves\n");
+    for (const char* line :
+         {"warning: --as-root-in-shared-areas: run as root, the window works as root",
+          "  also in areas that other users own; whoever can write there may make it change files",
+          "  elsewhere that they could not change themselves"}) {
+      const std::string said = dorventa::l10n::CommandLineText(line, dorventa::l10n::CurrentLanguage());
+      std::fprintf(stderr, "%s%s\n", line[0] == ' ' ? "" : "dorventa: ", said.c_str());
+    }
   }
   const dorventa::settings::SettingsLocation location =
       arguments.settings_file

@@ -7,6 +7,7 @@
 #include "archive/diz_reader.h"
 #include "check/area_check.h"
 #include "check/report_render.h"
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -112,7 +113,7 @@ int RunCheckWith(const std::vector<std::string>& args, Terminal& terminal, platf
     if (parsed.json) {
       check::RenderJson(report, outcomes, terminal.out);
     } else {
-      check::RenderText(report, outcomes, terminal.out);
+      check::RenderText(report, outcomes, terminal.out, {l10n::CurrentLanguage(), true});
     }
     return report.total() == 0 ? kExitDone : kExitReported;
   } catch (const CheckUsageError& e) {

@@ -17,6 +17,7 @@
 #include "cli/interrupt.h"
 #include "cli/long_command.h"
 #include "cli/names.h"
+#include "l10n/command_line.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -84,9 +85,7 @@ int Show(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal& t
          const std::string& dir, const std::string& name) {
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);
-  RequireFile(fs, dir, name);
-  if (transfer::IsOwnList(name))
-    throw UsageError(name + " is a list of the area, not one of its files: " + dir);
+  RequireAreaFile(fs, dir, name);
   const transfer::ShowResult shown =
       transfer::ShowFile(fs, {dir, name, settings.GetContinuationPrefix()});
   PrintLines(shown.lines, terminal.out);
@@ -100,7 +99,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   RequireDirectory(fs, to);
   RequireTwoAreas(fs, from, to);
   RequireValidSettings(settings);
-  RequireFile(fs, from, name);
+  RequireAreaFile(fs, from, name);
   transfer::TransferRequest request;
   request.name = name;
   request.source_dir = from;
@@ -110,8 +109,7 @@ int Transfer(platform::FileSystem& fs, settings::SettingsFile& settings, Termina
   request.progress = running.progress();
   const transfer::TransferResult result = transfer::TransferFile(fs, settings, request);
   running.Finish(result.ok());
-  PrintLines(result.upper.lines, terminal.out);
-  PrintProblems(result.problems, terminal);
+  PrintOutcome(result.ok(), result.upper.lines, result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -123,7 +121,7 @@ bool Confirmed(Terminal& terminal, const std::string& dir, const std::string& na
     terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
     return false;
   }
-  terminal.err << "Datei " << name << " in " << dir << " l\xC3\xB6schen? [j/N] " << std::flush;
+  terminal.err << "Delete file " << name << " in " << dir << "? [y/N] " << std::flush;
   std::string answer;
   if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
   terminal.err << "dorventa-cli: not deleted\n";
@@ -144,11 +142,11 @@ int Delete(platform::FileSystem& fs, settings::SettingsFile& settings, Terminal&
   request.progress = running.progress();
   const transfer::DeleteResult result = transfer::DeleteFile(fs, settings, request);
   running.Finish(result.ok());
-  PrintLines(result.pane.lines, terminal.out);
   if (!result.error_box.empty()) {
-    terminal.err << platform::Cp850ToUtf8(l10n::Localize(result.error_box)) << '\n';
+    PrintRefusal({}, {result.error_box}, result.problems, terminal);
+  } else {
+    PrintOutcome(result.ok(), result.pane.lines, result.problems, terminal);
   }
-  PrintProblems(result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -157,10 +155,12 @@ void PrintConfig(const settings::Settings& s, std::ostream& out) {
   if (s.LongDescChar != settings::kNoLongDescChar) {
     long_desc = platform::Cp850ToUtf8(std::string(1, static_cast<char>(s.LongDescChar)));
   }
-  out << "LongDesc-Char: " << long_desc << '\n'
-      << "Spaces vorweg: " << s.SpaceCount << '\n'
-      << "Startverzeichnis 1: " << s.StartDir1 << '\n'
-      << "Startverzeichnis 2: " << s.StartDir2 << '\n';
+  const l10n::Language language = l10n::CurrentLanguage();
+  for (const std::string& line :
+       {"LongDesc char: " + long_desc, "Leading spaces: " + std::to_string(s.SpaceCount),
+        "Start directory 1: " + s.StartDir1, "Start directory 2: " + s.StartDir2}) {
+    out << l10n::CommandLineText(line, language) << '\n';
+  }
 }
 
 int Config(settings::SettingsFile& settings, Terminal& terminal) {
@@ -202,7 +202,9 @@ int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Termin
   }
   if (std::optional<settings::EntryRule> failed = settings::FirstFailedRule(entries)) {
     terminal.err << "dorventa-cli: invalid settings, nothing stored: rule "
-                 << static_cast<int>(*failed) << ": " << settings::RuleDescription(*failed) << '\n';
+                 << static_cast<int>(*failed) << ": "
+                 << platform::Cp850ToUtf8(l10n::Localize(settings::RuleDescription(*failed)))
+                 << '\n';
     return kExitReported;
   }
   // A start directory given now must be one: a mistyped path would only show
@@ -312,7 +314,9 @@ GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& termin
 int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSystem& fs) {
   const GlobalOptions options = TakeGlobalOptions(args, terminal);
   if (options.help) {
-    terminal.out << kUsage;
+    terminal.out << (l10n::CurrentLanguage() == l10n::Language::kGerman
+                         ? l10n::GermanCommandLineUsage()
+                         : kUsage);
     return kExitDone;
   }
   if (options.version) {
@@ -414,6 +418,8 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
       fs.SetSemaphores({});
     }
   } observer{fs};
+  // What goes to standard error is said in the user's language.
+  TranslatedLines translated(terminal.err, l10n::CurrentLanguage());
   try {
     const int status = Dispatch(args, terminal, fs);
     return status == kExitReported && terminal.busy ? kExitBusy : status;

@@ -2,18 +2,65 @@
 
 #include <cctype>
 #include <cerrno>
+#include <ios>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "cli/cli.h"
+#include "l10n/command_line.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "settings/settings_file.h"
+#include "transfer/list_checks.h"
 
 namespace dorventa::cli {
+
+TranslatedLines::TranslatedLines(std::ostream& stream, l10n::Language language)
+    : stream_(stream), target_(stream.rdbuf()), language_(language), flags_(stream.flags()) {
+  stream_.rdbuf(this);
+  // Standard error flushes after every output (unitbuf), which would hand the
+  // parts of a line over one by one: here a line goes whole, and is flushed.
+  stream_.unsetf(std::ios::unitbuf);
+}
+
+TranslatedLines::~TranslatedLines() {
+  sync();
+  stream_.rdbuf(target_);
+  stream_.flags(flags_);
+}
+
+TranslatedLines::int_type TranslatedLines::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char ch = traits_type::to_char_type(c);
+  if (ch == '\n') {
+    Pass(true);
+  } else {
+    pending_ += ch;
+  }
+  return c;
+}
+
+std::streamsize TranslatedLines::xsputn(const char* text, std::streamsize count) {
+  for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
+  return count;
+}
+
+int TranslatedLines::sync() {
+  if (!pending_.empty()) Pass(false);
+  return 0;
+}
+
+void TranslatedLines::Pass(bool line_end) {
+  std::string line = l10n::CommandLineText(pending_, language_);
+  pending_.clear();
+  if (line_end) line += '\n';
+  target_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+  target_->pubsync();
+}
 
 // Whether `error` says that nothing is there (as opposed to something that
 // could not be looked at).
@@ -49,6 +96,13 @@ void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::st
   if (status->is_directory) throw UsageError(not_a_file);
 }
 
+void RequireAreaFile(platform::FileSystem& fs, const std::string& dir, const std::string& name) {
+  RequireFile(fs, dir, name);
+  if (transfer::IsOwnList(name)) {
+    throw UsageError(name + " is a list of the area, not one of its files: " + dir);
+  }
+}
+
 void RequireTwoAreas(platform::FileSystem& fs, const std::string& from, const std::string& to) {
   const std::optional<platform::FileStatus> a = fs.Stat(from);
   const std::optional<platform::FileStatus> b = fs.Stat(to);
@@ -68,6 +122,51 @@ void PrintProblems(const std::vector<catalog::Problem>& problems, Terminal& term
     if (problem.error != 0) terminal.err << ": " << platform::ErrorText(problem.error);
     terminal.err << '\n';
     if (problem.error == platform::kErrorBusy) terminal.busy = true;
+  }
+}
+
+namespace {
+
+// A failed command's reason in the user's language; for a failed file access,
+// whose line names only the place, with the system's cause.
+std::string Reason(std::string_view cp850_line, int error) {
+  std::string text = platform::Cp850ToUtf8(l10n::Localize(cp850_line));
+  if (error != 0 && cp850_line.starts_with("Problem bei Dateizugriff an Stelle ")) {
+    text += " (" + platform::ErrorText(error) + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+void PrintRefusal(std::string_view who, const std::vector<std::string>& lines,
+                  const std::vector<catalog::Problem>& problems, Terminal& terminal) {
+  const std::string_view line = lines.empty() ? std::string_view() : std::string_view(lines.back());
+  const catalog::Problem* first = problems.empty() ? nullptr : &problems.front();
+  terminal.err << "dorventa-cli: ";
+  if (!who.empty()) {
+    terminal.err << who << ": ";
+  } else if (first != nullptr) {
+    terminal.err << first->path << ": ";
+  }
+  if (!line.empty()) {
+    terminal.err << Reason(line, first != nullptr ? first->error : 0);
+  } else if (first != nullptr && first->error != 0) {
+    terminal.err << platform::ErrorText(first->error);
+  }
+  terminal.err << '\n';
+  for (const catalog::Problem& problem : problems) {
+    if (problem.error == platform::kErrorBusy) terminal.busy = true;
+  }
+}
+
+void PrintOutcome(bool ok, const std::vector<std::string>& lines,
+                  const std::vector<catalog::Problem>& problems, Terminal& terminal) {
+  if (ok) {
+    PrintLines(lines, terminal.out);
+    PrintProblems(problems, terminal);
+  } else {
+    PrintRefusal({}, lines, problems, terminal);
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <ios>
 #include <iosfwd>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/context.h"
+#include "l10n/localize.h"
 
 namespace dorventa::platform {
 class FileSystem;
@@ -19,6 +23,31 @@ class SettingsFile;
 namespace dorventa::cli {
 
 struct Terminal;
+
+/// While it lives, the lines written to `stream` reach it in `language`
+/// (l10n::CommandLineText), each when it ends or is flushed (a question is
+/// flushed before its answer is read), and each is flushed on.
+class TranslatedLines : public std::streambuf {
+ public:
+  TranslatedLines(std::ostream& stream, l10n::Language language);
+  ~TranslatedLines() override;
+  TranslatedLines(const TranslatedLines&) = delete;
+  TranslatedLines& operator=(const TranslatedLines&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void Pass(bool line_end);
+
+  std::ostream& stream_;
+  std::streambuf* target_;
+  l10n::Language language_;
+  std::ios::fmtflags flags_;
+  std::string pending_;
+};
 
 /// A command line that does not say what to do: exit status 2, with the usage hint.
 class UsageError : public std::runtime_error {
@@ -37,6 +66,9 @@ void RequireDirectory(platform::FileSystem& fs, const std::string& dir);
 /// A NAME operand must be a file of DIR as its file list would show it: an
 /// entry that is not a directory (a link to a file, or a dangling one, counts).
 void RequireFile(platform::FileSystem& fs, const std::string& dir, const std::string& name);
+/// RequireFile, and not one of the area's own lists (FILES.BBS, FILES.RDC and
+/// their temporary lists): those are no files of the area.
+void RequireAreaFile(platform::FileSystem& fs, const std::string& dir, const std::string& name);
 /// FROM and TO of a copy or move must be two areas: the same directory under
 /// two names is a usage error.
 void RequireTwoAreas(platform::FileSystem& fs, const std::string& from, const std::string& to);
@@ -46,6 +78,17 @@ void PrintLines(const std::vector<std::string>& lines, std::ostream& out);
 
 /// One line on standard error for each failure a message line reported.
 void PrintProblems(const std::vector<catalog::Problem>& problems, Terminal& terminal);
+
+/// A failed command's one line on standard error: "dorventa-cli: WHO: reason",
+/// WHO being `who` or else the path of the first problem, the reason the last
+/// of its message lines in the user's language. Standard output gets nothing.
+void PrintRefusal(std::string_view who, const std::vector<std::string>& lines,
+                  const std::vector<catalog::Problem>& problems, Terminal& terminal);
+
+/// A command's outcome: done, its lines on standard output; failed, its reason
+/// on standard error (PrintRefusal).
+void PrintOutcome(bool ok, const std::vector<std::string>& lines,
+                  const std::vector<catalog::Problem>& problems, Terminal& terminal);
 
 /// Raises an error that says how to make one when there is no valid settings file.
 void RequireValidSettings(settings::SettingsFile& settings);

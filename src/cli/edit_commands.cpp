@@ -19,13 +19,10 @@ namespace dorventa::cli {
 
 namespace {
 
-std::string Shown(std::string_view cp850_line) { return platform::Cp850ToUtf8(l10n::Localize(cp850_line)); }
-
-// The outcome of an edit: its line on standard output, the causes on standard
-// error, and the exit status.
+// The outcome of an edit: done, its line on standard output; failed, its
+// reason on standard error. And the exit status.
 int Finish(const transfer::EditResult& result, Terminal& terminal) {
-  terminal.out << Shown(result.line) << '\n';
-  PrintProblems(result.problems, terminal);
+  PrintOutcome(result.ok(), {result.line}, result.problems, terminal);
   return result.ok() ? kExitDone : kExitReported;
 }
 
@@ -37,7 +34,11 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
     terminal.err << "dorventa-cli: interrupted, nothing changed\n";
     return InterruptedExitStatus();
   }
-  PrintLines(result.upper.lines, terminal.out);
+  // Standard output says how many went; each file that did not goes to
+  // standard error with its reason, one line each.
+  if (result.outcome == transfer::BatchOutcome::kDone && !result.upper.lines.empty()) {
+    PrintLines({result.upper.lines.front()}, terminal.out);
+  }
   if (result.outcome == transfer::BatchOutcome::kFailed) {
     terminal.err << "dorventa-cli: " << result.error << '\n';
     return kExitIoError;
@@ -48,8 +49,7 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
   }
   for (const transfer::BatchFileResult& file : result.files) {
     if (file.done) continue;
-    terminal.err << "dorventa-cli: " << file.name << ": " << Shown(file.reason) << '\n';
-    PrintProblems(file.problems, terminal);
+    PrintRefusal(file.name, {file.reason}, file.problems, terminal);
   }
   return result.ok() ? kExitDone : kExitReported;
 }
@@ -78,9 +78,9 @@ bool ConfirmedMany(Terminal& terminal, const std::string& dir, const std::vector
     terminal.err << "dorventa-cli: not deleted: without a terminal, --yes confirms the deletion\n";
     return false;
   }
-  terminal.err << names.size() << " Dateien in " << dir << ":\n";
+  terminal.err << names.size() << " files in " << dir << ":\n";
   for (const std::string& name : names) terminal.err << "  " << name << '\n';
-  terminal.err << names.size() << " Dateien l\xC3\xB6schen? [j/N] " << std::flush;
+  terminal.err << "Delete " << names.size() << " files? [y/N] " << std::flush;
   std::string answer;
   if (std::getline(terminal.in, answer) && IsYes(answer)) return true;
   terminal.err << "dorventa-cli: not deleted\n";
@@ -139,7 +139,7 @@ int RunTransferMany(const std::vector<std::string>& operands, bool move, Termina
   transfer::BatchTransferRequest request;
   request.names = ExpandNames({operands.begin(), operands.end() - 2}, terminal.in);
   if (request.names.empty()) return kExitDone;
-  RequireFiles(fs, from, request.names);
+  for (const std::string& name : request.names) RequireAreaFile(fs, from, name);
   request.source_dir = from;
   request.target_dir = to;
   request.move = move;

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ostream>
+#include <string>
+
+#include "l10n/localize.h"
 
 namespace dorventa::cli {
 
@@ -12,6 +15,12 @@ namespace {
 // Back to the start of the line, and the rest of it erased.
 constexpr const char* kReturn = "\r";
 constexpr const char* kEraseToEnd = "\x1b[K";
+
+// The time still to go, in the user's language.
+std::string Left(const std::string& duration) {
+  return l10n::CurrentLanguage() == l10n::Language::kGerman ? "  noch " + duration
+                                                            : "  " + duration + " left";
+}
 
 }  // namespace
 
@@ -96,9 +105,9 @@ std::string ProgressLine::Render() const {
     const double rate = static_cast<double>(done) / seconds;
     line += "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
     const double left = static_cast<double>(total_ - done) / rate;
-    line += "  " + FormatDuration(static_cast<std::uint64_t>(left + 0.5)) + " left";
+    line += Left(FormatDuration(static_cast<std::uint64_t>(left + 0.5)));
   } else {
-    line += "  --/s  --:-- left";
+    line += "  --/s" + Left("--:--");
   }
   return line;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "catalog/messages.h"
@@ -237,11 +238,121 @@ bool LocalizeSeveral(std::string_view text, std::string& english) {
   return false;
 }
 
+// The settings' refusals, German first. Code page 850; %1 is a path, %2 the
+// system's cause.
+constexpr std::pair<std::string_view, std::string_view> kSettingsPatterns[] = {
+    {"%1 ist ein Verzeichnis", "%1 is a directory"},
+    {"%1 ist keine gew\x94hnliche Datei", "%1 is not a regular file"},
+    {"%1 ist ein symbolischer Link auf eine Datei, die es nicht gibt",
+     "%1 is a symbolic link to a file that does not exist"},
+    {"%1 ist schreibgesch\x81tzt", "%1 is read-only"},
+    {"%1 ist keine Einstellungsdatei (ein Datensatz von 518 Bytes, der mit dem Byte 2 beginnt)",
+     "%1 is not a settings file (one record of 518 bytes that begins with the byte 2)"},
+    {"%1 l\x84sst sich von diesem Benutzer nicht schreiben: %2",
+     "%1 cannot be written by this user: %2"},
+};
+
+// The settings dialog's rules and the labels of its fields.
+constexpr std::pair<std::string_view, std::string_view> kRules[] = {
+    {"ein LongDesc-Char oder eine Zahl von Spaces \x81"
+     "ber 0 ist n\x94tig",
+     "a LongDesc character or a number of spaces above 0 is needed"},
+    {"beide Startverzeichnisse m\x81ssen angegeben sein", "both start directories must be given"},
+    {"die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und Hex-Ziffern)",
+     "the number of spaces must be a whole number (decimal, or $ and hex digits)"},
+    {"Startverzeichnis 1 muss mit '/' beginnen", "start directory 1 must begin with '/'"},
+    {"Startverzeichnis 2 muss mit '/' beginnen", "start directory 2 must begin with '/'"},
+};
+constexpr std::pair<std::string_view, std::string_view> kFieldLabels[] = {
+    {"LongDesc-Char", "LongDesc char"},
+    {"Spaces vorweg", "Leading spaces"},
+    {"Startverzeichnis 1", "Start directory 1"},
+    {"Startverzeichnis 2", "Start directory 2"},
+};
+
+constexpr std::string_view kNotStored = "Einstellungen nicht gespeichert: ";
+
+bool LocalizeSettings(std::string_view text, std::string& english) {
+  if (text.starts_with(kNotStored)) {
+    english =
+        "settings not stored: " + Localize(text.substr(kNotStored.size()), Language::kEnglish);
+    return true;
+  }
+  for (const auto& [german, translated] : kSettingsPatterns) {
+    if (std::optional<std::string> said = Rephrase(text, german, translated)) {
+      english = std::move(*said);
+      return true;
+    }
+  }
+  for (const auto& [german, translated] : kRules) {
+    if (text == german) {
+      english = translated;
+      return true;
+    }
+  }
+  // "<label>: <rule>", as the dialog says it.
+  for (const auto& [label, translated] : kFieldLabels) {
+    if (!text.starts_with(label) || text.substr(label.size(), 2) != ": ") continue;
+    const std::string_view rule = text.substr(label.size() + 2);
+    for (const auto& [german, rule_english] : kRules) {
+      if (rule != german) continue;
+      english = std::string(translated) + ": " + std::string(rule_english);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Set(const char* value) {
   return value != nullptr && *value != '\0';
 }
 
 }  // namespace
+
+std::optional<std::string> Rephrase(std::string_view text, std::string_view from,
+                                    std::string_view to,
+                                    const std::function<std::string(std::string_view)>& each) {
+  std::array<std::string_view, 9> values;
+  std::size_t at = 0;
+  std::size_t p = 0;
+  for (;;) {
+    const std::size_t mark = from.find('%', p);
+    const std::string_view literal =
+        from.substr(p, mark == std::string_view::npos ? mark : mark - p);
+    if (text.substr(at, literal.size()) != literal) return std::nullopt;
+    at += literal.size();
+    if (mark == std::string_view::npos) {
+      if (at != text.size()) return std::nullopt;
+      break;
+    }
+    const auto index = static_cast<std::size_t>(from[mark + 1] - '1');
+    p = mark + 2;
+    const std::size_t next = from.find('%', p);
+    const std::string_view tail = from.substr(p, next == std::string_view::npos ? next : next - p);
+    std::size_t end = text.size();
+    if (next == std::string_view::npos) {
+      // The last value: all up to the pattern's tail.
+      if (text.size() - at < tail.size() || !text.ends_with(tail)) return std::nullopt;
+      end = text.size() - tail.size();
+    } else if (!tail.empty()) {
+      end = text.find(tail, at);
+      if (end == std::string_view::npos) return std::nullopt;
+    }
+    values.at(index) = text.substr(at, end - at);
+    at = end;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    if (to[i] == '%' && i + 1 < to.size() && to[i + 1] >= '1' && to[i + 1] <= '9') {
+      const std::string_view value = values.at(static_cast<std::size_t>(to[i + 1] - '1'));
+      out += each ? each(value) : std::string(value);
+      ++i;
+    } else {
+      out += to[i];
+    }
+  }
+  return out;
+}
 
 Language LanguageOfLocale(std::string_view locale_name) {
   if (!locale_name.starts_with("en")) return Language::kGerman;
@@ -276,6 +387,7 @@ std::string Localize(std::string_view cp850_text, Language language) {
   if (LocalizeCharacterRefusal(cp850_text, english)) return english;
   if (LocalizeSeveral(cp850_text, english)) return english;
   if (LocalizeCount(cp850_text, english)) return english;
+  if (LocalizeSettings(cp850_text, english)) return english;
   // "<file>: <reason>" of a batch: the reason is one of the lines above.
   for (std::size_t colon = cp850_text.find(": "); colon != std::string_view::npos;
        colon = cp850_text.find(": ", colon + 1)) {

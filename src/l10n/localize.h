@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,15 @@ Language CurrentLanguage();
 /// location code that no operation reports) comes back unchanged, and so does
 /// every line in German.
 std::string Localize(std::string_view cp850_text, Language language);
+
+/// `text` said by the pattern `to` when it is said by the pattern `from`: %1 to
+/// %9 in `from` stand for whatever the text holds there (the shortest stretch
+/// up to the next literal part, the last one up to the pattern's end) and are
+/// put where `to` has them. Nothing when the text is not `from`'s.
+/// `each`, when given, says each value anew before it is put in.
+std::optional<std::string> Rephrase(
+    std::string_view text, std::string_view from, std::string_view to,
+    const std::function<std::string(std::string_view)>& each = nullptr);
 
 /// Localize() in CurrentLanguage().
 std::string Localize(std::string_view cp850_text);

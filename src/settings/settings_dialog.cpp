@@ -54,17 +54,19 @@ std::optional<EntryRule> FirstFailedRule(const SettingsEntries& entries) {
 }
 
 std::string_view RuleDescription(EntryRule rule) {
+  // Code page 850, as the program's messages.
   switch (rule) {
     case EntryRule::kPrefixNotEmpty:
-      return "a LongDesc character or a number of spaces above 0 is needed";
+      return "ein LongDesc-Char oder eine Zahl von Spaces \x81"
+             "ber 0 ist n\x94tig";
     case EntryRule::kPathsNotEmpty:
-      return "both start directories must be given";
+      return "beide Startverzeichnisse m\x81ssen angegeben sein";
     case EntryRule::kSpacesNumber:
-      return "the number of spaces must be a whole number (decimal, or $ and hex digits)";
+      return "die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und Hex-Ziffern)";
     case EntryRule::kPath1Absolute:
-      return "start directory 1 must begin with '/'";
+      return "Startverzeichnis 1 muss mit '/' beginnen";
     case EntryRule::kPath2Absolute:
-      return "start directory 2 must begin with '/'";
+      return "Startverzeichnis 2 muss mit '/' beginnen";
   }
   return "";
 }

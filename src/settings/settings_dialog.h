@@ -49,7 +49,8 @@ enum class EntryRule {
   kPath2Absolute = 5,   ///< start directory 2 begins with '/'
 };
 std::optional<EntryRule> FirstFailedRule(const SettingsEntries& entries);
-/// A sentence that tells the operator what the rule asks for.
+/// A sentence that tells the operator what the rule asks for, in German and
+/// code page 850 as the messages are (l10n::Localize gives the English).
 std::string_view RuleDescription(EntryRule rule);
 
 /// The dialog's entry fields.
@@ -60,7 +61,8 @@ EntryField FieldOf(EntryRule rule, const SettingsEntries& entries);
 /// The field's label in the dialog, without the colon ("Startverzeichnis 1").
 std::string_view FieldLabel(EntryField field);
 /// What the dialog says when it refuses the entries: the field's label and the
-/// rule's description, as "Spaces vorweg: the number of spaces must be ...".
+/// rule's description, as "Spaces vorweg: die Zahl der Spaces muss ..." (code
+/// page 850; l10n::Localize gives the English).
 std::string RejectionText(EntryRule rule, const SettingsEntries& entries);
 
 /// The entries that show a stored record.

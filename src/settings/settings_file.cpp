@@ -182,23 +182,26 @@ enum class WriteWay { kReplace, kInPlace };
 std::string RefusalText(StoreRefusal reason, const std::string& path, int error) {
   switch (reason) {
     case StoreRefusal::kDirectory:
-      return path + " is a directory";
+      return path + " ist ein Verzeichnis";
     case StoreRefusal::kNotRegular:
-      return path + " is not a regular file";
+      return path + " ist keine gew\u00f6hnliche Datei";
     case StoreRefusal::kDanglingLink:
-      return path + " is a symbolic link to a file that does not exist";
+      return path + " ist ein symbolischer Link auf eine Datei, die es nicht gibt";
     case StoreRefusal::kReadOnly:
-      return path + " is read-only";
+      return path + " ist schreibgesch\u00fctzt";
     case StoreRefusal::kForeignContent:
-      return path + " is not a settings file (one record of 518 bytes that begins with the byte 2)";
+      return path +
+             " ist keine Einstellungsdatei (ein Datensatz von 518 Bytes, der mit dem Byte 2 "
+             "beginnt)";
     case StoreRefusal::kNotWritable:
-      return path + " cannot be written by this user: " + platform::ErrorText(error);
+      return path +
+             " l\u00e4sst sich von diesem Benutzer nicht schreiben: " + platform::ErrorText(error);
   }
   return path;
 }
 
 StoreRefused::StoreRefused(StoreRefusal reason, const std::string& path, int error)
-    : std::runtime_error("settings not stored: " + RefusalText(reason, path, error)),
+    : std::runtime_error("Einstellungen nicht gespeichert: " + RefusalText(reason, path, error)),
       reason_(reason),
       path_(path) {}
 

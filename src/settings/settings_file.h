@@ -78,8 +78,9 @@ enum class StoreRefusal {
   kNotWritable,     ///< this user may not write the file or its directory
 };
 
-/// The sentence that says why, as "PATH is a directory"; `error` is the
-/// system's cause where there is one (kNotWritable).
+/// The sentence that says why, in German and UTF-8 (the path as it is), as
+/// "PATH ist ein Verzeichnis"; l10n::Localize knows its English. `error` is
+/// the system's cause where there is one (kNotWritable).
 std::string RefusalText(StoreRefusal reason, const std::string& path, int error = 0);
 
 /// Raised by StoreSettings when it refuses the file; the file is unchanged.

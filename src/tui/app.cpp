@@ -466,7 +466,8 @@ void TuiApp::Describe() {
 }
 
 void TuiApp::Check() {
-  ui::AreaCheckSession session(fs_, settings_, pane(active_).directory(), services_.describe);
+  ui::AreaCheckSession session(fs_, settings_, pane(active_).directory(), services_.describe,
+                               CurrentLanguage());
   RunAreaCheck(display_, session);
   // Repairs change the lists: the panes show what is there now.
   Reread();

@@ -119,7 +119,7 @@ class TuiSettingsDialog : public ui::SettingsDialog {
   void SetCancelEnabled(bool enabled) override { cancel_enabled_ = enabled; }
 
   void ShowRejection(settings::EntryField field, std::string_view text) override {
-    rejection_ = std::string(text);
+    rejection_ = DescriptionLine(text);
     switch (field) {
       case settings::EntryField::kLongDesc:
         focus_ = 0;
@@ -188,8 +188,7 @@ class TuiSettingsDialog : public ui::SettingsDialog {
     buttons_.clear();
     std::vector<std::string> rejection;
     const int width = std::min(76, canvas.columns());
-    if (!rejection_.empty())
-      rejection = Wrap(Printable(rejection_), static_cast<std::size_t>(width - 4));
+    if (!rejection_.empty()) rejection = Wrap(rejection_, static_cast<std::size_t>(width - 4));
     const Rect box = CentredBox(canvas, 10 + static_cast<int>(rejection.size()), width);
     DrawBox(canvas, box, Tr("Konfiguration"));
     const int left = box.left + 2;

@@ -12,6 +12,7 @@
 #include "platform/semaphores.h"
 #include "platform/volumes.h"
 #include "settings/settings_file.h"
+#include "l10n/command_line.h"
 #include "tui/app.h"
 #include "tui/arguments.h"
 #include "tui/ncurses_terminal.h"
@@ -24,14 +25,17 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   tui::PrepareForLargeListings();
   platform::FileSystem& fs = platform::DefaultFileSystem();
+  const dorventa::l10n::Language language = dorventa::l10n::CurrentLanguage();
+  tui::SetLanguage(language);
   const tui::Arguments arguments =
       tui::ParseArguments(fs, std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {
-    std::fprintf(stderr, "dorventa-tui: %s\n\n%s", arguments.error.c_str(), tui::kUsage);
+    std::fprintf(stderr, "dorventa-tui: %s\n\n%s",
+                 dorventa::l10n::CommandLineText(arguments.error, language).c_str(), tui::Usage(language));
     return 2;
   }
   if (arguments.help) {
-    std::printf("%s", tui::kUsage);
+    std::printf("%s", tui::Usage(language));
     return 0;
   }
   if (arguments.version) {
@@ -39,18 +43,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
-    std::fprintf(stderr, "dorventa-tui: needs a terminal (use dorventa-cli in scripts)\n");
+    std::fprintf(
+        stderr, "dorventa-tui: %s\n",
+        dorventa::l10n::CommandLineText("needs a terminal (use dorventa-cli in scripts)", language).c_str());
     return 2;
   }
-  tui::SetLanguage(dorventa::l10n::CurrentLanguage());
   if (arguments.as_root_in_shared_areas) {
     fs.SetActAsAreaOwner(false);
     // Said before the screen starts: it stays on the terminal's own screen.
-    std::fprintf(
-        stderr,
-        "dorventa-tui: warning: --as-root-in-shared-areas: run as root, it works as root\n"
-        "  also in areas that other users own; whoever can write there may make it change files\n"
-        "  elsewhere that they could not change themselves\n");
+    for (const char* line :
+         {"warning: --as-root-in-shared-areas: run as root, it works as root",
+          "  also in areas that other users own; whoever can write there may make it change files",
+          "  elsewhere that they could not change themselves"}) {
+      std::fprintf(stderr, "%s%s\n", line[0] == ' ' ? "" : "dorventa-tui: ",
+                   dorventa::l10n::CommandLineText(line, language).c_str());
+    }
   }
   // The busy files that a tosser or mailer beside the board makes: a command
   // that changes a catalogue waits for them and holds them while it writes.

@@ -193,6 +193,10 @@ std::string Tr(std::string_view german) {
   return std::string(german);
 }
 
+std::span<const std::pair<std::string_view, std::string_view>> Texts() {
+  return kTexts;
+}
+
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "l10n/localize.h"
 
@@ -19,6 +21,10 @@ l10n::Language CurrentLanguage();
 /// texts, and comes back in English when the language is English. A text
 /// without a translation comes back as it is.
 std::string Tr(std::string_view german);
+
+/// Every text Tr knows, German and English, for the test that reads them in
+/// both languages.
+std::span<const std::pair<std::string_view, std::string_view>> Texts();
 
 /// `pattern` with %1, %2, ... replaced by the arguments, in one pass (an
 /// argument that holds "%2" stays as it is).

@@ -16,8 +16,15 @@ namespace dorventa::ui {
 
 namespace {
 
-std::string ErrorLine(const platform::IoError& e) {
-  return "Fehler: " + e.operation() + " '" + e.path() + "': " + e.cause();
+using l10n::Language;
+
+// A text of the dialog in German or in English (UTF-8).
+std::string Say(Language language, std::string_view german, std::string_view english) {
+  return std::string(language == Language::kGerman ? german : english);
+}
+
+std::string ErrorLine(const platform::IoError& e, Language language) {
+  return Say(language, "Fehler: ", "Error: ") + e.operation() + " '" + e.path() + "': " + e.cause();
 }
 
 // Whether a leftover temporary list with content lies in the area.
@@ -34,8 +41,13 @@ bool HasLeftover(platform::FileSystem& fs, const std::string& dir) {
 }  // namespace
 
 AreaCheckSession::AreaCheckSession(platform::FileSystem& fs, settings::SettingsFile& settings,
-                                   std::string dir, check::DescribeFile describe)
-    : fs_(fs), settings_(settings), dir_(std::move(dir)), describe_(std::move(describe)) {}
+                                   std::string dir, check::DescribeFile describe,
+                                   l10n::Language language)
+    : fs_(fs),
+      settings_(settings),
+      dir_(std::move(dir)),
+      language_(language),
+      describe_(std::move(describe)) {}
 
 void AreaCheckSession::Check() {
   error_.reset();
@@ -45,7 +57,7 @@ void AreaCheckSession::Check() {
     options.prefix = settings_.GetContinuationPrefix();
     report_ = check::CheckAreas(fs_, {dir_}, options);
   } catch (const platform::IoError& e) {
-    error_ = ErrorLine(e);
+    error_ = ErrorLine(e, language_);
   }
   Show(nullptr);
 }
@@ -54,7 +66,10 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
   error_.reset();
   std::optional<std::string> cp850 = platform::Utf8ToCp850(placeholder);
   if (!cp850 || cp850->find_first_of(std::string("\r\n\x1A", 3)) != std::string::npos) {
-    error_ = "Die Beschreibung neuer Eintr\xC3\xA4ge muss eine Zeile aus Zeichen der Codepage 850 sein.";
+    error_ = Say(
+        language_,
+        "Die Beschreibung neuer Eintr\u00e4ge muss eine Zeile aus Zeichen der Codepage 850 sein.",
+        "The description of new entries must be one line of characters of code page 850.");
     Show(nullptr);
     return;
   }
@@ -71,7 +86,7 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
     request.describe = describe_;
     outcome = check::RepairArea(fs_, dir_, request);
   } catch (const platform::IoError& e) {
-    error_ = ErrorLine(e);
+    error_ = ErrorLine(e, language_);
   }
   std::optional<std::string> repair_error = error_;
   try {
@@ -81,7 +96,7 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
     check::AddRepairFindings(*report_, {outcome});
   } catch (const platform::IoError& e) {
     report_.reset();
-    if (!repair_error) error_ = ErrorLine(e);
+    if (!repair_error) error_ = ErrorLine(e, language_);
   }
   Show(&outcome);
 }
@@ -89,20 +104,31 @@ void AreaCheckSession::Repair(check::Repair repair, const std::string& placehold
 std::string AreaCheckSession::Question(check::Repair repair) const {
   std::string question;
   if (repair != check::Repair::kRecoverTemp && HasLeftover(fs_, dir_)) {
-    question = "Zuerst werden die Reste aufger\xC3\xA4umt: FILESNEW.BBS oder FILESNEW.RDC liegt noch im "
-               "Verzeichnis und ist vielleicht die einzige vollst\xC3\xA4ndige Liste.\n";
+    question =
+        Say(language_,
+            "Zuerst werden die Reste aufger\u00e4umt: FILESNEW.BBS oder FILESNEW.RDC liegt noch im "
+            "Verzeichnis und ist vielleicht die einzige vollst\u00e4ndige Liste.\n",
+            "First the leftovers are cleared up: FILESNEW.BBS or FILESNEW.RDC is still in the "
+            "directory and may be the only whole list.\n");
   }
   switch (repair) {
     case check::Repair::kAddMissing:
-      question += "Jede Datei ohne Eintrag am Ende der FILES.BBS eintragen?";
+      question += Say(language_, "Jede Datei ohne Eintrag am Ende der FILES.BBS eintragen?",
+                      "Enter every file without an entry at the end of FILES.BBS?");
       break;
     case check::Repair::kRemoveOrphans:
-      question += "Eintr\xC3\xA4ge und Z\xC3\xA4hler ohne Datei entfernen? Alles Entfernte bleibt in einer "
-                  "datierten Sicherung.";
+      question +=
+          Say(language_,
+              "Eintr\u00e4ge und Z\u00e4hler ohne Datei entfernen? Alles Entfernte bleibt in einer "
+              "datierten Sicherung.",
+              "Remove entries and counters without a file? Everything removed stays in a dated "
+              "backup.");
       break;
     case check::Repair::kRecoverTemp:
-      question += "Alte Zwischendateien entfernen und eine abgeschnittene Liste aus FILESNEW.* "
-                  "wiederherstellen?";
+      question += Say(language_,
+                      "Alte Zwischendateien entfernen und eine abgeschnittene Liste aus FILESNEW.* "
+                      "wiederherstellen?",
+                      "Remove old temporary files and restore a list cut short from FILESNEW.*?");
       break;
     case check::Repair::kNone:
       break;
@@ -121,9 +147,12 @@ void AreaCheckSession::Show(const check::RepairOutcome* outcome) {
   if (report_) {
     std::vector<check::RepairOutcome> outcomes;
     if (outcome != nullptr) outcomes.push_back(*outcome);
-    check::RenderText(*report_, outcomes, text);
+    // The dialog's buttons mend; the command line's options are not named.
+    check::RenderText(*report_, outcomes, text, {language_, false});
   } else if (outcome != nullptr) {
-    for (const std::string& line : outcome->done) text << "  done: " << line << '\n';
+    for (const std::string& line : outcome->done) {
+      text << "  " << Say(language_, "erledigt", "done") << ": " << line << '\n';
+    }
   }
   std::string line;
   std::istringstream in(text.str());

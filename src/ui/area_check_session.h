@@ -6,6 +6,7 @@
 
 #include "check/area_check.h"
 #include "check/repair.h"
+#include "l10n/localize.h"
 
 namespace dorventa::platform {
 class FileSystem;
@@ -22,8 +23,9 @@ namespace dorventa::ui {
 /// line of the dialog, never as the end of the program.
 class AreaCheckSession {
  public:
+  /// The session speaks `language`: the report, the questions and the errors.
   AreaCheckSession(platform::FileSystem& fs, settings::SettingsFile& settings, std::string dir,
-                   check::DescribeFile describe);
+                   check::DescribeFile describe, l10n::Language language = l10n::CurrentLanguage());
 
   const std::string& dir() const { return dir_; }
 
@@ -56,6 +58,7 @@ class AreaCheckSession {
   platform::FileSystem& fs_;
   settings::SettingsFile& settings_;
   std::string dir_;
+  l10n::Language language_;
   check::DescribeFile describe_;
   std::optional<check::CheckReport> report_;
   std::optional<std::string> error_;

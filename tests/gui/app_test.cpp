@@ -11,6 +11,7 @@
 
 #include "gui_support.h"
 #include "platform/file_system.h"
+#include "support/language_words.h"
 #include "ui/qt/widgets/directory_list_box.h"
 
 using dorventa::app::Application;
@@ -265,7 +266,9 @@ class TestApp : public QObject {
     QTest::addRow("--version") << "--version" << false << caption;
     QTest::addRow("--help") << "--help" << false << usage;
     QTest::addRow("--version without a display") << "--version" << true << caption;
-    QTest::addRow("--help without a display") << "--help" << true << usage;
+    QTest::addRow("--help without a display")
+        << "--help" << true
+        << dorventa::app::UsageText(dorventa::l10n::Language::kEnglish).toUtf8();
   }
   void theProgramAnswersVersionAndHelp() {
     QFETCH(QString, argument);
@@ -289,12 +292,25 @@ class TestApp : public QObject {
   }
 
   void theUsageNamesEveryOption() {
-    const QString usage = dorventa::app::UsageText();
-    QVERIFY2(usage.startsWith("Usage: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
-                              "       dorventa --help | --version\n"),
-             qPrintable(usage));
-    for (const char* option : {"--settings FILE  ", "--as-root-in-shared-areas\n"}) {
-      QVERIFY2(usage.contains(QLatin1String("\n") + QLatin1String(option)), option);
+    const QString english = dorventa::app::UsageText(dorventa::l10n::Language::kEnglish);
+    QVERIFY2(english.startsWith("Usage: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
+                                "       dorventa --help | --version\n"),
+             qPrintable(english));
+    const QString german = dorventa::app::UsageText(dorventa::l10n::Language::kGerman);
+    QVERIFY2(german.startsWith("Aufruf: dorventa [--settings FILE] [--as-root-in-shared-areas]\n"
+                               "        dorventa --help | --version\n"),
+             qPrintable(german));
+    for (const QString& usage : {english, german}) {
+      for (const char* option : {"--settings FILE  ", "--as-root-in-shared-areas\n"}) {
+        QVERIFY2(usage.contains(QLatin1String("\n") + QLatin1String(option)), option);
+      }
+    }
+    // Each in its language.
+    for (const QString& line : english.split('\n')) {
+      QVERIFY2(dorventa::testing::GermanWordIn(line.toStdString()).empty(), qPrintable(line));
+    }
+    for (const QString& line : german.split('\n')) {
+      QVERIFY2(dorventa::testing::EnglishWordIn(line.toStdString()).empty(), qPrintable(line));
     }
   }
 
@@ -307,7 +323,7 @@ class TestApp : public QObject {
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     // The platform's own warnings, if any, may come first.
     const QByteArray err = program.readAllStandardError();
-    QVERIFY2(err.endsWith("dorventa: unknown argument: --no-such-option\n\n" +
+    QVERIFY2(err.endsWith("dorventa: unbekanntes Argument: --no-such-option\n\n" +
                           dorventa::app::UsageText().toUtf8()),
              err.constData());
   }

@@ -122,11 +122,16 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
       Click(add);
       QVERIFY(!add->isEnabled());
       const QString after = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
-      QVERIFY2(after.contains(QStringLiteral("done: added an entry for NEU.ZIP to FILES.BBS")), qPrintable(after));
-      QVERIFY2(after.endsWith(QStringLiteral("1 area checked: in order")), qPrintable(after));
+      QVERIFY2(after.contains(
+                   QStringLiteral("erledigt: Eintrag f\u00fcr NEU.ZIP in FILES.BBS erg\u00e4nzt")),
+               qPrintable(after));
+      QVERIFY2(after.endsWith(QStringLiteral("1 Bereich gepr\u00fcft: in Ordnung")),
+               qPrintable(after));
     }, {true, true});
-    QVERIFY2(report.contains(QStringLiteral("Files without an entry in FILES.BBS: 1\n    NEU.ZIP")), qPrintable(report));
-    QVERIFY2(report.contains(QStringLiteral("Entries without a file: 1\n    line 2: GONE.ZIP")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1\n    NEU.ZIP")),
+             qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Eintr\u00e4ge ohne Datei: 1\n    Zeile 2: GONE.ZIP")),
+             qPrintable(report));
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), CrLf({"ALPHA.ZIP    Erste Zeile", "NEU.ZIP      Neu: \x81" "bernommen"}));
     QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1));
   }
@@ -165,11 +170,10 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
       recover = dialog.findChild<QPushButton*>("RecoverTemp")->isEnabled();
     });
     QCOMPARE(report, QString::fromStdString(area_->lower()) +
-                         QStringLiteral(": 1 finding (1 file, 0 entries, 0 records)\n"
-                                        "  Files without an entry in FILES.BBS: 1\n"
+                         QStringLiteral(": 1 Befund (1 Datei, 0 Eintr\u00e4ge, 0 Datens\u00e4tze)\n"
+                                        "  Dateien ohne Eintrag in FILES.BBS: 1\n"
                                         "    OTHER.ZIP\n"
-                                        "    (mended by --repair --add-missing)\n"
-                                        "1 area checked: 1 finding"));
+                                        "1 Bereich gepr\u00fcft: 1 Befund"));
     QVERIFY(add);
     QVERIFY(!remove);
     QVERIFY(!recover);

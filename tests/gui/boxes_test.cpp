@@ -193,7 +193,10 @@ class TestBoxes : public QObject {
     QVERIFY(why != nullptr);
     QVERIFY(!why->isVisible());
 
-    const std::string text = "Spaces vorweg: the number of spaces must be a whole number (decimal, or $ and hex digits)";
+    // A message of the program's, in code page 850, shown in the user's language.
+    const std::string text =
+        "Spaces vorweg: die Zahl der Spaces muss eine ganze Zahl sein (dezimal, oder $ und "
+        "Hex-Ziffern)";
     dialog.ShowRejection(dorventa::settings::EntryField::kSpaces, text);
     QVERIFY(why->isVisible());
     QCOMPARE(why->text(), QString::fromStdString(text));

@@ -303,6 +303,47 @@ class TestControls : public QObject {
     }
   }
 
+  // At the window's sizes a long name or path is cut; its tool tip (the bubble
+  // help) shows it whole.
+  void longNamesAndPathsShowWholeInTheirToolTips() {
+    Area area;
+    const std::string dir =
+        area.MakeDir(area.root() + "/dorventa-sample-areas/the-long-named-upload-area");
+    const std::string file = "FILES.BBS.removed-20270104-131500";
+    const std::string sub = "a-subdirectory-with-a-long-name";
+    area.WriteFiles(dir, {file});
+    area.MakeDir(dir + "/" + sub);
+
+    FileListBox files("FileListBox1", nullptr);
+    files.resize(117, 121);
+    files.SetDirectory(dir);
+    files.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&files, kPatienceMs));
+    const QModelIndex row = files.model()->index(RowOf(files, QString::fromStdString(file)), 0);
+    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) > files.viewport()->width());
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), QString::fromStdString(file));
+
+    DirectoryListBox directories("DirectoryListBox1", nullptr);
+    directories.resize(125, 121);
+    directories.SetDirectory(dir);
+    directories.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&directories, kPatienceMs));
+    const QString path = QString::fromStdString(dir);
+    QVERIFY(directories.fontMetrics().horizontalAdvance(path) > directories.viewport()->width());
+    QCOMPARE(directories.item(0)->toolTip(), path);
+    const int last = directories.count() - 1;
+    QCOMPARE(directories.item(last)->text(), QString::fromStdString(sub));
+    QCOMPARE(directories.item(last)->toolTip(), QString::fromStdString(sub));
+
+    DriveCombo combo("DriveCombo1", nullptr);
+    combo.resize(49, 22);
+    combo.SetVolumes({"/", "/media/sysop/THE LONG LABEL OF A STICK"});
+    combo.SelectVolumeOf("/media/sysop/THE LONG LABEL OF A STICK/files");
+    QCOMPARE(combo.toolTip(), QString("/media/sysop/THE LONG LABEL OF A STICK"));
+    QCOMPARE(combo.itemData(1, Qt::ToolTipRole).toString(),
+             QString("/media/sysop/THE LONG LABEL OF A STICK"));
+  }
+
   void driveComboRaisesVolumePickedAlsoForTheSameVolume() {
     DriveCombo combo("DriveCombo1", nullptr);
     combo.resize(49, 24);

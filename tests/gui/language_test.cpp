@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <map>
@@ -13,7 +14,9 @@
 
 #include "gui_support.h"
 #include "l10n/localize.h"
+#include "support/language_words.h"
 #include "support/scoped_env.h"
+#include "ui/qt/area_check_dialog.h"
 #include "ui/qt/command_runner.h"
 #include "ui/qt/config.h"
 #include "ui/qt/edit_boxes.h"
@@ -62,13 +65,17 @@ std::map<QString, QString> Texts(QWidget& form) {
 std::map<QString, QString> TextsOfEachForm() {
   std::map<QString, QString> all;
   Area area;
+  area.WriteFiles(area.upper(), {"A.ZIP"});
   area.StoreSettings();
   MainWindow window(area.fs, area.settings);
   Tinfos infos(&window);
-  TMsgBox question(&window, "FILE.ZIP", "/srv/files");
+  TMsgBox question(&window, "FILE.ZIP", "/srv/neu");
   Tconfigform config(&window);
-  BatchConfirmBox batch(&window, {"A.ZIP", "B.ZIP"}, "/srv/files");
-  RenameBox rename(&window, "FILE.ZIP", "/srv/files");
+  BatchConfirmBox batch(&window, {"A.ZIP", "B.ZIP"}, "/srv/neu");
+  RenameBox rename(&window, "FILE.ZIP", "/srv/neu");
+  // The area check on an area with a file that has no entry: a group that the
+  // dialog's button mends.
+  AreaCheckDialog check(area.fs, area.settings, area.upper(), nullptr, &window);
   dorventa::ui::DescriptionProblem problem;
   problem.kind = dorventa::ui::DescriptionProblem::Kind::kLineTooLong;
   problem.line = 2;
@@ -78,14 +85,22 @@ std::map<QString, QString> TextsOfEachForm() {
   progress.Start(5000000, 3);
   ProgressBox progress_box(&window, QCoreApplication::translate("QtCommandRunner", "Kopieren"),
                            progress);
-  for (QWidget* form : std::initializer_list<QWidget*>{&window, &infos, &question, &config, &batch,
-                                                       &rename, &description, &progress_box}) {
+  for (QWidget* form :
+       std::initializer_list<QWidget*>{&window, &infos, &question, &config, &batch, &rename,
+                                       &description, &progress_box, &check}) {
     for (const auto& [name, text] : Texts(*form)) all[form->objectName() + "/" + name] = text;
   }
-  // The commands of the file lists' context menus.
+  // The report without the area's path, which is no text of the program.
+  all["AreaCheckDialog/Report"] = Find<QPlainTextEdit>(&check, "Report")
+                                      ->toPlainText()
+                                      .remove(QString::fromStdString(area.upper()));
+  // The commands of the file lists' context menus, and the keys they name.
   for (QAction* action : window.findChildren<QAction*>()) {
-    if (!action->objectName().isEmpty() && action->objectName() != "CheckArea") {
-      all["menu/" + action->objectName()] = action->text();
+    if (action->objectName().isEmpty()) continue;
+    all["menu/" + action->objectName()] = action->text();
+    if (!action->shortcut().isEmpty()) {
+      all["menu/" + action->objectName() + " key"] =
+          action->shortcut().toString(QKeySequence::NativeText);
     }
   }
   return all;
@@ -221,9 +236,15 @@ class TestLanguage : public QObject {
     SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
     const std::map<QString, QString> english = TextsOfEachForm();
     QCOMPARE(english.size(), german.size());
-    const QStringList same = {QString(), QStringLiteral("OK"), QStringLiteral("Info"),
-                              QStringLiteral("ReqDLCnt:"), QStringLiteral("n/a"),
-                              QStringLiteral("Dorventa v1.3 (7.11.96)")};
+    const QStringList same = {QString(),
+                              QStringLiteral("OK"),
+                              QStringLiteral("Info"),
+                              QStringLiteral("ReqDLCnt:"),
+                              QStringLiteral("n/a"),
+                              QStringLiteral("Dorventa v1.3 (7.11.96)"),
+                              QStringLiteral("F2"),
+                              QStringLiteral("F5"),
+                              QStringLiteral("F6")};
     int compared = 0;
     for (const auto& [name, text] : german) {
       QVERIFY2(english.count(name) == 1, qPrintable(name));
@@ -234,7 +255,35 @@ class TestLanguage : public QObject {
       ++compared;
       QVERIFY2(english.at(name) != text, qPrintable(name + ": " + text));
     }
-    QVERIFY(compared >= 25);
+    QVERIFY(compared >= 30);
+    // Neither language holds a word of the other.
+    for (const auto& [name, text] : german) {
+      if (same.contains(text)) continue;
+      const std::string found = dorventa::testing::EnglishWordIn(text.toStdString());
+      QVERIFY2(found.empty(),
+               qPrintable(name + ": \"" + text + "\" says " + QString::fromStdString(found)));
+    }
+    for (const auto& [name, text] : english) {
+      if (same.contains(text)) continue;
+      const std::string found = dorventa::testing::GermanWordIn(text.toStdString());
+      QVERIFY2(found.empty(),
+               qPrintable(name + ": \"" + text + "\" says " + QString::fromStdString(found)));
+    }
+    // The keys are named as a German or an English keyboard names them.
+    QCOMPARE(german.at("menu/DeleteFiles key"), QStringLiteral("Entf"));
+    QCOMPARE(english.at("menu/DeleteFiles key"), QStringLiteral("Del"));
+    QCOMPARE(german.at("menu/EditDescription key"), QStringLiteral("Eingabe"));
+    QCOMPARE(english.at("menu/EditDescription key"), QStringLiteral("Return"));
+    // The window mends by its buttons: the report names no option of the command line.
+    for (const std::map<QString, QString>* texts : {&german, &english}) {
+      const QString report = texts->at("AreaCheckDialog/Report");
+      QVERIFY2(report.contains(QStringLiteral("A.ZIP")), qPrintable(report));
+      QVERIFY2(!report.contains(QStringLiteral("--")), qPrintable(report));
+    }
+    QVERIFY(german.at("AreaCheckDialog/Report")
+                .contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1")));
+    QVERIFY(english.at("AreaCheckDialog/Report")
+                .contains(QStringLiteral("Files without an entry in FILES.BBS: 1")));
   }
 
   void backToGermanRemovesTheTranslation() {

@@ -655,8 +655,8 @@ class TestMainWindow : public QObject, public WindowFixture {
     });
     Click(Button("BitButton2"));
     QVERIFY(window_->boxes().answers().empty());
-    QCOMPARE(said, QString("Spaces vorweg: the number of spaces must be a whole number "
-                           "(decimal, or $ and hex digits)"));
+    QCOMPARE(said, QString("Spaces vorweg: die Zahl der Spaces muss eine ganze Zahl sein "
+                           "(dezimal, oder $ und Hex-Ziffern)"));
     QVERIFY(focused);
     QCOMPARE(*ReadBytes(area_->settings_path()), before);
   }
@@ -675,7 +675,7 @@ class TestMainWindow : public QObject, public WindowFixture {
     Click(Button("BitButton2"));
     QVERIFY(window_->boxes().answers().empty());
     QVERIFY2(error.contains(QString::fromStdString(area_->settings_path())), qPrintable(error));
-    QVERIFY2(error.contains("not a settings file"), qPrintable(error));
+    QVERIFY2(error.contains("ist keine Einstellungsdatei"), qPrintable(error));
     QCOMPARE(*ReadBytes(area_->settings_path()), before);
   }
 

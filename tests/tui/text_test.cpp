@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/language_words.h"
+#include "l10n/command_line.h"
+#include "tui/arguments.h"
+
 namespace dorventa::tui {
 namespace {
 
@@ -79,6 +83,43 @@ TEST(TextTest, FormatReplacesEachPlaceOnce) {
   // An argument that holds a place of its own stays as it is.
   EXPECT_EQ(Format("%1 and %2", {"%2", "x"}), "%2 and x");
   EXPECT_EQ(Format("%3", {"a"}), "%3");
+}
+
+// Each of the program's texts is in its language: the German holds no English
+// word, the English no German one (support/language_words.h).
+TEST(TextTest, EveryTextIsInItsLanguage) {
+  ASSERT_GE(Texts().size(), 60u);
+  for (const auto& [german, english] : Texts()) {
+    EXPECT_EQ(testing::EnglishWordIn(german), "") << german;
+    EXPECT_EQ(testing::GermanWordIn(english), "") << english;
+  }
+}
+
+// The command line of dorventa-tui in both languages: the usage's options
+// and synopsis as they are, the rest in the language.
+TEST(TextTest, TheCommandLineIsSaidInEitherLanguage) {
+  for (const auto language : {l10n::Language::kGerman, l10n::Language::kEnglish}) {
+    const std::string usage = Usage(language);
+    EXPECT_NE(usage.find("[--settings FILE] [--as-root-in-shared-areas] [LEFT [RIGHT]]\n"),
+              std::string::npos);
+    std::size_t at = 0;
+    for (std::size_t end = usage.find('\n'); end != std::string::npos;
+         at = end + 1, end = usage.find('\n', at)) {
+      const std::string line = usage.substr(at, end - at);
+      if (language == l10n::Language::kGerman) {
+        EXPECT_EQ(testing::EnglishWordIn(line), "") << line;
+      } else {
+        EXPECT_EQ(testing::GermanWordIn(line), "") << line;
+      }
+    }
+  }
+  EXPECT_EQ(l10n::CommandLineText("unknown option: --bogus", l10n::Language::kGerman),
+            "unbekannte Option: --bogus");
+  EXPECT_EQ(l10n::CommandLineText("/srv/x: not a directory", l10n::Language::kGerman),
+            "/srv/x: kein Verzeichnis");
+  EXPECT_EQ(l10n::CommandLineText("unknown option: --bogus", l10n::Language::kEnglish),
+            "unknown option: --bogus");
+  EXPECT_EQ(l10n::CommandLineText("a line of its own", l10n::Language::kGerman), "a line of its own");
 }
 
 TEST(TextTest, TextsInEitherLanguage) {

@@ -1,5 +1,6 @@
 #include "ui/qt/area_check_dialog.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,11 +12,19 @@
 
 namespace dorventa::ui::qt {
 
+namespace {
+
+QString Tr(const char* german) {
+  return QCoreApplication::translate("AreaCheckDialog", german);
+}
+
+}  // namespace
+
 AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFile& settings,
                                  const std::string& dir, check::DescribeFile describe, QWidget* parent)
     : QDialog(parent), session_(fs, settings, dir, std::move(describe)) {
   setObjectName(QStringLiteral("AreaCheckDialog"));
-  setWindowTitle(QStringLiteral("Bereich pr\u00fcfen: ") + QString::fromStdString(dir));
+  setWindowTitle(Tr("Bereich pr\u00fcfen: %1").arg(QString::fromStdString(dir)));
   setModal(true);
   resize(760, 480);
 
@@ -25,7 +34,8 @@ AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFil
   report_->setLineWrapMode(QPlainTextEdit::NoWrap);
   report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-  auto* placeholder_label = new QLabel(QStringLiteral("Beschreibung neuer Eintr\u00e4ge ohne FILE_ID.DIZ:"), this);
+  auto* placeholder_label =
+      new QLabel(Tr("Beschreibung neuer Eintr\u00e4ge ohne FILE_ID.DIZ:"), this);
   placeholder_ = new QLineEdit(this);
   placeholder_->setObjectName(QStringLiteral("Placeholder"));
   placeholder_label->setBuddy(placeholder_);
@@ -37,15 +47,15 @@ AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFil
     b->setAutoDefault(false);
     return b;
   };
-  add_missing_ = button("AddMissing", QStringLiteral("Eintr\u00e4ge erg\u00e4nzen"),
-                        QStringLiteral("Tr\u00e4gt jede Datei ohne Eintrag am Ende der FILES.BBS ein"));
-  remove_orphans_ = button("RemoveOrphans", QStringLiteral("Verwaiste entfernen"),
-                           QStringLiteral("Entfernt Eintr\u00e4ge und Z\u00e4hler ohne Datei; "
-                                          "alles Entfernte bleibt in einer datierten Sicherung"));
-  recover_temp_ = button("RecoverTemp", QStringLiteral("Reste aufr\u00e4umen"),
-                         QStringLiteral("Entfernt alte Zwischendateien und stellt eine abgeschnittene "
-                                        "Liste aus FILESNEW.* wieder her"));
-  auto* close = button("Close", QStringLiteral("Schlie\u00dfen"), QString());
+  add_missing_ = button("AddMissing", Tr("Eintr\u00e4ge erg\u00e4nzen"),
+                        Tr("Tr\u00e4gt jede Datei ohne Eintrag am Ende der FILES.BBS ein"));
+  remove_orphans_ = button("RemoveOrphans", Tr("Verwaiste entfernen"),
+                           Tr("Entfernt Eintr\u00e4ge und Z\u00e4hler ohne Datei; "
+                              "alles Entfernte bleibt in einer datierten Sicherung"));
+  recover_temp_ = button("RecoverTemp", Tr("Reste aufr\u00e4umen"),
+                         Tr("Entfernt alte Zwischendateien und stellt eine abgeschnittene "
+                            "Liste aus FILESNEW.* wieder her"));
+  auto* close = button("Close", Tr("Schlie\u00dfen"), QString());
   close->setDefault(true);
 
   auto* buttons = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "settings/settings_dialog.h"
 #include "ui/qt/widgets/glyph_button.h"
@@ -100,8 +101,8 @@ Tconfigform::Tconfigform(QWidget* owner)
 void Tconfigform::ShowRejection(EntryField field, std::string_view text) {
   constexpr int kMargin = 16;
   const int width = this->width() - 2 * kMargin;
-  StaticText5->setText(
-      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  // The text is a message of the program's, in code page 850.
+  StaticText5->setText(QString::fromStdString(platform::Cp850ToUtf8(l10n::Localize(text))));
   const int height = StaticText5->heightForWidth(width);
   StaticText5->setGeometry(kMargin, kClientHeight, width, height);
   StaticText5->show();

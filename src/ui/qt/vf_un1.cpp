@@ -230,7 +230,7 @@ void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* me
           {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
           [&h, pane] { h.EditDescription(pane); });
   menu->addSeparator();
-  QAction* check = menu->addAction(QStringLiteral("Bereich pr\u00fcfen ..."));
+  QAction* check = menu->addAction(QCoreApplication::translate("MainWindow", "Bereich prüfen ..."));
   check->setObjectName(QStringLiteral("CheckArea"));
   // Right click and the menu key both ask for the context menu.
   files.setContextMenuPolicy(Qt::CustomContextMenu);

@@ -86,6 +86,10 @@
         <source>Beschreibung bearbeiten ...</source>
         <translation>Edit description ...</translation>
     </message>
+    <message>
+        <source>Bereich prüfen ...</source>
+        <translation>Check area ...</translation>
+    </message>
 </context>
 <context>
     <name>QtBoxes</name>
@@ -294,6 +298,45 @@
     <message>
         <source>Zeile %1 ist länger als %2 Bytes.</source>
         <translation>Line %1 is longer than %2 bytes.</translation>
+    </message>
+</context>
+<context>
+    <name>AreaCheckDialog</name>
+    <message>
+        <source>Bereich prüfen: %1</source>
+        <translation>Check area: %1</translation>
+    </message>
+    <message>
+        <source>Beschreibung neuer Einträge ohne FILE_ID.DIZ:</source>
+        <translation>Description of new entries without FILE_ID.DIZ:</translation>
+    </message>
+    <message>
+        <source>Einträge ergänzen</source>
+        <translation>Add entries</translation>
+    </message>
+    <message>
+        <source>Trägt jede Datei ohne Eintrag am Ende der FILES.BBS ein</source>
+        <translation>Enters every file without an entry at the end of FILES.BBS</translation>
+    </message>
+    <message>
+        <source>Verwaiste entfernen</source>
+        <translation>Remove orphans</translation>
+    </message>
+    <message>
+        <source>Entfernt Einträge und Zähler ohne Datei; alles Entfernte bleibt in einer datierten Sicherung</source>
+        <translation>Removes entries and counters without a file; everything removed stays in a dated backup</translation>
+    </message>
+    <message>
+        <source>Reste aufräumen</source>
+        <translation>Clear up leftovers</translation>
+    </message>
+    <message>
+        <source>Entfernt alte Zwischendateien und stellt eine abgeschnittene Liste aus FILESNEW.* wieder her</source>
+        <translation>Removes old temporary files and restores a list cut short from FILESNEW.*</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

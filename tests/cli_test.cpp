@@ -547,7 +547,14 @@ TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
   // A list only root may change: the owner could not, so the command does not.
   give(up + "/FILES.BBS", 0, 0600);
   const auto bbs = area.Read(up, "FILES.BBS");
+  // Into the trash only where the owner has one: root makes none for them.
   Outcome o = Cli({"delete", up, "FILE.ZIP", "--yes"});
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_EQ(o.err, "dorventa-cli: " + up +
+                       ": kein Papierkorb auf diesem Datentr\xC3\xA4ger, nichts gel\xC3\xB6scht"
+                       " (--permanently l\xC3\xB6scht endg\xC3\xBCltig)\n");
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  o = Cli({"delete", up, "FILE.ZIP", "--yes", "--permanently"});
   EXPECT_NE(o.status, 0) << o.out;
   EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
@@ -572,7 +579,7 @@ TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
 
   // The old way, with its warning: root changes what the owner could not.
   give(up + "/FILES.BBS", 0, 0600);
-  o = Cli({"delete", up, "FILE.ZIP", "--yes", "--as-root-in-shared-areas"});
+  o = Cli({"delete", up, "FILE.ZIP", "--yes", "--permanently", "--as-root-in-shared-areas"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find("Warnung: --as-root-in-shared-areas"), std::string::npos) << o.err;
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
@@ -724,7 +731,7 @@ TEST_F(CliFaultTest, DirectoryThatCannotBeReadIsAnInputOutputError) {
 TEST_F(CliFaultTest, FileThatVanishesDuringTheCommandIsAnInputOutputError) {
   const auto bbs = area.Read(up, "FILES.BBS");
   FailOn(platform::FsOp::Remove, up + "/FILE.ZIP", ENOENT);
-  Outcome o = Run({"delete", up, "FILE.ZIP", "--yes"});
+  Outcome o = Run({"delete", up, "FILE.ZIP", "--yes", "--permanently"});
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.err, "dorventa-cli: " + up + "/FILE.ZIP: No such file or directory (remove)\n");
   // The entry came back when the file could not go.

@@ -30,7 +30,7 @@ expect() {
   fi
 }
 
-expect "dorventa-cli " show copy move delete rename describe check config --settings --quiet --as-root-in-shared-areas --help --version
+expect "dorventa-cli " show copy move delete rename describe check undo redo config --settings --quiet --as-root-in-shared-areas --help --version
 expect "dorventa-cli sh" show
 expect "dorventa-cli --" --settings --quiet --as-root-in-shared-areas --help --version
 expect "dorventa-cli --as-root-in-shared-areas mo" move
@@ -50,13 +50,15 @@ expect "dorventa-cli show $area/neu/ B" B.ZIP
 expect "dorventa-cli show $area/neu A.ZIP "
 expect "dorventa-cli show --settings $area/x.ini $area/neu " A.ZIP B.ZIP "my file.zip" .hidden Files.Rdc.x
 expect "dorventa-cli delete $area/neu m" "my file.zip"
-expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden Files.Rdc.x --yes
+expect "dorventa-cli delete $area/neu A.ZIP " B.ZIP "my file.zip" .hidden Files.Rdc.x --yes --permanently
 expect "dorventa-cli delete $area/neu A.ZIP B" B.ZIP
-expect "dorventa-cli delete $area/neu A.ZIP B.ZIP " "my file.zip" .hidden Files.Rdc.x --yes
-expect "dorventa-cli delete $area/neu A.ZIP --" --yes
+expect "dorventa-cli delete $area/neu A.ZIP B.ZIP " "my file.zip" .hidden Files.Rdc.x --yes --permanently
+expect "dorventa-cli delete $area/neu A.ZIP --" --yes --permanently
+expect "dorventa-cli undo --" --list --dry-run
+expect "dorventa-cli redo " --dry-run
+expect "dorventa-cli re" rename redo
 expect "dorventa-cli delete $area/nothing " 
 expect "dorventa-cli move A.ZIP $area/n" "$area/neu"
-expect "dorventa-cli re" rename
 expect "dorventa-cli rename $area/ne" "$area/neu"
 expect "dorventa-cli rename $area/neu B" B.ZIP
 expect "dorventa-cli rename $area/neu B.ZIP "

@@ -59,8 +59,8 @@ for root in "$work/fat" "$work/disk"; do
   run "$root" move FONTS1.ZIP @/B @/A
   run "$root" copy BLAUPAUS.ARJ FAXTOOL.LZH @/A @/B
   run "$root" move GRUSSKRT.ZIP MODEM33.ZIP @/A @/B
-  run "$root" delete @/A ASTRO12.ZIP --yes
-  run "$root" delete @/B HILFE.TXT MUSIK.ZIP --yes
+  run "$root" delete @/A ASTRO12.ZIP --yes --permanently
+  run "$root" delete @/B HILFE.TXT MUSIK.ZIP --yes --permanently
   run "$root" rename @/A TERMIN.ARJ TERMIN2.ARJ
   printf 'Neue Beschreibung\nzweite Zeile\n' >"$work/text"
   "$cli" --settings "$work/settings.ini" describe "$root/A" KALENDER.ZIP --set - <"$work/text" >/dev/null ||

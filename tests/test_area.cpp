@@ -23,6 +23,26 @@ namespace {
 // language on purpose.
 [[maybe_unused]] const bool kGermanMessages = ::setenv("LC_ALL", "C.UTF-8", 1) == 0;
 
+// The journal and the trash of the programs the tests run (and of the
+// commands they run in-process) lie in a scratch folder of this test program,
+// removed when it ends: never in the home of whoever runs the tests.
+std::string scratch_home;
+
+void RemoveScratchHome() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_home, ignored);
+}
+
+bool UseScratchHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dorventa-home-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  scratch_home = pattern;
+  std::atexit(RemoveScratchHome);
+  return ::setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1) == 0 &&
+         ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1) == 0;
+}
+[[maybe_unused]] const bool kScratchHome = UseScratchHome();
+
 std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dorventa-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

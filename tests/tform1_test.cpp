@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <functional>
 
 #include "catalog/messages.h"
+#include "journal/recorder.h"
 #include "platform/io_error.h"
 #include "platform/progress.h"
 #include "settings/settings_dialog.h"
@@ -666,6 +666,86 @@ INSTANTIATE_TEST_SUITE_P(Table, DeleteResultTest,
                              DeleteCase{"entry and record, a leftover counter list", true, true, true, {}}),
                          testing::NamedBy(&DeleteCase::what));
 
+// ---------------------------------------------------------------------------
+// Undo, redo and the trash
+
+// The journal in a folder of the test's own for as long as it lives.
+struct FormJournal {
+  explicit FormJournal(const std::string& dir) { journal::SetJournalPath(dir + "/journal"); }
+  ~FormJournal() { journal::SetJournalPath({}); }
+};
+
+TEST_F(TForm1Test, UndoTakesAMoveBackAndRedoDoesItAgainNamingItInTheMenu) {
+  const FormJournal journal_dir(area.Dir("state"));
+  MakeUpperArea();
+  const auto up_bbs = area.Read(up_dir, "FILES.BBS");
+  const auto up_rdc = area.Read(up_dir, "FILES.RDC");
+  EXPECT_EQ(form.UndoText(false), std::nullopt);
+  Click(upper, "FILE.ZIP");
+  form.DownMoveOnLMouseClick();
+  ASSERT_TRUE(area.Exists(down_dir, "FILE.ZIP"));
+  EXPECT_EQ(form.UndoText(false),
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig: Verschieben FILE.ZIP");
+  EXPECT_EQ(form.UndoText(false, l10n::Language::kEnglish), "Undo: Move FILE.ZIP");
+  EXPECT_EQ(form.UndoText(true), std::nullopt);
+
+  form.UndoLast(false);
+  EXPECT_EQ(runner.titles.back(),
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig");
+  EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(down_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), up_bbs);
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), up_rdc);
+  EXPECT_FALSE(area.Exists(down_dir, "FILES.BBS"));
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"R\x81"
+                                               "ckg\x84ngig gemacht: Verschieben FILE.ZIP"}));
+  EXPECT_EQ(lower.descriptions.lines(), upper.descriptions.lines());
+  EXPECT_EQ(upper.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC", "OTHER.ZIP"}));
+  EXPECT_EQ(form.UndoText(true), "Wiederholen: Verschieben FILE.ZIP");
+
+  form.UndoLast(true);
+  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
+  EXPECT_EQ(lower.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC"}));
+}
+
+TEST_F(TForm1Test, NothingToUndoSaysSo) {
+  const FormJournal journal_dir(area.Dir("state"));
+  form.UndoLast(false);
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Nichts r\x81"
+                                               "ckg\x84ngig zu machen"}));
+}
+
+TEST_F(TForm1Test, DeleteGoesToTheTrashAndIsTakenBackFromIt) {
+  const FormJournal journal_dir(area.Dir("state"));
+  MakeUpperArea();
+  const auto up_bbs = area.Read(up_dir, "FILES.BBS");
+  const auto file = area.Read(up_dir, "FILE.ZIP");
+  Click(upper, "FILE.ZIP");
+  form.DelButtonOnLMouseClick();
+  ASSERT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(form.UndoText(false),
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig: L\xC3\xB6schen FILE.ZIP");
+  form.UndoLast(false);
+  EXPECT_EQ(area.Read(up_dir, "FILE.ZIP"), file);
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), up_bbs);
+}
+
+TEST_F(TForm1Test, DeleteForGoodIsNotTakenBack) {
+  const FormJournal journal_dir(area.Dir("state"));
+  MakeUpperArea();
+  Click(upper, "FILE.ZIP");
+  form.DeleteFile(Pane::kUpper, true);
+  ASSERT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  form.UndoLast(false);
+  EXPECT_FALSE(area.Exists(up_dir, "FILE.ZIP"));
+  EXPECT_EQ(upper.descriptions.lines(),
+            (Lines{"Endg\x81ltig gel\x94scht: " + up_dir + "/FILE.ZIP, nichts ver\x84ndert !"}));
+}
+
 TEST_F(TForm1Test, DeleteAnsweredNoChangesNothing) {
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
@@ -788,17 +868,21 @@ TEST_F(TForm1Test, DeleteOfAReadOnlyFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kFileReadOnly)}));
 }
 
-// The file cannot be removed after its entries went: they come back, and the
-// failure ends the command.
-TEST_F(TForm1Test, DeleteFailureRaisesAndPutsTheEntriesBack) {
+// The file cannot be removed (for good) or moved into the trash after its
+// entries went: they come back, and the failure ends the command.
+class TForm1DeleteFailure : public TForm1Test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TForm1DeleteFailure, RaisesAndPutsTheEntriesBack) {
+  const bool for_good = GetParam();
   MakeUpperArea();
   Click(upper, "FILE.ZIP");
   const auto bbs = area.Read(up_dir, "FILES.BBS");
   const auto rdc = area.Read(up_dir, "FILES.RDC");
-  area.fs.SetFaultHook([this](platform::FsOp op, const std::string& path) {
-    return op == platform::FsOp::Remove && path == up_dir + "/FILE.ZIP" ? EIO : 0;
+  area.fs.SetFaultHook([this, for_good](platform::FsOp op, const std::string& path) {
+    const platform::FsOp fails = for_good ? platform::FsOp::Remove : platform::FsOp::Rename;
+    return op == fails && path == up_dir + "/FILE.ZIP" ? EIO : 0;
   });
-  EXPECT_THROW(form.DelButtonOnLMouseClick(), platform::IoError);
+  EXPECT_THROW(form.DeleteFile(Pane::kUpper, for_good), platform::IoError);
   area.fs.SetFaultHook(nullptr);
   EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), bbs);
@@ -807,6 +891,11 @@ TEST_F(TForm1Test, DeleteFailureRaisesAndPutsTheEntriesBack) {
     EXPECT_NE(name.rfind(".dorventa-", 0), 0u) << name << " stayed behind";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Deletes, TForm1DeleteFailure, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return row.param ? std::string("ForGood") : std::string("IntoTheTrash");
+                         });
 
 // ---------------------------------------------------------------------------
 // Settings and start-up

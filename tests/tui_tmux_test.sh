@@ -24,6 +24,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The program's journal and trash in the scratch folder, never in the home of
+# whoever runs the tests.
+export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data"
 
 left="$work/areas/left"
 right="$work/areas/right"

@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
 if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev python3
              man-db dpkg-dev file lintian desktop-file-utils appstream xvfb xauth x11-utils
-             imagemagick xfsprogs fusefat dosfstools python3-jsonschema tmux)
+             imagemagick xfsprogs fusefat dosfstools python3-jsonschema tmux trash-cli)
 fi
 
 missing=()

@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "journal/journal.h"
+#include "journal/recorder.h"
 #include "l10n/command_line.h"
 #include "platform/file_system.h"
 #include "version.h"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s%s\n", line[0] == ' ' ? "" : "dorventa: ", said.c_str());
     }
   }
+  // Every command that changes an area goes into the user's journal.
+  dorventa::journal::SetJournalPath(dorventa::journal::PathFromEnvironment());
   const dorventa::settings::SettingsLocation location =
       arguments.settings_file
           ? dorventa::settings::SettingsLocation{*arguments.settings_file, false}

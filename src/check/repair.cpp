@@ -15,6 +15,7 @@
 #include "catalog/replace.h"
 #include "check/line_scanner.h"
 #include "check/list_compare.h"
+#include "check/repair_journal.h"
 #include "platform/buffered.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -629,7 +630,9 @@ RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir, const
     throw platform::IoError("lock", locks.path,
                             locks.error == ECANCELED ? platform::kErrorStopped : locks.error);
   }
+  check::RepairJournal journaled(fs, dir);
   AreaRepair(fs, dir, request, outcome).Run();
+  journaled.Commit();
   return outcome;
 }
 

@@ -17,6 +17,7 @@
 #include "cli/interrupt.h"
 #include "cli/long_command.h"
 #include "cli/names.h"
+#include "cli/undo_command.h"
 #include "l10n/command_line.h"
 #include "l10n/localize.h"
 #include "platform/codepage.h"
@@ -29,6 +30,7 @@
 #include "settings/settings_file.h"
 #include "transfer/list_checks.h"
 #include "transfer/operations.h"
+#include "transfer/trash.h"
 #include "version.h"
 
 namespace dorventa::cli {
@@ -40,12 +42,14 @@ constexpr std::string_view kUsage =
     "  dorventa-cli [--settings FILE] show DIR NAME\n"
     "  dorventa-cli [--settings FILE] copy NAME... FROM TO\n"
     "  dorventa-cli [--settings FILE] move NAME... FROM TO\n"
-    "  dorventa-cli [--settings FILE] delete DIR NAME... [--yes]\n"
+    "  dorventa-cli [--settings FILE] delete DIR NAME... [--yes] [--permanently]\n"
     "  dorventa-cli [--settings FILE] rename DIR OLD NEW\n"
     "  dorventa-cli [--settings FILE] describe DIR NAME [--set -]\n"
     "  dorventa-cli [--settings FILE] check [--json] DIR...\n"
     "  dorventa-cli [--settings FILE] check [--json] --repair [--add-missing] [--remove-orphans]\n"
     "               [--recover-temp] [--all] [--placeholder TEXT] DIR...\n"
+    "  dorventa-cli undo [--list] [--dry-run]\n"
+    "  dorventa-cli redo [--dry-run]\n"
     "  dorventa-cli [--settings FILE] config\n"
     "  dorventa-cli [--settings FILE] config set [--longdesc C] [--spaces N] [--dir1 P] [--dir2 P]\n"
     "  dorventa-cli --help | --version\n"
@@ -53,11 +57,15 @@ constexpr std::string_view kUsage =
     "show    shows a file's description from FILES.BBS and its counter from FILES.RDC\n"
     "copy    copies a file from FROM to TO with its FILES.BBS entry and FILES.RDC record\n"
     "move    moves a file from FROM to TO with its FILES.BBS entry and FILES.RDC record\n"
-    "delete  deletes a file and removes its entry and record (asks first unless --yes)\n"
+    "delete  moves a file into the trash of its volume and removes its entry and record\n"
+    "        (asks first unless --yes); --permanently deletes it for good\n"
     "        NAME may be several names, or '-' for names on standard input, one per line\n"
     "rename  renames a file and its entry and record (refuses a name that is taken)\n"
     "describe prints a file's description; --set - replaces it with standard input\n"
     "check   reports what is out of step in each area; --repair mends what is asked for\n"
+    "undo    takes back the last command (files, entries and records); --list shows the\n"
+    "        journal, --dry-run only says what it would do\n"
+    "redo    does again the command taken back last\n"
     "config  shows the settings; 'config set' changes them\n"
     "\n"
     "Options, before or after the command:\n"
@@ -375,23 +383,33 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
   }
   if (command == "delete") {
     bool yes = false;
+    bool permanently = false;
     std::vector<std::string> operands;
     for (const std::string& arg : rest) {
       if (arg == "--yes") {
         yes = true;
+      } else if (arg == "--permanently") {
+        permanently = true;
       } else {
         operands.push_back(arg);
       }
     }
+    // Into the trash of the area's volume, unless for good.
+    std::optional<transfer::TrashScope> trash;
+    if (!permanently) {
+      if (!operands.empty() && !RequireTrash(fs, operands[0], terminal)) return kExitReported;
+      trash.emplace();
+    }
     if (operands.size() >= 2 && IsBatch({operands.begin() + 1, operands.end()})) {
       return RunDeleteMany(operands, yes, terminal, fs, settings);
     }
-    Expect(operands, 2, "delete DIR NAME... [--yes]");
+    Expect(operands, 2, "delete DIR NAME... [--yes] [--permanently]");
     return Delete(fs, settings, terminal, operands[0], operands[1], yes);
   }
   if (command == "rename") return RunRename(rest, terminal, fs, settings);
   if (command == "describe") return RunDescribe(rest, terminal, fs, settings);
   if (command == "check") return RunCheck(rest, terminal, fs, settings);
+  if (command == "undo" || command == "redo") return RunUndo(rest, command == "redo", terminal, fs);
   if (command == "config") {
     if (rest.empty()) return Config(settings, terminal);
     if (rest[0] == "set") return ConfigSet(fs, settings, terminal, {rest.begin() + 1, rest.end()});

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/progress.h"
 #include "platform/replacement.h"
+#include "transfer/trash.h"
 
 namespace dorventa::transfer {
 
@@ -39,6 +40,9 @@ std::string DirName(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// `count` bytes of an open file from `offset`, fewer at its end (below).
+std::string ReadRange(platform::File& file, std::uint64_t offset, std::uint64_t count);
 
 // The file system will not rename without replacing: the caller falls back.
 bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
@@ -151,6 +155,7 @@ std::string Transaction::CopyToHidden(const std::string& dir, std::string_view w
   hidden_.push_back({path, {}, nullptr});
   try {
     hidden_.back().identity = file.Status();
+    notes_.CopySource(path, source.path());
     source.SeekTo(0);
     platform::CopyContents(fs_, source, file, flush, progress);
     if (flush) file.Sync();
@@ -185,11 +190,13 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
   Touch(DirName(to));
   // Swapped between the look and the rename: the step above takes it back.
   catalog::RequireSameFile(fs_, to, opened);
+  notes_.Moved(from, to);
   return true;
 }
 
 void Transaction::RenameWithin(const std::string& dir, const std::string& from,
                                const std::string& to, bool same_file) {
+  notes_.Moved(from, to);
   if (same_file) {
     fs_.Rename(from, to);
   } else {
@@ -232,6 +239,7 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
   Touch(DirName(to));
   // Swapped between the look and the rename: the step above takes it away again.
   catalog::RequireSameFile(fs_, to, Own(prepared).identity);
+  notes_.Copied(prepared, to);
 }
 
 bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
@@ -272,6 +280,7 @@ bool Transaction::AppendInPlace(const std::string& dir, const std::string& list,
   }
   file.Sync();
   file.Close();
+  if (notes_.active()) notes_.Appended(list, ours->first, Content(OwnFile(prepared)));
   return true;
 }
 
@@ -300,6 +309,7 @@ void Transaction::Append(const std::string& dir, const std::string& list, bool e
   platform::CopyRest(OwnFile(prepared), created.file);
   created.file.Sync();
   created.file.Close();
+  if (notes_.active()) notes_.Replaced(list, false, {}, Content(OwnFile(prepared)));
 }
 
 void Transaction::Replace(const std::string& dir, const std::string& list,
@@ -347,6 +357,16 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     CarryOver(list, prepared, counters);
     RequireOwn(prepared);
     const platform::FileStatus placed = OwnFile(prepared).Status();
+    if (notes_.active()) {
+      // The old list as far as the new one holds it: what a board appends from
+      // here on comes over after the rename and is no change of ours.
+      platform::OpenResult old = fs_.OpenForReadingNoFollow(backup);
+      if (!old.ok()) throw platform::IoError("open", backup, old.error);
+      auto carried = std::find_if(carried_.begin(), carried_.end(),
+                                  [&](const Carried& c) { return c.list == list; });
+      const std::uint64_t held = carried != carried_.end() ? carried->size : old.file.Size();
+      notes_.Replaced(list, true, ReadRange(old.file, 0, held), Content(OwnFile(prepared)));
+    }
     fs_.Rename(prepared, list);
     steps_.push_back({list + " holds the new list", [this, backup, list, placed] {
                         RequireOwn(backup);
@@ -380,6 +400,9 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
                       undo.Close();
                       fs_.TryRemove(temporary_path);
                     }});
+  if (notes_.active()) {
+    notes_.Replaced(list, true, Content(OwnFile(backup)), Content(OwnFile(prepared)));
+  }
   catalog::RewriteThroughTemporary(fs_, dir, catalogue, temporary.file,
                                    [&](platform::BufferedWriter& out) {
                                      platform::CopyRest(OwnFile(prepared), out);
@@ -534,6 +557,10 @@ void Transaction::LookOnceMore(const std::string& dir, const std::string& list, 
   current.Close();
 }
 
+std::string Transaction::Content(platform::File& file) {
+  return ReadRange(file, 0, file.Size());
+}
+
 platform::File Transaction::OpenOwnList(const std::string& dir, const std::string& list) {
   platform::File file = fs_.OpenExistingOrThrow(list);
   catalog::RequireOwnList(fs_, dir, list, file);
@@ -541,16 +568,20 @@ platform::File Transaction::OpenOwnList(const std::string& dir, const std::strin
 }
 
 void Transaction::RemoveLast(const std::string& dir, const std::string& path) {
+  if (TrashScope::Active()) return MoveToTrash(dir, path);
+  notes_.Removed(fs_, path);
   last_removal_ = {dir, path};
 }
 
 void Transaction::Hide(const std::string& dir, const std::string& path) {
+  if (TrashScope::Active()) return MoveToTrash(dir, path);
   std::string hidden;
   {
     platform::File placeholder = catalog::CreateOwnTemporary(fs_, dir, "gone");
     hidden = placeholder.path();
     placeholder.Close();
   }
+  notes_.Removed(fs_, path);
   try {
     fs_.Rename(path, hidden);
   } catch (...) {
@@ -570,7 +601,17 @@ void Transaction::Commit() {
   // Every step is flushed while it can still be taken back: a failure here
   // leaves the caller to roll back.
   SyncDirectories();
-  if (last_removal_) fs_.Remove(last_removal_->second);
+  // Into the journal before anything is final: a command that cannot be
+  // journaled is taken back.
+  notes_.Commit(fs_);
+  if (last_removal_) {
+    try {
+      fs_.Remove(last_removal_->second);
+    } catch (...) {
+      notes_.Retract(fs_);
+      throw;
+    }
+  }
   finished_ = true;
   steps_.clear();
   RemoveHidden();

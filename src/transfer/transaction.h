@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "journal/recorder.h"
 #include "platform/file_system.h"
 #include "transfer/list_checks.h"
 
@@ -103,6 +104,12 @@ class Transaction {
   /// is flushed. For commands that remove several files.
   void Hide(const std::string& dir, const std::string& path);
 
+  /// Moves a file into the trash of its volume (transfer/trash.h), writing its
+  /// .trashinfo first, as a step that can be undone. RemoveLast and Hide do
+  /// this instead while a TrashScope is active. Raises platform::IoError
+  /// (EXDEV) where no trash can be made on the file's volume.
+  void MoveToTrash(const std::string& dir, const std::string& path);
+
   /// Flushes the steps' directories, makes the last removal, and makes the
   /// changes final. Raises platform::IoError before anything is final; the
   /// caller then rolls back.
@@ -153,6 +160,8 @@ class Transaction {
     bool counters = false;
   };
   std::vector<Carried> carried_;
+  /// The steps for the journal (journal/recorder.h).
+  journal::Notes notes_;
 
   void Touch(const std::string& dir);
   /// Opens a list of `dir` to write it; raises IoError unless it is the area's
@@ -183,6 +192,8 @@ class Transaction {
                  const std::string& old);
   // Opens a hidden file of ours that came by a rename or a link, and holds it.
   void HoldPath(const std::string& path);
+  /// For the journal: the whole content of an open file.
+  static std::string Content(platform::File& file);
 };
 
 }  // namespace dorventa::transfer

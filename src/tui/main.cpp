@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "archive/diz_reader.h"
+#include "journal/journal.h"
+#include "journal/recorder.h"
 #include "platform/file_system.h"
 #include "platform/semaphores.h"
 #include "platform/volumes.h"
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   tui::PrepareForLargeListings();
   platform::FileSystem& fs = platform::DefaultFileSystem();
+  // Every command that changes an area goes into the user's journal.
+  dorventa::journal::SetJournalPath(dorventa::journal::PathFromEnvironment());
   const dorventa::l10n::Language language = dorventa::l10n::CurrentLanguage();
   tui::SetLanguage(language);
   const tui::Arguments arguments =

@@ -158,6 +158,12 @@ class Boxes {
                                            const std::string& dir) = 0;
   /// The information box.
   virtual ModalResult RunInfo() = 0;
+  /// Asked where no trash can be made on the volume of `dir`: whether to
+  /// delete for good. No, unless a box says otherwise.
+  virtual ModalResult RunDeleteForGood(const std::string& dir) {
+    (void)dir;
+    return ModalResult::kCancel;
+  }
   /// The rename dialog for the file `name` of `dir`: a line with the old name
   /// to edit. The entered name (UTF-8) on OK, nothing on Cancel.
   virtual std::optional<std::string> RunRename(const std::string& name, const std::string& dir) = 0;

@@ -14,6 +14,7 @@
 #include "transfer/file_copy.h"
 #include "transfer/list_checks.h"
 #include "transfer/operations.h"
+#include "transfer/trash.h"
 #include "ui/lock_wait.h"
 
 namespace dorventa::ui {
@@ -461,12 +462,12 @@ void TForm1::TransferFile(Pane source, Pane target, TransferMode mode) {
   transfer::Render(result.lower, controls_.lower.descriptions);
 }
 
-void TForm1::DeleteFile(Pane pane) {
+void TForm1::DeleteFile(Pane pane, bool permanently) {
   if (busy_) return;  // one command at a time
   PaneControls& c = controls(pane);
   std::vector<std::string> names = WithoutOwnLists(c.files.SelectedNames());
   if (names.size() > 1 || (names.size() == 1 && c.files.SelectedNames().size() > 1)) {
-    DeleteBatch(pane, std::move(names));
+    DeleteBatch(pane, std::move(names), permanently);
     return;
   }
   const std::optional<std::string> name = c.files.SelectedName();
@@ -484,7 +485,8 @@ void TForm1::DeleteFile(Pane pane) {
   const PaneLookup flags = LookupFor(pane, request.name, request.prefix);
   request.found = transfer::CatalogueFlags{flags.FBBSDescFound, flags.RDCFound};
 
-  if (boxes_.RunConfirmation(request.name, request.dir) != ModalResult::kOk) {
+  if (!MayDelete(request.dir, permanently) ||
+      boxes_.RunConfirmation(request.name, request.dir) != ModalResult::kOk) {
     c.descriptions.Clear();
     Reread(pane);
     return;
@@ -497,6 +499,8 @@ void TForm1::DeleteFile(Pane pane) {
   transfer::DeleteResult result;
   if (!RunCommand(kTitleDelete, [&](platform::Progress& progress) {
         request.progress = &progress;
+        std::optional<transfer::TrashScope> trash;
+        if (!permanently) trash.emplace();
         result = transfer::DeleteFile(fs_, settings_, request);
       })) {
     ShowStopped({pane});  // the file stays listed and selected
@@ -547,7 +551,7 @@ void TForm1::TransferBatch(Pane source, Pane target, TransferMode mode,
   transfer::Render(result.lower, controls_.lower.descriptions);
 }
 
-void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
+void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names, bool permanently) {
   PaneControls& c = controls(pane);
   controls_.UpMove.SetEnabled(false);
   controls_.DownMove.SetEnabled(false);
@@ -558,7 +562,8 @@ void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
   request.names = std::move(names);
   request.dir = c.directories.Directory();
   request.prefix = settings_.GetContinuationPrefix();
-  if (boxes_.RunBatchConfirmation(request.names, request.dir) != ModalResult::kOk) {
+  if (!MayDelete(request.dir, permanently) ||
+      boxes_.RunBatchConfirmation(request.names, request.dir) != ModalResult::kOk) {
     c.descriptions.Clear();
     Reread(pane);
     return;
@@ -571,6 +576,8 @@ void TForm1::DeleteBatch(Pane pane, std::vector<std::string> names) {
   const bool finished = RunCommand(kTitleDelete, [&](platform::Progress& progress) {
     BatchProgress whole(progress, request.names.size());
     request.progress = &whole;
+    std::optional<transfer::TrashScope> trash;
+    if (!permanently) trash.emplace();
     result = transfer::DeleteFiles(fs_, settings_, request);
   });
   const Pane other_pane = pane == Pane::kUpper ? Pane::kLower : Pane::kUpper;

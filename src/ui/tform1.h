@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/context.h"
+#include "l10n/localize.h"
 #include "ui/components.h"
 #include "ui/inline_controls.h"
 
@@ -131,8 +132,18 @@ class TForm1 {
   void DriveComboOnSelectListItem(Pane pane);
   /// The four move and copy commands.
   void TransferFile(Pane source, Pane target, TransferMode mode);
-  /// The delete command of either pane.
-  void DeleteFile(Pane pane);
+  /// The delete command of either pane: the files go into the trash of their
+  /// volume, or with `permanently` (Shift+Delete in the window) are deleted
+  /// for good. Where no trash can be made there, the operator is asked
+  /// whether to delete for good.
+  void DeleteFile(Pane pane, bool permanently = false);
+  /// Takes back the newest command of the journal ("R\u00fcckg\u00e4ngig", Ctrl+Z), or
+  /// with `redo` does again the one taken back last ("Wiederholen", Ctrl+Y).
+  /// Both lists show what happened; both panes are read again.
+  void UndoLast(bool redo);
+  /// The context menu's entry for undo or redo, naming the command (UTF-8,
+  /// "R\u00fcckg\u00e4ngig: Verschieben FILE.ZIP"); nothing when there is none.
+  std::optional<std::string> UndoText(bool redo, l10n::Language language = l10n::Language::kGerman);
   /// Renames the pane's current file with its entries ("Umbenennen ...").
   void RenameFile(Pane pane);
   /// Edits the description of the pane's current file ("Beschreibung bearbeiten ...").
@@ -170,7 +181,11 @@ class TForm1 {
   /// operator stopped it (the work raised the stop error).
   bool RunCommand(std::string_view title, const std::function<void(platform::Progress&)>& work);
   void TransferBatch(Pane source, Pane target, TransferMode mode, std::vector<std::string> names);
-  void DeleteBatch(Pane pane, std::vector<std::string> names);
+  void DeleteBatch(Pane pane, std::vector<std::string> names, bool permanently);
+  /// Whether a delete in `dir` may go ahead: into the trash, or for good when
+  /// asked to or when the operator agrees where no trash can be made.
+  /// `permanently` comes back true when it is for good.
+  bool MayDelete(const std::string& dir, bool& permanently);
   /// Shows the stop line in the lists of `panes`.
   void ShowStopped(std::initializer_list<Pane> panes);
   /// The pane's description list no longer shows a file's description (it

@@ -317,7 +317,7 @@ enum class Command { kDelete, kMove };
 std::vector<std::string> CommandLine(const std::string& cli, const Areas& areas, Command command,
                                      const std::string& name) {
   if (command == Command::kDelete) {
-    return {cli, "--settings", areas.settings, "delete", areas.source, name, "--yes"};
+    return {cli, "--settings", areas.settings, "delete", areas.source, name, "--yes", "--permanently"};
   }
   return {cli, "--settings", areas.settings, "move", name, areas.source, areas.target};
 }

@@ -20,6 +20,7 @@
 
 #include "catalog/messages.h"
 #include "gui_support.h"
+#include "journal/recorder.h"
 #include "platform/io_error.h"
 #include "platform/progress.h"
 #include "ui/qt/command_runner.h"
@@ -311,6 +312,48 @@ class FileCommandsTest : public QObject, public WindowFixture {
   // -------------------------------------------------------------------------
   // Keys and the context menu
 
+  // "Rückgängig" (Ctrl+Z) takes a delete back out of the trash with its entry
+  // and record, and the context menu names the command it takes back.
+  void ctrlZTakesADeleteBackAndTheMenuNamesIt() {
+    const std::string state = area_->upper() + "/../state";
+    dorventa::journal::SetJournalPath(state + "/journal");
+    const std::optional<std::string> bbs = ReadBytes(Upper("FILES.BBS"));
+    const std::optional<std::string> rdc = ReadBytes(Upper("FILES.RDC"));
+    FileListBox* files = Files(true);
+    ClickRow(*files, 0);
+    ModalDriver driver;
+    driver.Then("MsgBox", [&](QWidget& box) { Click(box.findChild<QPushButton*>("BitButton1")); });
+    driver.Start();
+    QTest::keyClick(files, Qt::Key_Delete);
+    QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!Exists(Upper("F00.ZIP")), kPatienceMs);
+    auto* menu = Find<QMenu>(window_.get(), "FileListBox1Menu");
+    QWidget* viewport = files->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
+    // The window's own actions, offered by the menu of each list.
+    auto entry = [menu](const char* name) -> QAction* {
+      for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name)) return action;
+      }
+      return nullptr;
+    };
+    QVERIFY(entry("UndoCommand") != nullptr && entry("RedoCommand") != nullptr);
+    QCOMPARE(entry("UndoCommand")->text(),
+             QStringLiteral("R\u00fcckg\u00e4ngig: L\u00f6schen F00.ZIP"));
+    QCOMPARE(entry("RedoCommand")->text(), QStringLiteral("Wiederholen"));
+    QCOMPARE(entry("UndoCommand")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    entry("UndoCommand")->trigger();
+    menu->close();
+    QTRY_VERIFY_WITH_TIMEOUT(Exists(Upper("F00.ZIP")), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), kFiles + 2, kPatienceMs);
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), bbs);
+    QCOMPARE(ReadBytes(Upper("FILES.RDC")), rdc);
+    dorventa::journal::SetJournalPath({});
+  }
+
   void contextMenuOffersEveryCommandWithItsKey() {
     auto* menu = Find<QMenu>(window_.get(), "FileListBox1Menu");
     QVERIFY(menu != nullptr);
@@ -321,9 +364,11 @@ class FileCommandsTest : public QObject, public WindowFixture {
       names << action->objectName();
       keys << action->shortcut().toString();
     }
-    QCOMPARE(names, QStringList({"CopyFiles", "MoveFiles", "DeleteFiles", "RenameFile",
-                                 "EditDescription", "CheckArea"}));
-    QCOMPARE(keys, QStringList({"F5", "F6", "Del", "F2", "Return", ""}));
+    QCOMPARE(names, QStringList({"CopyFiles", "MoveFiles", "DeleteFiles", "DeleteFilesForGood",
+                                 "RenameFile", "EditDescription", "UndoCommand", "RedoCommand",
+                                 "CheckArea"}));
+    QCOMPARE(keys,
+             QStringList({"F5", "F6", "Del", "Shift+Del", "F2", "Return", "Ctrl+Z", "Ctrl+Y", ""}));
     FileListBox* files = Files(true);
     auto open_menu = [&] {
       QWidget* viewport = files->viewport();

@@ -5,6 +5,7 @@
 
 #include "catalog/messages.h"
 #include "fake_terminal.h"
+#include "journal/recorder.h"
 #include "settings/settings_dialog.h"
 #include "support/board_lock.h"
 #include "test_area.h"
@@ -127,6 +128,29 @@ TEST_F(TuiAppTest, F6MovesTheMarkedFiles) {
   EXPECT_EQ(Read(right, "FILES.BBS"), kUpperBbs);
   EXPECT_EQ(Read(left, "FILES.BBS")->find(".ZIP"), std::string::npos);
   EXPECT_TRUE(terminal.Shows("2 Dateien erfolgreich verschoben !")) << terminal.Screen();
+}
+
+// The journal in the test's own folder for as long as it lives.
+struct TuiJournal {
+  explicit TuiJournal(const std::string& dir) { journal::SetJournalPath(dir + "/journal"); }
+  ~TuiJournal() { journal::SetJournalPath({}); }
+};
+
+TEST_F(TuiAppTest, CtrlZTakesAMoveBack) {
+  const TuiJournal journal_dir(area.Dir("state"));
+  EXPECT_EQ(Run({kDown, kDown, Key::F(6), Key::Ctrl('z')}), 0);
+  EXPECT_TRUE(area.Exists(left, "FILE.ZIP"));
+  EXPECT_FALSE(area.Exists(right, "FILE.ZIP"));
+  EXPECT_TRUE(terminal.Shows("R\u00fcckg\u00e4ngig gemacht: Verschieben FILE.ZIP"))
+      << terminal.Screen();
+}
+
+TEST_F(TuiAppTest, CtrlYDoesItAgain) {
+  const TuiJournal journal_dir(area.Dir("state"));
+  EXPECT_EQ(Run({kDown, kDown, Key::F(6), Key::Ctrl('z'), Key::Ctrl('y')}), 0);
+  EXPECT_FALSE(area.Exists(left, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(right, "FILE.ZIP"));
+  EXPECT_TRUE(terminal.Shows("Wiederholt: Verschieben FILE.ZIP")) << terminal.Screen();
 }
 
 TEST_F(TuiAppTest, DeleteAsksOnceNamingTheFile) {

@@ -50,6 +50,20 @@ ModalResult QtBoxes::RunInfo() {
   return box.RunModal();
 }
 
+ModalResult QtBoxes::RunDeleteForGood(const std::string& dir) {
+  QMessageBox box(
+      QMessageBox::Question, QCoreApplication::translate("QtBoxes", "Endgültig löschen"),
+      QCoreApplication::translate("QtBoxes",
+                                  "Auf dem Datenträger von %1 lässt sich kein Papierkorb anlegen. "
+                                  "Endgültig löschen?")
+          .arg(QString::fromStdString(dir)),
+      QMessageBox::Ok | QMessageBox::Cancel, owner_);
+  box.setObjectName(QStringLiteral("DeleteForGoodBox"));
+  box.setDefaultButton(QMessageBox::Cancel);
+  if (!answers_.empty()) return answers_.AnswerWith(box);
+  return box.exec() == QMessageBox::Ok ? ModalResult::kOk : ModalResult::kCancel;
+}
+
 void QtBoxes::ShowError(std::string_view text) {
   QApplication::beep();
   QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("QtBoxes", "Fehler"),

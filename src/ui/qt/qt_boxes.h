@@ -21,6 +21,8 @@ class QtBoxes : public ui::Boxes {
                                    const std::string& dir) override;
   /// The information box Tinfos.
   ModalResult RunInfo() override;
+  /// "Kein Papierkorb ...": whether to delete for good where no trash can be made.
+  ModalResult RunDeleteForGood(const std::string& dir) override;
   /// "Umbenennen".
   std::optional<std::string> RunRename(const std::string& name, const std::string& dir) override;
   /// "Beschreibung bearbeiten".

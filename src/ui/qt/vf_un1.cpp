@@ -2,13 +2,15 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
 #include "archive/diz_reader.h"
+#include "journal/texts.h"
+#include "l10n/localize.h"
 #include "ui/qt/area_check_dialog.h"
 #include "ui/qt/widgets/counter_field.h"
 #include "ui/qt/widgets/description_list_box.h"
@@ -195,6 +197,7 @@ void MainWindow::Wire() {
   connect(BitButton8, &QPushButton::clicked, this, [&h] { h.BitButton8OnLMouseClick(); });
   // "Ende" sends the close command: the window closes as by its system menu.
   connect(BitButton1, &QPushButton::clicked, this, &QWidget::close);
+  BuildUndoActions();
   BuildFileMenu(*FileListBox1, ui::Pane::kUpper, "FileListBox1Menu");
   BuildFileMenu(*FileListBox2, ui::Pane::kLower, "FileListBox2Menu");
 }
@@ -224,28 +227,66 @@ void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* me
           [&h, pane, other] { h.TransferFile(pane, other, ui::TransferMode::kMove); });
   command("DeleteFiles", QT_TRANSLATE_NOOP("MainWindow", "Löschen"),
           {QKeySequence(Qt::Key_Delete)}, [&h, pane] { h.DeleteFile(pane); });
+  command("DeleteFilesForGood", QT_TRANSLATE_NOOP("MainWindow", "Endgültig löschen"),
+          {QKeySequence(Qt::SHIFT | Qt::Key_Delete)}, [&h, pane] { h.DeleteFile(pane, true); });
   command("RenameFile", QT_TRANSLATE_NOOP("MainWindow", "Umbenennen ..."),
           {QKeySequence(Qt::Key_F2)}, [&h, pane] { h.RenameFile(pane); });
   command("EditDescription", QT_TRANSLATE_NOOP("MainWindow", "Beschreibung bearbeiten ..."),
           {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
           [&h, pane] { h.EditDescription(pane); });
   menu->addSeparator();
+  menu->addAction(undo_);
+  menu->addAction(redo_);
+  menu->addSeparator();
   QAction* check = menu->addAction(QCoreApplication::translate("MainWindow", "Bereich prüfen ..."));
   check->setObjectName(QStringLiteral("CheckArea"));
   // Right click and the menu key both ask for the context menu.
   files.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&files, &QWidget::customContextMenuRequested, menu, [menu, &files](const QPoint& at) {
-    // The file commands are offered while a file is selected.
-    const bool selected = files.SelectedName().has_value();
-    for (QAction* action : files.actions()) action->setEnabled(selected);
-    menu->popup(files.viewport()->mapToGlobal(at));
-  });
+  connect(&files, &QWidget::customContextMenuRequested, menu,
+          [this, menu, &files](const QPoint& at) {
+            // The file commands are offered while a file is selected.
+            const bool selected = files.SelectedName().has_value();
+            for (QAction* action : files.actions()) action->setEnabled(selected);
+            UpdateUndoActions();
+            menu->popup(files.viewport()->mapToGlobal(at));
+          });
   // Closed, the menu leaves the keys working (a key finds its own selection).
   connect(menu, &QMenu::aboutToHide, &files, [&files] {
     for (QAction* action : files.actions()) action->setEnabled(true);
   });
   // Queued: the menu closes before the dialog's own event loop starts.
   connect(check, &QAction::triggered, this, [this, &files] { CheckArea(files); }, Qt::QueuedConnection);
+}
+
+void MainWindow::BuildUndoActions() {
+  ui::TForm1& h = *handlers_;
+  undo_ = new QAction(this);
+  undo_->setObjectName(QStringLiteral("UndoCommand"));
+  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo_ = new QAction(this);
+  redo_->setObjectName(QStringLiteral("RedoCommand"));
+  redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  for (QAction* action : {undo_, redo_}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+  // Queued: the menu closes before the progress dialog's own event loop starts.
+  connect(
+      undo_, &QAction::triggered, this, [&h] { h.UndoLast(false); }, Qt::QueuedConnection);
+  connect(
+      redo_, &QAction::triggered, this, [&h] { h.UndoLast(true); }, Qt::QueuedConnection);
+  UpdateUndoActions();
+}
+
+void MainWindow::UpdateUndoActions() {
+  const l10n::Language language = l10n::CurrentLanguage();
+  const std::optional<std::string> undo = handlers_->UndoText(false, language);
+  const std::optional<std::string> redo = handlers_->UndoText(true, language);
+  // The keys stay on: the handler finds out itself whether there is anything.
+  undo_->setText(
+      QString::fromStdString(undo.value_or(journal::Say(journal::Text::kUndoMenu, {}, language))));
+  redo_->setText(
+      QString::fromStdString(redo.value_or(journal::Say(journal::Text::kRedoMenu, {}, language))));
 }
 
 void MainWindow::CheckArea(const FileListBox& files) {

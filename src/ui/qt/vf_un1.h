@@ -72,6 +72,11 @@ class MainWindow : public QWidget {
   void BuildFileMenu(FileListBox& files, ui::Pane pane, const char* menu_name);
   /// Opens the report dialog on the directory of a pane's file list.
   void CheckArea(const FileListBox& files);
+  /// Undo (Ctrl+Z) and redo (Ctrl+Y) for the whole window; the file lists'
+  /// menus offer them, naming the command.
+  void BuildUndoActions();
+  /// Names the command in the undo and redo entries, or turns them off.
+  void UpdateUndoActions();
 
   // The upper pane.
   QGroupBox* GroupBox1;
@@ -105,6 +110,8 @@ class MainWindow : public QWidget {
   QtBoxes boxes_;
   QtCommandRunner runner_;
   std::unique_ptr<ui::TForm1> handlers_;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
   // After the handlers: a reading on the side ends, or is dropped, before the
   // handlers it reports to go.
   QtSideReader reader_;

@@ -79,6 +79,10 @@
         <translation>Delete</translation>
     </message>
     <message>
+        <source>Endgültig löschen</source>
+        <translation>Delete for good</translation>
+    </message>
+    <message>
         <source>Umbenennen ...</source>
         <translation>Rename ...</translation>
     </message>
@@ -96,6 +100,14 @@
     <message>
         <source>Fehler</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>Endgültig löschen</source>
+        <translation>Delete for good</translation>
+    </message>
+    <message>
+        <source>Auf dem Datenträger von %1 lässt sich kein Papierkorb anlegen. Endgültig löschen?</source>
+        <translation>No trash can be made on the volume of %1. Delete for good?</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/record.h"
+
+namespace dorventa::platform {
+class FileSystem;
+struct FileStatus;
+}  // namespace dorventa::platform
+
+// How a command's changes reach the journal: its transaction notes each step
+// as it makes it, and its commit hands the notes to the journal, or to the
+// undo that runs on this thread.
+namespace dorventa::journal {
+
+/// Where the commands of this process are journaled; none unless set (the
+/// three programs set it at their start, tests where they look at it).
+void SetJournalPath(std::string path);
+std::string JournalPath();
+
+/// Takes a command's record instead of the process's journal: an undo or redo
+/// marks its command there instead of adding a new one. For as long as it
+/// lives, on the thread that made it.
+class Sink {
+ public:
+  Sink();
+  virtual ~Sink();
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  /// Raises platform::IoError when the record cannot be written: the command
+  /// is then taken back.
+  virtual void Committed(platform::FileSystem& fs, Record record) = 0;
+
+ private:
+  Sink* outer_;
+};
+
+/// Whether a transaction on this thread is journaled: only then does it note
+/// its steps (which reads the lists it replaces once more).
+bool Active();
+
+/// The status of what stands at `path` (not followed); raises
+/// platform::IoError when there is none.
+platform::FileStatus StatusOf(platform::FileSystem& fs, const std::string& path);
+/// A mark of the file that `status` describes.
+FileMark MarkOf(const platform::FileStatus& status);
+
+/// The steps of one transaction.
+class Notes {
+ public:
+  Notes();
+  bool active() const { return active_; }
+  /// A repair's record, not a describe's.
+  void SetKind(Kind kind) { kind_ = kind; }
+
+  void CopySource(const std::string& prepared, const std::string& source);
+  void Moved(const std::string& from, const std::string& to);
+  void Copied(const std::string& prepared, const std::string& to);
+  void Removed(platform::FileSystem& fs, const std::string& path);
+  void Trashed(const std::string& from, const std::string& to, const std::string& info,
+               std::string info_text);
+  void Replaced(const std::string& list, bool existed, std::string_view old_content,
+                std::string_view new_content);
+  void Appended(const std::string& list, std::uint64_t offset, std::string bytes);
+
+  /// At the commit, once every step is flushed: the record goes to this
+  /// thread's sink or the process's journal. Raises platform::IoError when it
+  /// cannot be written.
+  void Commit(platform::FileSystem& fs);
+  /// The commit failed after the record was written: it is struck out again,
+  /// as far as the journal can still be written.
+  void Retract(platform::FileSystem& fs) noexcept;
+
+ private:
+  Record Finish(platform::FileSystem& fs);
+  bool active_;
+  std::optional<Kind> kind_;
+  std::map<std::string, std::string> copy_sources_;
+  std::vector<FileStep> files_;
+  std::vector<ListChange> lists_;
+  std::uint64_t written_ = 0;  ///< the record's number in the journal, once written
+};
+
+}  // namespace dorventa::journal

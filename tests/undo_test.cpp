@@ -1,0 +1,583 @@
+// Taking commands back and doing them again: every kind of command, alone and
+// over several files, leaves both areas byte for byte as before its undo and
+// as after its redo; what changed since is refused by name with nothing done;
+// lines a board added meanwhile stay; and the journal survives a torn record.
+
+#include "transfer/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/repair.h"
+#include "journal/journal.h"
+#include "journal/record.h"
+#include "journal/recorder.h"
+#include "platform/io_error.h"
+#include "support/memory_file_system.h"
+#include "support/scoped_env.h"
+#include "test_area.h"
+#include "transfer/edit.h"
+#include "transfer/operations.h"
+#include "transfer/trash.h"
+
+namespace dorventa {
+namespace {
+
+using testing::CrLf;
+using testing::RdcRecord;
+using testing::ScopedEnv;
+using testing::TestArea;
+
+// Every file below a directory with its content, hidden ones included.
+using AreaBytes = std::map<std::string, std::string>;
+
+// With `without_ours`, the hidden files of ours are left out: a removal of
+// them that failed leaves them for the next command to remove.
+AreaBytes BytesBelow(const std::string& root, const std::string& except,
+                     bool without_ours = false) {
+  AreaBytes bytes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    if (path.starts_with(except)) continue;
+    if (without_ours && entry.path().filename().string().starts_with(".dorventa-")) continue;
+    bytes[path.substr(root.size())] =
+        entry.is_directory() ? "<dir>" : testing::ReadBytes(path).value_or("?");
+  }
+  return bytes;
+}
+
+// The journal lies in the scratch root, apart from the areas.
+class UndoTest : public ::testing::Test {
+ public:
+  UndoTest()
+      : up(area.Dir("up")),
+        down(area.Dir("down")),
+        bare(area.Dir("bare")),
+        state(area.Dir("state")) {
+    area.WriteFiles(bare, {"ALONE.ZIP"});
+    journal::SetJournalPath(state + "/dorventa/journal");
+    area.WriteFiles(up, {"FILE.ZIP", "OTHER.ZIP", "THIRD.ZIP", "BARE.ZIP"});
+    area.WriteFilesBbs(up, CrLf({"Kopf der Liste", "FILE.ZIP     Eine Datei", "   +mehr dazu",
+                                 "OTHER.ZIP    Noch eine", "THIRD.ZIP    Die dritte", "Fuss"}));
+    area.WriteFilesRdc(
+        up, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", -5), RdcRecord("THIRD.ZIP", 7)});
+    area.WriteFiles(down, {"DOWN.ZIP"});
+    area.WriteFilesBbs(down, CrLf({"DOWN.ZIP     Schon da"}));
+    area.WriteFilesRdc(down, {RdcRecord("DOWN.ZIP", 1)});
+  }
+  ~UndoTest() override { journal::SetJournalPath({}); }
+
+  AreaBytes Areas() { return BytesBelow(area.root(), state); }
+
+  transfer::UndoResult Run(bool redo, bool dry_run = false) {
+    transfer::UndoRequest request;
+    request.journal = state + "/dorventa/journal";
+    request.redo = redo;
+    request.dry_run = dry_run;
+    return transfer::UndoLast(area.fs, request);
+  }
+
+  void Transfer(const std::string& name, bool move) {
+    transfer::TransferRequest request;
+    request.name = name;
+    request.source_dir = up;
+    request.target_dir = down;
+    request.move = move;
+    ASSERT_TRUE(transfer::TransferFile(area.fs, area.settings, request).ok());
+  }
+  void TransferMany(bool move) {
+    ASSERT_TRUE(
+        transfer::TransferFiles(area.fs, area.settings,
+                                {{"FILE.ZIP", "OTHER.ZIP", "BARE.ZIP"}, up, down, move, nullptr})
+            .ok());
+  }
+  void Delete(const std::string& name) {
+    transfer::DeleteRequest request;
+    request.name = name;
+    request.dir = up;
+    request.prefix = "   +";
+    ASSERT_TRUE(transfer::DeleteFile(area.fs, area.settings, request).ok());
+  }
+  void DeleteMany() {
+    ASSERT_TRUE(transfer::DeleteFiles(area.fs, area.settings,
+                                      {{"FILE.ZIP", "THIRD.ZIP", "BARE.ZIP"}, up, "   +", nullptr})
+                    .ok());
+  }
+  void Rename() {
+    ASSERT_TRUE(transfer::RenameFile(area.fs, area.settings, {up, "FILE.ZIP", "NEW.ZIP"}).ok());
+  }
+  void Describe(const std::string& dir, const std::string& name) {
+    ASSERT_TRUE(transfer::SetDescription(area.fs, area.settings,
+                                         {dir, name, {"Neu beschrieben", "zweite Zeile"}})
+                    .ok());
+  }
+
+  TestArea area;
+  std::string up, down, bare, state;
+};
+
+struct UndoRow {
+  std::string label;
+  std::function<void(UndoTest&)> command;
+};
+
+class UndoEveryCommand : public UndoTest, public ::testing::WithParamInterface<UndoRow> {};
+
+TEST_P(UndoEveryCommand, UndoGivesTheAreasBeforeAndRedoThoseAfter) {
+  const AreaBytes before = Areas();
+  GetParam().command(*this);
+  if (HasFatalFailure()) return;
+  const AreaBytes after = Areas();
+  ASSERT_NE(after, before);
+
+  transfer::UndoResult undone = Run(false);
+  ASSERT_EQ(undone.outcome, transfer::UndoOutcome::kDone) << undone.line;
+  EXPECT_EQ(Areas(), before);
+
+  transfer::UndoResult redone = Run(true);
+  ASSERT_EQ(redone.outcome, transfer::UndoOutcome::kDone) << redone.line;
+  EXPECT_EQ(Areas(), after);
+
+  // And back once more: the marks of the files follow them.
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  EXPECT_EQ(Areas(), before);
+  EXPECT_EQ(Run(false).outcome, transfer::UndoOutcome::kNothing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UndoEveryCommand,
+    ::testing::Values(
+        UndoRow{"Copy", [](UndoTest& fixture) { fixture.Transfer("FILE.ZIP", false); }},
+        UndoRow{"Move", [](UndoTest& fixture) { fixture.Transfer("FILE.ZIP", true); }},
+        UndoRow{"MoveWithoutEntries",
+                [](UndoTest& fixture) { fixture.Transfer("BARE.ZIP", true); }},
+        UndoRow{"CopyMany", [](UndoTest& fixture) { fixture.TransferMany(false); }},
+        UndoRow{"MoveMany", [](UndoTest& fixture) { fixture.TransferMany(true); }},
+        UndoRow{"DeleteToTheTrash",
+                [](UndoTest& fixture) {
+                  const transfer::TrashScope trash;
+                  fixture.Delete("FILE.ZIP");
+                }},
+        UndoRow{"DeleteManyToTheTrash",
+                [](UndoTest& fixture) {
+                  const transfer::TrashScope trash;
+                  fixture.DeleteMany();
+                }},
+        UndoRow{"Rename", [](UndoTest& fixture) { fixture.Rename(); }},
+        UndoRow{"DescribeExisting",
+                [](UndoTest& fixture) { fixture.Describe(fixture.up, "OTHER.ZIP"); }},
+        UndoRow{"DescribeNewEntry",
+                [](UndoTest& fixture) { fixture.Describe(fixture.up, "BARE.ZIP"); }},
+        UndoRow{"DescribeMakesTheList",
+                [](UndoTest& fixture) { fixture.Describe(fixture.bare, "ALONE.ZIP"); }}),
+    [](const ::testing::TestParamInfo<UndoRow>& row) { return row.param.label; });
+
+struct RepairRow {
+  std::string label;
+  bool add, remove, recover;
+};
+
+class UndoRepair : public UndoTest, public ::testing::WithParamInterface<RepairRow> {};
+
+// A repair's lists go back, and the backups and kept leftovers it made go.
+TEST_P(UndoRepair, UndoLeavesTheAreaAsBefore) {
+  area.WriteFiles(up, {"NEW.ZIP"});
+  testing::WriteBytes(up + "/FILES.BBS",
+                      *area.Read(up, "FILES.BBS") + CrLf({"GONE.ZIP     Nicht mehr da"}));
+  // An empty leftover: every command removes it, the repair as one of its repairs.
+  if (GetParam().recover) testing::WriteBytes(up + "/FILESNEW.BBS", "");
+  const AreaBytes before = Areas();
+  check::RepairRequest request;
+  request.add_missing = GetParam().add;
+  request.remove_orphans = GetParam().remove;
+  request.recover_temp = GetParam().recover;
+  request.prefix = "   +";
+  request.placeholder = "Neu";
+  request.stamp = "20270104-120000";
+  check::RepairArea(area.fs, up, request);
+  ASSERT_NE(Areas(), before);
+  const transfer::UndoResult undone = Run(false);
+  ASSERT_EQ(undone.outcome, transfer::UndoOutcome::kDone) << undone.line;
+  EXPECT_EQ(undone.line,
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig gemacht: Reparieren " +
+                up);
+  EXPECT_EQ(Areas(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, UndoRepair,
+                         ::testing::Values(RepairRow{"AddMissing", true, false, false},
+                                           RepairRow{"RemoveOrphans", false, true, false},
+                                           RepairRow{"RecoverTheEmptyLeftover", false, false, true},
+                                           RepairRow{"All", true, true, true}),
+                         [](const ::testing::TestParamInfo<RepairRow>& row) {
+                           return row.param.label;
+                         });
+
+TEST_F(UndoTest, UndoOfAMoveKeepsWhatABoardAppendedMeanwhile) {
+  const AreaBytes before = Areas();
+  Transfer("FILE.ZIP", true);
+  const std::string upload = CrLf({"UPLOAD.ZIP   Vom Board"});
+  const std::string record = RdcRecord("UPLOAD.ZIP", 0);
+  testing::WriteBytes(down + "/FILES.BBS", *area.Read(down, "FILES.BBS") + upload);
+  testing::WriteBytes(down + "/FILES.RDC", *area.Read(down, "FILES.RDC") + record);
+  testing::WriteBytes(up + "/FILES.BBS", *area.Read(up, "FILES.BBS") + upload);
+
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  AreaBytes expected = before;
+  expected["/down/FILES.BBS"] += upload;
+  expected["/down/FILES.RDC"] += record;
+  expected["/up/FILES.BBS"] += upload;
+  EXPECT_EQ(Areas(), expected);
+}
+
+struct RefusalRow {
+  std::string label;
+  std::function<void(UndoTest&)> change;  ///< after the move of FILE.ZIP
+  std::string named;                      ///< the path the refusal names, below the root
+};
+
+class UndoRefuses : public UndoTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(UndoRefuses, WhenWhatItWouldTouchChangedAndDoesNothing) {
+  Transfer("FILE.ZIP", true);
+  GetParam().change(*this);
+  const AreaBytes changed = Areas();
+  const transfer::UndoResult result = Run(false);
+  EXPECT_EQ(result.outcome, transfer::UndoOutcome::kRefused);
+  EXPECT_EQ(result.path, area.root() + GetParam().named) << result.line;
+  EXPECT_NE(result.line.find(area.root() + GetParam().named), std::string::npos) << result.line;
+  EXPECT_EQ(Areas(), changed);
+  // Still to be taken back once the change is gone.
+  EXPECT_EQ(Run(false, true).outcome, transfer::UndoOutcome::kRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, UndoRefuses,
+    ::testing::Values(
+        RefusalRow{
+            "MovedFileChanged",
+            [](UndoTest& fixture) { fixture.area.Write(fixture.down, "FILE.ZIP", "anders"); },
+            "/down/FILE.ZIP"},
+        RefusalRow{"MovedFileGone",
+                   [](UndoTest& fixture) { std::filesystem::remove(fixture.down + "/FILE.ZIP"); },
+                   "/down/FILE.ZIP"},
+        RefusalRow{"OldNameTaken",
+                   [](UndoTest& fixture) { fixture.area.Write(fixture.up, "FILE.ZIP", "neu"); },
+                   "/up/FILE.ZIP"},
+        RefusalRow{"AddedEntryEdited",
+                   [](UndoTest& fixture) {
+                     testing::WriteBytes(
+                         fixture.down + "/FILES.BBS",
+                         CrLf({"DOWN.ZIP     Schon da", "FILE.ZIP     Von Hand", "   +mehr dazu"}));
+                   },
+                   "/down/FILES.BBS"},
+        RefusalRow{"RecordRemoved",
+                   [](UndoTest& fixture) {
+                     testing::WriteBytes(fixture.down + "/FILES.RDC", RdcRecord("DOWN.ZIP", 1));
+                   },
+                   "/down/FILES.RDC"}),
+    [](const ::testing::TestParamInfo<RefusalRow>& row) { return row.param.label; });
+
+TEST_F(UndoTest, DryRunSaysWhatItWouldDoAndChangesNothing) {
+  Transfer("FILE.ZIP", true);
+  const AreaBytes after = Areas();
+  const transfer::UndoResult result = Run(false, true);
+  EXPECT_EQ(result.outcome, transfer::UndoOutcome::kDone);
+  EXPECT_EQ(result.line,
+            "W\xC3\xBCrde r\xC3\xBC"
+            "ckg\xC3\xA4ngig machen: Verschieben FILE.ZIP");
+  EXPECT_EQ(Areas(), after);
+}
+
+TEST_F(UndoTest, AnUndoneCommandIsNoLongerRedoneAfterANewOne) {
+  Transfer("FILE.ZIP", false);
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  Transfer("OTHER.ZIP", false);
+  EXPECT_EQ(Run(true).outcome, transfer::UndoOutcome::kNothing);
+  const transfer::UndoResult undone = Run(false);
+  ASSERT_EQ(undone.outcome, transfer::UndoOutcome::kDone);
+  EXPECT_EQ(undone.line,
+            "R\xC3\xBC"
+            "ckg\xC3\xA4ngig gemacht: Kopieren OTHER.ZIP");
+}
+
+TEST_F(UndoTest, NothingToUndoInAFreshJournal) {
+  const transfer::UndoResult result = Run(false);
+  EXPECT_EQ(result.outcome, transfer::UndoOutcome::kNothing);
+  EXPECT_EQ(result.line,
+            "Nichts r\xC3\xBC"
+            "ckg\xC3\xA4ngig zu machen");
+}
+
+TEST_F(UndoTest, ACommandWhoseJournalCannotBeWrittenIsTakenBack) {
+  const AreaBytes before = Areas();
+  area.fs.SetFaultHook(testing::FailNth(1, EIO, {}, "/dorventa/journal"));
+  transfer::TransferRequest request{"FILE.ZIP", up, down, true, {}, nullptr};
+  bool failed = false;
+  try {
+    failed = !transfer::TransferFile(area.fs, area.settings, request).ok();
+  } catch (const platform::IoError&) {
+    failed = true;
+  }
+  area.fs.SetFaultHook(nullptr);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Areas(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Where a deleted file goes.
+
+TEST(TrashPlace, TheHomeTrashOnItsVolumeElseOneAtTheTopOfTheAreasVolume) {
+  TestArea area;
+  const std::string volume = area.Dir("volume");
+  const std::string dir = volume + "/files/new";
+  std::filesystem::create_directories(dir);
+  const std::string here = area.Dir("here");
+  const std::string home_trash = area.root() + "/home/.local/share/Trash";
+  testing::OtherVolumeFileSystem fs(volume);
+
+  const auto home = transfer::FindTrash(fs, here, 1234, home_trash);
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->files, home_trash + "/files");
+  EXPECT_EQ(home->info, home_trash + "/info");
+  EXPECT_TRUE(std::filesystem::is_directory(home_trash + "/info"));
+
+  const auto top = transfer::FindTrash(fs, dir, 1234, home_trash);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->files, volume + "/.Trash-1234/files");
+  EXPECT_EQ(top->top, volume);
+  // Another user's trash is only taken where that user has one.
+  EXPECT_FALSE(transfer::FindTrash(fs, dir, 4321, {}, false));
+  // A .Trash-UID that is a link is no trash.
+  std::filesystem::create_symlink(here, volume + "/.Trash-99");
+  EXPECT_FALSE(transfer::FindTrash(fs, dir, 99, home_trash));
+}
+
+TEST(TrashPlace, TheInfoNamesThePathPercentEncodedAndRelativeToTheTop) {
+  const std::string text = transfer::TrashInfoText("/srv/bbs/neu/A B%.ZIP", "/srv", 0);
+  EXPECT_TRUE(text.starts_with("[Trash Info]\nPath=bbs/neu/A%20B%25.ZIP\nDeletionDate=")) << text;
+  EXPECT_TRUE(
+      transfer::TrashInfoText("/home/u/x", "", 0).starts_with("[Trash Info]\nPath=/home/u/x\n"));
+}
+
+TEST_F(UndoTest, ADeletedFileStandsInTheTrashWithItsInfoUntilUndone) {
+  const std::string data = area.Dir("data");
+  const ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  {
+    const transfer::TrashScope trash;
+    Delete("FILE.ZIP");
+  }
+  EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(area.Exists(data + "/Trash/files", "FILE.ZIP"));
+  const std::optional<std::string> info = area.Read(data + "/Trash/info", "FILE.ZIP.trashinfo");
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->starts_with("[Trash Info]\nPath=" + up + "/FILE.ZIP\nDeletionDate=")) << *info;
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
+  EXPECT_TRUE(std::filesystem::is_empty(data + "/Trash/files"));
+  EXPECT_TRUE(std::filesystem::is_empty(data + "/Trash/info"));
+}
+
+TEST_F(UndoTest, ANameTooLongForItsTrashInfoIsShortenedInTheTrashAndComesBackWhole) {
+  const std::string data = area.Dir("data");
+  const ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  const std::string name = std::string(250, 'L') + ".ZIP";
+  area.Write(up, name, "lang");
+  std::filesystem::create_directories(data + "/Trash/files");
+  std::filesystem::create_directories(data + "/Trash/info");
+  const AreaBytes before = Areas();
+  {
+    const transfer::TrashScope trash;
+    Delete(name);
+  }
+  EXPECT_FALSE(area.Exists(up, name));
+  const std::string kept = std::string(233, 'L') + ".ZIP";
+  EXPECT_EQ(area.Read(data + "/Trash/files", kept), "lang");
+  EXPECT_TRUE(area.Exists(data + "/Trash/info", kept + ".trashinfo"));
+  ASSERT_EQ(Run(false).outcome, transfer::UndoOutcome::kDone);
+  EXPECT_EQ(Areas(), before);
+}
+
+TEST_F(UndoTest, ASecondFileOfTheSameNameGetsANumberInTheTrash) {
+  const std::string data = area.Dir("data");
+  const ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  const transfer::TrashScope trash;
+  Delete("FILE.ZIP");
+  area.Write(up, "FILE.ZIP", "noch einmal");
+  Delete("FILE.ZIP");
+  EXPECT_TRUE(area.Exists(data + "/Trash/files", "FILE.ZIP"));
+  EXPECT_EQ(area.Read(data + "/Trash/files", "FILE.2.ZIP"), "noch einmal");
+  EXPECT_TRUE(area.Exists(data + "/Trash/info", "FILE.2.ZIP.trashinfo"));
+}
+
+// ---------------------------------------------------------------------------
+// The journal file itself, in memory.
+
+journal::Record SomeRecord(int n) {
+  journal::Record record;
+  record.kind = journal::Kind::kCopy;
+  record.time = 1000 + n;
+  record.files.push_back({journal::FileOp::kCopied,
+                          "/a/F" + std::to_string(n),
+                          "/b/F" + std::to_string(n),
+                          {},
+                          {},
+                          {1, 2, 3, 4},
+                          {5, 6, 7, 8}});
+  record.lists.push_back({"/b/FILES.BBS", true, false, {{10, 10, "", "F  x\r\n", ""}}});
+  return record;
+}
+
+TEST(JournalFile, KeepsTheLastHundredCommands) {
+  platform::MemoryFileSystem fs;
+  {
+    journal::Journal written(fs, "/state/dorventa/journal");
+    for (int n = 1; n <= 105; ++n) written.Add(SomeRecord(n));
+  }
+  const journal::Journal read(fs, "/state/dorventa/journal");
+  ASSERT_EQ(read.commands().size(), journal::kCommandsKept);
+  EXPECT_EQ(read.commands().front().id, 6u);
+  EXPECT_EQ(read.commands().back().id, 105u);
+  EXPECT_EQ(read.commands().back().files, SomeRecord(105).files);
+}
+
+TEST(JournalFile, ATornLastRecordIsIgnoredAndCutOffBeforeTheNext) {
+  platform::MemoryFileSystem fs;
+  const std::string path = "/state/journal";
+  std::string whole_one;
+  {
+    journal::Journal written(fs, path);
+    written.Add(SomeRecord(1));
+    platform::File file = fs.OpenExistingOrThrow(path);
+    whole_one.resize(file.Size());
+    file.ReadAt(whole_one.data(), whole_one.size(), 0);
+    written.Add(SomeRecord(2));
+  }
+  // Every cut through the second record, as a crash leaves it.
+  platform::File file = fs.OpenExistingOrThrow(path);
+  const std::uint64_t size = file.Size();
+  file.Close();
+  for (std::uint64_t cut = whole_one.size(); cut < size; ++cut) {
+    {
+      platform::File torn = fs.OpenExistingOrThrow(path);
+      torn.Truncate(cut);
+      torn.Close();
+    }
+    {
+      journal::Journal read(fs, path);
+      ASSERT_EQ(read.commands().size(), 1u) << "cut at " << cut;
+      read.Add(SomeRecord(2));
+    }
+    const journal::Journal again(fs, path);
+    ASSERT_EQ(again.commands().size(), 2u) << "cut at " << cut;
+    EXPECT_EQ(again.commands().back().files, SomeRecord(2).files);
+  }
+}
+
+TEST(JournalFile, OneOfAHigherVersionIsLeftAlone) {
+  platform::MemoryFileSystem fs;
+  fs.MakeDirectories("/state");
+  {
+    platform::File file = fs.CreateOrTruncate("/state/journal");
+    const std::string header = std::string("DORVENTA-JOURNAL\n") + std::string("\x02\0\0\0", 4);
+    file.Write(header.data(), header.size());
+  }
+  try {
+    const journal::Journal read(fs, "/state/journal");
+    FAIL() << "read a journal of version 2";
+  } catch (const platform::IoError& error) {
+    EXPECT_EQ(error.error_number(), EPROTO);
+  }
+}
+
+TEST(JournalPath, FollowsTheBaseDirectorySpecification) {
+  EXPECT_EQ(journal::PathFromEnvironment("/x/state", "/home/u"), "/x/state/dorventa/journal");
+  EXPECT_EQ(journal::PathFromEnvironment(nullptr, "/home/u"),
+            "/home/u/.local/state/dorventa/journal");
+  EXPECT_EQ(journal::PathFromEnvironment("relative", "/home/u"),
+            "/home/u/.local/state/dorventa/journal");
+  EXPECT_EQ(journal::PathFromEnvironment(nullptr, nullptr), "");
+}
+
+// ---------------------------------------------------------------------------
+// The stretches of a changed list.
+
+struct DifferenceRow {
+  std::string label;
+  std::string old_content, new_content;
+  bool counters = false;
+};
+
+class ListDifference : public ::testing::TestWithParam<DifferenceRow> {};
+
+TEST_P(ListDifference, TakenBackAndDoneAgainGiveBothContents) {
+  const DifferenceRow& row = GetParam();
+  const std::vector<journal::Hunk> hunks =
+      journal::Difference(row.old_content, row.new_content, row.counters);
+  const auto back = journal::Locate(row.new_content, hunks, true);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal::Apply(row.new_content, hunks, *back, true), row.old_content);
+  const auto forward = journal::Locate(row.old_content, hunks, false);
+  ASSERT_TRUE(forward);
+  EXPECT_EQ(journal::Apply(row.old_content, hunks, *forward, false), row.new_content);
+  journal::Record record;
+  record.lists.push_back({"/x/FILES.BBS", true, row.counters, hunks});
+  EXPECT_EQ(journal::Decode(journal::Encode(record)), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListDifference,
+    ::testing::Values(
+        DifferenceRow{"Appended", CrLf({"A", "B"}), CrLf({"A", "B", "C", "   +c"}), false},
+        DifferenceRow{"RemovedInTheMiddle", CrLf({"A", "B", "   +b", "C"}), CrLf({"A", "C"}),
+                      false},
+        DifferenceRow{"RemovedSeveral", CrLf({"A", "B", "C", "D", "E"}), CrLf({"A", "C", "E"}),
+                      false},
+        DifferenceRow{"Replaced", CrLf({"A", "B old", "C"}), CrLf({"A", "B new", "   +more", "C"}),
+                      false},
+        DifferenceRow{"LastLineWithoutEnd", "A\r\nB", "A\r\n", false},
+        DifferenceRow{"LoneEndsBecomeCrLf", "A\nB\rC\n", CrLf({"A", "B", "C"}), false},
+        DifferenceRow{"FromNothing", "", CrLf({"A"}), false},
+        DifferenceRow{"ToNothing", CrLf({"A"}), "", false},
+        DifferenceRow{"SameLinesTwice", CrLf({"A", "", "A", "", "A"}), CrLf({"A", "", "A"}), false},
+        DifferenceRow{"ChangedWithinALine", "AB\r\nC\r\n", "AXB\r\nC\r\n", false},
+        DifferenceRow{"InsertedBeforeALikeLine", CrLf({"A", "B"}), CrLf({"A", "XB", "B"}), false},
+        DifferenceRow{"RecordsSharingBytes", RdcRecord("AA", 1) + RdcRecord("AB", 1),
+                      RdcRecord("AB", 1), true},
+        DifferenceRow{"Records", RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3),
+                      RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true}),
+    [](const ::testing::TestParamInfo<DifferenceRow>& row) { return row.param.label; });
+
+TEST(ListDifferenceElsewhere, LinesAddedBesideAreKeptAndAnEditedStretchIsNotFound) {
+  const std::string old_content = CrLf({"A", "B", "   +b", "C"});
+  const std::string new_content = CrLf({"A", "C"});
+  const auto hunks = journal::Difference(old_content, new_content, false);
+  // A board appended behind, and put a line in front.
+  const std::string now = CrLf({"NEW", "A", "C", "UP"});
+  const auto at = journal::Locate(now, hunks, true);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(journal::Apply(now, hunks, *at, true), CrLf({"NEW", "A", "B", "   +b", "C", "UP"}));
+  // A board raised the counter of the record behind a removed one: the record
+  // still goes back in front of it.
+  const std::string old_records = RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3);
+  const auto record_hunks =
+      journal::Difference(old_records, RdcRecord("A", 1) + RdcRecord("C", 3), true);
+  const std::string raised = RdcRecord("A", 1) + RdcRecord("C", 9);
+  const auto found = journal::Locate(raised, record_hunks, true, true);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(journal::Apply(raised, record_hunks, *found, true),
+            RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 9));
+  // The line that followed the removed entry is gone: nowhere to put it back.
+  EXPECT_FALSE(journal::Locate(CrLf({"A", "X"}), hunks, true));
+}
+
+}  // namespace
+}  // namespace dorventa

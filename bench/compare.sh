@@ -3,13 +3,13 @@
 #
 #   show of a name near the end of a 100 MB FILES.BBS      grep -a -i -c '^NAME '     <= 1.2
 #   delete of one entry (FILES.BBS only)                   sed -i, then sync          <= 1.0
-#   show of the counter in a 4,000,000-record FILES.RDC    cat of the list            <= 2.0
+#   show of the counter in a 4,000,000-record FILES.RDC    dd bs=1M of the list       <= 1.3
 #   copy of a 1 GiB file                                   cp                         <= 1.1
 #   copy of a 1 GiB file, 900 MiB of it holes              cp --sparse=always         <= 1.1
 #     (and the copy takes no more blocks than cp's)
 #   copy of a 1 GiB file, progress line on a terminal      cp, both under script -qec <= 1.1
 #   move of one file with its entry                        mv, sed -i, sync           <= 1.0
-#   check of an area: 100,000 files, 100 MB FILES.BBS      grep -c '' + ls -f | wc -l <= 2.0
+#   check of an area: 100,000 files, 100 MB FILES.BBS      grep -c '' + ls -f | wc -l <= 1.2
 #
 # The page cache is warm: every read command has warm-up runs, and every command
 # that changes its input gets a fresh copy from --prepare, written and flushed
@@ -26,7 +26,19 @@
 #
 # Then the batch rows: a move of 500 files (each with an entry and a record) in
 # one command, against 500 single commands (<= 0.05) and against mv of the files
-# plus one pass over each source list (<= 1.5); 10 MB FILES.BBS.
+# plus one pass over each source list (<= 1.5); 10 MB FILES.BBS; and a move of
+# 10,000 files in one command against mv of them, one sed pass over FILES.BBS
+# and one pass over FILES.RDC (<= 1.0).
+#
+# Then where users wait: show on an area of one file against grep of its line,
+# in wall time and in processor time (<= 1.2 each); the window offscreen on two
+# panes of 100,000 files against ls -f of both directories (<= 2.0), and on a
+# pane of 1,000,000 files: filled within 2 s, its memory grown by at most
+# 100 MB, End, Home, PgDn and type-ahead each within 50 ms
+# (bench/window_pane.cpp). And check of a 10,000,000-record FILES.RDC of one
+# name against dd bs=1M of it (<= 2.0), the peak resident size of check and of
+# check --repair --all on it under 100 MB and within 1 MB of the same on
+# 1,000,000 records.
 #
 # Then the lock rows: a move of one file with its entry and record, 10 MB
 # FILES.BBS, with the catalogue locks against the same move without them (an
@@ -49,7 +61,10 @@
 # Usage: bench/compare.sh            (RUNS=n sets the timed runs per command, default 10;
 #                                     ONLY=area runs only the area rows, ONLY=batch only the rows
 #                                     of many files, ONLY=copy only the copy rows, ONLY=catalogues
-#                                     the catalogue and copy rows, ONLY=locks the lock rows)
+#                                     the catalogue and copy rows, ONLY=locks the lock rows,
+#                                     ONLY=startup the start-up rows, ONLY=window the window's
+#                                     big panes, ONLY=counter the FILES.RDC show row, ONLY=check
+#                                     the check row and the rows of a FILES.RDC of one name)
 # The data (about 5 GB at the peak) goes to a temporary folder in $TMPDIR or /tmp,
 # removed at the end. Installs hyperfine, GNU time, gcc and strace when they are
 # missing.
@@ -93,15 +108,22 @@ quietly() {
   fi
   rm -f "$log"
 }
+# DORVENTA_BENCH_CMAKE_ARGS: more options for that build, e.g.
+# -DDORVENTA_STATIC_CXX_RUNTIME=ON (the start-up rows with the C++ runtime linked in).
+# shellcheck disable=SC2086
 quietly cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=ON \
-  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON
+  -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON ${DORVENTA_BENCH_CMAKE_ARGS:-}
 if [ "$only" = copy ]; then
   quietly ninja -C "$build" -j "$jobs" dorventa-cli
 elif [ "$only" = locks ]; then
   quietly ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data lock_benchmarks dorventa-lock-wake
+elif [ "$only" = startup ] || [ "$only" = counter ] || [ "$only" = check ] || [ "$only" = batch ]; then
+  quietly ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data
+elif [ "$only" = window ]; then
+  quietly ninja -C "$build" -j "$jobs" dorventa-cli dorventa-window-pane
 else
   quietly ninja -C "$build" -j "$jobs" dorventa-cli dorventa-bench-data dorventa-window-start lock_benchmarks \
-    dorventa-lock-wake
+    dorventa-lock-wake dorventa-window-pane
 fi
 cli="$build/src/dorventa-cli"
 gen="$build/bench/dorventa-bench-data"
@@ -123,6 +145,9 @@ no_locks="env LD_PRELOAD=$work/no_locks.so"
 settings="$work/KALDURIN.INI"
 "$cli" --settings "$settings" config set --longdesc '|' --spaces 31 --dir1 "$work" --dir2 "$work" >/dev/null
 dv="$cli --settings $settings"
+# For the looks at what a command reported: its texts in English, whatever the
+# environment says.
+dv_en="env LC_ALL=en_US.UTF-8 $dv"
 
 # --- timing ------------------------------------------------------------------
 
@@ -166,10 +191,12 @@ hf_rounds() {
   local csv=$1 rounds=$2 r
   shift 2
   for ((r = 1; r <= rounds; r++)); do hf "$@" --export-csv "$csv.$r"; done
-  awk -F, 'FNR > 1 { m[$1] = m[$1] " " $4 }
-    END { for (n in m) { k = split(substr(m[n], 2), v, " ");
+  # name,,,median of the medians,median of the processor times (user + system)
+  awk -F, 'function mid(list,   k, v, i, j, t) { k = split(substr(list, 2), v, " ")
       for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-      printf "%s,,,%s\n", n, v[int((k + 1) / 2)] } }' "$csv".* >"$csv"
+      return v[int((k + 1) / 2)] }
+    FNR > 1 { m[$1] = m[$1] " " $4; c[$1] = c[$1] " " ($5 + $6) }
+    END { for (n in m) printf "%s,,,%s,%s\n", n, mid(m[n]), mid(c[n]) }' "$csv".* >"$csv"
 }
 
 check_same() {
@@ -233,7 +260,7 @@ copy_rows() {
   echo "copy of a 1 GiB file with the progress line on a terminal ($fs_type)"
   # script(1) gives both sides a terminal; the line must really be drawn.
   local tty_line
-  tty_line=$(script -qec "$dv copy BIG.DAT $c/src $c/dv" /dev/null | tr '\r' '\n' | grep -c ' left' || true)
+  tty_line=$(script -qec "$dv_en copy BIG.DAT $c/src $c/dv" /dev/null | tr '\r' '\n' | grep -c ' left' || true)
   if [ "$tty_line" -ge 1 ]; then verdict=ok; else verdict=MISSED; failed=1; fi
   copy_extra_rows+=("progress line drawn under script: $tty_line times  $verdict")
   prep_dv="rm -f $c/dv/BIG.DAT && sync $c/dv"
@@ -269,11 +296,8 @@ if [ "$only" = all ] || [ "$only" = area ]; then
   mkdir -p "$a/master"
   aname=$("$gen" bbs "$a/master/FILES.BBS" 70000 10000000)
   "$gen" rdc "$a/master/FILES.RDC" 200000 >/dev/null
-  # The named file gets a record too, at the end of the list.
-  printf '%s' "$aname" | head -c 12 >"$a/record"
-  truncate -s 12 "$a/record"
-  printf '\x07\x00\x00\x00' >>"$a/record"
-  cat "$a/record" >>"$a/master/FILES.RDC"
+  # The generated records carry the entries' names: the file's record is among
+  # them, once (a second one would make copy and move refuse the file).
   head -c 64K /dev/urandom >"$a/master/file"
   for size in big small; do
     count=99999
@@ -291,7 +315,7 @@ if [ "$only" = all ] || [ "$only" = area ]; then
   restore() {
     echo "cp $a/master/FILES.BBS $a/master/FILES.RDC $a/$1-src/ && cp $a/master/FILES.BBS $a/master/FILES.RDC $a/$1-dst/ && cp $a/master/file $a/$1-src/$aname && rm -f $a/$1-dst/$aname && sync $a/$1-src $a/$1-dst"
   }
-  grep -q "ReqDLCnt: 7" <($dv show "$a/big-src" "$aname") || { echo "compare.sh: $aname has no record" >&2; exit 2; }
+  grep -q "ReqDLCnt: [0-9]" <($dv show "$a/big-src" "$aname") || { echo "compare.sh: $aname has no record" >&2; exit 2; }
 
   hf_rounds "$work/area-show.csv" 3 -N --warmup 3 --runs "$runs" \
     -n big "$dv show $a/big-src $aname" \
@@ -341,6 +365,85 @@ if [ "$only" = all ] || [ "$only" = area ]; then
     area_rows+=("window start: $window_stats stat calls on 2 x 100,000 files  ok (no stat per file)")
   fi
   rm -rf "$a"
+fi
+
+# --- where users wait: start-up and the window on big panes ------------------------
+
+goal_rows=()
+# add_goal_row LABEL DORVENTA STANDARD TARGET: the ratio of two times in seconds.
+add_goal_row() {
+  local ratio verdict
+  ratio=$(awk -v d="$2" -v s="$3" 'BEGIN { printf "%.2f", d / s }')
+  if awk -v r="$ratio" -v t="$4" 'BEGIN { exit !(r <= t) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  goal_rows+=("$(printf '%-52s %11.2f ms %11.2f ms %7s %10s  %s' "$1" \
+    "$(awk -v x="$2" 'BEGIN { print x * 1000 }')" "$(awk -v x="$3" 'BEGIN { print x * 1000 }')" \
+    "$ratio" "<= $4" "$verdict")")
+}
+# add_limit_row LABEL VALUE UNIT LIMIT: a value that must stay at or under LIMIT.
+add_limit_row() {
+  local verdict
+  if awk -v v="$2" -v l="$4" 'BEGIN { exit !(v <= l) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  goal_rows+=("$(printf '%-52s %14s %14s %7s %10s  %s' "$1" "$2 $3" "" "" "<= $4 $3" "$verdict")")
+}
+
+if [ "$only" = all ] || [ "$only" = startup ]; then
+  echo "start-up: show on an area of one file against grep of its line"
+  st="$work/startup"
+  mkdir -p "$st"
+  printf 'ONE.ZIP      the one file\r\n' >"$st/FILES.BBS"
+  : >"$st/ONE.ZIP"
+  grep -q "the one file" <($dv show "$st" ONE.ZIP) || { echo "compare.sh: show does not find ONE.ZIP" >&2; exit 2; }
+  hf_rounds "$work/startup.csv" 3 -N --warmup 20 --runs $((runs * 10)) \
+    -n dorventa "$dv show $st ONE.ZIP" \
+    -n standard "grep -a -i -c ^ONE\.ZIP $st/FILES.BBS"
+  add_goal_row "start-up: show, one file / grep, wall" "$(median dorventa "$work/startup.csv")" \
+    "$(median standard "$work/startup.csv")" 1.2
+  add_goal_row "start-up: show, one file / grep, processor" \
+    "$(awk -F, '$1 == "dorventa" { print $5 }' "$work/startup.csv")" \
+    "$(awk -F, '$1 == "standard" { print $5 }' "$work/startup.csv")" 1.2
+  rm -rf "$st"
+fi
+
+if [ "$only" = all ] || [ "$only" = window ]; then
+  echo "window rows: two panes of 100,000 files, a pane of 1,000,000 (offscreen)"
+  w="$work/window"
+  mkdir -p "$w/a" "$w/b" "$w/big" "$w/small"
+  (cd "$w/a" && seq -f "upper-%06g.dat" 1 100000 | xargs touch)
+  (cd "$w/b" && seq -f "lower-%06g.dat" 1 100000 | xargs touch)
+  (cd "$w/big" && seq -f "many-%07.0f.dat" 1 1000000 | xargs touch)
+  (cd "$w/small" && seq -f "few-%02g.dat" 1 10 | xargs touch)
+  wp="$build/bench/dorventa-window-pane"
+  "$cli" --settings "$w/two.ini" config set --longdesc '|' --spaces 31 --dir1 "$w/a" --dir2 "$w/b" >/dev/null
+  "$cli" --settings "$w/big.ini" config set --longdesc '|' --spaces 31 --dir1 "$w/big" --dir2 "$w/small" >/dev/null
+  # window_runs SETTINGS OUT: the program's lines, one a run, after a warm-up.
+  window_runs() {
+    env QT_QPA_PLATFORM=offscreen "$wp" "$1" >/dev/null
+    for ((r = 1; r <= $3; r++)); do env QT_QPA_PLATFORM=offscreen "$wp" "$1"; done >"$2"
+  }
+  # column_median FILE COLUMN
+  column_median() {
+    awk -v c="$2" '{ v[NR] = $c } END { for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++)
+      if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }; print v[int((NR + 1) / 2)] }' "$1"
+  }
+  window_runs "$w/two.ini" "$work/window-two.txt" "$runs"
+  hf -N --warmup 3 --runs "$((runs * 3))" --export-csv "$work/window-ls.csv" -n standard "ls -f $w/a $w/b"
+  add_goal_row "window: two panes of 100,000 files / ls -f of both" \
+    "$(awk -v x="$(column_median "$work/window-two.txt" 1)" 'BEGIN { print x / 1000 }')" \
+    "$(median standard "$work/window-ls.csv")" 2.0
+  big_runs=$((runs < 5 ? runs : 5))
+  window_runs "$w/big.ini" "$work/window-big.txt" "$big_runs"
+  add_limit_row "window: a pane of 1,000,000 files filled" "$(column_median "$work/window-big.txt" 1)" ms 2000
+  # The memory the pane takes: against the same window on two panes of 10 files.
+  "$cli" --settings "$w/small.ini" config set --longdesc '|' --spaces 31 --dir1 "$w/small" --dir2 "$w/small" >/dev/null
+  window_runs "$w/small.ini" "$work/window-small.txt" "$big_runs"
+  add_limit_row "window: memory growth for it (against 10 files)" \
+    "$(awk -v b="$(column_median "$work/window-big.txt" 2)" -v s="$(column_median "$work/window-small.txt" 2)" \
+      'BEGIN { printf "%.1f", (b - s) / 1024 }')" MB 100
+  add_limit_row "window: End in it" "$(column_median "$work/window-big.txt" 3)" ms 50
+  add_limit_row "window: Home in it" "$(column_median "$work/window-big.txt" 4)" ms 50
+  add_limit_row "window: PgDn in it" "$(column_median "$work/window-big.txt" 5)" ms 50
+  add_limit_row "window: type-ahead in it (longest key)" "$(column_median "$work/window-big.txt" 6)" ms 50
+  rm -rf "$w"
 fi
 
 # --- catalogue locks ----------------------------------------------------------------
@@ -439,31 +542,52 @@ add_batch_row() {
     "$ratio" "<= $target" "$verdict")")
 }
 
-if [ "$only" = all ] || [ "$only" = batch ]; then
-  echo "batch rows: 500 files with entries and records, 10 MB FILES.BBS"
-  b="$work/batch"
-  mkdir -p "$b/master"
+# batch_area COUNT STEP: the master area of a batch move in $b: COUNT files
+# (B00001.ZIP ...), each with an entry among the others of a 10 MB FILES.BBS
+# (in front of an entry line, every STEP lines or so) and a record at the end
+# of FILES.RDC.
+batch_area() {
+  mkdir -p "$b/master/files"
   "$gen" bbs "$b/master/FILES.BBS" 70000 10000000 >/dev/null
   "$gen" rdc "$b/master/FILES.RDC" 200000 >/dev/null
-  seq -f "B%05g.ZIP" 1 500 >"$b/names"
-  # Each file's entry among the others (in front of an entry line, every 140
-  # lines or so), and a record at the end.
-  awk 'NR == FNR { name[n++] = $0; next }
-       FNR >= next_at && k < n && $0 !~ /^ / { printf "%-12s an upload of the batch\r\n", name[k++]; next_at = FNR + 140 }
+  seq -f "B%05g.ZIP" 1 "$1" >"$b/names"
+  awk -v step="$2" 'NR == FNR { name[n++] = $0; next }
+       FNR >= next_at && k < n && $0 !~ /^ / { printf "%-12s an upload of the batch\r\n", name[k++]; next_at = FNR + step }
        { print }
        END { while (k < n) printf "%-12s an upload of the batch\r\n", name[k++] }' \
     "$b/names" "$b/master/FILES.BBS" >"$b/master/FILES.BBS.new"
   mv "$b/master/FILES.BBS.new" "$b/master/FILES.BBS"
-  while read -r n; do printf '%s' "$n"; head -c $((12 - ${#n})) /dev/zero; printf '\x01\x00\x00\x00'; done \
-    <"$b/names" >>"$b/master/FILES.RDC"
-  mkdir -p "$b/master/files"
-  while read -r n; do head -c 4K /dev/urandom >"$b/master/files/$n"; done <"$b/names"
+  # 12 bytes of name, NUL-padded, then a count of 1.
+  perl -ne 'chomp; print pack("a12 V", $_, 1)' "$b/names" >>"$b/master/FILES.RDC"
+  (cd "$b/master/files" && while read -r n; do head -c 4K /dev/urandom >"$n"; done <"$b/names")
   names=$(tr '\n' ' ' <"$b/names")
-  for side in one single std; do mkdir -p "$b/$side-src" "$b/$side-dst"; done
-  # restore SIDE: the source area with the 500 files, an empty target.
-  restore_batch() {
-    echo "rm -rf $b/$1-src $b/$1-dst && mkdir $b/$1-src $b/$1-dst && cp $b/master/FILES.BBS $b/master/FILES.RDC $b/master/files/* $b/$1-src/ && sync $b/$1-src $b/$1-dst"
-  }
+}
+# restore_batch SIDE: the source area with the files, an empty target.
+restore_batch() {
+  echo "rm -rf $b/$1-src $b/$1-dst && mkdir $b/$1-src $b/$1-dst && cp $b/master/FILES.BBS $b/master/FILES.RDC $b/$1-src/ && cp -r $b/master/files/. $b/$1-src/ && sync $b/$1-src $b/$1-dst"
+}
+# The standard tools: mv of the files, then one pass over each source list
+# that drops their lines (FILES.RDC has records, not lines: perl drops them).
+batch_standard() {
+  cat >"$b/drop.pl" <<'PERL'
+BEGIN { open(my $n, "<", $ENV{DROP_NAMES}) or die; while (<$n>) { chomp; $drop{$_} = 1 } $/ = \16 }
+print unless length($_) == 16 && $drop{unpack("Z12", $_)};
+PERL
+  echo "cd $b/std-src && mv $names $b/std-dst/ && sed -i -E '/^B[0-9]{5}\.ZIP /d' FILES.BBS && DROP_NAMES=$b/names perl -i -n $b/drop.pl FILES.RDC && sync FILES.BBS FILES.RDC . $b/std-dst"
+}
+# check_batch: both sides left the same lists and moved the same files.
+check_batch() {
+  check_same "$b/one-src/FILES.BBS" "$b/std-src/FILES.BBS"
+  check_same "$b/one-src/FILES.RDC" "$b/std-src/FILES.RDC"
+  local moved
+  moved=$(find "$b/one-dst" -name 'B*.ZIP' | wc -l)
+  [ "$moved" -eq "$(wc -l <"$b/names")" ] || { echo "compare.sh: the batch moved $moved files" >&2; exit 2; }
+}
+
+if [ "$only" = all ] || [ "$only" = batch ]; then
+  echo "batch rows: 500 files with entries and records, 10 MB FILES.BBS"
+  b="$work/batch"
+  batch_area 500 140
   batch_runs=$((runs < 3 ? runs : 3))
   hf --warmup 1 --runs "$batch_runs" --export-csv "$work/batch-single.csv" \
     -p "$(restore_batch one)" -n batch "$dv move $names $b/one-src $b/one-dst" \
@@ -472,19 +596,130 @@ if [ "$only" = all ] || [ "$only" = batch ]; then
   check_same "$b/one-dst/FILES.BBS" "$b/single-dst/FILES.BBS"
   check_same "$b/one-dst/FILES.RDC" "$b/single-dst/FILES.RDC"
   add_batch_row "move 500 files: one command / 500 commands" 0.05 "$work/batch-single.csv" single
-  # The standard tools: mv of the files, then one pass over each source list
-  # that drops their lines (FILES.RDC has records, not lines: perl drops them).
-  cat >"$b/drop.pl" <<'PERL'
-BEGIN { open(my $n, "<", $ENV{DROP_NAMES}) or die; while (<$n>) { chomp; $drop{$_} = 1 } $/ = \16 }
-print unless length($_) == 16 && $drop{unpack("Z12", $_)};
-PERL
   hf --warmup 1 --runs "$runs" --export-csv "$work/batch-std.csv" \
     -p "$(restore_batch one)" -n batch "$dv move $names $b/one-src $b/one-dst" \
-    -p "$(restore_batch std)" -n standard "cd $b/std-src && mv $names $b/std-dst/ && sed -i -E '/^B[0-9]{5}\.ZIP /d' FILES.BBS && DROP_NAMES=$b/names perl -i -n $b/drop.pl FILES.RDC && sync FILES.BBS FILES.RDC . $b/std-dst"
-  check_same "$b/one-src/FILES.BBS" "$b/std-src/FILES.BBS"
-  check_same "$b/one-src/FILES.RDC" "$b/std-src/FILES.RDC"
+    -p "$(restore_batch std)" -n standard "$(batch_standard)"
+  check_batch
   add_batch_row "move 500 files: dorventa / mv + sed -i" 1.5 "$work/batch-std.csv" standard
   rm -rf "$b"
+
+  echo "batch rows: 10,000 files with entries and records, 10 MB FILES.BBS"
+  batch_area 10000 7
+  hf --warmup 1 --runs "$batch_runs" --export-csv "$work/batch-10k.csv" \
+    -p "$(restore_batch one)" -n batch "$dv move $names $b/one-src $b/one-dst" \
+    -p "$(restore_batch std)" -n standard "$(batch_standard)"
+  check_batch
+  add_batch_row "move 10,000 files: dorventa / mv + sed + perl" 1.0 "$work/batch-10k.csv" standard
+  rm -rf "$b"
+fi
+
+# --- rows the catalogue rows share with ONLY=counter and ONLY=check -------------
+
+# counter_row DIR NAME: show of the counter NAME in DIR's 4,000,000-record
+# FILES.RDC against reading the list with dd bs=1M.
+counter_row() {
+  grep -q "ReqDLCnt: [-0-9]" <($dv show "$1" "$2") || { echo "compare.sh: $2 not found" >&2; exit 2; }
+  hf_rounds "$work/counter.csv" 3 -N --warmup 3 --runs "$runs" \
+    -n dorventa "$dv show $1 $2" \
+    -n standard "dd if=$1/FILES.RDC of=/dev/null bs=1M status=none"
+  add_row "show, 4,000,000-record FILES.RDC / dd bs=1M" 1.3 "$work/counter.csv"
+}
+
+# make_check_area DIR BYTES: 100,000 files, an entry for each in a FILES.BBS of
+# BYTES; the generated lines are long, so the check reports lines longer than
+# 255 bytes (exit status 1).
+make_check_area() {
+  mkdir -p "$1"
+  "$gen" bbs "$1/FILES.BBS" 100000 "$2" >/dev/null
+  # Entry lines only: the separator lines of dashes name no file.
+  (cd "$1" && awk '/^[^ -]/ { print $1 }' FILES.BBS | xargs touch)
+}
+
+# check_row: check of $work/check (made here) against grep -c '' of the list
+# and ls -f | wc -l of the directory. grep writes its count into a file: with
+# its output on /dev/null, GNU grep stops at the first line and counts nothing.
+check_row() {
+  make_check_area "$work/check" 100000000
+  sync
+  $dv_en check "$work/check" >"$work/check.out" || true
+  if grep -q -E "without an entry|without a file|Names entered twice" "$work/check.out"; then
+    echo "compare.sh: the check's area is not as made:" >&2
+    grep -E "^  [A-Z]" "$work/check.out" >&2
+    exit 2
+  fi
+  hf_rounds "$work/check.csv" 3 -i --warmup 3 --runs "$runs" \
+    -n dorventa "$dv check $work/check >/dev/null" \
+    -n standard "grep -c '' $work/check/FILES.BBS >$work/check.lines; ls -f $work/check | wc -l >/dev/null"
+  add_row "check, 100,000 files, 100 MB FILES.BBS" 1.2 "$work/check.csv"
+}
+
+# peak_kb COMMAND...: the peak resident size in KiB, whatever the command's exit
+# status (check exits 1 on findings; what the others did is checked elsewhere).
+peak_kb() {
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+
+# one_name_rdc FILE RECORDS: a FILES.RDC of RECORDS records, all of ONE.DAT.
+one_name_rdc() {
+  perl -e 'my $r = pack("a12 V", "ONE.DAT", 1) x 65536; my $n = shift;
+    while ($n >= 65536) { print $r; $n -= 65536 } print substr($r, 0, 16 * $n)' "$2" >"$1"
+}
+
+if [ "$only" = counter ]; then
+  echo "show of a counter near the end of a 4,000,000-record FILES.RDC"
+  mkdir -p "$work/counter"
+  counter_name=$("$gen" rdc "$work/counter/FILES.RDC" 4000000)
+  : >"$work/counter/$counter_name"
+  sync
+  counter_row "$work/counter" "$counter_name"
+  rm -rf "$work/counter"
+fi
+if [ "$only" = check ]; then
+  echo "check of an area (100,000 files, 100 MB FILES.BBS)"
+  check_row
+  rm -rf "$work/check"
+fi
+
+# --- check of a FILES.RDC of one name -------------------------------------------
+
+# A check and a repair grow with the distinct names, not with the records.
+records_rows=()
+if [ "$only" = all ] || [ "$only" = check ]; then
+  echo "records rows: check of a 10,000,000-record FILES.RDC of one name"
+  r="$work/records"
+  mkdir -p "$r/big" "$r/small" "$r/repair"
+  one_name_rdc "$r/big/FILES.RDC" 10000000
+  one_name_rdc "$r/small/FILES.RDC" 1000000
+  for d in big small; do : >"$r/$d/ONE.DAT"; printf 'ONE.DAT      the one file\r\n' >"$r/$d/FILES.BBS"; done
+  sync
+  grep -q "Record keys found twice: 9999999" <($dv_en check "$r/big" || true) ||
+    { echo "compare.sh: the check does not count the records" >&2; exit 2; }
+  hf -i --warmup 1 --runs "$((runs < 5 ? runs : 5))" --export-csv "$work/records.csv" \
+    -n dorventa "$dv check $r/big" \
+    -n standard "dd if=$r/big/FILES.RDC of=/dev/null bs=1M status=none"
+  records_d=$(median dorventa "$work/records.csv")
+  records_s=$(median standard "$work/records.csv")
+  records_ratio=$(awk -v d="$records_d" -v s="$records_s" 'BEGIN { printf "%.2f", d / s }')
+  if awk -v x="$records_ratio" 'BEGIN { exit !(x <= 2.0) }'; then verdict=ok; else verdict=MISSED; failed=1; fi
+  records_rows+=("$(printf '%-52s %11.1f ms %11.1f ms %7s %8s  %s' "check, 10,000,000 records of one name / dd bs=1M" \
+    "$(awk -v x="$records_d" 'BEGIN { print x * 1000 }')" "$(awk -v x="$records_s" 'BEGIN { print x * 1000 }')" \
+    "$records_ratio" "<= 2.0" "$verdict")")
+  # record_peak LABEL BIG_KB SMALL_KB: under 100 MB, and within 1 MB of the
+  # same command on a tenth of the records.
+  record_peak() {
+    local v=ok
+    [ "$2" -lt 102400 ] && [ $(($2 - $3)) -le 1024 ] || { v=MISSED; failed=1; }
+    records_rows+=("$(printf '%-52s %11s kB %11s kB %7s kB   < 100 MB, growth <= 1 MB  %s' "$1" "$2" "$3" "$(($2 - $3))" "$v")")
+  }
+  record_peak "peak: check, 10,000,000 / 1,000,000 records" "$(peak_kb $dv check "$r/big")" "$(peak_kb $dv check "$r/small")"
+  # The repair on a copy; nothing is to mend but the list is read by each part.
+  cp "$r/big/FILES.RDC" "$r/big/FILES.BBS" "$r/big/ONE.DAT" "$r/repair/"
+  big_kb=$(peak_kb $dv check --repair --all "$r/repair")
+  cp "$r/small/FILES.RDC" "$r/repair/"
+  record_peak "peak: check --repair --all, 10,000,000 / 1,000,000" "$big_kb" "$(peak_kb $dv check --repair --all "$r/repair")"
+  cmp -s "$r/small/FILES.RDC" "$r/repair/FILES.RDC" || { echo "compare.sh: the repair changed the list" >&2; exit 2; }
+  rm -rf "$r"
 fi
 
 if [ "$only" = all ] || [ "$only" = catalogues ]; then
@@ -536,11 +771,7 @@ add_row "delete, 100 MB FILES.BBS" 1.0 "$work/delete.csv"
 add_flush_row "delete, 100 MB FILES.BBS" "$work/delete.csv"
 
 echo "3/6 show (counter lookup)"
-grep -q "ReqDLCnt: [-0-9]" <($dv show "$work/counter" "$counter_name") || { echo "compare.sh: $counter_name not found" >&2; exit 2; }
-hf_rounds "$work/counter.csv" 3 -N --warmup 3 --runs "$runs" \
-  -n dorventa "$dv show $work/counter $counter_name" \
-  -n standard "cat $work/counter/FILES.RDC"
-add_row "show, 4,000,000-record FILES.RDC" 2.0 "$work/counter.csv"
+counter_row "$work/counter" "$counter_name"
 
 echo "4/6 copy of a 1 GiB file"
 copy_runs=$((runs < 5 ? runs : 5))
@@ -572,26 +803,7 @@ add_row "move, 1 MiB file, 100 MB FILES.BBS" 1.0 "$work/move.csv"
 add_flush_row "move, 1 MiB file, 100 MB FILES.BBS" "$work/move.csv"
 
 echo "6/6 check of an area (100,000 files, 100 MB FILES.BBS)"
-# An entry for each file, the files named by the entries; the generated lines
-# are long, so the check reports lines longer than 255 bytes (exit status 1).
-make_check_area() {
-  mkdir -p "$1"
-  "$gen" bbs "$1/FILES.BBS" 100000 "$2" >/dev/null
-  # Entry lines only: the separator lines of dashes name no file.
-  (cd "$1" && awk '/^[^ -]/ { print $1 }' FILES.BBS | xargs touch)
-}
-make_check_area "$work/check" 100000000
-sync
-$dv check "$work/check" >"$work/check.out" || true
-if grep -q -E "without an entry|without a file|Names entered twice" "$work/check.out"; then
-  echo "compare.sh: the check's area is not as made:" >&2
-  grep -E "^  [A-Z]" "$work/check.out" >&2
-  exit 2
-fi
-hf_rounds "$work/check.csv" 3 -i --warmup 3 --runs "$runs" \
-  -n dorventa "$dv check $work/check >/dev/null" \
-  -n standard "grep -c '' $work/check/FILES.BBS >/dev/null; ls -f $work/check | wc -l >/dev/null"
-add_row "check, 100,000 files, 100 MB FILES.BBS" 2.0 "$work/check.csv"
+check_row
 
 rm -rf "$work/master" "$work/big" "$work/show" "$work/counter" "$work/del" "$work/sed" \
   "$work/mv_from" "$work/mv_to" "$work/std_from" "$work/std_to" "$work/copy_to" "$work/cp_to"
@@ -605,12 +817,6 @@ small_name=$("$gen" bbs "$work/mem_small/FILES.BBS" 7000 1000000)
 : >"$work/mem_big/$big_name"
 : >"$work/mem_small/$small_name"
 
-# peak_kb COMMAND...: the peak resident size in KiB, whatever the command's exit
-# status (check exits 1 on findings; what the others did is checked below).
-peak_kb() {
-  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } |
-    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
-}
 mem_rows=()
 # mem_row COMMAND: compares the peak on both lists.
 mem_row() {
@@ -652,7 +858,7 @@ fi
 
 if [ ${#batch_rows[@]} -gt 0 ]; then
   echo
-  echo "500 files in one command against 500 commands and against mv + sed -i (medians)"
+  echo "500 and 10,000 files in one command against 500 commands and against mv + sed -i (medians)"
   printf '%-46s %14s %14s %7s %8s\n' "row" "one command" "other" "ratio" "target"
   for r in "${batch_rows[@]}"; do echo "$r"; done
 fi
@@ -661,6 +867,25 @@ if [ ${#area_rows[@]} -gt 0 ]; then
   echo "the same command in an area of 100,000 files and of 10 files (medians of $runs runs, of 3 x $runs for show and the window)"
   printf '%-46s %14s %14s %7s %8s\n' "row" "100,000 files" "10 files" "ratio" "target"
   for r in "${area_rows[@]}"; do echo "$r"; done
+fi
+if [ ${#goal_rows[@]} -gt 0 ]; then
+  echo
+  echo "start-up and the window on big panes (medians; start-up of 3 x $((runs * 10)) runs)"
+  printf '%-52s %14s %14s %7s %10s\n' "row" "dorventa" "standard" "ratio" "target"
+  for r in "${goal_rows[@]}"; do echo "$r"; done
+fi
+if [ ${#records_rows[@]} -gt 0 ]; then
+  echo
+  echo "a FILES.RDC of one name (medians; peak resident size by GNU time -v)"
+  printf '%-52s %14s %14s %7s\n' "row" "10,000,000" "other" ""
+  for r in "${records_rows[@]}"; do echo "$r"; done
+fi
+if [ ${#rows[@]} -gt 0 ] && [ "$only" != all ] && [ "$only" != catalogues ]; then
+  echo
+  echo "dorventa-cli against the standard tools (medians of 3 x $runs runs)"
+  printf '%-46s %14s %14s %7s %8s\n' "row" "dorventa" "standard" "ratio" "target"
+  for r in "${rows[@]}"; do echo "$r"; done
+  rows=()
 fi
 if [ ${#rows[@]} -eq 0 ]; then
   echo

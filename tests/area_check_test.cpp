@@ -1,6 +1,8 @@
 // The check of an area: each finding from a small area that shows it, the line
 // rules, the text faults, the leftovers, and files found in more than one area.
 
+#include "check/area_check.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "check/area_check.h"
-#include "platform/io_error.h"
 #include "check/report_render.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
 
@@ -48,56 +49,153 @@ struct AreaCase {
   const char* name;
   std::vector<std::string> files;  // besides the lists
   std::optional<std::string> bbs;
-  std::vector<std::string> rdc;  // records; empty: no FILES.RDC
+  std::vector<std::string> rdc;                            // records; empty: no FILES.RDC
   std::vector<std::pair<std::string, std::string>> extra;  // other files with content
   Counts expected;
 };
 
 const AreaCase kAreaCases[] = {
-    {"in_order", {"A.ZIP", "B.ZIP"}, CrLf({"A.ZIP        One", "   +more", "B.ZIP        Two"}),
-     {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2)}, {}, {}},
-    {"file_without_entry", {"A.ZIP", "B.ZIP"}, CrLf({"A.ZIP        One"}), {}, {},
+    {"in_order",
+     {"A.ZIP", "B.ZIP"},
+     CrLf({"A.ZIP        One", "   +more", "B.ZIP        Two"}),
+     {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2)},
+     {},
+     {}},
+    {"file_without_entry",
+     {"A.ZIP", "B.ZIP"},
+     CrLf({"A.ZIP        One"}),
+     {},
+     {},
      {{FindingKind::kFileWithoutEntry, 1}}},
-    {"no_list_every_file_lacks_an_entry", {"A.ZIP", "B.ZIP"}, std::nullopt, {}, {},
+    {"no_list_every_file_lacks_an_entry",
+     {"A.ZIP", "B.ZIP"},
+     std::nullopt,
+     {},
+     {},
      {{FindingKind::kFileWithoutEntry, 2}}},
-    {"entry_without_file", {"A.ZIP"}, CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "   +gone too"}), {}, {},
+    {"entry_without_file",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "   +gone too"}),
+     {},
+     {},
      {{FindingKind::kEntryWithoutFile, 1}}},
-    {"entry_matches_any_case", {"a.zip"}, CrLf({"A.ZIP        One"}), {RdcRecord("A.ZIP", 3)}, {}, {}},
-    {"duplicate_entry", {"A.ZIP"}, CrLf({"A.ZIP        One", "a.zip        Again"}), {}, {},
+    {"entry_matches_any_case",
+     {"a.zip"},
+     CrLf({"A.ZIP        One"}),
+     {RdcRecord("A.ZIP", 3)},
+     {},
+     {}},
+    {"duplicate_entry",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One", "a.zip        Again"}),
+     {},
+     {},
      {{FindingKind::kDuplicateEntry, 1}}},
-    {"other_lines_are_never_entries", {"A.ZIP"},
-     CrLf({"; comment", "- rule", "= head", "* star", "# hash", "| bar", " blank", "\tTab", "", "A.ZIP        One"}), {}, {}, {}},
-    {"record_without_file", {"A.ZIP"}, CrLf({"A.ZIP        One"}), {RdcRecord("A.ZIP", 1), RdcRecord("GONE.ZIP", 9)}, {},
+    {"other_lines_are_never_entries",
+     {"A.ZIP"},
+     CrLf({"; comment", "- rule", "= head", "* star", "# hash", "| bar", " blank", "\tTab", "",
+           "A.ZIP        One"}),
+     {},
+     {},
+     {}},
+    {"record_without_file",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One"}),
+     {RdcRecord("A.ZIP", 1), RdcRecord("GONE.ZIP", 9)},
+     {},
      {{FindingKind::kRecordWithoutFile, 1}}},
-    {"lower_case_record_matches_nothing", {"A.ZIP"}, CrLf({"A.ZIP        One"}), {RdcRecord("a.zip", 1)}, {},
+    {"lower_case_record_matches_nothing",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One"}),
+     {RdcRecord("a.zip", 1)},
+     {},
      {{FindingKind::kRecordWithoutFile, 1}}},
-    {"duplicate_record", {"A.ZIP"}, CrLf({"A.ZIP        One"}), {RdcRecord("A.ZIP", 1), RdcRecord("A.ZIP", 2)}, {},
+    {"duplicate_record",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One"}),
+     {RdcRecord("A.ZIP", 1), RdcRecord("A.ZIP", 2)},
+     {},
      {{FindingKind::kDuplicateRecord, 1}}},
-    {"record_fragment", {"A.ZIP"}, CrLf({"A.ZIP        One"}), {RdcRecord("A.ZIP", 1), "FRAG"}, {},
+    {"record_fragment",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One"}),
+     {RdcRecord("A.ZIP", 1), "FRAG"},
+     {},
      {{FindingKind::kRecordFragment, 1}}},
-    {"name_too_long_for_record", {"LONGNAME1234.ZIP"}, CrLf({"LONGNAME1234.ZIP One"}), {RdcRecord("X", 1)}, {},
+    {"name_too_long_for_record",
+     {"LONGNAME1234.ZIP"},
+     CrLf({"LONGNAME1234.ZIP One"}),
+     {RdcRecord("X", 1)},
+     {},
      {{FindingKind::kNameTooLongForRecord, 1}, {FindingKind::kRecordWithoutFile, 1}}},
-    {"own_names_are_no_files", {"A.ZIP", ".hidden", "FILES.BBS.removed-20260101-000000"},
-     CrLf({"A.ZIP        One"}), {}, {{"filesnew.rdc", ""}}, {{FindingKind::kLeftoverList, 1}}},
-    {"stale_temporary", {"A.ZIP", ".dorventa-FILES.BBS.Ab3xQz"}, CrLf({"A.ZIP        One"}), {}, {},
+    {"own_names_are_no_files",
+     {"A.ZIP", ".hidden", "FILES.BBS.removed-20260101-000000"},
+     CrLf({"A.ZIP        One"}),
+     {},
+     {{"filesnew.rdc", ""}},
+     {{FindingKind::kLeftoverList, 1}}},
+    {"stale_temporary",
+     {"A.ZIP", ".dorventa-FILES.BBS.Ab3xQz"},
+     CrLf({"A.ZIP        One"}),
+     {},
+     {},
      {{FindingKind::kStaleTemporary, 1}}},
-    {"prefix_mismatch", {"A.ZIP", "B.ZIP"},
-     CrLf({"A.ZIP        One", "      | old style", "      | old style", "B.ZIP        Two", "   +new style"}), {}, {},
+    {"prefix_mismatch",
+     {"A.ZIP", "B.ZIP"},
+     CrLf({"A.ZIP        One", "      | old style", "      | old style", "B.ZIP        Two",
+           "   +new style"}),
+     {},
+     {},
      {{FindingKind::kPrefixMismatch, 1}}},
-    {"indented_after_other_line_is_no_orphan", {"A.ZIP"},
-     CrLf({"A.ZIP        One", "", "      | not behind an entry"}), {}, {}, {}},
-    {"description_before_column_14", {"A.ZIP", "LONGER12.ZIP"},
-     CrLf({"A.ZIP Short", "LONGER12.ZIP Fine"}), {}, {}, {{FindingKind::kDescriptionBeforeColumn14, 1}}},
-    {"line_too_long", {"A.ZIP"}, CrLf({"A.ZIP        " + std::string(250, 'x')}), {}, {},
+    {"indented_after_other_line_is_no_orphan",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One", "", "      | not behind an entry"}),
+     {},
+     {},
+     {}},
+    {"description_before_column_14",
+     {"A.ZIP", "LONGER12.ZIP"},
+     CrLf({"A.ZIP Short", "LONGER12.ZIP Fine"}),
+     {},
+     {},
+     {{FindingKind::kDescriptionBeforeColumn14, 1}}},
+    {"line_too_long",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        " + std::string(250, 'x')}),
+     {},
+     {},
      {{FindingKind::kLineTooLong, 1}}},
-    {"lines_without_crlf", {"A.ZIP", "B.ZIP", "C.ZIP"}, "A.ZIP        One\nB.ZIP        Two\rC.ZIP        Three"s, {}, {},
+    {"lines_without_crlf",
+     {"A.ZIP", "B.ZIP", "C.ZIP"},
+     "A.ZIP        One\nB.ZIP        Two\rC.ZIP        Three"s,
+     {},
+     {},
      {{FindingKind::kLineWithoutCrLf, 3}}},
-    {"bytes_after_ctrl_z", {"A.ZIP"}, CrLf({"A.ZIP        One"}) + "\x1A" "behind", {}, {},
+    {"bytes_after_ctrl_z",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        One"}) + "\x1A"
+                                  "behind",
+     {},
+     {},
      {{FindingKind::kBytesAfterCtrlZ, 1}}},
     {"plain_ctrl_z_at_the_end", {"A.ZIP"}, CrLf({"A.ZIP        One"}) + "\x1A", {}, {}, {}},
-    {"utf8_text", {"A.ZIP"}, CrLf({"A.ZIP        F\xC3\xBCr alle"}), {}, {}, {{FindingKind::kUtf8Text, 1}}},
-    {"code_page_850_is_no_utf8", {"A.ZIP"}, CrLf({"A.ZIP        F\x81r alle \x84\x94"}), {}, {}, {}},
-    {"control_characters", {"A.ZIP"}, CrLf({"A.ZIP        Bell\x07 and tab\tok"}), {}, {},
+    {"utf8_text",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        F\xC3\xBCr alle"}),
+     {},
+     {},
+     {{FindingKind::kUtf8Text, 1}}},
+    {"code_page_850_is_no_utf8",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        F\x81r alle \x84\x94"}),
+     {},
+     {},
+     {}},
+    {"control_characters",
+     {"A.ZIP"},
+     CrLf({"A.ZIP        Bell\x07 and tab\tok"}),
+     {},
+     {},
      {{FindingKind::kControlCharacters, 1}}},
 };
 
@@ -160,8 +258,8 @@ TEST(AreaCheckDetails, PrefixMismatchNamesTheSeemingPrefixAndTheOrphanedLines) {
   const std::string dir = area.Dir("area");
   area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
   const std::string old_prefix(31, ' ');
-  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One", old_prefix + "|two", old_prefix + "|three", "B.ZIP        Two",
-                                old_prefix + "|four"}));
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One", old_prefix + "|two", old_prefix + "|three",
+                                "B.ZIP        Two", old_prefix + "|four"}));
   check::AreaReport report = check::CheckArea(area.fs, dir, Options());
   const check::Finding* f = First(report, FindingKind::kPrefixMismatch);
   ASSERT_NE(f, nullptr);
@@ -187,6 +285,56 @@ TEST(AreaCheckDetails, TextFaultsAreCountedAllButListedUpToTheLimit) {
   check::AreaReport report = check::CheckArea(area.fs, dir, options);
   EXPECT_EQ(report.counts[static_cast<std::size_t>(FindingKind::kLineWithoutCrLf)], 500u);
   EXPECT_EQ(report.findings.size(), 20u);
+}
+
+// A list of many records of few keys: every record is counted, those of a key
+// seen before listed up to the limit, each with the first record of its key,
+// whether it follows that key or another; records split between the reads of a
+// list larger than one buffer count as well.
+TEST(AreaCheckDetails, RecordsOfAKeySeenBeforeAreCountedAllButListedUpToTheLimit) {
+  TestArea area;
+  const std::string dir = area.Dir("area");
+  area.WriteFiles(dir, {"A.ZIP"});
+  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One"}));
+  // Record n (from 1): B.ZIP at 3 and every 1000th from 1000 on, GONE.ZIP at 5
+  // and at the last, A.ZIP elsewhere; 100,001 records and 3 bytes.
+  constexpr std::uint64_t kRecords = 100001;
+  std::string records;
+  for (std::uint64_t n = 1; n <= kRecords; ++n) {
+    const bool b = n == 3 || n % 1000 == 0;
+    const bool gone = n == 5 || n == kRecords;
+    records += RdcRecord(gone ? "GONE.ZIP" : b ? "B.ZIP" : "A.ZIP", static_cast<std::int32_t>(n));
+  }
+  records += "xyz";
+  area.Write(dir, "FILES.RDC", records);
+  const std::uint64_t keys = 3;
+
+  for (const std::size_t listed : {std::size_t{20}, std::size_t{200000}}) {
+    check::CheckOptions options = Options();
+    options.listed_per_kind = listed;
+    check::AreaReport report = check::CheckArea(area.fs, dir, options);
+    EXPECT_EQ(report.records, kRecords);
+    EXPECT_EQ(CountsOf(report), (Counts{{FindingKind::kDuplicateRecord, kRecords - keys},
+                                        {FindingKind::kRecordWithoutFile, 2},
+                                        {FindingKind::kRecordFragment, 1}}));
+    std::vector<const check::Finding*> twice;
+    for (const check::Finding& f : report.findings) {
+      if (f.kind == FindingKind::kDuplicateRecord) twice.push_back(&f);
+    }
+    ASSERT_EQ(twice.size(), std::min<std::uint64_t>(listed, kRecords - keys));
+    EXPECT_EQ(twice[0]->line, 2u);
+    EXPECT_EQ(twice[0]->first_line, 1u);
+    EXPECT_EQ(twice[0]->name, "A.ZIP");
+    EXPECT_EQ(twice[2]->line, 6u);  // A.ZIP again after GONE.ZIP
+    EXPECT_EQ(twice[2]->first_line, 1u);
+    if (listed < kRecords) continue;
+    for (const check::Finding* f : twice) {
+      const std::uint64_t expected_first = f->name == "B.ZIP" ? 3 : f->name == "GONE.ZIP" ? 5 : 1;
+      ASSERT_EQ(f->first_line, expected_first) << "record " << f->line;
+    }
+    EXPECT_EQ(twice.back()->line, kRecords);
+    EXPECT_EQ(twice.back()->name, "GONE.ZIP");
+  }
 }
 
 TEST(AreaCheckDetails, LeftoverListsAreComparedWithTheCatalogue) {
@@ -249,7 +397,8 @@ TEST(AreaCheckAcross, StatOnlyForNamesInMoreThanOneArea) {
     return 0;
   });
   check::CheckAreas(area.fs, {a, b}, Options());
-  EXPECT_EQ(stated, (std::vector<std::string>{platform::JoinPath(a, "BOTH.ZIP"), platform::JoinPath(b, "BOTH.ZIP")}));
+  EXPECT_EQ(stated, (std::vector<std::string>{platform::JoinPath(a, "BOTH.ZIP"),
+                                              platform::JoinPath(b, "BOTH.ZIP")}));
 }
 
 TEST(AreaCheckErrors, AListThatCannotBeReadEndsTheCheck) {
@@ -279,10 +428,13 @@ TEST(CheckRender, JsonEscapesEverythingAndTextEndsWithTheSummary) {
   std::ostringstream json;
   check::RenderJson(report, {}, json);
   EXPECT_NE(json.str().find("\"name\":\"A\\\"B.ZIP\""), std::string::npos) << json.str();
-  EXPECT_NE(json.str().find("\"total\":1,\"summary\":\"1 area checked: 1 finding\"}"), std::string::npos);
+  EXPECT_NE(json.str().find("\"total\":1,\"summary\":\"1 area checked: 1 finding\"}"),
+            std::string::npos);
   std::ostringstream text;
   check::RenderText(report, {}, text);
-  EXPECT_NE(text.str().find("  Files without an entry in FILES.BBS: 1\n    A\"B.ZIP\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("  Files without an entry in FILES.BBS: 1\n    A\"B.ZIP\n"),
+            std::string::npos)
+      << text.str();
   EXPECT_TRUE(text.str().ends_with("1 area checked: 1 finding\n"));
 }
 

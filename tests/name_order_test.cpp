@@ -101,6 +101,26 @@ TEST(NameOrder, KeysAgreeWithTheOrderForEveryPair) {
   }
 }
 
+// The radix sort of the panes' listings puts names where a comparison sort by
+// NameBefore puts them: many names that share long beginnings (so that the
+// sort goes deep), in every case, and a few of the set above.
+TEST(NameOrder, SortNamesAgreesWithSortingByTheOrder) {
+  std::vector<std::string> names{"",    "a1a01", "a01a1", "\xC3\xA4", "99999999999999999999",
+                                 "x 1", "a:"};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string number = std::to_string(i * 7919 % 3001);
+    names.push_back((i % 3 == 0   ? "GAME"
+                     : i % 3 == 1 ? "game"
+                                  : "Game") +
+                    std::string(static_cast<std::size_t>(i % 5), '0') + number +
+                    (i % 2 ? ".ZIP" : ".zip"));
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), ui::NameOrder());
+  ui::SortNames(names);
+  EXPECT_EQ(names, expected);
+}
+
 TEST(NameOrder, SortsAListAndTheWatchFollowsIt) {
   std::vector<std::string> names{"file10.zip", "FILE2.ZIP", "Apple.zip",
                                  "b.zip",      "FILE1.ZIP", "a.zip"};

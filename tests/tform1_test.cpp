@@ -15,6 +15,7 @@
 #include "settings/settings_dialog.h"
 #include "support/board_lock.h"
 #include "support/plain_controls.h"
+#include "support/scoped_env.h"
 #include "test_area.h"
 #include "test_names.h"
 
@@ -711,11 +712,14 @@ TEST_F(TForm1Test, UndoTakesAMoveBackAndRedoDoesItAgainNamingItInTheMenu) {
   EXPECT_EQ(lower.files.names(), (Lines{"FILE.ZIP", "FILES.BBS", "FILES.RDC"}));
 }
 
-TEST_F(TForm1Test, NothingToUndoSaysSo) {
+TEST_F(TForm1Test, NothingToUndoSaysSoInTheOperatorsLanguage) {
   const FormJournal journal_dir(area.Dir("state"));
   form.UndoLast(false);
   EXPECT_EQ(upper.descriptions.lines(), (Lines{"Nichts r\x81"
                                                "ckg\x84ngig zu machen"}));
+  const testing::ScopedEnv english("LC_ALL", "en_US.UTF-8");
+  form.UndoLast(true);
+  EXPECT_EQ(upper.descriptions.lines(), (Lines{"Nothing to redo"}));
 }
 
 TEST_F(TForm1Test, DeleteGoesToTheTrashAndIsTakenBackFromIt) {

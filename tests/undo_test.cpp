@@ -359,6 +359,14 @@ TEST(TrashPlace, TheHomeTrashOnItsVolumeElseOneAtTheTopOfTheAreasVolume) {
   // A .Trash-UID that is a link is no trash.
   std::filesystem::create_symlink(here, volume + "/.Trash-99");
   EXPECT_FALSE(transfer::FindTrash(fs, dir, 99, home_trash));
+  // A home trash on the area's volume that cannot be made is no trash, and
+  // none at the top of the volume takes its place.
+  const std::string other_home = area.root() + "/other-home/Trash";
+  fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+    return op == platform::FsOp::MakeDir && path.starts_with(other_home) ? EIO : 0;
+  });
+  EXPECT_FALSE(transfer::FindTrash(fs, here, 1234, other_home));
+  fs.SetFaultHook(nullptr);
 }
 
 TEST(TrashPlace, TheInfoNamesThePathPercentEncodedAndRelativeToTheTop) {

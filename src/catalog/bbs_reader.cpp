@@ -11,7 +11,9 @@ namespace dorventa::catalog {
 
 namespace {
 
-bool IsBreak(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+bool IsBreak(char c) {
+  return c == '\r' || c == '\n' || c == kCtrlZ;
+}
 
 }  // namespace
 
@@ -21,6 +23,18 @@ std::size_t FindLineBreak(const char* data, std::size_t size) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  auto breaks_at = [&](std::size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                        _mm_cmpeq_epi8(v, ctrl_z));
+  };
+  // Four blocks to a test while no break is in sight; the block with one is
+  // looked at again below.
+  for (; i + 64 <= size; i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(breaks_at(i), breaks_at(i + 16)),
+                                     _mm_or_si128(breaks_at(i + 32), breaks_at(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
   for (; i + 16 <= size; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),

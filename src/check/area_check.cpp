@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -31,7 +31,7 @@ namespace dorventa::check {
 namespace {
 
 constexpr std::string_view kOwnLists[] = {catalog::kFilesBbs, catalog::kFilesRdc,
-                                           catalog::kFilesNewBbs, catalog::kFilesNewRdc};
+                                          catalog::kFilesNewBbs, catalog::kFilesNewRdc};
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -41,12 +41,16 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::size_t KindIndex(FindingKind kind) { return static_cast<std::size_t>(kind); }
+std::size_t KindIndex(FindingKind kind) {
+  return static_cast<std::size_t>(kind);
+}
 
 // Kinds whose number grows with the size of a list rather than with the number
-// of files: only the first of them are kept.
-bool IsTextFault(FindingKind kind) {
+// of files or names: the text faults, and the records of a key seen before.
+// Only the first of them are kept.
+bool GrowsWithTheList(FindingKind kind) {
   switch (kind) {
+    case FindingKind::kDuplicateRecord:
     case FindingKind::kDescriptionBeforeColumn14:
     case FindingKind::kLineTooLong:
     case FindingKind::kLineWithoutCrLf:
@@ -147,8 +151,8 @@ class NameTable {
   static constexpr std::uint8_t kEmpty = 0xFE;  // no name in the slot
 
   struct Slot {
-    NameInfo info;           // 16 bytes
-    std::uint16_t tag = 0;   // bits of the hash that the home slot does not tell
+    NameInfo info;          // 16 bytes
+    std::uint16_t tag = 0;  // bits of the hash that the home slot does not tell
     std::uint8_t length = kEmpty;
     char key[kInline] = {};
   };
@@ -161,7 +165,9 @@ class NameTable {
     while (n < at_least) n *= 2;
     return n;
   }
-  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash) & (slots_.size() - 1); }
+  std::size_t Home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+  }
   std::string_view KeyOf(const Slot& slot) const {
     if (slot.length != kLong) return {slot.key, slot.length};
     std::uint32_t index;
@@ -170,7 +176,8 @@ class NameTable {
   }
   bool Matches(const Slot& slot, std::uint64_t hash, std::string_view key) const {
     if (slot.tag != Tag(hash)) return false;
-    if (slot.length != kLong) return slot.length == key.size() && std::string_view(slot.key, slot.length) == key;
+    if (slot.length != kLong)
+      return slot.length == key.size() && std::string_view(slot.key, slot.length) == key;
     return KeyOf(slot) == key;
   }
 
@@ -236,7 +243,7 @@ class Collector {
   void Add(Finding finding) {
     const std::size_t k = KindIndex(finding.kind);
     ++report_.counts[k];
-    if (IsTextFault(finding.kind) && report_.counts[k] > listed_) return;
+    if (GrowsWithTheList(finding.kind) && report_.counts[k] > listed_) return;
     report_.findings.push_back(std::move(finding));
   }
   // For a text fault: true when it is still to be listed (then Add it);
@@ -246,6 +253,9 @@ class Collector {
     ++report_.counts[KindIndex(kind)];
     return false;
   }
+  // Whether no more of a text fault are listed; then Count(kind, n) counts n more.
+  bool Full(FindingKind kind) const { return report_.counts[KindIndex(kind)] >= listed_; }
+  void Count(FindingKind kind, std::uint64_t n) { report_.counts[KindIndex(kind)] += n; }
 
  private:
   AreaReport& report_;
@@ -291,8 +301,8 @@ std::string_view SeemingPrefix(std::string_view line) {
   while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
   if (n < line.size()) {
     const unsigned char c = static_cast<unsigned char>(line[n]);
-    const bool mark = c > 0x20 && c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                                                 (c >= 'a' && c <= 'z'));
+    const bool mark = c > 0x20 && c < 0x80 &&
+                      !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
     if (mark) ++n;
   }
   return line.substr(0, n);
@@ -375,7 +385,11 @@ class AreaChecker {
  public:
   AreaChecker(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options,
               AreaReport& report)
-      : fs_(fs), dir_(dir), options_(options), report_(report), out_(report, options.listed_per_kind) {}
+      : fs_(fs),
+        dir_(dir),
+        options_(options),
+        report_(report),
+        out_(report, options.listed_per_kind) {}
 
   void Run(NameTable* names_out) {
     int error = 0;
@@ -390,10 +404,9 @@ class AreaChecker {
     ScanRdc();
     CheckLeftovers(entries);
     ReportFiles();
-    std::stable_sort(report_.findings.begin(), report_.findings.end(),
-              [](const Finding& a, const Finding& b) {
-                return KindIndex(a.kind) < KindIndex(b.kind);
-              });
+    std::stable_sort(
+        report_.findings.begin(), report_.findings.end(),
+        [](const Finding& a, const Finding& b) { return KindIndex(a.kind) < KindIndex(b.kind); });
     if (names_out != nullptr) *names_out = std::move(names_);
   }
 
@@ -403,8 +416,9 @@ class AreaChecker {
   void ListLinks(const std::vector<platform::DirectoryEntry>& entries) {
     for (const Catalogue* list : {&bbs_, &rdc_}) {
       if (!list->found) continue;
-      const auto entry = std::find_if(entries.begin(), entries.end(),
-                                      [list](const platform::DirectoryEntry& e) { return e.name == list->name; });
+      const auto entry =
+          std::find_if(entries.begin(), entries.end(),
+                       [list](const platform::DirectoryEntry& e) { return e.name == list->name; });
       if (entry == entries.end() || !entry->is_link) continue;
       const catalog::ListLink link = catalog::CheckListLink(fs_, dir_, list->path);
       if (link != catalog::ListLink::kOutside && link != catalog::ListLink::kForeign) continue;
@@ -419,7 +433,9 @@ class AreaChecker {
 
   void TakeListing(const std::vector<platform::DirectoryEntry>& entries) {
     LookupQueue<const std::string*> files(names_);
-    auto set_file = [this](NameInfo& info, const std::string* name) { names_.SetFile(info, *name); };
+    auto set_file = [this](NameInfo& info, const std::string* name) {
+      names_.SetFile(info, *name);
+    };
     for (const platform::DirectoryEntry& entry : entries) {
       if (IsOwnTemporary(entry.name)) {
         // One that a running command holds is in use, not stale.
@@ -445,7 +461,8 @@ class AreaChecker {
       }
       if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
       const std::size_t blank = cp850->find_first_of(" \t");
-      if (blank != std::string::npos && blank > 0) spaced_starts_.insert(catalog::FoldName(cp850->substr(0, blank)));
+      if (blank != std::string::npos && blank > 0)
+        spaced_starts_.insert(catalog::FoldName(cp850->substr(0, blank)));
       files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
     }
     files.Flush(set_file);
@@ -492,14 +509,16 @@ class AreaChecker {
       out_.Add(std::move(f));
     }
     if (unprefixed > 0) {
-      auto best = std::max_element(seeming.begin(), seeming.end(),
-                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+      auto best =
+          std::max_element(seeming.begin(), seeming.end(),
+                           [](const auto& a, const auto& b) { return a.second < b.second; });
       Finding f = Make(FindingKind::kPrefixMismatch, bbs_.name, {}, first_unprefixed);
       f.count = unprefixed;
       f.text = "the area seems to use " + DescribePrefix(best->first) + " (" +
                std::to_string(best->second) + " lines); the configured prefix is " +
                DescribePrefix(prefix) + ": " + std::to_string(unprefixed) +
-               " indented lines without it still belong to their entries, new ones get the configured prefix";
+               " indented lines without it still belong to their entries, new ones get the "
+               "configured prefix";
       out_.Add(std::move(f));
     }
     file->Close();
@@ -513,8 +532,10 @@ class AreaChecker {
     if (end < 13) {
       std::size_t text = end;
       while (text < shown.size() && (shown[text] == ' ' || shown[text] == '\t')) ++text;
-      if (text < shown.size() && text < 13 && out_.Listed(FindingKind::kDescriptionBeforeColumn14)) {
-        Finding f = Make(FindingKind::kDescriptionBeforeColumn14, bbs_.name, ShownText(token), number);
+      if (text < shown.size() && text < 13 &&
+          out_.Listed(FindingKind::kDescriptionBeforeColumn14)) {
+        Finding f =
+            Make(FindingKind::kDescriptionBeforeColumn14, bbs_.name, ShownText(token), number);
         f.count = text + 1;
         f.text = ShownText(shown);
         out_.Add(std::move(f));
@@ -531,7 +552,8 @@ class AreaChecker {
     } else {
       info.first_entry = entry.line;
       if (info.file == 0) {
-        Finding f = Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
+        Finding f =
+            Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
         if (spaced_starts_.count(catalog::FoldName(entry.token)) != 0) {
           f.mendable = false;
           f.text = "may be the entry of a file whose name holds a blank; kept";
@@ -549,13 +571,22 @@ class AreaChecker {
       out_.Add(std::move(f));
     }
     const bool empty_file = number == 1 && scanner.next() == 0;
-    if (scanner.end() != LineEnd::kCrLf && !empty_file && out_.Listed(FindingKind::kLineWithoutCrLf)) {
+    if (scanner.end() != LineEnd::kCrLf && !empty_file &&
+        out_.Listed(FindingKind::kLineWithoutCrLf)) {
       Finding f = Make(FindingKind::kLineWithoutCrLf, bbs_.name, {}, number);
       switch (scanner.end()) {
-        case LineEnd::kLf: f.text = "ends in LF"; break;
-        case LineEnd::kCr: f.text = "ends in CR"; break;
-        case LineEnd::kCtrlZ: f.text = "ends at the Ctrl-Z"; break;
-        default: f.text = "ends without a line end"; break;
+        case LineEnd::kLf:
+          f.text = "ends in LF";
+          break;
+        case LineEnd::kCr:
+          f.text = "ends in CR";
+          break;
+        case LineEnd::kCtrlZ:
+          f.text = "ends at the Ctrl-Z";
+          break;
+        default:
+          f.text = "ends without a line end";
+          break;
       }
       out_.Add(std::move(f));
     }
@@ -579,43 +610,86 @@ class AreaChecker {
     std::optional<platform::File> file = OpenList(fs_, rdc_.path);
     if (!file) return;
     report_.has_rdc = true;
-    std::unordered_map<std::string, std::uint64_t> keys;  // key -> first record
     platform::BufferedReader reader(*file);
-    std::uint64_t number = 0;
-    char record[catalog::kRecordSize];
+    char partial[catalog::kRecordSize];
     std::size_t have = 0;
     while (reader.Fill()) {
-      const std::size_t take = std::min(reader.available(), catalog::kRecordSize - have);
-      std::copy_n(reader.data(), take, record + have);
-      reader.Consume(take);
-      have += take;
-      if (have < catalog::kRecordSize) continue;
-      have = 0;
-      ++number;
-      std::string key(record, catalog::kKeySize);
-      auto [it, inserted] = keys.emplace(key, number);
-      auto shown_key = [&key] { return ShownText(key.substr(0, key.find('\0'))); };
-      if (!inserted) {
-        Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, shown_key(), number);
-        f.first_line = it->second;
-        out_.Add(std::move(f));
-        continue;
+      const char* data = reader.data();
+      std::size_t size = reader.available();
+      if (have > 0) {
+        // A record split between two reads.
+        const std::size_t take = std::min(size, catalog::kRecordSize - have);
+        std::copy_n(data, take, partial + have);
+        have += take;
+        data += take;
+        size -= take;
+        if (have == catalog::kRecordSize) {
+          Record(partial);
+          have = 0;
+        }
       }
-      if (!RecordHasFile(key)) {
-        out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, shown_key(), number));
+      const std::size_t whole = size / catalog::kRecordSize * catalog::kRecordSize;
+      for (std::size_t at = 0; at < whole;) {
+        if (records_ > 0 && out_.Full(FindingKind::kDuplicateRecord)) {
+          // Records of the key before, no more of them listed: only counted.
+          std::size_t run = 0;
+          while (at < whole && std::memcmp(data + at, last_key_, catalog::kKeySize) == 0) {
+            ++run;
+            at += catalog::kRecordSize;
+          }
+          records_ += run;
+          out_.Count(FindingKind::kDuplicateRecord, run);
+          if (at == whole) break;
+        }
+        Record(data + at);
+        at += catalog::kRecordSize;
       }
+      std::copy_n(data + whole, size - whole, partial + have);
+      have += size - whole;
+      reader.Consume(reader.available());
     }
-    report_.records = number;
+    report_.records = records_;
     if (have > 0) {
-      Finding f = Make(FindingKind::kRecordFragment, rdc_.name, {}, number + 1);
+      Finding f = Make(FindingKind::kRecordFragment, rdc_.name, {}, records_ + 1);
       f.count = have;
-      f.text = std::to_string(have) + " bytes behind record " + std::to_string(number);
+      f.text = std::to_string(have) + " bytes behind record " + std::to_string(records_);
       out_.Add(std::move(f));
     }
     file->Close();
     for (const std::string& name : too_long_for_record_) {
       out_.Add(Make(FindingKind::kNameTooLongForRecord, {}, ShownName(name)));
     }
+  }
+
+  // One record of FILES.RDC. The keys seen are kept once each, so that a list
+  // of many records of few names costs no more memory than the names; a record
+  // of the key before it (a list of one name, say) needs no lookup at all.
+  void Record(const char* record) {
+    const std::uint64_t number = ++records_;
+    const std::string_view key(record, catalog::kKeySize);
+    std::uint64_t first = 0;
+    if (records_ > 1 && key == std::string_view(last_key_, catalog::kKeySize)) {
+      first = last_first_;
+    } else {
+      auto [it, inserted] = keys_.try_emplace(std::string(key), number);
+      std::copy_n(record, catalog::kKeySize, last_key_);
+      last_first_ = it->second;
+      if (inserted) {
+        if (!RecordHasFile(it->first)) {
+          out_.Add(Make(FindingKind::kRecordWithoutFile, rdc_.name, ShownKey(key), number));
+        }
+        return;
+      }
+      first = it->second;
+    }
+    if (!out_.Listed(FindingKind::kDuplicateRecord)) return;
+    Finding f = Make(FindingKind::kDuplicateRecord, rdc_.name, ShownKey(key), number);
+    f.first_line = first;
+    out_.Add(std::move(f));
+  }
+
+  static std::string ShownKey(std::string_view key) {
+    return ShownText(key.substr(0, key.find('\0')));
   }
 
   // Whether a record key names a file of the area; notes the record for it.
@@ -638,11 +712,13 @@ class AreaChecker {
       if (!bbs && !rdc) continue;
       const Catalogue& catalogue = bbs ? bbs_ : rdc_;
       const std::string path = platform::JoinPath(dir_, entry.name);
-      LeftoverComparison cmp = CompareLeftover(fs_, path, catalogue.path, bbs ? ListUnit::kLines : ListUnit::kRecords);
+      LeftoverComparison cmp =
+          CompareLeftover(fs_, path, catalogue.path, bbs ? ListUnit::kLines : ListUnit::kRecords);
       Finding f = Make(FindingKind::kLeftoverList, entry.name, ShownName(entry.name));
       f.file = entry.name;
       f.count = cmp.only_in_leftover;
-      for (const std::string& sample : cmp.samples) f.samples.push_back(bbs ? ShownText(sample) : sample);
+      for (const std::string& sample : cmp.samples)
+        f.samples.push_back(bbs ? ShownText(sample) : sample);
       f.mendable = !entry.is_link && (cmp.leftover_units == 0 || cmp.Recoverable());
       const std::string unit = bbs ? " lines" : " records";
       if (entry.is_link) {
@@ -650,8 +726,9 @@ class AreaChecker {
       } else if (cmp.leftover_units == 0) {
         f.text = "empty; nothing is lost by removing it";
       } else if (cmp.Recoverable()) {
-        f.text = "holds every" + unit.substr(0, unit.size() - 1) + " of " + catalogue.name + " and " +
-                 std::to_string(cmp.only_in_leftover) + " more: the list was cut while it was rewritten";
+        f.text = "holds every" + unit.substr(0, unit.size() - 1) + " of " + catalogue.name +
+                 " and " + std::to_string(cmp.only_in_leftover) +
+                 " more: the list was cut while it was rewritten";
       } else {
         f.text = std::to_string(cmp.only_in_leftover) + unit + " only in the leftover, " +
                  std::to_string(cmp.only_in_catalogue) + unit + " only in " + catalogue.name;
@@ -671,7 +748,8 @@ class AreaChecker {
       Finding f = Make(FindingKind::kFileWithoutEntry, bbs_.name, ShownName(name));
       f.file = name;
       std::optional<std::string> cp850 = platform::CatalogueName(name);
-      f.mendable = cp850 && cp850->find_first_of(" \t") == std::string::npos && IsEntryStart(*cp850);
+      f.mendable =
+          cp850 && cp850->find_first_of(" \t") == std::string::npos && IsEntryStart(*cp850);
       if (!f.mendable) f.text = "its name cannot stand in an entry line";
       out_.Add(std::move(f));
     }
@@ -686,85 +764,136 @@ class AreaChecker {
   Catalogue rdc_;
   NameTable names_;
   LookupQueue<EntryLine> entry_lines_{names_};
-  std::function<void(NameInfo&, const EntryLine&)> entry_done_ = [this](NameInfo& info, const EntryLine& entry) {
-    EntryNamed(info, entry);
-  };
+  std::function<void(NameInfo&, const EntryLine&)> entry_done_ =
+      [this](NameInfo& info, const EntryLine& entry) { EntryNamed(info, entry); };
   std::vector<std::string> no_catalogue_name_;
   std::vector<std::string> too_long_for_record_;
-  std::unordered_set<std::string> spaced_starts_;  // first words of names with a blank
+  std::unordered_set<std::string> spaced_starts_;        // first words of names with a blank
+  std::unordered_map<std::string, std::uint64_t> keys_;  // record key -> its first record
+  std::uint64_t records_ = 0;
+  char last_key_[catalog::kKeySize] = {};
+  std::uint64_t last_first_ = 0;  // the first record of last_key_
 };
 
 }  // namespace
 
 const char* FindingKey(FindingKind kind) {
   switch (kind) {
-    case FindingKind::kFileWithoutEntry: return "file-without-entry";
-    case FindingKind::kEntryWithoutFile: return "entry-without-file";
-    case FindingKind::kDuplicateEntry: return "duplicate-entry";
-    case FindingKind::kRecordWithoutFile: return "record-without-file";
-    case FindingKind::kDuplicateRecord: return "duplicate-record";
-    case FindingKind::kRecordFragment: return "record-fragment";
-    case FindingKind::kNameTooLongForRecord: return "name-too-long-for-record";
-    case FindingKind::kStaleTemporary: return "stale-temporary";
-    case FindingKind::kLeftoverList: return "leftover-list";
-    case FindingKind::kPrefixMismatch: return "prefix-mismatch";
-    case FindingKind::kDescriptionBeforeColumn14: return "description-before-column-14";
-    case FindingKind::kLineTooLong: return "line-too-long";
-    case FindingKind::kLineWithoutCrLf: return "line-without-crlf";
-    case FindingKind::kBytesAfterCtrlZ: return "bytes-after-ctrl-z";
-    case FindingKind::kUtf8Text: return "utf8-text";
-    case FindingKind::kControlCharacters: return "control-characters";
-    case FindingKind::kSameFileInAreas: return "same-file-in-areas";
-    case FindingKind::kBrokenArchive: return "broken-archive";
-    case FindingKind::kNoArchiveReader: return "no-archive-reader";
-    case FindingKind::kLink: return "link";
+    case FindingKind::kFileWithoutEntry:
+      return "file-without-entry";
+    case FindingKind::kEntryWithoutFile:
+      return "entry-without-file";
+    case FindingKind::kDuplicateEntry:
+      return "duplicate-entry";
+    case FindingKind::kRecordWithoutFile:
+      return "record-without-file";
+    case FindingKind::kDuplicateRecord:
+      return "duplicate-record";
+    case FindingKind::kRecordFragment:
+      return "record-fragment";
+    case FindingKind::kNameTooLongForRecord:
+      return "name-too-long-for-record";
+    case FindingKind::kStaleTemporary:
+      return "stale-temporary";
+    case FindingKind::kLeftoverList:
+      return "leftover-list";
+    case FindingKind::kPrefixMismatch:
+      return "prefix-mismatch";
+    case FindingKind::kDescriptionBeforeColumn14:
+      return "description-before-column-14";
+    case FindingKind::kLineTooLong:
+      return "line-too-long";
+    case FindingKind::kLineWithoutCrLf:
+      return "line-without-crlf";
+    case FindingKind::kBytesAfterCtrlZ:
+      return "bytes-after-ctrl-z";
+    case FindingKind::kUtf8Text:
+      return "utf8-text";
+    case FindingKind::kControlCharacters:
+      return "control-characters";
+    case FindingKind::kSameFileInAreas:
+      return "same-file-in-areas";
+    case FindingKind::kBrokenArchive:
+      return "broken-archive";
+    case FindingKind::kNoArchiveReader:
+      return "no-archive-reader";
+    case FindingKind::kLink:
+      return "link";
   }
   return "?";
 }
 
 const char* FindingTitle(FindingKind kind) {
   switch (kind) {
-    case FindingKind::kFileWithoutEntry: return "Files without an entry in FILES.BBS";
-    case FindingKind::kEntryWithoutFile: return "Entries without a file";
-    case FindingKind::kDuplicateEntry: return "Names entered twice";
-    case FindingKind::kRecordWithoutFile: return "Records without a file";
-    case FindingKind::kDuplicateRecord: return "Record keys found twice";
-    case FindingKind::kRecordFragment: return "Fragment behind the last record";
-    case FindingKind::kNameTooLongForRecord: return "Names that cannot have a record (13 characters or more)";
-    case FindingKind::kStaleTemporary: return "Stale temporary files of Dorventa (safe to remove)";
-    case FindingKind::kLeftoverList: return "Leftover temporary lists";
-    case FindingKind::kPrefixMismatch: return "Continuation lines that miss the configured prefix";
-    case FindingKind::kDescriptionBeforeColumn14: return "Descriptions that start before column 14 (shown cut)";
-    case FindingKind::kLineTooLong: return "Lines longer than 255 bytes";
-    case FindingKind::kLineWithoutCrLf: return "Lines without CR LF";
-    case FindingKind::kBytesAfterCtrlZ: return "Bytes behind the text-ending Ctrl-Z";
-    case FindingKind::kUtf8Text: return "Text that looks like UTF-8";
-    case FindingKind::kControlCharacters: return "Control characters other than tab";
-    case FindingKind::kSameFileInAreas: return "The same file in more than one area";
-    case FindingKind::kBrokenArchive: return "Archives that could not be read";
-    case FindingKind::kNoArchiveReader: return "Archives without a reader";
-    case FindingKind::kLink: return "Links: downloads copy and move refuse, lists no command writes through";
+    case FindingKind::kFileWithoutEntry:
+      return "Files without an entry in FILES.BBS";
+    case FindingKind::kEntryWithoutFile:
+      return "Entries without a file";
+    case FindingKind::kDuplicateEntry:
+      return "Names entered twice";
+    case FindingKind::kRecordWithoutFile:
+      return "Records without a file";
+    case FindingKind::kDuplicateRecord:
+      return "Record keys found twice";
+    case FindingKind::kRecordFragment:
+      return "Fragment behind the last record";
+    case FindingKind::kNameTooLongForRecord:
+      return "Names that cannot have a record (13 characters or more)";
+    case FindingKind::kStaleTemporary:
+      return "Stale temporary files of Dorventa (safe to remove)";
+    case FindingKind::kLeftoverList:
+      return "Leftover temporary lists";
+    case FindingKind::kPrefixMismatch:
+      return "Continuation lines that miss the configured prefix";
+    case FindingKind::kDescriptionBeforeColumn14:
+      return "Descriptions that start before column 14 (shown cut)";
+    case FindingKind::kLineTooLong:
+      return "Lines longer than 255 bytes";
+    case FindingKind::kLineWithoutCrLf:
+      return "Lines without CR LF";
+    case FindingKind::kBytesAfterCtrlZ:
+      return "Bytes behind the text-ending Ctrl-Z";
+    case FindingKind::kUtf8Text:
+      return "Text that looks like UTF-8";
+    case FindingKind::kControlCharacters:
+      return "Control characters other than tab";
+    case FindingKind::kSameFileInAreas:
+      return "The same file in more than one area";
+    case FindingKind::kBrokenArchive:
+      return "Archives that could not be read";
+    case FindingKind::kNoArchiveReader:
+      return "Archives without a reader";
+    case FindingKind::kLink:
+      return "Links: downloads copy and move refuse, lists no command writes through";
   }
   return "?";
 }
 
 Repair RepairFor(FindingKind kind) {
   switch (kind) {
-    case FindingKind::kFileWithoutEntry: return Repair::kAddMissing;
+    case FindingKind::kFileWithoutEntry:
+      return Repair::kAddMissing;
     case FindingKind::kEntryWithoutFile:
-    case FindingKind::kRecordWithoutFile: return Repair::kRemoveOrphans;
+    case FindingKind::kRecordWithoutFile:
+      return Repair::kRemoveOrphans;
     case FindingKind::kStaleTemporary:
-    case FindingKind::kLeftoverList: return Repair::kRecoverTemp;
-    default: return Repair::kNone;
+    case FindingKind::kLeftoverList:
+      return Repair::kRecoverTemp;
+    default:
+      return Repair::kNone;
   }
 }
 
 const char* RepairOption(Repair repair) {
   switch (repair) {
-    case Repair::kAddMissing: return "--add-missing";
-    case Repair::kRemoveOrphans: return "--remove-orphans";
-    case Repair::kRecoverTemp: return "--recover-temp";
-    case Repair::kNone: break;
+    case Repair::kAddMissing:
+      return "--add-missing";
+    case Repair::kRemoveOrphans:
+      return "--remove-orphans";
+    case Repair::kRecoverTemp:
+      return "--recover-temp";
+    case Repair::kNone:
+      break;
   }
   return "";
 }
@@ -796,7 +925,9 @@ bool IsOwnList(std::string_view name) {
   return false;
 }
 
-bool IsOwnTemporary(std::string_view name) { return catalog::IsOwnHiddenName(name); }
+bool IsOwnTemporary(std::string_view name) {
+  return catalog::IsOwnHiddenName(name);
+}
 
 bool IsListBackup(std::string_view name) {
   for (std::string_view list : kOwnLists) {
@@ -812,7 +943,8 @@ bool IsAreaOwnName(std::string_view name) {
   return (!name.empty() && name[0] == '.') || IsOwnList(name) || IsListBackup(name);
 }
 
-AreaReport CheckArea(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options) {
+AreaReport CheckArea(platform::FileSystem& fs, const std::string& dir,
+                     const CheckOptions& options) {
   AreaReport report;
   report.dir = dir;
   AreaChecker(fs, dir, options, report).Run(nullptr);
@@ -890,7 +1022,8 @@ std::unordered_set<std::string> FoldedFileNames(platform::FileSystem& fs, const 
   return names;
 }
 
-std::unordered_set<std::string> SpacedNameStarts(const std::unordered_set<std::string>& folded_names) {
+std::unordered_set<std::string> SpacedNameStarts(
+    const std::unordered_set<std::string>& folded_names) {
   std::unordered_set<std::string> starts;
   for (const std::string& name : folded_names) {
     const std::size_t blank = name.find_first_of(" \t");
@@ -899,7 +1032,9 @@ std::unordered_set<std::string> SpacedNameStarts(const std::unordered_set<std::s
   return starts;
 }
 
-std::string ShownText(std::string_view cp850) { return VisibleControls(platform::Cp850ToUtf8(cp850)); }
+std::string ShownText(std::string_view cp850) {
+  return VisibleControls(platform::Cp850ToUtf8(cp850));
+}
 
 std::string ShownName(std::string_view file_name) {
   if (platform::IsValidUtf8(file_name)) return VisibleControls(std::string(file_name));

@@ -90,7 +90,8 @@ struct Finding {
 struct AreaReport {
   std::string dir;
   /// Findings in kind order; of the kinds that grow with the lists' size (text
-  /// faults) at most CheckOptions::listed_per_kind are listed, all are counted.
+  /// faults, record keys found again) at most CheckOptions::listed_per_kind are
+  /// listed, all are counted.
   std::vector<Finding> findings;
   std::array<std::uint64_t, kFindingKindCount> counts{};
   std::uint64_t files = 0;
@@ -117,7 +118,8 @@ struct CheckReport {
 struct CheckOptions {
   /// The configured continuation prefix (code page 850).
   std::string prefix;
-  /// Text faults listed per kind and area; the rest are only counted.
+  /// Text faults and record keys found again listed per kind and area; the
+  /// rest are only counted.
   std::size_t listed_per_kind = 50;
 };
 
@@ -155,7 +157,8 @@ std::unordered_set<std::string> FoldedFileNames(platform::FileSystem& fs, const 
 /// The first words of the folded names that hold a blank or a tab: an entry
 /// line that names one of them may be the entry of such a file, which the list
 /// cannot tell apart, so it is never taken for an entry without a file to remove.
-std::unordered_set<std::string> SpacedNameStarts(const std::unordered_set<std::string>& folded_names);
+std::unordered_set<std::string> SpacedNameStarts(
+    const std::unordered_set<std::string>& folded_names);
 
 /// Display text: code page 850 converted to UTF-8, control characters made
 /// visible as the symbols that stand for them.

@@ -86,10 +86,13 @@ std::optional<std::string> Unchangeable(platform::FileSystem& fs, const std::str
   if (!st->is_regular) return std::string("it is not a regular file");
   if (st->read_only) return std::string("it is read-only");
   switch (catalog::CheckListLink(fs, dir, path)) {
-    case catalog::ListLink::kOutside: return std::string("it is a link out of the area");
-    case catalog::ListLink::kForeign: return std::string("it is a link to a file of another owner");
+    case catalog::ListLink::kOutside:
+      return std::string("it is a link out of the area");
+    case catalog::ListLink::kForeign:
+      return std::string("it is a link to a file of another owner");
     case catalog::ListLink::kNone:
-    case catalog::ListLink::kInArea: break;
+    case catalog::ListLink::kInArea:
+      break;
   }
   return std::nullopt;
 }
@@ -105,8 +108,9 @@ std::string BaseName(const std::string& path) {
 
 // Creates "<list>.<tag>-<stamp>" beside the list, exclusively; a second one of
 // the same second gets "-2" and so on.
-platform::File CreateBackup(platform::FileSystem& fs, const std::string& dir, const std::string& list,
-                            std::string_view tag, const std::string& stamp) {
+platform::File CreateBackup(platform::FileSystem& fs, const std::string& dir,
+                            const std::string& list, std::string_view tag,
+                            const std::string& stamp) {
   const std::string base = list + "." + std::string(tag) + "-" + stamp;
   std::string path = platform::JoinPath(dir, base);
   for (int n = 2;; ++n) {
@@ -119,9 +123,9 @@ platform::File CreateBackup(platform::FileSystem& fs, const std::string& dir, co
 
 // Removes `ranges` from a list atomically; the removed bytes go to a dated
 // backup first. Returns the backup's name.
-std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir, const std::string& list_path,
-                         std::string_view in_place_temporary, const std::vector<Range>& ranges,
-                         const std::string& stamp) {
+std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir,
+                         const std::string& list_path, std::string_view in_place_temporary,
+                         const std::vector<Range>& ranges, const std::string& stamp) {
   platform::OpenResult opened = fs.OpenForReading(list_path);
   if (!opened.ok()) throw platform::IoError("open", list_path, opened.error);
   platform::File source = std::move(opened.file);
@@ -184,12 +188,15 @@ class AreaRepair {
   // then. Run first in the same call, the recovery takes the leftover's place
   // where it can. Why the list stays as it is, or nothing.
   std::optional<std::string> LeftoverBeside(std::string_view canonical) {
-    const std::string_view temporary = canonical == catalog::kFilesBbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc;
+    const std::string_view temporary =
+        canonical == catalog::kFilesBbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc;
     const catalog::CataloguePath leftover = Find(temporary);
     if (!leftover.found) return std::nullopt;
     std::optional<platform::FileStatus> status = fs_.LinkStatus(leftover.path);
-    if (!status || (status->is_regular && !status->is_link && status->size == 0)) return std::nullopt;
-    std::string why = BaseName(leftover.path) + " lies beside " + std::string(canonical) + " and may be its only whole copy";
+    if (!status || (status->is_regular && !status->is_link && status->size == 0))
+      return std::nullopt;
+    std::string why = BaseName(leftover.path) + " lies beside " + std::string(canonical) +
+                      " and may be its only whole copy";
     why += request_.recover_temp ? " (not recovered, see above); compare the two by hand"
                                  : "; run --recover-temp first (in the same call, or alone)";
     return why;
@@ -249,14 +256,15 @@ class AreaRepair {
       return;
     }
     if (!cmp.Recoverable()) {
-      outcome_.refused.push_back(f.name + " not recovered: it lacks " +
-                                 Count(cmp.only_in_catalogue, bbs ? "line" : "record", bbs ? "lines" : "records") +
-                                 " of " + catalogue_name +
-                                 "; compare the two by hand");
+      outcome_.refused.push_back(
+          f.name + " not recovered: it lacks " +
+          Count(cmp.only_in_catalogue, bbs ? "line" : "record", bbs ? "lines" : "records") +
+          " of " + catalogue_name + "; compare the two by hand");
       return;
     }
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, catalogue.path)) {
-      outcome_.refused.push_back(f.name + " not recovered: " + catalogue_name + " cannot be replaced: " + *why);
+      outcome_.refused.push_back(f.name + " not recovered: " + catalogue_name +
+                                 " cannot be replaced: " + *why);
       return;
     }
     // The leftover steps aside under a backup name first, so that it is never
@@ -267,20 +275,21 @@ class AreaRepair {
       platform::OpenResult opened = fs_.OpenForReadingNoFollow(kept_path);
       if (!opened.ok()) throw platform::IoError("open", kept_path, opened.error);
       platform::File source = std::move(opened.file);
-      catalog::ReplaceCatalogue(fs_, dir_, catalogue.path,
-                                bbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc,
-                                [&](platform::BufferedWriter& out) {
-                                  platform::CopyRest(source, out);
-                                  return true;
-                                },
-                                &replaced);
+      catalog::ReplaceCatalogue(
+          fs_, dir_, catalogue.path, bbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc,
+          [&](platform::BufferedWriter& out) {
+            platform::CopyRest(source, out);
+            return true;
+          },
+          &replaced);
     } catch (...) {
       if (!replaced) fs_.Rename(kept_path, leftover);
       throw;
     }
-    outcome_.done.push_back("recovered " + catalogue_name + " from " + f.name + " (" +
-                            Count(cmp.only_in_leftover, bbs ? "line" : "record", bbs ? "lines" : "records") +
-                            " more); the leftover is kept as " + BaseName(kept_path));
+    outcome_.done.push_back(
+        "recovered " + catalogue_name + " from " + f.name + " (" +
+        Count(cmp.only_in_leftover, bbs ? "line" : "record", bbs ? "lines" : "records") +
+        " more); the leftover is kept as " + BaseName(kept_path));
   }
 
   void RemoveOrphans() {
@@ -353,16 +362,19 @@ class AreaRepair {
     if (ranges.empty()) return;
     const std::string name = BaseName(bbs.path);
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
-      outcome_.refused.push_back("entries without a file not removed: " + name + " cannot be changed: " + *why);
+      outcome_.refused.push_back("entries without a file not removed: " + name +
+                                 " cannot be changed: " + *why);
       return;
     }
     if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesBbs)) {
       outcome_.refused.push_back("entries without a file not removed: " + *why);
       return;
     }
-    std::string backup = RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
+    std::string backup =
+        RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
     outcome_.done.push_back("removed " + Count(entries, "entry", "entries") + " without a file (" +
-                            Count(lines, "line", "lines") + ") from " + name + "; the removed lines are in " + backup);
+                            Count(lines, "line", "lines") + ") from " + name +
+                            "; the removed lines are in " + backup);
   }
 
   void RemoveOrphanRecords(const std::unordered_set<std::string>& files) {
@@ -388,34 +400,44 @@ class AreaRepair {
         std::string_view key(record, catalog::kKeySize);
         std::string_view name = key.substr(0, key.find('\0'));
         const bool padded = key.find_first_not_of('\0', name.size()) == std::string_view::npos;
-        const bool has_file =
-            !name.empty() && padded && catalog::FoldName(name) == name && files.count(std::string(name)) != 0;
+        const bool has_file = !name.empty() && padded && catalog::FoldName(name) == name &&
+                              files.count(std::string(name)) != 0;
         if (!has_file) {
           const bool named = !name.empty() && padded && catalog::FoldName(name) == name;
-          orphans.push_back(
-              {std::string(name), {offset, offset + catalog::kRecordSize}, true, !named});
+          // A run of records of one name is one orphan: a list of many records
+          // of few names takes no more memory than the names.
+          if (!orphans.empty() && orphans.back().range.end == offset &&
+              orphans.back().folded == name && orphans.back().nameless == !named) {
+            orphans.back().range.end += catalog::kRecordSize;
+          } else {
+            orphans.push_back(
+                {std::string(name), {offset, offset + catalog::kRecordSize}, true, !named});
+          }
         }
         offset += catalog::kRecordSize;
       }
       opened.file.Close();
     }
     for (const Orphan& orphan : StillWithoutFile(std::move(orphans), false)) {
-      ++records;
+      records += (orphan.range.end - orphan.range.begin) / catalog::kRecordSize;
       AddRange(ranges, orphan.range.begin, orphan.range.end);
     }
     if (ranges.empty()) return;
     const std::string name = BaseName(rdc.path);
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, rdc.path)) {
-      outcome_.refused.push_back("records without a file not removed: " + name + " cannot be changed: " + *why);
+      outcome_.refused.push_back("records without a file not removed: " + name +
+                                 " cannot be changed: " + *why);
       return;
     }
     if (std::optional<std::string> why = LeftoverBeside(catalog::kFilesRdc)) {
       outcome_.refused.push_back("records without a file not removed: " + *why);
       return;
     }
-    std::string backup = RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
-    outcome_.done.push_back("removed " + Count(records, "record", "records") + " without a file from " + name +
-                            "; the removed records are in " + backup);
+    std::string backup =
+        RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
+    outcome_.done.push_back("removed " + Count(records, "record", "records") +
+                            " without a file from " + name + "; the removed records are in " +
+                            backup);
   }
 
   // The lines of a new entry for a file: the entry line and its continuation
@@ -431,8 +453,9 @@ class AreaRepair {
       case FileDescription::Status::kBroken:
       case FileDescription::Status::kNoReader: {
         Finding f;
-        f.kind = description.status == FileDescription::Status::kBroken ? FindingKind::kBrokenArchive
-                                                                         : FindingKind::kNoArchiveReader;
+        f.kind = description.status == FileDescription::Status::kBroken
+                     ? FindingKind::kBrokenArchive
+                     : FindingKind::kNoArchiveReader;
         f.name = ShownName(file);
         f.file = file;
         f.text = description.detail;
@@ -483,7 +506,8 @@ class AreaRepair {
       names.push_back(f->name);
     }
     AppendEntries(bbs, added);
-    for (const std::string& n : names) outcome_.done.push_back("added an entry for " + n + " to " + name);
+    for (const std::string& n : names)
+      outcome_.done.push_back("added an entry for " + n + " to " + name);
   }
 
   // Adds the lines at the end of the list's text: behind its last line (given a
@@ -518,12 +542,14 @@ class AreaRepair {
       source = std::move(opened.file);
     }
     const std::uint64_t text_end = ctrl_z.value_or(std::numeric_limits<std::uint64_t>::max());
-    catalog::ReplaceCatalogue(fs_, dir_, bbs.path, catalog::kFilesNewBbs, [&](platform::BufferedWriter& out) {
-      if (bbs.found) StreamRanges(source, {{0, text_end}}, true, out);
-      out.Write(text);
-      if (ctrl_z) StreamRanges(source, {{*ctrl_z, std::numeric_limits<std::uint64_t>::max()}}, true, out);
-      return true;
-    });
+    catalog::ReplaceCatalogue(
+        fs_, dir_, bbs.path, catalog::kFilesNewBbs, [&](platform::BufferedWriter& out) {
+          if (bbs.found) StreamRanges(source, {{0, text_end}}, true, out);
+          out.Write(text);
+          if (ctrl_z)
+            StreamRanges(source, {{*ctrl_z, std::numeric_limits<std::uint64_t>::max()}}, true, out);
+          return true;
+        });
   }
 
   // Renames the file at `path` to a new dated backup name beside `list`
@@ -621,7 +647,8 @@ std::string CurrentStamp() {
   return text;
 }
 
-RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir, const RepairRequest& request) {
+RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir,
+                         const RepairRequest& request) {
   RepairOutcome outcome;
   outcome.dir = dir;
   // A repair rewrites the lists: under a board's write locks, or not at all.

@@ -8,7 +8,9 @@ namespace dorventa::check {
 
 namespace {
 
-bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuationByte(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // The length of a well-formed UTF-8 sequence of two to four bytes at `i`, or 0.
 std::size_t SequenceAt(std::string_view s, std::size_t i) {
@@ -44,6 +46,16 @@ bool MayHoldOddBytes(std::string_view line) {
   // Signed compare: bytes below 0x20 and bytes from 0x80 up are both "less than blank".
   const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i tab = _mm_set1_epi8('\t');
+  auto odd_at = [&](std::size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
+    return _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, blank));
+  };
+  // Four blocks to a test: a line's head is mostly plain text.
+  for (; i + 64 <= line.size(); i += 64) {
+    const __m128i odd = _mm_or_si128(_mm_or_si128(odd_at(i), odd_at(i + 16)),
+                                     _mm_or_si128(odd_at(i + 32), odd_at(i + 48)));
+    if (_mm_movemask_epi8(odd) != 0) return true;
+  }
   for (; i + 16 <= line.size(); i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
     __m128i odd = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, blank));

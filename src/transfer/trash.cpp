@@ -82,8 +82,10 @@ std::optional<TrashDirs> FindTrash(platform::FileSystem& fs, const std::string& 
   std::optional<platform::FileStatus> area = fs.Stat(dir);
   if (!area) return std::nullopt;
   const std::uint64_t device = area->device;
+  // On the home volume the home trash is the trash: one that cannot be made
+  // (a failing disk) is no reason to put the file somewhere else.
   if (!home_trash.empty() && DeviceOf(fs, home_trash) == device) {
-    if (auto made = Made(fs, home_trash, device, {}, may_make, uid)) return made;
+    return Made(fs, home_trash, device, {}, may_make, uid);
   }
   const std::string top = TopOf(fs, dir, device);
   const std::string base = top == "/" ? std::string() : top;

@@ -653,6 +653,15 @@ ui::ModalResult TuiBoxes::RunBatchConfirmation(const std::vector<std::string>& n
       });
 }
 
+ui::ModalResult TuiBoxes::RunDeleteForGood(const std::string& dir) {
+  const std::string question =
+      Format(Tr("Auf dem Datentr\u00e4ger von %1 l\u00e4sst sich kein Papierkorb anlegen. "
+                "Endg\u00fcltig l\u00f6schen?"),
+             {Shown(dir)});
+  return Ask(display_, Tr("Endg\u00fcltig l\u00f6schen"), question) ? ui::ModalResult::kOk
+                                                                    : ui::ModalResult::kCancel;
+}
+
 ui::ModalResult TuiBoxes::RunInfo() {
   ShowMessage(display_, Tr("Infos"), InfoLines());
   return ui::ModalResult::kOk;

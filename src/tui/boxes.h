@@ -29,6 +29,7 @@ class TuiBoxes : public ui::Boxes {
   ui::ModalResult RunBatchConfirmation(const std::vector<std::string>& names,
                                        const std::string& dir) override;
   ui::ModalResult RunInfo() override;
+  ui::ModalResult RunDeleteForGood(const std::string& dir) override;
   std::optional<std::string> RunRename(const std::string& name, const std::string& dir) override;
   std::optional<std::string> RunDescriptionEditor(const std::string& name, const std::string& text,
                                                   const ui::DescriptionProblem& problem) override;

@@ -16,7 +16,7 @@ l10n::Language language = l10n::Language::kGerman;
 
 // The program's own texts and their English translations. Where the window
 // says the same, its words are used in both languages.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 80> kTexts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 82> kTexts{{
     // The confirmation, the rename and the description boxes, as the window's.
     {"Frage", "Question"},
     {"Sind Sie sich sicher ?", "Are you sure ?"},
@@ -71,6 +71,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 80> kTexts{{
     {"Pr\u00fcfen", "Check"},
     {"Ende", "Exit"},
     {"Markieren", "Mark"},
+    {"Endg\u00fcltig l\u00f6schen", "Delete for good"},
+    {"Auf dem Datentr\u00e4ger von %1 l\u00e4sst sich kein Papierkorb anlegen. "
+     "Endg\u00fcltig l\u00f6schen?",
+     "No trash can be made on the volume of %1. Delete for good?"},
     {"Suchen", "Search"},
     {"Suche: %1", "Search: %1"},
     {"%1 markiert", "%1 marked"},

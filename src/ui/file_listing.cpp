@@ -1,6 +1,6 @@
 #include "ui/file_listing.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "ui/name_order.h"
@@ -13,7 +13,7 @@ std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& 
   for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
     if (!entry.is_directory) names.push_back(std::move(entry.name));
   }
-  std::sort(names.begin(), names.end(), NameOrder());
+  SortNames(names);
   return names;
 }
 

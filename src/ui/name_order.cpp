@@ -1,5 +1,6 @@
 #include "ui/name_order.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace dorventa::ui {
@@ -51,6 +52,47 @@ int Compare(std::string_view a, std::string_view b) {
   return 0;
 }
 
+int ByteAt(std::string_view key, std::size_t depth) {
+  return depth < key.size() ? static_cast<unsigned char>(key[depth]) : -1;
+}
+
+// Sorts keys that agree in their first `depth` bytes. No two keys are the same
+// (each ends with its name).
+void RadixQuicksort(NameKey* keys, std::size_t count, std::size_t depth) {
+  while (count > 1) {
+    if (count < 12) {
+      for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = i; j > 0 && keys[j].key.substr(depth) < keys[j - 1].key.substr(depth);
+             --j) {
+          std::swap(keys[j], keys[j - 1]);
+        }
+      }
+      return;
+    }
+    const int pivot = ByteAt(keys[count / 2].key, depth);
+    // keys[0, less) < pivot, keys[less, at) == pivot, keys[greater, count) > pivot.
+    std::size_t less = 0;
+    std::size_t at = 0;
+    std::size_t greater = count;
+    while (at < greater) {
+      const int byte = ByteAt(keys[at].key, depth);
+      if (byte < pivot) {
+        std::swap(keys[less++], keys[at++]);
+      } else if (byte > pivot) {
+        std::swap(keys[at], keys[--greater]);
+      } else {
+        ++at;
+      }
+    }
+    RadixQuicksort(keys, less, depth);
+    RadixQuicksort(keys + greater, count - greater, depth);
+    if (pivot < 0) return;  // the keys that end here are equal
+    keys += less;
+    count = greater - less;
+    ++depth;
+  }
+}
+
 }  // namespace
 
 bool NameBefore(std::string_view a, std::string_view b) {
@@ -86,6 +128,33 @@ void AppendNameKey(std::string_view name, std::string& key) {
   *out++ = '\0';
   for (const char c : name) *out++ = c;
   key.resize(static_cast<std::size_t>(out - key.data()));
+}
+
+void SortNameKeys(NameKey* keys, std::size_t count) {
+  RadixQuicksort(keys, count, 0);
+}
+
+void SortNames(std::vector<std::string>& names) {
+  std::string key_bytes;
+  std::vector<std::size_t> ends;
+  ends.reserve(names.size());
+  for (const std::string& name : names) {
+    AppendNameKey(name, key_bytes);
+    ends.push_back(key_bytes.size());
+  }
+  std::vector<NameKey> keys;
+  keys.reserve(names.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    keys.push_back({names[i], std::string_view(key_bytes).substr(start, ends[i] - start),
+                    static_cast<std::uint32_t>(i)});
+    start = ends[i];
+  }
+  SortNameKeys(keys.data(), keys.size());
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const NameKey& key : keys) sorted.push_back(std::move(names[key.index]));
+  names = std::move(sorted);
 }
 
 }  // namespace dorventa::ui

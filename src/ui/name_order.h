@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The order the panes show names in: as people read them. Letters compare
 // without regard to case, a run of digits by its number ("FILE2" before
@@ -19,6 +22,23 @@ bool NameBefore(std::string_view a, std::string_view b);
 /// leading zeros (one byte) and that number's digits; then a zero byte and the
 /// name itself, which orders the names that are otherwise the same.
 void AppendNameKey(std::string_view name, std::string& key);
+
+/// A name, its sort key (AppendNameKey) and its place in a listing.
+struct NameKey {
+  std::string_view name;
+  std::string_view key;
+  std::uint32_t index;
+};
+
+/// Sorts `keys` in byte order of their sort keys, so their names in the order
+/// NameBefore gives: a three-way radix quicksort, which looks at each byte that
+/// tells two keys apart about once, where a comparison sort compares the
+/// common beginnings of names again and again (BBS areas are full of names
+/// like "GAME0001.ZIP").
+void SortNameKeys(NameKey* keys, std::size_t count);
+
+/// Sorts names as NameBefore orders them (by their keys, SortNameKeys).
+void SortNames(std::vector<std::string>& names);
 
 /// NameBefore as a function object, for std::sort and the like.
 struct NameOrder {

@@ -8,6 +8,7 @@
 #include "journal/journal.h"
 #include "journal/recorder.h"
 #include "journal/texts.h"
+#include "l10n/localize.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -59,6 +60,7 @@ void TForm1::UndoLast(bool redo) {
         request.journal = path;
         request.redo = redo;
         request.progress = &progress;
+        request.language = l10n::CurrentLanguage();
         result = transfer::UndoLast(fs_, request);
       });
   if (!finished || result.outcome == transfer::UndoOutcome::kStopped) {

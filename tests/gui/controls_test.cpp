@@ -19,12 +19,12 @@
 #include "ui/qt/widgets/file_list_box.h"
 #include "ui/qt/widgets/glyphs.h"
 
-using dorventa::guitest::kPatienceMs;
 using dorventa::guitest::Area;
 using dorventa::guitest::ClickRow;
 using dorventa::guitest::DefaultFaultHook;
-using dorventa::guitest::MountTableFixture;
 using dorventa::guitest::DoubleClickRow;
+using dorventa::guitest::kPatienceMs;
+using dorventa::guitest::MountTableFixture;
 using dorventa::guitest::RowOf;
 using dorventa::guitest::WriteBytes;
 using namespace dorventa::ui::qt;
@@ -150,6 +150,61 @@ class TestControls : public QObject {
     QCOMPARE(list->SelectedName().value_or(""), std::string("F099999.ZIP"));
   }
 
+  // Typing a name's first letters jumps to the next file whose name begins so,
+  // in any letter case, and says so as the cursor keys do.
+  void fileListJumpsToTheNameTyped() {
+    Area area;
+    area.WriteFiles(area.upper(), {"ALPHA.ZIP", "beta.zip", "BETTER.ZIP", "TWO.ZIP", "twelve.zip"});
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(area.upper());
+    QSignalSpy moved(list.get(), &FileListBox::selectionMoved);
+    const int interval = QApplication::keyboardInputInterval();
+    // However slowly the keys come here, they are one name.
+    QApplication::setKeyboardInputInterval(3600 * 1000);
+    QTest::keyClicks(list.get(), "bet");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("beta.zip"));
+    QTest::keyClicks(list.get(), "t");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("BETTER.ZIP"));
+    QVERIFY(moved.count() >= 2);
+    // Each key a new search: it starts behind the current file, and wraps.
+    QApplication::setKeyboardInputInterval(0);
+    QTest::qWait(2);
+    QTest::keyClick(list.get(), Qt::Key_T, Qt::NoModifier);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("twelve.zip"));
+    QTest::qWait(2);
+    QTest::keyClick(list.get(), Qt::Key_A, Qt::NoModifier);
+    QCOMPARE(list->SelectedName().value_or(""), std::string("ALPHA.ZIP"));
+    QApplication::setKeyboardInputInterval(interval);
+  }
+
+  // The model's own search, which the type-ahead asks, finds what Qt's would
+  // find, for names in ASCII and beyond it: letters that fold to ASCII ones
+  // (the Kelvin sign), umlauts, bytes that are no UTF-8.
+  void fileListSearchFindsWhatQtsWould() {
+    FileNameModel model;
+    model.SetNames(
+        {"\xE2\x84\xAA"
+         "ELVIN.ZIP",
+         "a", "ab.zip", "B\xC3\xA4R.ZIP",
+         "b\xC3\xA4"
+         "der",
+         "BAR", "CAF\xC9.ZIP", "caf", "kilo.zip", "K", "z-1", "Z-10"});
+    const QStringList searches = {
+        "k",        "K",  "ke",  "KI",        "a",  "AB",  "abc",   "b", "B\u00e4",
+        "b\u00c4d", "ba", "caf", "CAF\uFFFD", "z-", "Z-1", "z-10.", "q", QString(QChar(0x212A))};
+    for (const QString& text : searches) {
+      for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex start = model.index(row);
+        const QModelIndexList ours = model.match(start, Qt::DisplayRole, text);
+        const QModelIndexList qts = model.QAbstractListModel::match(start, Qt::DisplayRole, text);
+        QVERIFY2(ours == qts, qPrintable(text + " from row " + QString::number(row)));
+      }
+    }
+    // Other searches are Qt's own.
+    QCOMPARE(model.match(model.index(0), Qt::DisplayRole, "a", -1).size(), 2);
+    QCOMPARE(model.match(model.index(0), Qt::DisplayRole, "AB.ZIP", 1, Qt::MatchExactly).size(), 0);
+  }
+
   void directoryListShowsPathDotsAndSubdirectories_data() {
     QTest::addColumn<bool>("at_volume_root");
     QTest::addRow("inside a volume") << false;
@@ -165,9 +220,10 @@ class TestControls : public QObject {
     area.MakeDir(dir + "/alpha");
     area.WriteFiles(dir, {"NOT-A-DIR.ZIP"});
     // A mount that no drive selector offers still makes its directory a volume's root.
-    const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0", at_volume_root
-                                                     ? "tmpfs " + dir + " tmpfs rw 0 0"
-                                                     : "tmpfs " + dir + "/zeta tmpfs rw 0 0"});
+    const MountTableFixture mounts(
+        area.root(),
+        {"/dev/vda1 / ext4 rw 0 0", at_volume_root ? "tmpfs " + dir + " tmpfs rw 0 0"
+                                                   : "tmpfs " + dir + "/zeta tmpfs rw 0 0"});
 
     DirectoryListBox list("DirectoryListBox1", nullptr);
     list.SetDirectory(dir + (at_volume_root ? "" : "/"));
@@ -176,7 +232,8 @@ class TestControls : public QObject {
     if (at_volume_root) {
       QCOMPARE(DisplayedRows(list), QStringList({path, ".hidden", "Alpha", "alpha", "zeta"}));
     } else {
-      QCOMPARE(DisplayedRows(list), QStringList({path, ".", "..", ".hidden", "Alpha", "alpha", "zeta"}));
+      QCOMPARE(DisplayedRows(list),
+               QStringList({path, ".", "..", ".hidden", "Alpha", "alpha", "zeta"}));
     }
   }
 
@@ -190,7 +247,8 @@ class TestControls : public QObject {
   void directoryListOfAnUnreadableDirectoryShowsOnlyItsPath() {
     QFETCH(QString, kind);
     const bool missing = kind == "missing" || kind == "file";
-    if (kind == "closed" && ::geteuid() == 0) QSKIP("root reads every directory; the refused row stands in");
+    if (kind == "closed" && ::geteuid() == 0)
+      QSKIP("root reads every directory; the refused row stands in");
     Area area;
     const std::string dir = area.root() + "/closed";
     if (kind == "file") WriteBytes(dir, "not a directory");
@@ -225,9 +283,9 @@ class TestControls : public QObject {
     Area area;
     const std::string tree = area.MakeDir(area.root() + "/vol/a/tree");
     area.MakeDir(tree + "/inner");
-    const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0",
-                                                 "/dev/sdb1 " + area.root() + "/vol ext4 rw 0 0",
-                                                 "/dev/sdc1 " + area.root() + "/vo ext4 rw 0 0"});
+    const MountTableFixture mounts(
+        area.root(), {"/dev/vda1 / ext4 rw 0 0", "/dev/sdb1 " + area.root() + "/vol ext4 rw 0 0",
+                      "/dev/sdc1 " + area.root() + "/vo ext4 rw 0 0"});
     auto list = ShownList<DirectoryListBox>("DirectoryListBox1");
     list->SetDirectory(tree);
     QSignalSpy opened(list.get(), &DirectoryListBox::itemOpened);
@@ -275,9 +333,9 @@ class TestControls : public QObject {
       const char* path;
       const char* volume;
     };
-    for (const Case& c : {Case{"/srv/bbs/files", "/srv"}, Case{"/mnt/data/inner/x", "/mnt/data/inner"},
-                          Case{"/mnt/database", "/"}, Case{"/mnt/data", "/mnt/data"},
-                          Case{"/home/user", "/"}}) {
+    for (const Case& c :
+         {Case{"/srv/bbs/files", "/srv"}, Case{"/mnt/data/inner/x", "/mnt/data/inner"},
+          Case{"/mnt/database", "/"}, Case{"/mnt/data", "/mnt/data"}, Case{"/home/user", "/"}}) {
       combo.SelectVolumeOf(c.path);
       QCOMPARE(combo.Volume(), std::string(c.volume));
     }
@@ -285,18 +343,19 @@ class TestControls : public QObject {
     Area area;
     std::vector<std::string> expected = {"/", "/media/sysop/USB STICK", "/srv/bbs"};
     {
-      const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0", "proc /proc proc rw 0 0",
-                                                   "tmpfs /run/user/1000 tmpfs rw 0 0",
-                                                   "/dev/sdb1 /srv/bbs ext4 rw 0 0",
-                                                   "/dev/vda1 /etc/hosts ext4 rw 0 0",
-                                                   "/dev/sdc1 /media/sysop/USB\\040STICK vfat rw 0 0"});
+      const MountTableFixture mounts(
+          area.root(),
+          {"/dev/vda1 / ext4 rw 0 0", "proc /proc proc rw 0 0", "tmpfs /run/user/1000 tmpfs rw 0 0",
+           "/dev/sdb1 /srv/bbs ext4 rw 0 0", "/dev/vda1 /etc/hosts ext4 rw 0 0",
+           "/dev/sdc1 /media/sysop/USB\\040STICK vfat rw 0 0"});
       DriveCombo mounted("DriveCombo2", nullptr);
       QCOMPARE(mounted.volumes(), expected);
       QCOMPARE(mounted.itemText(1), QString("/media/sysop/USB STICK"));
     }
     {
       DriveCombo mounted("DriveCombo2", nullptr);
-      const MountTableFixture mounts(area.root(), {"/dev/vda1 / ext4 rw 0 0", "server:/x /net/x nfs4 rw 0 0"});
+      const MountTableFixture mounts(area.root(),
+                                     {"/dev/vda1 / ext4 rw 0 0", "server:/x /net/x nfs4 rw 0 0"});
       mounted.showPopup();
       QCOMPARE(mounted.volumes(), (std::vector<std::string>{"/", "/net/x"}));
       mounted.hidePopup();
@@ -363,15 +422,18 @@ class TestControls : public QObject {
 
   void descriptionListShowsCodePage850AndKeepsTheBytes() {
     DescriptionListBox list("ListBox1", nullptr);
-    list.Append("Gr\x94\xE1" "ere Level f\x81r \x84lter");
+    list.Append(
+        "Gr\x94\xE1"
+        "ere Level f\x81r \x84lter");
     list.Append("");
     list.Append("same");
     list.Append("same");
     QCOMPARE(DisplayedRows(list),
              QStringList({QString::fromUtf8("Gr\u00f6\u00dfere Level f\u00fcr \u00e4lter"), "",
                           "same", "same"}));
-    QCOMPARE(list.lines(), (std::vector<std::string>{"Gr\x94\xE1" "ere Level f\x81r \x84lter", "",
-                                                     "same", "same"}));
+    QCOMPARE(list.lines(), (std::vector<std::string>{"Gr\x94\xE1"
+                                                     "ere Level f\x81r \x84lter",
+                                                     "", "same", "same"}));
     list.Clear();
     QCOMPARE(list.count(), 0);
   }
@@ -406,10 +468,10 @@ class TestControls : public QObject {
 
   void glyphsAreDistinctTwentyByTwentyPicturesInSixteenColours() {
     const QSet<QRgb> palette = {
-        qRgb(0, 0, 0),       qRgb(0x80, 0, 0),    qRgb(0, 0x80, 0),       qRgb(0x80, 0x80, 0),
-        qRgb(0, 0, 0x80),    qRgb(0x80, 0, 0x80), qRgb(0, 0x80, 0x80),    qRgb(0xC0, 0xC0, 0xC0),
-        qRgb(0x80, 0x80, 0x80), qRgb(0xFF, 0, 0), qRgb(0, 0xFF, 0),       qRgb(0xFF, 0xFF, 0),
-        qRgb(0, 0, 0xFF),    qRgb(0xFF, 0, 0xFF), qRgb(0, 0xFF, 0xFF),    qRgb(0xFF, 0xFF, 0xFF)};
+        qRgb(0, 0, 0),          qRgb(0x80, 0, 0),    qRgb(0, 0x80, 0),    qRgb(0x80, 0x80, 0),
+        qRgb(0, 0, 0x80),       qRgb(0x80, 0, 0x80), qRgb(0, 0x80, 0x80), qRgb(0xC0, 0xC0, 0xC0),
+        qRgb(0x80, 0x80, 0x80), qRgb(0xFF, 0, 0),    qRgb(0, 0xFF, 0),    qRgb(0xFF, 0xFF, 0),
+        qRgb(0, 0, 0xFF),       qRgb(0xFF, 0, 0xFF), qRgb(0, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF)};
     std::vector<QImage> seen;
     for (Glyph glyph : {Glyph::kScissors, Glyph::kRedCross, Glyph::kQuestionMark, Glyph::kBlueBall,
                         Glyph::kUpArrow, Glyph::kDownArrow, Glyph::kGreenTick}) {

@@ -15,7 +15,9 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "catalog/messages.h"
@@ -50,7 +52,9 @@ namespace {
 
 constexpr int kFiles = 50;
 
-QString FileName(int i) { return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0')); }
+QString FileName(int i) {
+  return QStringLiteral("F%1.ZIP").arg(i, 2, 10, QLatin1Char('0'));
+}
 
 std::vector<std::string> Texts(std::initializer_list<std::string> lines) {
   return lines;
@@ -64,7 +68,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
   void ClickWith(FileListBox* files, int row, Qt::KeyboardModifiers modifiers) {
     const QModelIndex index = files->model()->index(row, 0);
     files->scrollTo(index);
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers, files->visualRect(index).center());
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
+                      files->visualRect(index).center());
   }
 
  private slots:
@@ -86,6 +91,38 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QVERIFY(OpenWindow());
   }
   void cleanup() { CloseWindow(); }
+
+  // Moving through a list by clicks and keys reads the directory's names
+  // once, however many files it shows on the way (lists under another case
+  // than their own are found only by reading the names); any other key, and
+  // the next move reads them anew.
+  void browsingReadsTheNamesOnce() {
+    window_.reset();
+    QVERIFY(::rename(Upper("FILES.BBS").c_str(), Upper("files.bbs").c_str()) == 0);
+    QVERIFY(::rename(Upper("FILES.RDC").c_str(), Upper("files.rdc").c_str()) == 0);
+    QVERIFY(OpenWindow());
+    FileListBox* files = Files(true);
+    auto listings = std::make_shared<int>(0);
+    area_->fs.SetFaultHook([listings](platform::FsOp op, const std::string&) {
+      if (op == platform::FsOp::List) ++*listings;
+      return 0;
+    });
+    QVERIFY(ClickFile(true, FileName(0)));
+    QCOMPARE(Counter(true)->text(), QString("0"));
+    for (int i = 1; i <= 5; ++i) {
+      QTest::keyClick(files, Qt::Key_Down);
+      QCOMPARE(files->SelectedName().value_or(""), FileName(i).toStdString());
+      QCOMPARE(Counter(true)->text(), QString::number(i));
+    }
+    QVERIFY(ClickFile(true, FileName(10)));
+    QCOMPARE(Counter(true)->text(), QString("10"));
+    QCOMPARE(*listings, 1);
+    QTest::keyClick(files, Qt::Key_Escape);
+    QTest::keyClick(files, Qt::Key_Up);
+    QCOMPARE(Counter(true)->text(), QString("9"));
+    QCOMPARE(*listings, 2);
+    area_->fs.SetFaultHook(nullptr);
+  }
 
   // -------------------------------------------------------------------------
   // The runner
@@ -127,7 +164,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
         progress.Start(1000000, 3);
         progress.FileDone();
         QMetaObject::invokeMethod(
-            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); }, Qt::QueuedConnection);
+            &owner, [&] { turn_taken.set_value(std::this_thread::get_id()); },
+            Qt::QueuedConnection);
         loop_ran = turn.wait_for(patience) == std::future_status::ready;
         while (!progress.StopRequested() && std::chrono::steady_clock::now() < give_up) {
           progress.Advance(100);
@@ -161,7 +199,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     runner.Run("Kopieren", [&](platform::Progress&) { ran = true; });
     QVERIFY(ran);
     try {
-      runner.Run("L\u00f6schen", [](platform::Progress&) { throw platform::IoError("remove", "/y", EIO); });
+      runner.Run("L\u00f6schen",
+                 [](platform::Progress&) { throw platform::IoError("remove", "/y", EIO); });
       QFAIL("the work's error was lost");
     } catch (const platform::IoError& error) {
       QCOMPARE(error.error_number(), EIO);
@@ -372,7 +411,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     FileListBox* files = Files(true);
     auto open_menu = [&] {
       QWidget* viewport = files->viewport();
-      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              viewport->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(viewport, &event);
     };
     // Without a selection the file commands are off; the check is not.
@@ -460,7 +500,8 @@ class FileCommandsTest : public QObject, public WindowFixture {
     QVERIFY(fixed_pitch);
     QVERIFY2(problem.contains(QStringLiteral("\u20ac")), qPrintable(problem));
     const std::string bbs = *ReadBytes(Upper("FILES.BBS"));
-    QVERIFY(bbs.find("F09.ZIP      Gr\x81\xE1" "e\r\n   |zweite\r\n") != std::string::npos);
+    QVERIFY(bbs.find("F09.ZIP      Gr\x81\xE1"
+                     "e\r\n   |zweite\r\n") != std::string::npos);
   }
 };
 

@@ -188,21 +188,28 @@ class WatchTest : public QObject, public WindowFixture {
   void theSelectionAndScrollPositionStay_data() {
     QTest::addColumn<int>("uploads");  // every other file gets a neighbour
     QTest::addColumn<bool>("in_place");
-    QTest::addRow("one upload in front") << 1 << true;
-    QTest::addRow("uploads all over the list") << 150 << false;
+    QTest::addColumn<int>("digits");  // of the files' numbers, 0: as they come
+    QTest::addRow("one upload in front") << 1 << true << 6;
+    QTest::addRow("uploads all over the list") << 150 << false << 6;
+    // F9.ZIP before F10.ZIP: the panes' order is not the bytes'.
+    QTest::addRow("uploads all over a list of plain numbers") << 150 << false << 0;
   }
   void theSelectionAndScrollPositionStay() {
     QFETCH(int, uploads);
     QFETCH(bool, in_place);
-    for (int i = 0; i < 400; ++i) WriteBytes(area_->upper() + "/" + Numbered(i).toStdString(), "x");
+    QFETCH(int, digits);
+    auto numbered = [digits](int i) {
+      return QStringLiteral("F%1.ZIP").arg(i, digits, 10, QLatin1Char('0'));
+    };
+    for (int i = 0; i < 400; ++i) WriteBytes(area_->upper() + "/" + numbered(i).toStdString(), "x");
     QVERIFY(OpenWindow());
     FileListBox* files = Files(true);
-    QVERIFY(ClickFile(true, Numbered(200)));
-    const QModelIndex second = files->model()->index(RowOf(*files, Numbered(203)), 0);
+    QVERIFY(ClickFile(true, numbered(200)));
+    const QModelIndex second = files->model()->index(RowOf(*files, numbered(203)), 0);
     files->selectionModel()->select(second, QItemSelectionModel::Select);
-    files->scrollTo(files->model()->index(RowOf(*files, Numbered(190)), 0),
+    files->scrollTo(files->model()->index(RowOf(*files, numbered(190)), 0),
                     QAbstractItemView::PositionAtTop);
-    QCOMPARE(TopRow(files), Numbered(190));
+    QCOMPARE(TopRow(files), numbered(190));
     const std::vector<std::string> selected = files->SelectedNames();
     QCOMPARE(selected.size(), std::size_t{2});
     const std::vector<std::string> lines = Lines(true)->lines();
@@ -212,14 +219,14 @@ class WatchTest : public QObject, public WindowFixture {
     // All written before the event loop runs again: the window sees them at once.
     for (int i = 0; i < uploads; ++i) {
       // In front of the top row, and (for many) on every side of it.
-      const QString name = uploads == 1 ? QStringLiteral("A.ZIP") : Numbered(i * 2) + "A";
+      const QString name = uploads == 1 ? QStringLiteral("A.ZIP") : numbered(i * 2) + "A";
       WriteBytes(area_->upper() + "/" + name.toStdString(), "upload");
     }
     QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(), rows + uploads, kPatienceMs);
     QCOMPARE(resets.count(), in_place ? 0 : 1);
     QCOMPARE(files->SelectedNames(), selected);
-    QCOMPARE(files->SelectedName().value_or(""), Numbered(200).toStdString());
-    QCOMPARE(TopRow(files), Numbered(190));
+    QCOMPARE(files->SelectedName().value_or(""), numbered(200).toStdString());
+    QCOMPARE(TopRow(files), numbered(190));
     QCOMPARE(Lines(true)->lines(), lines);
     QCOMPARE(Counter(true)->text(), QString("n/f"));
   }

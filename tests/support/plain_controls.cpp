@@ -66,7 +66,9 @@ bool PlainFileList::AddToSelection(const std::string& name) {
   return true;
 }
 
-void PlainFileList::SelectAll() { selected_.assign(names_.size(), true); }
+void PlainFileList::SelectAll() {
+  selected_.assign(names_.size(), true);
+}
 
 void PlainDriveSelector::SelectVolumeOf(const std::string& path) {
   volume_ = platform::VolumeOf(platform::MountedVolumes(), path);

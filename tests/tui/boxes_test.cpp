@@ -55,6 +55,26 @@ TEST(BoxesTest, TheConfirmationNamesTheFileAndTakesItsKeys) {
   }
 }
 
+// Where no trash can be made, the window's question whether to delete for good.
+TEST(BoxesTest, DeleteForGoodAsksNamingTheAreaAndTakesItsKeys) {
+  struct Answer {
+    Key key;
+    ui::ModalResult result;
+  };
+  const Answer answers[] = {{Key::Char('j'), ui::ModalResult::kOk},
+                            {Key::Char('n'), ui::ModalResult::kCancel},
+                            {Key::Of(Code::kEscape), ui::ModalResult::kCancel}};
+  for (const Answer& answer : answers) {
+    FakeTerminal terminal;
+    Display display(terminal);
+    TuiBoxes boxes(display);
+    terminal.TypeWhenShown("Papierkorb anlegen", answer.key);
+    EXPECT_EQ(boxes.RunDeleteForGood("/srv/bbs"), answer.result);
+    EXPECT_TRUE(terminal.Shows("Endgültig löschen")) << terminal.Screen();
+    EXPECT_TRUE(terminal.Shows("/srv/bbs")) << terminal.Screen();
+  }
+}
+
 TEST(BoxesTest, ANameThatHoldsAnEscapeSequenceIsShownAsItsSymbols) {
   FakeTerminal terminal;
   Display display(terminal);

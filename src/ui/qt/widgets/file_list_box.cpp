@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "ui/file_listing.h"
+#include "ui/name_order.h"
 #include "ui/qt/widgets/background.h"
 
 namespace dorventa::ui::qt {
@@ -20,6 +22,27 @@ namespace {
 // name: each step moves the names behind it, which a hundred thousand names
 // make dear.
 constexpr std::size_t kMostStepsInPlace = 64;
+
+// The keys that only move through the list (and with it the file shown): the
+// cursor keys, with Shift too, and letters typed to jump to a name.
+bool OnlyBrowses(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers others =
+      event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (others != Qt::NoModifier) return false;
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return !event.text().isEmpty() && event.text().at(0).isPrint();
+  }
+}
 
 QString PathText(const std::string& path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
@@ -73,6 +96,60 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+namespace {
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `name` begins with `prefix` (lower-case ASCII) in any letter case:
+// yes or no where the name's first bytes are ASCII too, nothing where they are
+// not (then only its text can tell, as letters elsewhere may fold to ASCII).
+std::optional<bool> BeginsWithAscii(const std::string& name, const std::string& prefix) {
+  const std::size_t n = std::min(name.size(), prefix.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(name[i]) >= 0x80) return std::nullopt;
+    if (AsciiLower(name[i]) != prefix[i]) return false;
+  }
+  return name.size() >= prefix.size();
+}
+
+}  // namespace
+
+QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                     int hits, Qt::MatchFlags flags) const {
+  const QString text = value.toString();
+  const bool plain = role == Qt::DisplayRole && hits == 1 &&
+                     flags == Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap) &&
+                     value.metaType().id() == QMetaType::QString && !text.isEmpty() &&
+                     start.isValid() && !start.parent().isValid();
+  bool ascii = plain;
+  for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+  if (!ascii) return QAbstractListModel::match(start, role, value, hits, flags);
+  std::string prefix = text.toStdString();
+  for (char& c : prefix) c = AsciiLower(c);
+  auto begins = [&](std::size_t row) {
+    // The names' bytes lie where the listing put them, not in this order: the
+    // processor is asked for those some rows ahead, so that their fetches overlap.
+    constexpr std::size_t kAhead = 16;
+    if (row + kAhead < names_.size()) __builtin_prefetch(names_[row + kAhead].data());
+    const std::optional<bool> known = BeginsWithAscii(names_[row], prefix);
+    return known ? *known
+                 : data(index(static_cast<int>(row)), role)
+                       .toString()
+                       .startsWith(text, Qt::CaseInsensitive);
+  };
+  // From the start to the end, then from the top to the start.
+  const auto from = static_cast<std::size_t>(start.row());
+  for (std::size_t row = from; row < names_.size(); ++row) {
+    if (begins(row)) return {index(static_cast<int>(row))};
+  }
+  for (std::size_t row = 0; row < from && row < names_.size(); ++row) {
+    if (begins(row)) return {index(static_cast<int>(row))};
+  }
+  return {};
 }
 
 FileListBox::FileListBox(const char* object_name, QWidget* parent)
@@ -136,6 +213,7 @@ FileListBox::~FileListBox() {
 }
 
 void FileListBox::SetDirectory(const std::string& dir) {
+  browsing_.reset();
   dir_ = WithoutTrailingSlash(dir);
   ++generation_;
   // Changes seen so far were the old directory's; a refresh under way is dropped.
@@ -216,6 +294,7 @@ void FileListBox::Watch(const std::vector<std::string>& names, bool anew) {
 }
 
 void FileListBox::OnChanged() {
+  browsing_.reset();  // what it read of the directory may be out of date
   settle_.start(settler_.Changed(ui::ChangeSettler::Clock::now()));
 }
 
@@ -286,7 +365,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
       current = model_.Names()[static_cast<std::size_t>(current_index.row())];
     model_.SetNames(names);
     const std::vector<std::string>& now = model_.Names();
-    // Both in byte order: the rows come in order, and neighbours join a range.
+    // Both in the panes' order: the rows come in order, and neighbours join a range.
     QItemSelection selection;
     int first = -1;
     int last = -1;
@@ -295,7 +374,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
         selection.append(QItemSelectionRange(model_.index(first), model_.index(last)));
     };
     for (const std::string& name : selected) {
-      const auto it = std::lower_bound(now.begin(), now.end(), name);
+      const auto it = std::lower_bound(now.begin(), now.end(), name, NameOrder());
       if (it == now.end() || *it != name) continue;
       const int row = static_cast<int>(it - now.begin());
       if (row != last + 1 || first < 0) {
@@ -307,7 +386,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
     close_range();
     selectionModel()->select(selection, QItemSelectionModel::Select);
     if (current) {
-      const auto it = std::lower_bound(now.begin(), now.end(), *current);
+      const auto it = std::lower_bound(now.begin(), now.end(), *current, NameOrder());
       if (it != now.end() && *it == *current) {
         selectionModel()->setCurrentIndex(model_.index(static_cast<int>(it - now.begin())),
                                           QItemSelectionModel::NoUpdate);
@@ -317,7 +396,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
   rereading_ = false;
   if (top) {
     const std::vector<std::string>& now = model_.Names();
-    const auto it = std::lower_bound(now.begin(), now.end(), *top);
+    const auto it = std::lower_bound(now.begin(), now.end(), *top, NameOrder());
     if (it != now.end()) scrollTo(model_.index(static_cast<int>(it - now.begin())), PositionAtTop);
   }
 }
@@ -328,13 +407,40 @@ void FileListBox::AwaitReading() {
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+bool FileListBox::event(QEvent* event) {
+  // Every key comes here first as a question whether it is a shortcut (the
+  // commands' keys are): one that is no browsing key ends the scope before
+  // its command runs.
+  if (event->type() == QEvent::ShortcutOverride && !OnlyBrowses(*static_cast<QKeyEvent*>(event))) {
+    browsing_.reset();
+  }
+  return QListView::event(event);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+  if (!OnlyBrowses(*event)) {
+    browsing_.reset();
+  } else if (!browsing_) {
+    browsing_.emplace();
+  }
+  QListView::keyPressEvent(event);
+}
+
+void FileListBox::focusOutEvent(QFocusEvent* event) {
+  browsing_.reset();
+  QListView::focusOutEvent(event);
+}
+
 void FileListBox::mousePressEvent(QMouseEvent* event) {
   // Only a left click on a name selects: Qt would also select by the other
   // buttons, and clear the selection on a click into the empty part of the list.
   if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+    browsing_.reset();
     event->accept();
     return;
   }
+  // A click on a name shows it, as a key does.
+  if (!browsing_) browsing_.emplace();
   mouse_selecting_ = true;
   selected_at_press_ = selectionModel()->hasSelection();
   QListView::mousePressEvent(event);
@@ -343,7 +449,8 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton) return;
-  const bool deselected = mouse_selecting_ && selected_at_press_ && !selectionModel()->hasSelection();
+  const bool deselected =
+      mouse_selecting_ && selected_at_press_ && !selectionModel()->hasSelection();
   mouse_selecting_ = false;
   // Ctrl and a click take the selection away: that is no click on a file.
   if (deselected) {

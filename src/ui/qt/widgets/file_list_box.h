@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalogue_names.h"
 #include "ui/area_watch.h"
 #include "ui/components.h"
 
@@ -38,14 +39,22 @@ class FileNameModel : public QAbstractListModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  /// As QAbstractListModel's, and what the view's type-ahead asks (the first
+  /// name from `start` on, wrapping, that begins with a text in any letter
+  /// case) without making a text of every name it passes: a pane of a million
+  /// files answers a key at once.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                        Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                              Qt::MatchWrap)) const override;
 
  private:
   std::vector<std::string> names_;
 };
 
 /// A pane's file list: every file of its directory that is not a directory,
-/// dot-files included, in byte order. A model/view list, so that a directory of
-/// a hundred thousand files lists quickly.
+/// dot-files included, in the order people read names (ui::NameOrder). A
+/// model/view list, so that a directory of a hundred thousand files lists
+/// quickly.
 ///
 /// Several files may be selected (Shift or Ctrl with a click or the cursor keys,
 /// Ctrl+A); the current file is the one the pane shows.
@@ -107,6 +116,9 @@ class FileListBox : public QListView, public ui::FileList {
   void refreshed();
 
  protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -126,11 +138,11 @@ class FileListBox : public QListView, public ui::FileList {
   std::string dir_;
   bool mouse_selecting_ = false;  // between a left press on a name and its release
   bool selected_at_press_ = false;
-  bool rereading_ = false;        // inside SetDirectory
+  bool rereading_ = false;  // inside SetDirectory
   bool read_on_the_side_ = false;
   bool reading_ = false;
-  bool scheduled_ = false;         // a reading on the side waits for BeginReading
-  unsigned generation_ = 0;       // counts the SetDirectory calls
+  bool scheduled_ = false;   // a reading on the side waits for BeginReading
+  unsigned generation_ = 0;  // counts the SetDirectory calls
   std::future<void> pending_;
   QFileSystemWatcher watcher_;
   QTimer settle_;
@@ -139,6 +151,12 @@ class FileListBox : public QListView, public ui::FileList {
   bool refresh_again_ = false;  // a change came while a reading was under way
   bool names_changed_ = false;  // the directory changed since the last reading
   std::vector<std::string> watched_catalogues_;
+  // While the operator only moves through the list (the cursor keys, letters
+  // typed, left clicks on names), the files shown are looked up in one
+  // catalogue scope: a directory without an upper-case FILES.BBS or FILES.RDC
+  // is not read again at every key. Any other key or click, the focus going
+  // elsewhere or a change seen in the directory ends it.
+  std::optional<catalog::CatalogueScope> browsing_;
 };
 
 }  // namespace dorventa::ui::qt

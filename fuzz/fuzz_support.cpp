@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/codepage.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/printable.h"
 
 namespace dorventa::fuzz {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/name_test.h"
-#include "platform/paths.h"
 #include "support/list_text.h"
 #include "test_area.h"
 
@@ -21,7 +21,7 @@ constexpr char kCtrlZ = '\x1A';
 
 std::optional<std::string> ReadIfPresent(platform::FileSystem& fs, const std::string& dir,
                                          std::string_view name) {
-  platform::CataloguePath path = platform::FindCatalogue(fs, dir, name);
+  catalog::CataloguePath path = catalog::FindCatalogue(fs, dir, name);
   if (!path.found) return std::nullopt;
   return ReadBytes(path.path);
 }

@@ -15,10 +15,10 @@
 
 #include "platform/file_system.h"
 #include "settings/settings_file.h"
+#include "support/plain_controls.h"
 #include "support/printable.h"
 #include "support/process.h"
 #include "ui/components.h"
-#include "ui/plain_controls.h"
 #include "ui/tform1.h"
 
 namespace dorventa::testing {

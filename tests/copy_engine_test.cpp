@@ -26,7 +26,7 @@
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 #include "platform/progress.h"
 #include "test_area.h"
 #include "test_names.h"

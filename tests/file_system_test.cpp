@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalogue_names.h"
 #include "platform/buffered.h"
 #include "platform/io_error.h"
-#include "platform/memory_file_system.h"
 #include "platform/paths.h"
+#include "support/memory_file_system.h"
+#include "support/plain_controls.h"
 #include "support/scoped_env.h"
 #include "test_area.h"
-#include "ui/plain_controls.h"
 
 namespace dorventa::platform {
 namespace {
@@ -328,7 +329,7 @@ TEST(FindCatalogue, FindsTheNameWithoutRegardToCase) {
     TestArea area;
     const std::string dir = area.Dir("area");
     for (const std::string& name : c.names) area.Write(dir, name, name);
-    CataloguePath found = FindCatalogue(area.fs, dir, "FILES.BBS");
+    catalog::CataloguePath found = catalog::FindCatalogue(area.fs, dir, "FILES.BBS");
     EXPECT_EQ(found.found, !c.found.empty()) << c.what;
     EXPECT_EQ(found.path, JoinPath(dir, c.found.empty() ? "FILES.BBS" : c.found)) << c.what;
   }
@@ -353,13 +354,13 @@ TEST(FindCatalogue, RootDirectory) {
   for (const Case& c : cases) {
     MemoryFileSystem fs;
     for (const std::string& name : c.names) ASSERT_EQ(fs.WriteFile("/" + name, "x"), 0);
-    CataloguePath found = FindCatalogue(fs, "/", "FILES.BBS");
+    catalog::CataloguePath found = catalog::FindCatalogue(fs, "/", "FILES.BBS");
     EXPECT_EQ(found.path, c.path) << c.what;
     EXPECT_EQ(found.found, c.found) << c.what;
   }
   // The real root: one separator, and the name is the catalogue's in some case.
   TestArea area;
-  CataloguePath real = FindCatalogue(area.fs, "/", "FILES.BBS");
+  catalog::CataloguePath real = catalog::FindCatalogue(area.fs, "/", "FILES.BBS");
   ASSERT_EQ(real.path.size(), std::string("/FILES.BBS").size());
   EXPECT_EQ(real.path.front(), '/');
   EXPECT_TRUE(real.found || real.path == "/FILES.BBS") << real.path;

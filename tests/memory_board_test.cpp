@@ -14,8 +14,8 @@
 
 #include "catalog/files_rdc.h"
 #include "platform/io_error.h"
-#include "platform/memory_file_system.h"
 #include "settings/settings_file.h"
+#include "support/memory_file_system.h"
 #include "test_area.h"
 #include "transfer/edit.h"
 #include "transfer/operations.h"

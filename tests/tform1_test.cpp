@@ -14,10 +14,10 @@
 #include "platform/progress.h"
 #include "settings/settings_dialog.h"
 #include "support/board_lock.h"
+#include "support/plain_controls.h"
 #include "support/scoped_env.h"
 #include "test_area.h"
 #include "test_names.h"
-#include "ui/plain_controls.h"
 
 namespace dorventa::ui {
 namespace {

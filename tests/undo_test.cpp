@@ -20,7 +20,7 @@
 #include "journal/record.h"
 #include "journal/recorder.h"
 #include "platform/io_error.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/scoped_env.h"
 #include "test_area.h"
 #include "transfer/edit.h"

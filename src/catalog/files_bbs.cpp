@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "catalog/bbs_reader.h"
+#include "catalog/catalogue_names.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
 #include "platform/buffered.h"

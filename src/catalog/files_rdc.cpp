@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
 #include "platform/buffered.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "platform/paths.h"
 
 namespace dorventa::catalog {
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/rewrite.h"
 #include "platform/buffered.h"
 #include "platform/io_error.h"
@@ -92,7 +93,8 @@ platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& d
   int error = 0;
   const std::string owner = std::to_string(::getpid());
   for (int attempt = 0; attempt < 64; ++attempt) {
-    path = platform::JoinPath(dir, ".dorventa-" + std::string(what) + "." + owner + "-" + RandomSuffix());
+    path = platform::JoinPath(dir, std::string(kOwnHiddenPrefix) + std::string(what) + "." + owner +
+                                       "-" + RandomSuffix());
     platform::OpenResult created = fs.CreateExclusive(path);
     if (created.ok()) {
       // In use while it is open: no check or repair takes it for a stale one.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "catalog/bbs_reader.h"
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/locks.h"
@@ -925,7 +926,7 @@ bool IsOwnList(std::string_view name) {
 }
 
 bool IsOwnTemporary(std::string_view name) {
-  return platform::IsOwnHiddenName(name);
+  return catalog::IsOwnHiddenName(name);
 }
 
 bool IsListBackup(std::string_view name) {

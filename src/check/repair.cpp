@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "catalog/bbs_reader.h"
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/locks.h"
@@ -160,8 +161,8 @@ std::string RemoveRanges(platform::FileSystem& fs, const std::string& dir,
 }
 
 struct ListPaths {
-  platform::CataloguePath bbs;
-  platform::CataloguePath rdc;
+  catalog::CataloguePath bbs;
+  catalog::CataloguePath rdc;
 };
 
 class AreaRepair {
@@ -177,8 +178,8 @@ class AreaRepair {
   }
 
  private:
-  platform::CataloguePath Find(std::string_view canonical) {
-    platform::CataloguePath path = platform::FindCatalogue(fs_, dir_, canonical);
+  catalog::CataloguePath Find(std::string_view canonical) {
+    catalog::CataloguePath path = catalog::FindCatalogue(fs_, dir_, canonical);
     if (path.search_error != 0) throw platform::IoError("list", dir_, path.search_error);
     return path;
   }
@@ -190,7 +191,7 @@ class AreaRepair {
   std::optional<std::string> LeftoverBeside(std::string_view canonical) {
     const std::string_view temporary =
         canonical == catalog::kFilesBbs ? catalog::kFilesNewBbs : catalog::kFilesNewRdc;
-    const platform::CataloguePath leftover = Find(temporary);
+    const catalog::CataloguePath leftover = Find(temporary);
     if (!leftover.found) return std::nullopt;
     std::optional<platform::FileStatus> status = fs_.LinkStatus(leftover.path);
     if (!status || (status->is_regular && !status->is_link && status->size == 0))
@@ -238,7 +239,7 @@ class AreaRepair {
   void RecoverLeftover(const Finding& f) {
     const bool bbs = catalog::FoldName(f.file) == catalog::kFilesNewBbs;
     const std::string leftover = platform::JoinPath(dir_, f.file);
-    const platform::CataloguePath catalogue = Find(bbs ? catalog::kFilesBbs : catalog::kFilesRdc);
+    const catalog::CataloguePath catalogue = Find(bbs ? catalog::kFilesBbs : catalog::kFilesRdc);
     const std::string catalogue_name = BaseName(catalogue.path);
     // A link is no leftover of a rewrite: whoever writes the area may have made
     // it to bring another file's content into the list.
@@ -322,7 +323,7 @@ class AreaRepair {
   }
 
   void RemoveOrphanEntries(const std::unordered_set<std::string>& files) {
-    const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
+    const catalog::CataloguePath bbs = Find(catalog::kFilesBbs);
     if (!bbs.found) return;
     const std::unordered_set<std::string> spaced_starts = SpacedNameStarts(files);
     std::vector<Orphan> orphans;
@@ -378,7 +379,7 @@ class AreaRepair {
   }
 
   void RemoveOrphanRecords(const std::unordered_set<std::string>& files) {
-    const platform::CataloguePath rdc = Find(catalog::kFilesRdc);
+    const catalog::CataloguePath rdc = Find(catalog::kFilesRdc);
     if (!rdc.found) return;
     std::vector<Range> ranges;
     std::uint64_t records = 0;
@@ -487,7 +488,7 @@ class AreaRepair {
       if (f.kind == FindingKind::kFileWithoutEntry && f.mendable) missing.push_back(&f);
     }
     if (missing.empty()) return;
-    const platform::CataloguePath bbs = Find(catalog::kFilesBbs);
+    const catalog::CataloguePath bbs = Find(catalog::kFilesBbs);
     const std::string name = BaseName(bbs.path);
     if (std::optional<std::string> why = Unchangeable(fs_, dir_, bbs.path)) {
       outcome_.refused.push_back("no entries added: " + name + " cannot be changed: " + *why);
@@ -512,7 +513,7 @@ class AreaRepair {
 
   // Adds the lines at the end of the list's text: behind its last line (given a
   // line end when it has none), in front of a text-ending Ctrl-Z.
-  void AppendEntries(const platform::CataloguePath& bbs, const std::string& added) {
+  void AppendEntries(const catalog::CataloguePath& bbs, const std::string& added) {
     bool ends_open = false;
     std::optional<std::uint64_t> ctrl_z;
     if (bbs.found) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/name_test.h"
@@ -43,7 +44,7 @@ RepairJournal::State RepairJournal::Look() const {
   State state;
   for (auto [list, canonical] :
        {std::pair{&state.bbs, catalog::kFilesBbs}, std::pair{&state.rdc, catalog::kFilesRdc}}) {
-    const platform::CataloguePath found = platform::FindCatalogue(fs_, dir_, canonical);
+    const catalog::CataloguePath found = catalog::FindCatalogue(fs_, dir_, canonical);
     list->path = found.path;
     list->found = found.found;
     if (found.found) list->content = ReadWhole(fs_, found.path);

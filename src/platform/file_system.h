@@ -194,7 +194,8 @@ struct OpenResult {
 /// an error number of its choosing; tests use it to reach the failure paths.
 ///
 /// Abstract so that tests and fuzz harnesses can work in memory; RealFileSystem
-/// is the disk, MemoryFileSystem (memory_file_system.h) keeps everything in memory.
+/// is the disk; the tests' MemoryFileSystem (tests/support/memory_file_system.h)
+/// keeps everything in memory.
 /// A catalogue's lock as a board takes it (FileSystem::LockCatalogue): held
 /// for as long as the object lives, on a descriptor of its own.
 class CatalogueLock {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalog/bbs_reader.h"
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/messages.h"

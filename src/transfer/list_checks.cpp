@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "catalog/messages.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/file_selection.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"

@@ -217,33 +217,9 @@ bool OnlyBrowses(const Key& key, bool searching) {
 bool TuiApp::Handle(const Key& key) {
   if (!OnlyBrowses(key, search_.has_value())) browsing_.reset();
   if (search_) return HandleSearch(key);
+  if (HandleMove(key)) return true;
   PaneModel& p = pane(active_);
-  const long page = std::max(1, Layout().list_rows - 1);
   switch (key.code) {
-    case Key::Code::kUp:
-      p.MoveBy(-1);
-      Moved(active_);
-      break;
-    case Key::Code::kDown:
-      p.MoveBy(1);
-      Moved(active_);
-      break;
-    case Key::Code::kPageUp:
-      p.MoveBy(-page);
-      Moved(active_);
-      break;
-    case Key::Code::kPageDown:
-      p.MoveBy(page);
-      Moved(active_);
-      break;
-    case Key::Code::kHome:
-      p.MoveTo(0);
-      Moved(active_);
-      break;
-    case Key::Code::kEnd:
-      p.MoveTo(p.size() == 0 ? 0 : p.size() - 1);
-      Moved(active_);
-      break;
     case Key::Code::kTab:
     case Key::Code::kBackTab:
       active_ = Other(active_);
@@ -282,34 +258,7 @@ bool TuiApp::Handle(const Key& key) {
       }
       break;
     case Key::Code::kFunction:
-      switch (key.number) {
-        case 1:
-          ShowKeys();
-          break;
-        case 2:
-          Rename();
-          break;
-        case 4:
-          Describe();
-          break;
-        case 5:
-          Transfer(ui::TransferMode::kCopy);
-          break;
-        case 6:
-          Transfer(ui::TransferMode::kMove);
-          break;
-        case 8:
-          form_->DeleteFile(active_);
-          break;
-        case 9:
-          Check();
-          break;
-        case 10:
-          return false;
-        default:
-          break;
-      }
-      break;
+      return HandleFunctionKey(key.number);
     case Key::Code::kAltFunction:
       if (key.number == 1) ChooseVolume(ui::Pane::kUpper);
       if (key.number == 2) ChooseVolume(ui::Pane::kLower);
@@ -323,6 +272,66 @@ bool TuiApp::Handle(const Key& key) {
       break;
     case Key::Code::kMouse:
       return HandleMouse(key);
+    default:
+      break;
+  }
+  return true;
+}
+
+bool TuiApp::HandleMove(const Key& key) {
+  PaneModel& p = pane(active_);
+  const long page = std::max(1, Layout().list_rows - 1);
+  switch (key.code) {
+    case Key::Code::kUp:
+      p.MoveBy(-1);
+      break;
+    case Key::Code::kDown:
+      p.MoveBy(1);
+      break;
+    case Key::Code::kPageUp:
+      p.MoveBy(-page);
+      break;
+    case Key::Code::kPageDown:
+      p.MoveBy(page);
+      break;
+    case Key::Code::kHome:
+      p.MoveTo(0);
+      break;
+    case Key::Code::kEnd:
+      p.MoveTo(p.size() == 0 ? 0 : p.size() - 1);
+      break;
+    default:
+      return false;
+  }
+  Moved(active_);
+  return true;
+}
+
+bool TuiApp::HandleFunctionKey(int number) {
+  switch (number) {
+    case 1:
+      ShowKeys();
+      break;
+    case 2:
+      Rename();
+      break;
+    case 4:
+      Describe();
+      break;
+    case 5:
+      Transfer(ui::TransferMode::kCopy);
+      break;
+    case 6:
+      Transfer(ui::TransferMode::kMove);
+      break;
+    case 8:
+      form_->DeleteFile(active_);
+      break;
+    case 9:
+      Check();
+      break;
+    case 10:
+      return false;
     default:
       break;
   }

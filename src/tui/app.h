@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalogue_names.h"
 #include "check/repair.h"
-#include "platform/paths.h"
 #include "tui/boxes.h"
 #include "tui/display.h"
 #include "tui/pane.h"
@@ -108,6 +108,10 @@ class TuiApp : public Layer {
   void DrawPane(Canvas& canvas, ui::Pane side, const ScreenLayout& layout);
   void DrawBar(Canvas& canvas, const ScreenLayout& layout);
   bool HandleSearch(const Key& key);
+  /// The keys that move the cursor of the active pane; false for any other key.
+  bool HandleMove(const Key& key);
+  /// F1 to F10; false where the key ends the program.
+  bool HandleFunctionKey(int number);
   bool HandleMouse(const Key& key);
   void Moved(ui::Pane side) { to_show_[side == ui::Pane::kUpper ? 0 : 1] = true; }
   /// Runs a command of the handlers; when it showed an outcome that is a
@@ -134,7 +138,7 @@ class TuiApp : public Layer {
   AppServices services_;
   PaneModel left_;
   PaneModel right_;
-  ui::PlainButton up_move_, down_move_, up_copy_, down_copy_;
+  ui::StateButton up_move_, down_move_, up_copy_, down_copy_;
   TuiBoxes boxes_;
   TuiCommandRunner runner_;
   std::unique_ptr<ui::TForm1> form_;
@@ -147,7 +151,7 @@ class TuiApp : public Layer {
   /// in one scope: a directory's names are read once for all of them (where
   /// the catalogues lack their upper-case names), not once per key. Every
   /// other key ends it, so that a command or a check reads the names afresh.
-  std::optional<platform::CatalogueScope> browsing_;
+  std::optional<catalog::CatalogueScope> browsing_;
 };
 
 /// Whether a line that a command left in a description list (code page 850)

@@ -417,20 +417,74 @@ std::optional<std::string> PickVolume(Display& display, const std::vector<std::s
   return volumes[cursor];
 }
 
+namespace {
+
+// The repairs of the area check box, each on its key.
+struct RepairKey {
+  char key;
+  check::Repair repair;
+  const char* label;
+};
+constexpr RepairKey kRepairKeys[] = {
+    {'1', check::Repair::kAddMissing, "Eintr\u00e4ge erg\u00e4nzen"},
+    {'2', check::Repair::kRemoveOrphans, "Verwaiste entfernen"},
+    {'3', check::Repair::kRecoverTemp, "Reste aufr\u00e4umen"},
+};
+
+// The area check box's last line: the repairs the report allows, then Esc;
+// each one's place goes into `keys`.
+void DrawRepairKeys(Canvas& canvas, int row, int left, const ui::AreaCheckSession& session,
+                    std::vector<ButtonSpot>& keys) {
+  int column = left;
+  for (const RepairKey& r : kRepairKeys) {
+    const bool can = session.CanRepair(r.repair);
+    const std::string key(1, r.key);
+    const std::string label = Tr(r.label);
+    canvas.Put(row, column, key, can ? Style::kKeyName : Style::kBox);
+    canvas.Put(row, column + 2, label, can ? Style::kKeyLabel : Style::kBox);
+    const int width = 2 + static_cast<int>(Width(label));
+    if (can) keys.push_back({row, column, width, r.key});
+    column += width + 2;
+  }
+  const std::string close = Tr("Schlie\u00dfen");
+  canvas.Put(row, column, "Esc", Style::kKeyName);
+  canvas.Put(row, column + 4, close, Style::kKeyLabel);
+  keys.push_back({row, column, 4 + static_cast<int>(Width(close)), 27});
+}
+
+// Moves the first shown line of the report for a key that scrolls it; false
+// for any other key. The drawing keeps the last page full.
+bool ScrollReport(const Key& key, std::size_t& top, int page, std::size_t line_count) {
+  switch (key.code) {
+    case Key::Code::kUp:
+      if (top > 0) --top;
+      return true;
+    case Key::Code::kDown:
+      ++top;
+      return true;
+    case Key::Code::kPageUp:
+      top -= std::min(top, static_cast<std::size_t>(page));
+      return true;
+    case Key::Code::kPageDown:
+      top += static_cast<std::size_t>(page);
+      return true;
+    case Key::Code::kHome:
+      top = 0;
+      return true;
+    case Key::Code::kEnd:
+      top = line_count;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void RunAreaCheck(Display& display, ui::AreaCheckSession& session) {
   std::size_t top = 0;
   int page = 10;
   std::string placeholder;
-  struct RepairKey {
-    char key;
-    check::Repair repair;
-    const char* label;
-  };
-  const RepairKey repairs[] = {
-      {'1', check::Repair::kAddMissing, "Eintr\u00e4ge erg\u00e4nzen"},
-      {'2', check::Repair::kRemoveOrphans, "Verwaiste entfernen"},
-      {'3', check::Repair::kRecoverTemp, "Reste aufr\u00e4umen"},
-  };
   const std::string title = Format(Tr("Bereich pr\u00fcfen: %1"), {Shown(session.dir())});
   std::vector<ButtonSpot> keys;
   bool checked = false;
@@ -457,22 +511,7 @@ void RunAreaCheck(Display& display, ui::AreaCheckSession& session) {
                       static_cast<std::size_t>(inner)),
                  Style::kBox);
     }
-    int column = left;
-    const int row = box.top + box.height - 2;
-    for (const RepairKey& r : repairs) {
-      const bool can = session.CanRepair(r.repair);
-      const std::string key(1, r.key);
-      const std::string label = Tr(r.label);
-      canvas.Put(row, column, key, can ? Style::kKeyName : Style::kBox);
-      canvas.Put(row, column + 2, label, can ? Style::kKeyLabel : Style::kBox);
-      const int width = 2 + static_cast<int>(Width(label));
-      if (can) keys.push_back({row, column, width, r.key});
-      column += width + 2;
-    }
-    const std::string close = Tr("Schlie\u00dfen");
-    canvas.Put(row, column, "Esc", Style::kKeyName);
-    canvas.Put(row, column + 4, close, Style::kKeyLabel);
-    keys.push_back({row, column, 4 + static_cast<int>(Width(close)), 27});
+    DrawRepairKeys(canvas, box.top + box.height - 2, left, session, keys);
   });
   Display::Scope scope(display, layer);
   display.Render();
@@ -488,31 +527,9 @@ void RunAreaCheck(Display& display, ui::AreaCheckSession& session) {
     } else if (key.code == Key::Code::kCharacter && key.character < 0x80) {
       pressed = static_cast<char>(key.character);
     }
-    switch (key.code) {
-      case Key::Code::kEscape:
-        return;
-      case Key::Code::kUp:
-        if (top > 0) --top;
-        continue;
-      case Key::Code::kDown:
-        ++top;
-        continue;
-      case Key::Code::kPageUp:
-        top -= std::min(top, static_cast<std::size_t>(page));
-        continue;
-      case Key::Code::kPageDown:
-        top += static_cast<std::size_t>(page);
-        continue;
-      case Key::Code::kHome:
-        top = 0;
-        continue;
-      case Key::Code::kEnd:
-        top = session.lines().size();
-        continue;
-      default:
-        break;
-    }
-    for (const RepairKey& r : repairs) {
+    if (key.code == Key::Code::kEscape) return;
+    if (ScrollReport(key, top, page, session.lines().size())) continue;
+    for (const RepairKey& r : kRepairKeys) {
       if (pressed != r.key || !session.CanRepair(r.repair)) continue;
       if (r.repair == check::Repair::kAddMissing) {
         std::optional<std::string> entered =

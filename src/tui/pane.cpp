@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/volumes.h"
+#include "ui/file_listing.h"
 #include "ui/name_order.h"
 
 namespace dorventa::tui {

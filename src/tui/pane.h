@@ -10,7 +10,7 @@
 
 #include "platform/file_system.h"
 #include "ui/components.h"
-#include "ui/plain_controls.h"
+#include "ui/inline_controls.h"
 #include "ui/tform1.h"
 
 namespace dorventa::tui {
@@ -177,7 +177,7 @@ class PaneModel {
   Drive drive_{*this};
   Descriptions descriptions_{*this};
   Counter counter_field_{*this};
-  ui::PlainButton del_;
+  ui::StateButton del_;
 
   std::string dir_ = "/";
   std::string volume_ = "/";

@@ -3,13 +3,13 @@
 #include <exception>
 #include <sstream>
 
+#include "catalog/catalogue_names.h"
 #include "catalog/files_bbs.h"
 #include "catalog/files_rdc.h"
 #include "check/report_render.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "platform/paths.h"
 #include "settings/settings_file.h"
 
 namespace dorventa::ui {
@@ -30,7 +30,7 @@ std::string ErrorLine(const platform::IoError& e, Language language) {
 // Whether a leftover temporary list with content lies in the area.
 bool HasLeftover(platform::FileSystem& fs, const std::string& dir) {
   for (std::string_view name : {catalog::kFilesNewBbs, catalog::kFilesNewRdc}) {
-    const platform::CataloguePath path = platform::FindCatalogue(fs, dir, name);
+    const catalog::CataloguePath path = catalog::FindCatalogue(fs, dir, name);
     if (!path.found) continue;
     std::optional<platform::FileStatus> status = fs.LinkStatus(path.path);
     if (status && !(status->is_regular && !status->is_link && status->size == 0)) return true;

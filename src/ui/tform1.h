@@ -8,7 +8,7 @@
 #include "catalog/context.h"
 #include "l10n/localize.h"
 #include "ui/components.h"
-#include "ui/plain_controls.h"
+#include "ui/inline_controls.h"
 
 namespace dorventa::platform {
 class FileSystem;
@@ -199,9 +199,9 @@ class TForm1 {
   settings::SettingsFile& settings_;
   WindowControls controls_;
   Boxes& boxes_;
-  PlainCommandRunner inline_runner_;
+  InlineCommandRunner inline_runner_;
   CommandRunner& runner_;
-  PlainSideReader inline_reader_;
+  InlineSideReader inline_reader_;
   SideReader& reader_;
   bool busy_ = false;
   PaneLookup lookup_[2];

@@ -8,8 +8,8 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
+#include "ui/file_listing.h"
 #include "ui/name_order.h"
-#include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
 
 namespace dorventa::ui::qt {

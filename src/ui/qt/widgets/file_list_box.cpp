@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "platform/file_system.h"
+#include "ui/file_listing.h"
 #include "ui/name_order.h"
-#include "ui/plain_controls.h"
 #include "ui/qt/widgets/background.h"
 
 namespace dorventa::ui::qt {

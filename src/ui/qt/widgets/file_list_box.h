@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "catalog/catalogue_names.h"
 #include "ui/area_watch.h"
 #include "ui/components.h"
 
@@ -156,7 +156,7 @@ class FileListBox : public QListView, public ui::FileList {
   // catalogue scope: a directory without an upper-case FILES.BBS or FILES.RDC
   // is not read again at every key. Any other key or click, the focus going
   // elsewhere or a change seen in the directory ends it.
-  std::optional<platform::CatalogueScope> browsing_;
+  std::optional<catalog::CatalogueScope> browsing_;
 };
 
 }  // namespace dorventa::ui::qt

@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "ui/components.h"
+#include "ui/file_listing.h"
+#include "ui/inline_controls.h"
 
-namespace dorventa::platform {
-class FileSystem;
-}
-
-// Controls without a window: they keep their state in plain members. The command
-// line drives the handlers through them, and the tests inspect them.
+// Controls without a window for the tests: they keep their state in plain
+// members, which the tests drive and inspect.
 namespace dorventa::ui {
 
-class PlainButton : public Button {
- public:
-  explicit PlainButton(bool enabled = false) : enabled_(enabled) {}
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool IsEnabled() const override { return enabled_; }
-
- private:
-  bool enabled_;
-};
+using PlainButton = StateButton;
 
 class PlainCounterField : public CounterField {
  public:
@@ -42,25 +32,6 @@ class PlainDescriptionList : public DescriptionList {
 
  private:
   std::vector<std::string> lines_;
-};
-
-/// The files of a directory: every entry that is not a directory (a link to a
-/// file counts as a file), in byte order. Empty when the directory cannot be read.
-std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir);
-/// The same on the default file layer.
-std::vector<std::string> ListFiles(const std::string& dir);
-
-/// Runs the work inline, on the caller's thread, with a progress that is never
-/// stopped.
-class PlainCommandRunner : public CommandRunner {
- public:
-  void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) override;
-};
-
-/// Reads at once, on the caller's thread, and applies what it read.
-class PlainSideReader : public SideReader {
- public:
-  void Read(std::function<Apply()> read) override { read()(); }
 };
 
 class PlainFileList : public FileList {
@@ -95,9 +66,6 @@ class PlainFileList : public FileList {
   std::optional<std::size_t> current_;
   int reads_ = 0;
 };
-
-/// Strips trailing '/' but keeps the root.
-std::string WithoutTrailingSlash(std::string dir);
 
 class PlainDirectoryList : public DirectoryList {
  public:

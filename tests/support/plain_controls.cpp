@@ -1,34 +1,11 @@
-#include "ui/plain_controls.h"
+#include "support/plain_controls.h"
 
 #include <algorithm>
 
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/progress.h"
 #include "platform/volumes.h"
-#include "ui/name_order.h"
+#include "ui/file_listing.h"
 
 namespace dorventa::ui {
-
-std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir) {
-  std::vector<std::string> names;
-  // A link counts as what it points to; a dangling link still shows as a file.
-  for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
-    if (!entry.is_directory) names.push_back(std::move(entry.name));
-  }
-  SortNames(names);
-  return names;
-}
-
-std::vector<std::string> ListFiles(const std::string& dir) {
-  return ListFiles(platform::DefaultFileSystem(), dir);
-}
-
-void PlainCommandRunner::Run(std::string_view,
-                             const std::function<void(platform::Progress&)>& work) {
-  platform::Progress progress;
-  work(progress);
-}
 
 std::optional<std::string> PlainFileList::SelectedName() const {
   if (current_ && *current_ < selected_.size() && selected_[*current_]) return names_[*current_];
@@ -91,11 +68,6 @@ bool PlainFileList::AddToSelection(const std::string& name) {
 
 void PlainFileList::SelectAll() {
   selected_.assign(names_.size(), true);
-}
-
-std::string WithoutTrailingSlash(std::string dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir.empty() ? std::string("/") : dir;
 }
 
 void PlainDriveSelector::SelectVolumeOf(const std::string& path) {

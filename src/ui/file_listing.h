@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dorventa::platform {
+class FileSystem;
+}
+
+namespace dorventa::ui {
+
+/// The files of a directory: every entry that is not a directory (a link to a
+/// file counts as a file), in the order people read names (NameOrder). Empty
+/// when the directory cannot be read.
+std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir);
+/// The same on the default file layer.
+std::vector<std::string> ListFiles(const std::string& dir);
+
+/// Strips trailing '/' but keeps the root.
+std::string WithoutTrailingSlash(std::string dir);
+
+}  // namespace dorventa::ui

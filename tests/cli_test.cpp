@@ -713,6 +713,48 @@ class CliFaultTest : public CliTest {
   }
 };
 
+// What an uploader wrote (a description, a file name) reaches a terminal with
+// its control characters shown as symbols, never as commands to the terminal;
+// a pipe or a file gets the bytes as they are.
+TEST_F(CliTest, AnUploadersEscapeSequencesReachATerminalAsSymbolsAndAPipeAsTheyAre) {
+  area.WriteFilesBbs(up, CrLf({"FILE.ZIP     \x1B]0;owned\x07red \x1B[31mtext\tend"}));
+  area.Write(up, "BAD\x1B[2J.ZIP", "x");
+  struct Case {
+    bool terminal;
+    std::string description;
+    std::string name;
+  };
+  const Case cases[] = {
+      {true, "\u241B]0;owned\u2407red \u241B[31mtext\tend\n", "BAD\u241B[2J.ZIP"},
+      {false, "\x1B]0;owned\x07red \x1B[31mtext\tend\n", "BAD\x1B[2J.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal ? "on a terminal" : "into a pipe");
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Terminal terminal{in, out, err, false, c.terminal};
+    terminal.out_is_terminal = c.terminal;
+    ASSERT_EQ(cli::RunCommandLine({"--settings", area.settings_path(), "show", up, "FILE.ZIP"},
+                                  terminal, area.fs),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), c.description + "ReqDLCnt: 42\n");
+    // A refusal names the file on standard error.
+    out.str("");
+    err.str("");
+    area.Write(down, "BAD\x1B[2J.ZIP", "y");
+    EXPECT_NE(cli::RunCommandLine({"--settings", area.settings_path(), "copy", "BAD\x1B[2J.ZIP", up,
+                                   down},
+                                  terminal, area.fs),
+              0);
+    EXPECT_NE(err.str().find(c.name), std::string::npos) << err.str();
+    if (c.terminal) {
+      EXPECT_EQ(err.str().find_first_of("\x1B\x07"), std::string::npos) << err.str();
+    }
+  }
+}
+
 TEST_F(CliFaultTest, DirectoryThatCannotBeReadIsAnInputOutputError) {
   FailOn(platform::FsOp::Stat, up, EACCES);
   Outcome o = Run({"show", up, "FILE.ZIP"});

@@ -365,7 +365,9 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
     }
   } observer{fs};
   // What goes to standard error is said in the user's language.
-  TranslatedLines translated(terminal.err, l10n::CurrentLanguage());
+  TranslatedLines translated(terminal.err, l10n::CurrentLanguage(), terminal.err_is_terminal);
+  std::optional<PrintableLines> shown;
+  if (terminal.out_is_terminal) shown.emplace(terminal.out);
   try {
     const int status = Dispatch(args, terminal, fs);
     return status == kExitReported && terminal.busy ? kExitBusy : status;

@@ -33,6 +33,9 @@ struct Terminal {
   bool quiet = false;
   /// Set when a problem printed says that a catalogue stayed locked.
   bool busy = false;
+  /// Whether standard output is a terminal: then what it shows of names and
+  /// descriptions is made printable (l10n::Printable), as on standard error.
+  bool out_is_terminal = false;
 };
 
 /// Runs one command line (without the program name) and returns the exit status.

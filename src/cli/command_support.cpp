@@ -11,6 +11,7 @@
 #include "cli/interrupt.h"
 #include "l10n/command_line.h"
 #include "l10n/localize.h"
+#include "l10n/printable.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -20,8 +21,31 @@
 
 namespace dorventa::cli {
 
-TranslatedLines::TranslatedLines(std::ostream& stream, l10n::Language language)
-    : stream_(stream), target_(stream.rdbuf()), language_(language), flags_(stream.flags()) {
+namespace {
+
+// The progress line's own return to the start of the line and erase to its end.
+constexpr std::string_view kReturn = "\r";
+constexpr std::string_view kEraseToEnd = "\x1b[K";
+
+// `text` fit for a terminal: printable, but for the return that may start it
+// and the erase that may end it, which only the progress line writes (what
+// comes from an uploader stands inside a line of ours).
+std::string ForTerminal(std::string_view text) {
+  const std::string_view head = text.starts_with(kReturn) ? kReturn : std::string_view();
+  text.remove_prefix(head.size());
+  const std::string_view tail = text.ends_with(kEraseToEnd) ? kEraseToEnd : std::string_view();
+  text.remove_suffix(tail.size());
+  return std::string(head) + l10n::Printable(text, true) + std::string(tail);
+}
+
+}  // namespace
+
+TranslatedLines::TranslatedLines(std::ostream& stream, l10n::Language language, bool printable)
+    : stream_(stream),
+      target_(stream.rdbuf()),
+      language_(language),
+      printable_(printable),
+      flags_(stream.flags()) {
   stream_.rdbuf(this);
   // Standard error flushes after every output (unitbuf), which would hand the
   // parts of a line over one by one: here a line goes whole, and is flushed.
@@ -57,10 +81,48 @@ int TranslatedLines::sync() {
 
 void TranslatedLines::Pass(bool line_end) {
   std::string line = l10n::CommandLineText(pending_, language_);
+  if (printable_) line = ForTerminal(line);
   pending_.clear();
   if (line_end) line += '\n';
   target_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
   target_->pubsync();
+}
+
+PrintableLines::PrintableLines(std::ostream& stream) : stream_(stream), target_(stream.rdbuf()) {
+  stream_.rdbuf(this);
+}
+
+PrintableLines::~PrintableLines() {
+  sync();
+  stream_.rdbuf(target_);
+}
+
+PrintableLines::int_type PrintableLines::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char ch = traits_type::to_char_type(c);
+  if (ch == '\n') {
+    Pass(true);
+  } else {
+    pending_ += ch;
+  }
+  return c;
+}
+
+std::streamsize PrintableLines::xsputn(const char* text, std::streamsize count) {
+  for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
+  return count;
+}
+
+int PrintableLines::sync() {
+  if (!pending_.empty()) Pass(false);
+  return target_->pubsync();
+}
+
+void PrintableLines::Pass(bool line_end) {
+  std::string line = l10n::Printable(pending_, true);
+  pending_.clear();
+  if (line_end) line += '\n';
+  target_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 // Whether `error` says that nothing is there (as opposed to something that

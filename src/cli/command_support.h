@@ -28,9 +28,12 @@ struct Terminal;
 /// While it lives, the lines written to `stream` reach it in `language`
 /// (l10n::CommandLineText), each when it ends or is flushed (a question is
 /// flushed before its answer is read), and each is flushed on.
+/// On a terminal (`printable`) each line is also made printable: names and
+/// descriptions come from uploaders, and their control characters must not
+/// reach the terminal; the progress line's own return and erase stay.
 class TranslatedLines : public std::streambuf {
  public:
-  TranslatedLines(std::ostream& stream, l10n::Language language);
+  TranslatedLines(std::ostream& stream, l10n::Language language, bool printable = false);
   ~TranslatedLines() override;
   TranslatedLines(const TranslatedLines&) = delete;
   TranslatedLines& operator=(const TranslatedLines&) = delete;
@@ -46,7 +49,30 @@ class TranslatedLines : public std::streambuf {
   std::ostream& stream_;
   std::streambuf* target_;
   l10n::Language language_;
+  bool printable_;
   std::ios::fmtflags flags_;
+  std::string pending_;
+};
+
+/// While it lives, the lines written to `stream` (a terminal) reach it made
+/// printable (l10n::Printable, tabs kept), each when it ends or is flushed.
+class PrintableLines : public std::streambuf {
+ public:
+  explicit PrintableLines(std::ostream& stream);
+  ~PrintableLines() override;
+  PrintableLines(const PrintableLines&) = delete;
+  PrintableLines& operator=(const PrintableLines&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void Pass(bool line_end);
+
+  std::ostream& stream_;
+  std::streambuf* target_;
   std::string pending_;
 };
 

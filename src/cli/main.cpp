@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   dorventa::journal::SetJournalPath(dorventa::journal::PathFromEnvironment());
   dorventa::cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,
                                    ::isatty(STDERR_FILENO) == 1};
+  terminal.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   int status = dorventa::cli::RunCommandLine(args, terminal);
   std::cout.flush();
   return status;

@@ -18,6 +18,7 @@
 #include "cli/undo_command.h"
 #include "l10n/command_line.h"
 #include "l10n/localize.h"
+#include "l10n/printable.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -368,9 +369,17 @@ int RunCommandLine(const std::vector<std::string>& args, Terminal& terminal,
     }
   } observer{fs};
   // What goes to standard error is said in the user's language.
-  TranslatedLines translated(terminal.err, l10n::CurrentLanguage(), terminal.err_is_terminal);
-  std::optional<PrintableLines> shown;
-  if (terminal.out_is_terminal) shown.emplace(terminal.out);
+  const l10n::Language language = l10n::CurrentLanguage();
+  const bool err_is_terminal = terminal.err_is_terminal;
+  LineFilter translated(terminal.err, [language, err_is_terminal](std::string_view line) {
+    std::string said = l10n::CommandLineText(line, language);
+    return err_is_terminal ? ForTerminal(said) : said;
+  });
+  // What standard output shows of names and descriptions, on a terminal.
+  std::optional<LineFilter> shown;
+  if (terminal.out_is_terminal) {
+    shown.emplace(terminal.out, [](std::string_view line) { return l10n::Printable(line, true); });
+  }
   try {
     const int status = Dispatch(args, terminal, fs);
     return status == kExitReported && terminal.busy ? kExitBusy : status;

@@ -27,9 +27,8 @@ namespace {
 constexpr std::string_view kReturn = "\r";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 
-// `text` fit for a terminal: printable, but for the return that may start it
-// and the erase that may end it, which only the progress line writes (what
-// comes from an uploader stands inside a line of ours).
+}  // namespace
+
 std::string ForTerminal(std::string_view text) {
   const std::string_view head = text.starts_with(kReturn) ? kReturn : std::string_view();
   text.remove_prefix(head.size());
@@ -38,27 +37,21 @@ std::string ForTerminal(std::string_view text) {
   return std::string(head) + l10n::Printable(text, true) + std::string(tail);
 }
 
-}  // namespace
-
-TranslatedLines::TranslatedLines(std::ostream& stream, l10n::Language language, bool printable)
-    : stream_(stream),
-      target_(stream.rdbuf()),
-      language_(language),
-      printable_(printable),
-      flags_(stream.flags()) {
+LineFilter::LineFilter(std::ostream& stream, std::function<std::string(std::string_view)> shown)
+    : stream_(stream), target_(stream.rdbuf()), shown_(std::move(shown)), flags_(stream.flags()) {
   stream_.rdbuf(this);
   // Standard error flushes after every output (unitbuf), which would hand the
   // parts of a line over one by one: here a line goes whole, and is flushed.
   stream_.unsetf(std::ios::unitbuf);
 }
 
-TranslatedLines::~TranslatedLines() {
+LineFilter::~LineFilter() {
   sync();
   stream_.rdbuf(target_);
   stream_.flags(flags_);
 }
 
-TranslatedLines::int_type TranslatedLines::overflow(int_type c) {
+LineFilter::int_type LineFilter::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   const char ch = traits_type::to_char_type(c);
   if (ch == '\n') {
@@ -69,60 +62,22 @@ TranslatedLines::int_type TranslatedLines::overflow(int_type c) {
   return c;
 }
 
-std::streamsize TranslatedLines::xsputn(const char* text, std::streamsize count) {
+std::streamsize LineFilter::xsputn(const char* text, std::streamsize count) {
   for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
   return count;
 }
 
-int TranslatedLines::sync() {
+int LineFilter::sync() {
   if (!pending_.empty()) Pass(false);
   return 0;
 }
 
-void TranslatedLines::Pass(bool line_end) {
-  std::string line = l10n::CommandLineText(pending_, language_);
-  if (printable_) line = ForTerminal(line);
+void LineFilter::Pass(bool line_end) {
+  std::string line = shown_(pending_);
   pending_.clear();
   if (line_end) line += '\n';
   target_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
   target_->pubsync();
-}
-
-PrintableLines::PrintableLines(std::ostream& stream) : stream_(stream), target_(stream.rdbuf()) {
-  stream_.rdbuf(this);
-}
-
-PrintableLines::~PrintableLines() {
-  sync();
-  stream_.rdbuf(target_);
-}
-
-PrintableLines::int_type PrintableLines::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const char ch = traits_type::to_char_type(c);
-  if (ch == '\n') {
-    Pass(true);
-  } else {
-    pending_ += ch;
-  }
-  return c;
-}
-
-std::streamsize PrintableLines::xsputn(const char* text, std::streamsize count) {
-  for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
-  return count;
-}
-
-int PrintableLines::sync() {
-  if (!pending_.empty()) Pass(false);
-  return target_->pubsync();
-}
-
-void PrintableLines::Pass(bool line_end) {
-  std::string line = l10n::Printable(pending_, true);
-  pending_.clear();
-  if (line_end) line += '\n';
-  target_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 // Whether `error` says that nothing is there (as opposed to something that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ios>
 #include <iosfwd>
 #include <stdexcept>
@@ -25,18 +26,16 @@ namespace dorventa::cli {
 
 struct Terminal;
 
-/// While it lives, the lines written to `stream` reach it in `language`
-/// (l10n::CommandLineText), each when it ends or is flushed (a question is
-/// flushed before its answer is read), and each is flushed on.
-/// On a terminal (`printable`) each line is also made printable: names and
-/// descriptions come from uploaders, and their control characters must not
-/// reach the terminal; the progress line's own return and erase stay.
-class TranslatedLines : public std::streambuf {
+/// While it lives, each line written to `stream` reaches it as `shown` makes
+/// it, when the line ends or is flushed (a question is flushed before its
+/// answer is read), and is flushed on: standard error in the user's language
+/// (l10n::CommandLineText), and on a terminal made printable (ForTerminal).
+class LineFilter : public std::streambuf {
  public:
-  TranslatedLines(std::ostream& stream, l10n::Language language, bool printable = false);
-  ~TranslatedLines() override;
-  TranslatedLines(const TranslatedLines&) = delete;
-  TranslatedLines& operator=(const TranslatedLines&) = delete;
+  LineFilter(std::ostream& stream, std::function<std::string(std::string_view)> shown);
+  ~LineFilter() override;
+  LineFilter(const LineFilter&) = delete;
+  LineFilter& operator=(const LineFilter&) = delete;
 
  protected:
   int_type overflow(int_type c) override;
@@ -48,33 +47,16 @@ class TranslatedLines : public std::streambuf {
 
   std::ostream& stream_;
   std::streambuf* target_;
-  l10n::Language language_;
-  bool printable_;
+  std::function<std::string(std::string_view)> shown_;
   std::ios::fmtflags flags_;
   std::string pending_;
 };
 
-/// While it lives, the lines written to `stream` (a terminal) reach it made
-/// printable (l10n::Printable, tabs kept), each when it ends or is flushed.
-class PrintableLines : public std::streambuf {
- public:
-  explicit PrintableLines(std::ostream& stream);
-  ~PrintableLines() override;
-  PrintableLines(const PrintableLines&) = delete;
-  PrintableLines& operator=(const PrintableLines&) = delete;
-
- protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int sync() override;
-
- private:
-  void Pass(bool line_end);
-
-  std::ostream& stream_;
-  std::streambuf* target_;
-  std::string pending_;
-};
+/// `text` fit for a terminal (l10n::Printable, tabs kept): names and
+/// descriptions come from uploaders, and their control characters must not
+/// reach the terminal as commands; only the progress line's own return at the
+/// start and erase at the end stay.
+std::string ForTerminal(std::string_view text);
 
 /// A command line that does not say what to do: exit status 2, with the usage
 /// hint, which points to --help unless the command gives its own usage lines.

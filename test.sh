@@ -97,9 +97,9 @@ LANG=en_US.UTF-8 "$cli" --settings "$scratch/settings.ini" copy PACKER2.ZIP "$sc
 # (exit 1 with findings), the drifted one every kind of finding; 2 or 3 would be a fault.
 for area in archiv drift; do
   status=0
-  "$cli" --settings "$scratch/settings.ini" check "$scratch/areas/$area" >"$scratch/check.out" || status=$?
+  LC_ALL=C.UTF-8 "$cli" --settings "$scratch/settings.ini" check "$scratch/areas/$area" >"$scratch/check.out" || status=$?
   [ "$area" = archiv ] && cat "$scratch/check.out"
-  if [ "$status" -ne 1 ] || ! grep -q "finding" "$scratch/check.out"; then
+  if [ "$status" -ne 1 ] || ! grep -q "Befund" "$scratch/check.out"; then
     echo "check of the sample area $area: exit $status" >&2
     exit 1
   fi

@@ -27,9 +27,9 @@ class Random {
 
 constexpr std::string_view kExtensions[] = {"ZIP", "LZH", "ARJ", "TXT", "EXE", "RAR"};
 constexpr std::string_view kWords[] = {
-    "utility", "archive",  "shareware", "update",  "source", "game",    "doom",   "levels",
+    "utility", "archive",  "shareware", "update",   "source", "game",    "doom",   "levels",
     "text",    "editor",   "modem",     "terminal", "driver", "version", "fixed",  "packer",
-    "viewer",  "graphics", "sound",     "player",  "demo",   "manual",  "german", "english"};
+    "viewer",  "graphics", "sound",     "player",   "demo",   "manual",  "german", "english"};
 
 void AppendWords(std::string& out, Random& random, std::size_t length) {
   const std::size_t start = out.size();
@@ -60,7 +60,9 @@ class Output {
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + " " + path_); }
+  [[noreturn]] void Fail(const char* what) {
+    throw std::runtime_error(std::string(what) + " " + path_);
+  }
 
   std::FILE* file_;
   std::string path_;
@@ -111,7 +113,8 @@ std::string WriteBbsList(const std::string& path, std::uint64_t entries, std::ui
       block.resize(1 << 20);
       std::uint64_t written = head.size();
       while (written < long_line) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), long_line - written));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), long_line - written));
         out.Write({block.data(), n});
         written += n;
       }

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int fsync(int fd) { return fd < 0 ? -1 : 0; }
-int fdatasync(int fd) { return fd < 0 ? -1 : 0; }
+int fsync(int fd) {
+  return fd < 0 ? -1 : 0;
+}
+int fdatasync(int fd) {
+  return fd < 0 ? -1 : 0;
+}
 int sync_file_range(int fd, off_t offset, off_t nbytes, unsigned int flags) {
   (void)offset;
   (void)nbytes;
@@ -14,4 +18,6 @@ int sync_file_range(int fd, off_t offset, off_t nbytes, unsigned int flags) {
   return fd < 0 ? -1 : 0;
 }
 void sync(void) {}
-int syncfs(int fd) { return fd < 0 ? -1 : 0; }
+int syncfs(int fd) {
+  return fd < 0 ? -1 : 0;
+}

@@ -18,7 +18,8 @@ int fstatfs(int fd, struct statfs* buf) {
 }
 
 int fstatfs64(int fd, struct statfs64* buf) {
-  int (*real)(int, struct statfs64*) = (int (*)(int, struct statfs64*))dlsym(RTLD_NEXT, "fstatfs64");
+  int (*real)(int, struct statfs64*) =
+      (int (*)(int, struct statfs64*))dlsym(RTLD_NEXT, "fstatfs64");
   int rc = real(fd, buf);
   if (rc == 0) buf->f_type = FUSE_SUPER_MAGIC;
   return rc;

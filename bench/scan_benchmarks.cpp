@@ -34,7 +34,8 @@ constexpr std::uint64_t kBbsBytes = 32ULL << 20;
 constexpr std::uint64_t kRdcRecords = 1'000'000;  // 16 MB
 
 fs::path BaseDirectory() {
-  if (const char* dir = std::getenv("DORVENTA_BENCH_DIR"); dir != nullptr && *dir != '\0') return dir;
+  if (const char* dir = std::getenv("DORVENTA_BENCH_DIR"); dir != nullptr && *dir != '\0')
+    return dir;
   if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
   if (const char* dir = std::getenv("TMPDIR"); dir != nullptr && *dir != '\0') return dir;
   return "/tmp";
@@ -49,8 +50,8 @@ class Lists {
   }
 
   fs::path root;
-  fs::path area;         // FILES.BBS and FILES.RDC, read by the lookups
-  fs::path bbs_master;   // the pristine lists the rewrites start from
+  fs::path area;        // FILES.BBS and FILES.RDC, read by the lookups
+  fs::path bbs_master;  // the pristine lists the rewrites start from
   fs::path rdc_master;
   fs::path target_area;  // the copy's target, without lists
   std::string bbs_name;
@@ -143,7 +144,8 @@ void BM_BbsReader(benchmark::State& state) {
   Lists& lists = Lists::Get();
   std::size_t lines = 0;
   for (auto _ : state) {
-    platform::File file = platform::DefaultFileSystem().OpenExistingOrThrow((lists.area / "FILES.BBS").string());
+    platform::File file =
+        platform::DefaultFileSystem().OpenExistingOrThrow((lists.area / "FILES.BBS").string());
     catalog::BbsReader reader(file);
     lines = 0;
     while (reader.NextLine()) {
@@ -174,7 +176,8 @@ BENCHMARK(BM_LookupFBBSDesc)->Unit(benchmark::kMillisecond);
 void BM_FindRDC(benchmark::State& state) {
   Lists& lists = Lists::Get();
   for (auto _ : state) {
-    catalog::CounterLookup found = catalog::FindRDC(platform::DefaultFileSystem(), lists.rdc_name, lists.area.string());
+    catalog::CounterLookup found =
+        catalog::FindRDC(platform::DefaultFileSystem(), lists.rdc_name, lists.area.string());
     if (!found.found) state.SkipWithError("the record was not found");
     benchmark::DoNotOptimize(found.text.data());
   }

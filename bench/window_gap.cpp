@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   const double gap_ms = std::chrono::duration<double, std::milli>(longest).count();
   std::printf("copy of %.1f GiB in the window: %.1f s, %s\n", gib, seconds,
               copied ? "copied" : "NOT COPIED");
-  std::printf("ticks: %llu, longest gap between 5 ms ticks on the GUI thread: %.1f ms (target <= 50 ms)\n",
-              static_cast<unsigned long long>(ticks), gap_ms);
+  std::printf(
+      "ticks: %llu, longest gap between 5 ms ticks on the GUI thread: %.1f ms (target <= 50 ms)\n",
+      static_cast<unsigned long long>(ticks), gap_ms);
   return copied && gap_ms <= 50.0 ? 0 : 1;
 }

@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
     char name[16];
     std::snprintf(name, sizeof name, "UPLOAD%02d.ZIP", i);
     Write(upper + "/" + name, "data " + std::string(name));
-    bbs += std::string(name) + " Neue Datei Nummer " + std::to_string(i) + " - Gr\x81\xE1" "e\r\n" +
+    bbs += std::string(name) + " Neue Datei Nummer " + std::to_string(i) +
+           " - Gr\x81\xE1"
+           "e\r\n" +
            "   |zweite Zeile\r\n";
   }
   Write(upper + "/FILES.BBS", bbs);
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
     h.RenameFile(dorventa::ui::Pane::kUpper);
 
     OnNextDialog("description", [](QDialog& d) {
-      d.findChild<QPlainTextEdit*>("DescriptionText")->setPlainText(QStringLiteral("Preis 5 \u20ac \u2713\nzweite Zeile"));
+      d.findChild<QPlainTextEdit*>("DescriptionText")
+          ->setPlainText(QStringLiteral("Preis 5 \u20ac \u2713\nzweite Zeile"));
       d.accept();
       OnNextDialog("description-refused", [](QDialog& again) { again.reject(); });
     });

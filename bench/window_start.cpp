@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const qint64 shown = clock.elapsed();
   while (window.ListingsPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  std::printf("%lld %lld\n", static_cast<long long>(shown), static_cast<long long>(clock.elapsed()));
+  std::printf("%lld %lld\n", static_cast<long long>(shown),
+              static_cast<long long>(clock.elapsed()));
   return window.isVisible() ? 0 : 1;
 }

@@ -83,8 +83,8 @@ std::vector<std::string> Folded(const std::vector<std::string>& names) {
 // The list without the set's entries: an entry line of any name goes with the
 // continuation lines behind it; the line that ends them stays when it is an
 // entry line of the same name, and goes (with its own) when of another.
-std::string Removed(std::string_view list, const ListText& text, const std::vector<std::string>& names,
-                    const std::string& prefix) {
+std::string Removed(std::string_view list, const ListText& text,
+                    const std::vector<std::string>& names, const std::string& prefix) {
   const std::vector<std::string> folded = Folded(names);
   std::string result;
   const std::string* dropping = nullptr;
@@ -111,7 +111,8 @@ std::string Removed(std::string_view list, const ListText& text, const std::vect
 
 // The lines a copy for the set carries: every entry line of any of the names,
 // the name part in capitals, and the continuation lines behind it.
-std::string CopiedLines(const ListText& text, const std::vector<std::string>& names, const std::string& prefix) {
+std::string CopiedLines(const ListText& text, const std::vector<std::string>& names,
+                        const std::string& prefix) {
   const std::vector<std::string> folded = Folded(names);
   std::string copied;
   bool in_entry = false;
@@ -137,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace dorventa;
   using namespace dorventa::fuzz;
   const Input input(data, size, 3);
-  const std::string prefix = PrefixFromRecord(input.Byte(0), static_cast<std::int16_t>(input.Word(1)));
+  const std::string prefix =
+      PrefixFromRecord(input.Byte(0), static_cast<std::int16_t>(input.Word(1)));
   const std::string list(input.Field(0));
   const std::vector<std::string> names = NamesOf(input.Field(1));
   const std::string counters(input.Field(2));
@@ -176,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& dir = Scratch::Get().Reset();
   WriteFile(dir + "/RDC", counters);
   platform::File rdc = FileLayer().OpenExistingOrThrow(dir + "/RDC");
-  const std::vector<std::optional<catalog::RDCRecord>> firsts = catalog::FindFirstRecords(rdc, names);
+  const std::vector<std::optional<catalog::RDCRecord>> firsts =
+      catalog::FindFirstRecords(rdc, names);
   Check(firsts.size() == names.size(), "one lookup per name");
   for (std::size_t i = 0; i < names.size(); ++i) {
     rdc.SeekTo(0);

@@ -49,9 +49,12 @@ std::int32_t Counter(std::string_view record) {
   return static_cast<std::int32_t>(value);
 }
 
-std::size_t WholeRecords(std::string_view list) { return list.size() / kRecord * kRecord; }
+std::size_t WholeRecords(std::string_view list) {
+  return list.size() / kRecord * kRecord;
+}
 
-std::optional<std::string> FirstMatch(std::string_view list, const std::optional<std::string>& key) {
+std::optional<std::string> FirstMatch(std::string_view list,
+                                      const std::optional<std::string>& key) {
   if (!key) return std::nullopt;
   for (std::size_t at = 0; at + kRecord <= list.size(); at += kRecord) {
     std::string_view record = list.substr(at, kRecord);
@@ -121,7 +124,9 @@ void Run(const Input& input) {
     source_names.insert("files.rdc");
   }
   auto check_decoy = [&](std::string_view what) {
-    if (decoy) CheckBytes(decoy_list, ReadFile(source_dir + "/files.rdc"), std::string(what) + ": the decoy list");
+    if (decoy)
+      CheckBytes(decoy_list, ReadFile(source_dir + "/files.rdc"),
+                 std::string(what) + ": the decoy list");
   };
 
   const std::optional<std::string> key = Key(name);

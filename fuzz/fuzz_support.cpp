@@ -59,7 +59,8 @@ Input::Input(const std::uint8_t* data, std::size_t size, std::size_t header_size
 }
 
 std::string_view Filler(std::size_t size, bool one_line) {
-  static constexpr std::string_view kLine = "QQQQQQQQQQQQ FILLER LINE OF NO FILE QQQQQQQQQQQQQQQQQQQQ\r\n";
+  static constexpr std::string_view kLine =
+      "QQQQQQQQQQQQ FILLER LINE OF NO FILE QQQQQQQQQQQQQQQQQQQQ\r\n";
   // Made once: the runs take their filler from the front.
   static const std::string lines = [] {
     std::string text;
@@ -177,7 +178,8 @@ std::string ReadFile(const std::string& path) {
   Check(static_cast<bool>(in), "cannot read " + path);
   std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<std::size_t>(in.gcount()) == bytes.size() && in.peek() == EOF, "cannot read all of " + path);
+  Check(static_cast<std::size_t>(in.gcount()) == bytes.size() && in.peek() == EOF,
+        "cannot read all of " + path);
   return bytes;
 }
 

@@ -39,7 +39,9 @@ class Input {
   std::uint16_t Word(std::size_t i) const {
     return static_cast<std::uint16_t>(Byte(i) | (Byte(i + 1) << 8));
   }
-  std::string_view Field(std::size_t i) const { return i < fields_.size() ? fields_[i] : std::string_view(); }
+  std::string_view Field(std::size_t i) const {
+    return i < fields_.size() ? fields_[i] : std::string_view();
+  }
 
  private:
   std::string header_;
@@ -56,7 +58,9 @@ inline constexpr std::size_t kFillerMax = kStreamBuffer;
 std::string_view Filler(std::size_t size, bool one_line);
 /// The filler size that makes fuzzed content start `back` bytes (up to 4095)
 /// before the end of the first stream buffer.
-inline std::size_t FillerSize(std::uint16_t back) { return kStreamBuffer - back % 4096; }
+inline std::size_t FillerSize(std::uint16_t back) {
+  return kStreamBuffer - back % 4096;
+}
 
 // ---------------------------------------------------------------------------
 // Files

@@ -34,7 +34,8 @@ struct Expected {
   std::vector<std::string> lines;
 };
 
-Expected Reference(const ListText& text, const std::string& folded_name, const std::string& prefix) {
+Expected Reference(const ListText& text, const std::string& folded_name,
+                   const std::string& prefix) {
   Expected expected;
   bool in_entry = false;
   for (const std::string& line : text.lines) {

@@ -31,10 +31,11 @@ constexpr std::string_view kPrefix = "   +";
 void Run(const Input& input) {
   const std::string new_name(input.Field(0).substr(0, 64));
   std::string old_name = "FILE.ZIP";
-  if ((input.Byte(0) & 1) != 0 && !input.Field(1).empty()) old_name = std::string(input.Field(1).substr(0, 12));
+  if ((input.Byte(0) & 1) != 0 && !input.Field(1).empty())
+    old_name = std::string(input.Field(1).substr(0, 12));
   // The old name must be one the list can hold, as the fixture writes it.
-  if (!platform::CatalogueName(old_name) || old_name.find_first_of(std::string_view(" \t\r\n\x1A/\0", 7)) !=
-                                               std::string::npos ||
+  if (!platform::CatalogueName(old_name) ||
+      old_name.find_first_of(std::string_view(" \t\r\n\x1A/\0", 7)) != std::string::npos ||
       old_name == "." || old_name == ".." || !check::IsEntryStart(old_name) ||
       check::IsAreaOwnName(old_name)) {
     old_name = "FILE.ZIP";
@@ -55,7 +56,8 @@ void Run(const Input& input) {
   WriteFile(dir + "/" + old_name, "the file\n");
 
   Area area(root + "/KALDURIN.INI");
-  const transfer::EditResult result = transfer::RenameFile(area.fs, area.settings, {dir, old_name, new_name});
+  const transfer::EditResult result =
+      transfer::RenameFile(area.fs, area.settings, {dir, old_name, new_name});
   if (!result.ok()) {
     CheckBytes(list, ReadFile(dir + "/FILES.BBS"), "the list after a refusal");
     Check(Exists(dir + "/" + old_name), "the file stays after a refusal");
@@ -80,15 +82,20 @@ void Run(const Input& input) {
   const catalog::LookupStatus status = catalog::LookupFBBSDesc(
       area.fs, dir, new_name, kPrefix, [&](std::string_view l) { shown.emplace_back(l); });
   Check(status == catalog::LookupStatus::kFound, "the lookup finds the new name");
-  Check(!shown.empty() && shown.back() == "more of it", "the continuation line stays with the entry");
+  Check(!shown.empty() && shown.back() == "more of it",
+        "the continuation line stays with the entry");
 
   // The check sees the file and its entry as one.
   check::CheckOptions options;
   options.prefix = std::string(kPrefix);
   const check::AreaReport report = check::CheckArea(area.fs, dir, options);
-  const auto count = [&report](check::FindingKind kind) { return report.counts[static_cast<std::size_t>(kind)]; };
-  Check(count(check::FindingKind::kEntryWithoutFile) == 0, "no entry without a file after the rename");
-  Check(count(check::FindingKind::kFileWithoutEntry) == 0, "no file without an entry after the rename");
+  const auto count = [&report](check::FindingKind kind) {
+    return report.counts[static_cast<std::size_t>(kind)];
+  };
+  Check(count(check::FindingKind::kEntryWithoutFile) == 0,
+        "no entry without a file after the rename");
+  Check(count(check::FindingKind::kFileWithoutEntry) == 0,
+        "no file without an entry after the rename");
   Check(count(check::FindingKind::kStaleTemporary) == 0, "no hidden file of ours left");
 }
 

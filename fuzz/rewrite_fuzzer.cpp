@@ -47,7 +47,8 @@ Stale StaleKind(unsigned bits) {
 
 // The lines a copy appends: every entry line of the name, the name part in
 // capitals, and the continuation lines behind it, each whole and ending in CR LF.
-std::string CopiedLines(const ListText& source, const std::string& folded_name, const std::string& prefix) {
+std::string CopiedLines(const ListText& source, const std::string& folded_name,
+                        const std::string& prefix) {
   std::string copied;
   bool in_entry = false;
   for (const std::string& line : source.lines) {
@@ -123,7 +124,8 @@ void CheckNothingLost(std::string_view before, const ListText& old_text, std::st
   Check(text.empty() || text.substr(text.size() - 2) == kCrLf, "the rewritten text ends in CR LF");
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n') Check(i > 0 && text[i - 1] == '\r', "a bare LF in the rewritten text");
-    if (text[i] == '\r') Check(i + 1 < text.size() && text[i + 1] == '\n', "a bare CR in the rewritten text");
+    if (text[i] == '\r')
+      Check(i + 1 < text.size() && text[i + 1] == '\n', "a bare CR in the rewritten text");
   }
 }
 
@@ -151,7 +153,8 @@ struct Side {
     return names;
   }
   void CheckDecoy(std::string_view what) const {
-    if (!decoy.empty()) CheckBytes(decoy, ReadFile(dir + "/files.bbs"), std::string(what) + ": the decoy list");
+    if (!decoy.empty())
+      CheckBytes(decoy, ReadFile(dir + "/files.bbs"), std::string(what) + ": the decoy list");
   }
 };
 

@@ -1,6 +1,6 @@
 // The settings record: decoding any bytes (a short file reads its missing bytes
-// as zeros, and a missing LongDesc character as none), encoding, the round trip both ways, the continuation prefix, and
-// the settings file operations on a real file, against the record layout
+// as zeros, and a missing LongDesc character as none), encoding, the round trip both ways, the
+// continuation prefix, and the settings file operations on a real file, against the record layout
 // written out the plain way.
 //
 // Input: the fields file bytes, start directory 1, start directory 2 (the last
@@ -27,7 +27,8 @@ unsigned char At(std::string_view bytes, std::size_t i) {
 // A length-prefixed string at `offset`; bytes the file lacks are zeros.
 std::string StringAt(std::string_view bytes, std::size_t offset) {
   std::string text;
-  for (std::size_t i = 0; i < At(bytes, offset); ++i) text += static_cast<char>(At(bytes, offset + 1 + i));
+  for (std::size_t i = 0; i < At(bytes, offset); ++i)
+    text += static_cast<char>(At(bytes, offset + 1 + i));
   return text;
 }
 
@@ -35,7 +36,8 @@ settings::Settings Decoded(std::string_view bytes) {
   settings::Settings s;
   s.Marker = At(bytes, 0);
   s.LongDescChar = bytes.size() > 1 ? At(bytes, 1) : 1;  // a missing character is no character
-  s.SpaceCount = static_cast<std::int16_t>(static_cast<std::uint16_t>(At(bytes, 2) | (At(bytes, 3) << 8)));
+  s.SpaceCount =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(At(bytes, 2) | (At(bytes, 3) << 8)));
   s.Drive1 = static_cast<char>(At(bytes, 4));
   s.Drive2 = static_cast<char>(At(bytes, 5));
   s.StartDir1 = StringAt(bytes, kDir1);
@@ -64,7 +66,8 @@ std::string AsBytes(const settings::Record& record) {
   return std::string(reinterpret_cast<const char*>(record.data()), record.size());
 }
 
-void CheckSettings(const settings::Settings& expected, const settings::Settings& actual, std::string_view what) {
+void CheckSettings(const settings::Settings& expected, const settings::Settings& actual,
+                   std::string_view what) {
   CheckBytes(Encoded(expected), Encoded(actual), what);
   CheckBytes(expected.StartDir1, actual.StartDir1, std::string(what) + ": StartDir1");
   CheckBytes(expected.StartDir2, actual.StartDir2, std::string(what) + ": StartDir2");
@@ -90,11 +93,13 @@ void Run(const Input& input) {
   settings::Settings cut = record;
   cut.StartDir1 = cut.StartDir1.substr(0, 255);
   cut.StartDir2 = cut.StartDir2.substr(0, 255);
-  CheckSettings(cut, settings::DecodeSettings(record_bytes), "decoded record with given directories");
+  CheckSettings(cut, settings::DecodeSettings(record_bytes),
+                "decoded record with given directories");
 
   // The continuation prefix.
   const std::string prefix = PrefixFromRecord(decoded.LongDescChar, decoded.SpaceCount);
-  CheckBytes(prefix, settings::ContinuationPrefix(decoded.LongDescChar, decoded.SpaceCount), "prefix");
+  CheckBytes(prefix, settings::ContinuationPrefix(decoded.LongDescChar, decoded.SpaceCount),
+             "prefix");
 
   // The settings file holding these bytes.
   Scratch& scratch = Scratch::Get();

@@ -55,7 +55,8 @@ settings::SpacesValue Converted(std::string_view text) {
   return {true, static_cast<std::int16_t>(value)};
 }
 
-void CheckValue(const settings::SpacesValue& expected, const settings::SpacesValue& actual, std::string_view what) {
+void CheckValue(const settings::SpacesValue& expected, const settings::SpacesValue& actual,
+                std::string_view what) {
   Check(expected.ok == actual.ok, std::string(what) + ": whether it converts");
   Check(expected.value == actual.value, std::string(what) + ": value");
 }
@@ -75,27 +76,30 @@ void Run(const Input& input) {
   CheckValue(Converted(spaces), settings::ConvertSpaces(spaces), "conversion");
 
   // Blanks around a number do not change it.
-  if (!spaces.empty()) CheckValue(Converted(spaces), settings::ConvertSpaces("  " + spaces + " "), "with blanks");
+  if (!spaces.empty())
+    CheckValue(Converted(spaces), settings::ConvertSpaces("  " + spaces + " "), "with blanks");
 
   // Every count a record can hold shows as a text that converts back to it.
-  const auto count = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>((spaces.size() > 0 ? static_cast<unsigned char>(spaces[0]) : 0) |
-                                 (spaces.size() > 1 ? static_cast<unsigned char>(spaces[1]) << 8 : 0)));
+  const auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      (spaces.size() > 0 ? static_cast<unsigned char>(spaces[0]) : 0) |
+      (spaces.size() > 1 ? static_cast<unsigned char>(spaces[1]) << 8 : 0)));
   settings::Settings stored;
   stored.SpaceCount = count;
   const settings::SettingsEntries shown = settings::EntriesFromSettings(stored);
   CheckBytes(std::to_string(count), shown.Spaces, "count shown");
-  CheckValue({true, count}, settings::ConvertSpaces(shown.Spaces), "count shown and converted back");
+  CheckValue({true, count}, settings::ConvertSpaces(shown.Spaces),
+             "count shown and converted back");
 
   // The entry checks, and the record that valid entries store.
-  settings::SettingsEntries entries{std::string(input.Field(1)), spaces, std::string(input.Field(2)),
-                                    std::string(input.Field(3))};
+  settings::SettingsEntries entries{std::string(input.Field(1)), spaces,
+                                    std::string(input.Field(2)), std::string(input.Field(3))};
   const std::optional<settings::EntryRule> failed = FirstFailed(entries);
   Check(settings::FirstFailedRule(entries) == failed, "first failed rule");
   if (failed) return;
   const settings::Settings record = settings::SettingsFromEntries(entries);
   Check(record.Marker == 2, "marker");
-  Check(record.LongDescChar == (entries.LongDesc.empty() ? 1 : static_cast<unsigned char>(entries.LongDesc[0])),
+  Check(record.LongDescChar ==
+            (entries.LongDesc.empty() ? 1 : static_cast<unsigned char>(entries.LongDesc[0])),
         "LongDescChar");
   Check(record.SpaceCount == Converted(spaces).value, "SpaceCount");
   Check(record.Drive1 == entries.Pfad1[0] && record.Drive2 == entries.Pfad2[0], "drives");
@@ -104,7 +108,8 @@ void Run(const Input& input) {
   // A stored record never gives an empty continuation prefix. The one way round
   // it: a LongDesc entry of the byte 1, which the record cannot tell from "no
   // character".
-  Check(!PrefixFromRecord(record.LongDescChar, record.SpaceCount).empty() || entries.LongDesc[0] == '\x01',
+  Check(!PrefixFromRecord(record.LongDescChar, record.SpaceCount).empty() ||
+            entries.LongDesc[0] == '\x01',
         "valid entries give a prefix");
 }
 

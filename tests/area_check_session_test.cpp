@@ -1,6 +1,8 @@
 // The report dialog's behaviour without a window: what it lists, which repairs
 // it offers, and that a failing file layer ends as a message line.
 
+#include "ui/area_check_session.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "platform/paths.h"
 #include "test_area.h"
-#include "ui/area_check_session.h"
 
 namespace dorventa::testing {
 namespace {
@@ -69,18 +70,21 @@ TEST_F(AreaCheckSessionTest, RepairRunsOneKindAndChecksAgain) {
 // stay, and nothing the repair removed comes back later.
 TEST_F(AreaCheckSessionTest, BesideALeftoverARepairRecoversFirstAndSaysSo) {
   area.WriteFiles(dir, {"OHNE.TXT"});
-  area.Write(dir, "FILESNEW.BBS", CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "OHNE.TXT     Notizen"}));
+  area.Write(dir, "FILESNEW.BBS",
+             CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "OHNE.TXT     Notizen"}));
   ui::AreaCheckSession session(area.fs, area.settings, dir, nullptr);
   session.Check();
-  EXPECT_NE(session.Question(check::Repair::kAddMissing).find("Zuerst werden die Reste aufger"), std::string::npos);
+  EXPECT_NE(session.Question(check::Repair::kAddMissing).find("Zuerst werden die Reste aufger"),
+            std::string::npos);
   EXPECT_EQ(session.Question(check::Repair::kRecoverTemp).find("Zuerst"), std::string::npos);
   session.Repair(check::Repair::kAddMissing, "neu");
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
-            CrLf({"A.ZIP        One", "GONE.ZIP     Gone", "OHNE.TXT     Notizen", "NEW.ZIP      neu"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "GONE.ZIP     Gone",
+                                               "OHNE.TXT     Notizen", "NEW.ZIP      neu"}));
   EXPECT_FALSE(area.Exists(dir, "FILESNEW.BBS"));
   EXPECT_EQ(session.Question(check::Repair::kRemoveOrphans).find("Zuerst"), std::string::npos);
   session.Repair(check::Repair::kRemoveOrphans, "");
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "NEW.ZIP      neu"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "NEW.ZIP      neu"}));
   EXPECT_EQ(session.total(), 0u);
 }
 
@@ -98,7 +102,9 @@ TEST_F(AreaCheckSessionTest, FileLayerFailureIsAMessageLine) {
   area.fs.SetFaultHook(FailNth(1, EIO, platform::FsOp::Read, "FILES.BBS"));
   EXPECT_NO_THROW(session.Check());
   ASSERT_TRUE(session.error().has_value());
-  EXPECT_EQ(session.lines().front().rfind("Fehler: read '" + platform::JoinPath(dir, "FILES.BBS") + "'", 0), 0u)
+  EXPECT_EQ(session.lines().front().rfind(
+                "Fehler: read '" + platform::JoinPath(dir, "FILES.BBS") + "'", 0),
+            0u)
       << session.lines().front();
   EXPECT_FALSE(session.CanRepair(check::Repair::kAddMissing));
 

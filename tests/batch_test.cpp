@@ -3,7 +3,6 @@
 // skipped, and is all or nothing under faults and when stopped.
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -46,21 +45,35 @@ struct Fixture {
 const std::vector<std::string> kFiles{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "KEEP.ZIP"};
 
 std::vector<Fixture> Fixtures() {
-  const std::string adjacent = CrLf({"A.ZIP        first", "B.ZIP        second", "   +more of b",
-                                     "KEEP.ZIP     stays", "C.ZIP        third", "   +c goes on",
-                                     "   +and on", "D.ZIP        fourth"});
+  const std::string adjacent =
+      CrLf({"A.ZIP        first", "B.ZIP        second", "   +more of b", "KEEP.ZIP     stays",
+            "C.ZIP        third", "   +c goes on", "   +and on", "D.ZIP        fourth"});
   return {
-      {"adjacent_entries_new_target", adjacent,
-       {RdcRecord("A.ZIP", 1), RdcRecord("KEEP.ZIP", 9), RdcRecord("b.zip", 2), RdcRecord("C.ZIP", 3)},
-       "", {}, ""},
-      {"existing_target_lists", adjacent,
+      {"adjacent_entries_new_target",
+       adjacent,
+       {RdcRecord("A.ZIP", 1), RdcRecord("KEEP.ZIP", 9), RdcRecord("b.zip", 2),
+        RdcRecord("C.ZIP", 3)},
+       "",
+       {},
+       ""},
+      {"existing_target_lists",
+       adjacent,
        {RdcRecord("A.ZIP", 1), RdcRecord("C.ZIP", 3), RdcRecord("KEEP.ZIP", 7)},
-       CrLf({"OLD.ZIP      was here"}), {RdcRecord("OLD.ZIP", 4)}, ""},
-      {"target_ends_in_ctrl_z_and_fragment", CrLf({"A.ZIP        one", "C.ZIP        three", "KEEP.ZIP     again"}),
+       CrLf({"OLD.ZIP      was here"}),
+       {RdcRecord("OLD.ZIP", 4)},
+       ""},
+      {"target_ends_in_ctrl_z_and_fragment",
+       CrLf({"A.ZIP        one", "C.ZIP        three", "KEEP.ZIP     again"}),
        {RdcRecord("D.ZIP", 4)},
-       CrLf({"OLD.ZIP      was here"}) + "\x1A" + "junk", {RdcRecord("OLD.ZIP", 4)}, "frag"},
-      {"target_last_line_open", CrLf({"B.ZIP        two", "   +two more", "D.ZIP        four"}), {},
-       "OLD.ZIP      no line end", {}, ""},
+       CrLf({"OLD.ZIP      was here"}) + "\x1A" + "junk",
+       {RdcRecord("OLD.ZIP", 4)},
+       "frag"},
+      {"target_last_line_open",
+       CrLf({"B.ZIP        two", "   +two more", "D.ZIP        four"}),
+       {},
+       "OLD.ZIP      no line end",
+       {},
+       ""},
   };
 }
 
@@ -88,7 +101,9 @@ class BatchTest : public ::testing::TestWithParam<Fixture> {
   TestArea area;
 };
 
-std::string FixtureName(const ::testing::TestParamInfo<Fixture>& info) { return info.param.name; }
+std::string FixtureName(const ::testing::TestParamInfo<Fixture>& info) {
+  return info.param.name;
+}
 
 // What the batch did to the areas equals what the single commands do, one
 // after the other in the order of the source list.
@@ -102,20 +117,23 @@ TEST_P(BatchTest, LeavesTheAreasAsSingleCommandsWould) {
 
     for (const std::string& name : chosen) {
       if (kind == Kind::kDelete) {
-        transfer::DeleteRequest one{name, single_from, area.settings.GetContinuationPrefix(), {}, nullptr};
+        transfer::DeleteRequest one{
+            name, single_from, area.settings.GetContinuationPrefix(), {}, nullptr};
         ASSERT_TRUE(transfer::DeleteFile(area.fs, area.settings, one).ok()) << name;
       } else {
-        transfer::TransferRequest one{name, single_from, single_to, kind == Kind::kMove, {}, nullptr};
+        transfer::TransferRequest one{name, single_from, single_to, kind == Kind::kMove,
+                                      {},   nullptr};
         ASSERT_TRUE(transfer::TransferFile(area.fs, area.settings, one).ok()) << name;
       }
     }
     transfer::BatchResult result;
     if (kind == Kind::kDelete) {
-      result = transfer::DeleteFiles(area.fs, area.settings,
-                                     {chosen, batch_from, area.settings.GetContinuationPrefix(), nullptr});
+      result = transfer::DeleteFiles(
+          area.fs, area.settings,
+          {chosen, batch_from, area.settings.GetContinuationPrefix(), nullptr});
     } else {
-      result = transfer::TransferFiles(area.fs, area.settings,
-                                       {chosen, batch_from, batch_to, kind == Kind::kMove, nullptr});
+      result = transfer::TransferFiles(
+          area.fs, area.settings, {chosen, batch_from, batch_to, kind == Kind::kMove, nullptr});
     }
     ASSERT_TRUE(result.ok()) << (result.failure ? result.failure->what() : "");
     EXPECT_EQ(result.succeeded(), chosen.size());
@@ -138,13 +156,16 @@ class BatchRunTest : public ::testing::Test {
     for (const std::string& name : kFiles) area.Write(from, name, "content of " + name + "\n");
     area.WriteFilesBbs(from, CrLf({"A.ZIP        first", "B.ZIP        second", "   +more of b",
                                    "C.ZIP        third", "KEEP.ZIP     stays"}));
-    area.WriteFilesRdc(from, {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2), RdcRecord("KEEP.ZIP", 9)});
+    area.WriteFilesRdc(from,
+                       {RdcRecord("A.ZIP", 1), RdcRecord("B.ZIP", 2), RdcRecord("KEEP.ZIP", 9)});
     area.WriteFilesBbs(to, CrLf({"OLD.ZIP      was here"}));
     area.WriteFilesRdc(to, {RdcRecord("OLD.ZIP", 4)});
   }
 
-  transfer::BatchResult Move(std::vector<std::string> names, platform::Progress* progress = nullptr) {
-    return transfer::TransferFiles(area.fs, area.settings, {std::move(names), from, to, true, progress});
+  transfer::BatchResult Move(std::vector<std::string> names,
+                             platform::Progress* progress = nullptr) {
+    return transfer::TransferFiles(area.fs, area.settings,
+                                   {std::move(names), from, to, true, progress});
   }
 
   TestArea area;
@@ -160,14 +181,16 @@ TEST_F(BatchRunTest, SkipsFilesThatFailTheirChecksAndMovesTheRest) {
   EXPECT_FALSE(result.ok());
   ASSERT_EQ(result.files.size(), 5u);
   const std::vector<bool> done{true, false, false, false, true};
-  for (std::size_t i = 0; i < done.size(); ++i) EXPECT_EQ(result.files[i].done, done[i]) << result.files[i].name;
+  for (std::size_t i = 0; i < done.size(); ++i)
+    EXPECT_EQ(result.files[i].done, done[i]) << result.files[i].name;
   EXPECT_EQ(result.files[1].reason, messages::kTargetExists);
   EXPECT_EQ(result.files[2].reason, messages::kOwnList);
   EXPECT_EQ(result.files[3].reason, messages::FileAccessProblem(messages::Location::CFD1));
   EXPECT_EQ(result.files[3].problems.at(0).error, ENOENT);
 
   // B keeps its entry and record in the source; A and C went with theirs.
-  EXPECT_EQ(area.Read(from, "FILES.BBS"), CrLf({"B.ZIP        second", "   +more of b", "KEEP.ZIP     stays"}));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"),
+            CrLf({"B.ZIP        second", "   +more of b", "KEEP.ZIP     stays"}));
   EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("B.ZIP", 2) + RdcRecord("KEEP.ZIP", 9));
   EXPECT_EQ(area.Read(to, "FILES.BBS"),
             CrLf({"OLD.ZIP      was here", "A.ZIP        first", "C.ZIP        third"}));
@@ -176,12 +199,13 @@ TEST_F(BatchRunTest, SkipsFilesThatFailTheirChecksAndMovesTheRest) {
   EXPECT_FALSE(area.Exists(from, "A.ZIP"));
   EXPECT_TRUE(area.Exists(to, "C.ZIP"));
 
-  EXPECT_EQ(result.upper.lines,
-            (std::vector<std::string>{messages::BatchMoved(2),
-                                      messages::BatchFileFailed("B.ZIP", messages::kTargetExists),
-                                      messages::BatchFileFailed("files.bbs", messages::kOwnList),
-                                      messages::BatchFileFailed(
-                                          "NONE.ZIP", messages::FileAccessProblem(messages::Location::CFD1))}));
+  EXPECT_EQ(
+      result.upper.lines,
+      (std::vector<std::string>{
+          messages::BatchMoved(2), messages::BatchFileFailed("B.ZIP", messages::kTargetExists),
+          messages::BatchFileFailed("files.bbs", messages::kOwnList),
+          messages::BatchFileFailed("NONE.ZIP",
+                                    messages::FileAccessProblem(messages::Location::CFD1))}));
   EXPECT_EQ(result.lower.lines, result.upper.lines);
   EXPECT_TRUE(testing::WorkFiles(Snapshot(from)).empty());
   EXPECT_TRUE(testing::WorkFiles(Snapshot(to)).empty());
@@ -212,7 +236,8 @@ TEST_F(BatchRunTest, WritesEachCatalogueOnce) {
 // next command to remove, and is never the only copy of anything.
 DirSnapshot Visible(const std::string& dir) {
   DirSnapshot snapshot = Snapshot(dir);
-  std::erase_if(snapshot.entries, [](const auto& entry) { return entry.first.starts_with(".dorventa-"); });
+  std::erase_if(snapshot.entries,
+                [](const auto& entry) { return entry.first.starts_with(".dorventa-"); });
   return snapshot;
 }
 
@@ -224,8 +249,9 @@ TEST_F(BatchRunTest, EveryFaultLeavesTheAreasAsACleanRunOfTheFilesDone) {
     SCOPED_TRACE(kind == Kind::kMove ? "move" : "delete");
     auto run = [&](std::vector<std::string> names) {
       if (kind == Kind::kDelete) {
-        return transfer::DeleteFiles(area.fs, area.settings,
-                                     {std::move(names), from, area.settings.GetContinuationPrefix(), nullptr});
+        return transfer::DeleteFiles(
+            area.fs, area.settings,
+            {std::move(names), from, area.settings.GetContinuationPrefix(), nullptr});
       }
       return Move(std::move(names));
     };
@@ -291,8 +317,8 @@ TEST_F(BatchRunTest, AStopBeforeTheFirstChangeLeavesBothAreas) {
       const DirSnapshot from_before = Snapshot(from);
       const DirSnapshot to_before = Snapshot(to);
       StopAfter stop(after);
-      const transfer::BatchResult result =
-          transfer::TransferFiles(area.fs, area.settings, {{"A.ZIP", "B.ZIP", "C.ZIP"}, from, to, move, &stop});
+      const transfer::BatchResult result = transfer::TransferFiles(
+          area.fs, area.settings, {{"A.ZIP", "B.ZIP", "C.ZIP"}, from, to, move, &stop});
       EXPECT_EQ(result.outcome, transfer::BatchOutcome::kStopped);
       EXPECT_EQ(result.succeeded(), 0u);
       EXPECT_EQ(result.upper.lines, std::vector<std::string>{std::string(messages::kStopped)});
@@ -308,7 +334,8 @@ TEST_F(BatchRunTest, AListCountsOnlyForTheFilesItHolds) {
   testing::MakeReadOnly(from + "/FILES.BBS");
   const std::optional<std::string> bbs = area.Read(from, "FILES.BBS");
   transfer::BatchResult result = transfer::DeleteFiles(
-      area.fs, area.settings, {{"D.ZIP", "A.ZIP"}, from, area.settings.GetContinuationPrefix(), nullptr});
+      area.fs, area.settings,
+      {{"D.ZIP", "A.ZIP"}, from, area.settings.GetContinuationPrefix(), nullptr});
   ASSERT_EQ(result.files.size(), 2u);
   EXPECT_TRUE(result.files[0].done);   // no entry: deleted
   EXPECT_FALSE(result.files[1].done);  // its entry is in the read-only list
@@ -342,10 +369,10 @@ TEST_F(BatchRunTest, AFileEnteredOrRecordedTwiceStaysWhole) {
   EXPECT_TRUE(result.files[2].done);
   EXPECT_TRUE(area.Exists(from, "A.ZIP"));
   EXPECT_TRUE(area.Exists(from, "B.ZIP"));
-  EXPECT_EQ(area.Read(from, "FILES.BBS"), CrLf({"A.ZIP        first", "B.ZIP        second", "a.zip        again",
-                                                "KEEP.ZIP     stays"}));
-  EXPECT_EQ(area.Read(from, "FILES.RDC"),
-            RdcRecord("A.ZIP", 1) + RdcRecord("B.ZIP", 2) + RdcRecord("B.ZIP", 3) + RdcRecord("KEEP.ZIP", 9));
+  EXPECT_EQ(area.Read(from, "FILES.BBS"), CrLf({"A.ZIP        first", "B.ZIP        second",
+                                                "a.zip        again", "KEEP.ZIP     stays"}));
+  EXPECT_EQ(area.Read(from, "FILES.RDC"), RdcRecord("A.ZIP", 1) + RdcRecord("B.ZIP", 2) +
+                                              RdcRecord("B.ZIP", 3) + RdcRecord("KEEP.ZIP", 9));
   EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"OLD.ZIP      was here", "C.ZIP        third"}));
   EXPECT_EQ(area.Read(to, "FILES.RDC"), RdcRecord("OLD.ZIP", 4));
 }

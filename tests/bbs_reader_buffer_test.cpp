@@ -94,8 +94,10 @@ TEST(BbsReaderBuffer, EveryLineEndAtEveryPlaceAroundTheBufferEnd) {
       bytes += "NEXT.ZIP     behind\r\n                               |more\r\n";
       const Reading expected = Reference(bytes);
       const Reading got = Read(area, bytes);
-      EXPECT_EQ(got.heads, expected.heads) << "end " << ::testing::PrintToString(std::string(end)) << " at " << at;
-      EXPECT_TRUE(got == expected) << "end " << ::testing::PrintToString(std::string(end)) << " at " << at;
+      EXPECT_EQ(got.heads, expected.heads)
+          << "end " << ::testing::PrintToString(std::string(end)) << " at " << at;
+      EXPECT_TRUE(got == expected)
+          << "end " << ::testing::PrintToString(std::string(end)) << " at " << at;
     }
   }
 }
@@ -111,8 +113,10 @@ TEST(BbsReaderBuffer, RandomListsReadAsTheRulesSay) {
     while (bytes.size() < size) {
       // Mostly short lines, some longer than the head, a few longer than the buffer.
       const std::size_t kind = random() % 100;
-      const std::size_t length = kind < 85 ? random() % 80 : kind < 98 ? 200 + random() % 400
-                                                                       : platform::kStreamBufferSize / 2 + random() % platform::kStreamBufferSize;
+      const std::size_t length =
+          kind < 85   ? random() % 80
+          : kind < 98 ? 200 + random() % 400
+                      : platform::kStreamBufferSize / 2 + random() % platform::kStreamBufferSize;
       for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(' ' + random() % 95);
       bytes += kEnds[random() % 3];
     }

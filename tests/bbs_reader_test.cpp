@@ -102,12 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"empty lines are lines", "\r\n\r\nA\r\n", {"", "", "A"}, false, ""},
         LineCase{"last line without a line end", "A\r\nB", {"A", "B"}, false, ""},
         LineCase{"blanks and tabs are kept", " A\t \r\n", {" A\t "}, false, ""},
-        LineCase{"Ctrl-Z inside a line ends the text", "A\x1A" "B\r\nC\r\n", {"A"}, true,
-                 "\x1A" "B\r\nC\r\n"},
+        LineCase{"Ctrl-Z inside a line ends the text",
+                 "A\x1A"
+                 "B\r\nC\r\n",
+                 {"A"},
+                 true,
+                 "\x1A"
+                 "B\r\nC\r\n"},
         LineCase{"Ctrl-Z first on a line", "A\r\n\x1A\r\nC\r\n", {"A"}, true, "\x1A\r\nC\r\n"},
         LineCase{"Ctrl-Z as the only byte", "\x1A", {}, true, "\x1A"},
         LineCase{"Ctrl-Z behind a CR", "A\r\x1A", {"A"}, true, "\x1A"},
-        LineCase{"only the first Ctrl-Z counts", "A\x1A\x1A" "B", {"A"}, true, "\x1A\x1A" "B"}),
+        LineCase{"only the first Ctrl-Z counts",
+                 "A\x1A\x1A"
+                 "B",
+                 {"A"},
+                 true,
+                 "\x1A\x1A"
+                 "B"}),
     testing::NamedBy(&LineCase::what));
 
 TEST(BbsReader, KeepsTheHeadOfALongLineAndStreamsTheRest) {
@@ -161,7 +172,8 @@ TEST(BbsReader, LineEndSplitAcrossTheBufferBoundary) {
 
 TEST(BbsReader, HeadSplitAcrossTheBufferBoundary) {
   TestArea area;
-  const std::string first(platform::kStreamBufferSize - 12, 'q');  // the next line starts 10 bytes before the boundary
+  const std::string first(platform::kStreamBufferSize - 12,
+                          'q');  // the next line starts 10 bytes before the boundary
   const std::string second = "FILE.ZIP     " + std::string(87, 'd');
   Pass pass = ReadPass(area, first + "\r\n" + second + "\r\n");
   EXPECT_EQ(pass.heads, (std::vector<std::string>{first.substr(0, kHeadSize), second}));

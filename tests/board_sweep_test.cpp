@@ -77,14 +77,15 @@ class BoardSweep : public ::testing::Test {
 
   void Fill() {
     for (const std::string& dir : {a, b}) {
-      for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        std::filesystem::remove(entry.path());
     }
     area.WriteFiles(a, {"BOARD.ZIP", "FILE.ZIP", "MORE.ZIP", "OTHER.ZIP", "LOST.ZIP"});
     area.WriteFilesBbs(a,
                        CrLf({"BOARD.ZIP    the board's", "FILE.ZIP     the file", "   +second line",
                              "MORE.ZIP     more", "OTHER.ZIP    other", "GONE.ZIP     no file"}));
-    area.WriteFilesRdc(a, {RdcRecord("BOARD.ZIP", 100), RdcRecord("FILE.ZIP", 42), RdcRecord("MORE.ZIP", 3),
-                           RdcRecord("OTHER.ZIP", 5)});
+    area.WriteFilesRdc(a, {RdcRecord("BOARD.ZIP", 100), RdcRecord("FILE.ZIP", 42),
+                           RdcRecord("MORE.ZIP", 3), RdcRecord("OTHER.ZIP", 5)});
     area.WriteFiles(b, {"BOARD.ZIP", "ELSE.ZIP"});
     area.WriteFilesBbs(b, CrLf({"BOARD.ZIP    the board's", "ELSE.ZIP     something"}));
     area.WriteFilesRdc(b, {RdcRecord("BOARD.ZIP", 200), RdcRecord("ELSE.ZIP", 1)});
@@ -142,8 +143,8 @@ class BoardSweep : public ::testing::Test {
     return wrote;
   }
 
-  void ExpectBoardKept(const std::string& dir, const BoardWrites& writes, std::int32_t counter_before,
-                       const std::string& what) {
+  void ExpectBoardKept(const std::string& dir, const BoardWrites& writes,
+                       std::int32_t counter_before, const std::string& what) {
     const std::string bbs = area.Read(dir, "FILES.BBS").value_or("");
     for (const std::string& line : writes.uploads) {
       EXPECT_EQ(Occurrences(bbs, line + "\r\n"), 1u) << what << ": " << line << " in\n" << bbs;
@@ -178,7 +179,9 @@ TEST_F(BoardSweep, EveryCommandKeepsWhatTheBoardWroteAtAnyOfItsSteps) {
   auto moved = [&] {
     EXPECT_TRUE(area.Exists(b, "FILE.ZIP"));
     EXPECT_FALSE(area.Exists(a, "FILE.ZIP"));
-    EXPECT_EQ(Occurrences(*area.Read(b, "FILES.BBS"), "FILE.ZIP     the file\r\n   +second line\r\n"), 1u);
+    EXPECT_EQ(
+        Occurrences(*area.Read(b, "FILES.BBS"), "FILE.ZIP     the file\r\n   +second line\r\n"),
+        1u);
     EXPECT_EQ(Occurrences(*area.Read(a, "FILES.BBS"), "FILE.ZIP "), 0u);
     EXPECT_EQ(Occurrences(*area.Read(b, "FILES.RDC"), RdcRecord("FILE.ZIP", 42)), 1u);
     EXPECT_EQ(Occurrences(*area.Read(a, "FILES.RDC"), RdcRecord("FILE.ZIP", 42)), 0u);
@@ -241,10 +244,13 @@ TEST_F(BoardSweep, EveryCommandKeepsWhatTheBoardWroteAtAnyOfItsSteps) {
        }},
       {"describe",
        [&] {
-         EXPECT_TRUE(transfer::SetDescription(area.fs, settings, {a, "FILE.ZIP", {"described anew"}}).ok());
+         EXPECT_TRUE(
+             transfer::SetDescription(area.fs, settings, {a, "FILE.ZIP", {"described anew"}}).ok());
        },
        [&] {
-         EXPECT_EQ(Occurrences(*area.Read(a, "FILES.BBS"), "FILE.ZIP     described anew\r\nMORE.ZIP"), 1u);
+         EXPECT_EQ(
+             Occurrences(*area.Read(a, "FILES.BBS"), "FILE.ZIP     described anew\r\nMORE.ZIP"),
+             1u);
        }},
       {"check --repair --add-missing --remove-orphans",
        [&] {

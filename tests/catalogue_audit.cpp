@@ -32,7 +32,8 @@ void AddUnits(Units& units, const std::vector<std::string>& list) {
 
 }  // namespace
 
-ListFiles ReadLists(const std::string& dir, std::string_view name, std::string_view temporary_name) {
+ListFiles ReadLists(const std::string& dir, std::string_view name,
+                    std::string_view temporary_name) {
   platform::RealFileSystem fs;  // without the fault hook of the command under test
   return {ReadIfPresent(fs, dir, name), ReadIfPresent(fs, dir, temporary_name)};
 }
@@ -112,7 +113,8 @@ DirSnapshot Snapshot(const std::string& dir) {
     const std::string path = entry.path().string();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
-    std::string what = "mode " + std::to_string(st.st_mode & 07777) + " links " + std::to_string(st.st_nlink);
+    std::string what =
+        "mode " + std::to_string(st.st_mode & 07777) + " links " + std::to_string(st.st_nlink);
     if (S_ISDIR(st.st_mode)) {
       what = "directory " + what;
     } else if (S_ISLNK(st.st_mode)) {
@@ -140,8 +142,8 @@ std::string Differences(const DirSnapshot& expected, const DirSnapshot& actual) 
     const std::string was = describe(expected, name);
     const std::string is = describe(actual, name);
     if (was == is) continue;
-    text += "\n  " + name + ": expected " + Printable(was, 400) + "\n  " + std::string(name.size(), ' ') +
-            "  found    " + Printable(is, 400);
+    text += "\n  " + name + ": expected " + Printable(was, 400) + "\n  " +
+            std::string(name.size(), ' ') + "  found    " + Printable(is, 400);
   }
   return text;
 }
@@ -171,8 +173,8 @@ void PlainPane::Show(const std::string& dir) {
 }
 
 PlainWindow::PlainWindow(platform::FileSystem& fs, settings::SettingsFile& settings)
-    : form(fs, settings, {upper.controls(), lower.controls(), up_move, down_move, up_copy, down_copy},
-           boxes) {}
+    : form(fs, settings,
+           {upper.controls(), lower.controls(), up_move, down_move, up_copy, down_copy}, boxes) {}
 
 bool PlainWindow::ShowAndClick(const std::string& upper_dir, const std::string& lower_dir,
                                const std::string& name) {
@@ -185,9 +187,12 @@ bool PlainWindow::ShowAndClick(const std::string& upper_dir, const std::string& 
 
 const char* CommandName(Command command) {
   switch (command) {
-    case Command::kMove: return "move";
-    case Command::kCopy: return "copy";
-    case Command::kDelete: return "delete";
+    case Command::kMove:
+      return "move";
+    case Command::kCopy:
+      return "copy";
+    case Command::kDelete:
+      return "delete";
   }
   return "?";
 }

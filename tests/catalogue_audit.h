@@ -102,7 +102,7 @@ class ScriptedBoxes : public ui::Boxes {
     return std::nullopt;
   }
   std::optional<std::string> RunDescriptionEditor(const std::string&, const std::string&,
-                                                   const ui::DescriptionProblem&) override {
+                                                  const ui::DescriptionProblem&) override {
     return std::nullopt;
   }
   void ShowError(std::string_view text) override { errors.emplace_back(text); }

@@ -77,7 +77,9 @@ std::string Zip(const std::string& diz) {
   return buffer;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class CheckCliTest : public ::testing::Test {
  protected:
@@ -112,23 +114,28 @@ TEST_F(CheckCliTest, JsonDocument) {
   Outcome o = Cli(area, {"--json", dir});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out.rfind("{\"areas\":[{\"dir\":", 0), 0u) << o.out;
-  EXPECT_TRUE(Has(o.out, "{\"kind\":\"entry-without-file\",\"list\":\"FILES.BBS\",\"name\":\"B.ZIP\",\"line\":3,"
-                         "\"mendable\":true,\"repair\":\"--remove-orphans\"}"))
+  EXPECT_TRUE(
+      Has(o.out,
+          "{\"kind\":\"entry-without-file\",\"list\":\"FILES.BBS\",\"name\":\"B.ZIP\",\"line\":3,"
+          "\"mendable\":true,\"repair\":\"--remove-orphans\"}"))
       << o.out;
-  EXPECT_TRUE(o.out.ends_with(",\"total\":3,\"summary\":\"1 area checked: 3 findings\"}\n")) << o.out;
+  EXPECT_TRUE(o.out.ends_with(",\"total\":3,\"summary\":\"1 area checked: 3 findings\"}\n"))
+      << o.out;
 }
 
 TEST_F(CheckCliTest, RepairAllMendsAndExitsZero) {
   area.Write(dir, "GAME.ZIP", Zip("Ein Spiel\r\nf\xC3\xBCr zwei\r\n"));
   Outcome o = Cli(area, {"--repair", "--all", "--placeholder", "Neu: bitte beschreiben", dir});
   EXPECT_EQ(o.status, 0) << o.out << o.err;
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "   +more", "GAME.ZIP     Ein Spiel",
-                                               "   +f\x81r zwei", "GONE.TXT     Neu: bitte beschreiben"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "   +more", "GAME.ZIP     Ein Spiel", "   +f\x81r zwei",
+                  "GONE.TXT     Neu: bitte beschreiben"}));
   EXPECT_EQ(area.Read(dir, "FILES.RDC"), RdcRecord("A.ZIP", 1));
   EXPECT_TRUE(Has(o.out, "  done: added an entry for GAME.ZIP to FILES.BBS\n")) << o.out;
   EXPECT_TRUE(o.out.ends_with("1 area checked: in order\n"));
   int backups = 0;
-  for (const std::string& name : area.fs.ListNames(dir)) backups += name.find(".removed-") != std::string::npos;
+  for (const std::string& name : area.fs.ListNames(dir))
+    backups += name.find(".removed-") != std::string::npos;
   EXPECT_EQ(backups, 2);
 }
 
@@ -145,7 +152,9 @@ TEST_F(CheckCliTest, RefusedRepairOfAReadOnlyListExitsOne) {
   Outcome o = Cli(area, {"--repair", "--remove-orphans", dir});
   EXPECT_EQ(o.status, 1) << o.out << o.err;
   EXPECT_EQ(area.Read(dir, "FILES.BBS"), before);
-  EXPECT_TRUE(Has(o.out, "  not done: entries without a file not removed: FILES.BBS cannot be changed: it is read-only"))
+  EXPECT_TRUE(Has(o.out,
+                  "  not done: entries without a file not removed: FILES.BBS cannot be changed: it "
+                  "is read-only"))
       << o.out;
 }
 
@@ -169,8 +178,12 @@ TEST_F(CheckCliTest, TwoAreasShowTheSameFile) {
 
 TEST_F(CheckCliTest, UsageErrorsExitTwo) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--add-missing", dir}, {"--repair", dir}, {"--bogus", dir},
-        {platform::JoinPath(dir, "A.ZIP")}, {"--repair", "--all", "--placeholder", "\xE2\x82\xAC", dir}}) {
+       {std::vector<std::string>{},
+        {"--add-missing", dir},
+        {"--repair", dir},
+        {"--bogus", dir},
+        {platform::JoinPath(dir, "A.ZIP")},
+        {"--repair", "--all", "--placeholder", "\xE2\x82\xAC", dir}}) {
     Outcome o = Cli(area, args);
     EXPECT_EQ(o.status, 2) << (args.empty() ? "" : args[0]) << o.err;
   }

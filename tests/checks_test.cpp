@@ -6,7 +6,6 @@
 // the file layer.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -60,14 +59,36 @@ struct Dirs {
 
 struct Row {
   Row(const char* what_, Command command_, std::string line_, std::string path_, int error_)
-      : what(what_), command(command_), line(std::move(line_)), path(std::move(path_)), error(error_) {}
+      : what(what_),
+        command(command_),
+        line(std::move(line_)),
+        path(std::move(path_)),
+        error(error_) {}
 
-  Row& Name(std::string n) { name = std::move(n); return *this; }
-  Row& Setup(std::function<void(TestArea&, const Dirs&)> s) { setup = std::move(s); return *this; }
-  Row& Fault(std::function<int(platform::FsOp, const std::string&, const Dirs&)> f) { fault = std::move(f); return *this; }
-  Row& Found(transfer::CatalogueFlags f) { found = f; return *this; }
-  Row& Outcome(transfer::TransferOutcome o) { outcome = o; return *this; }
-  Row& ErrorBox() { error_box = true; return *this; }
+  Row& Name(std::string n) {
+    name = std::move(n);
+    return *this;
+  }
+  Row& Setup(std::function<void(TestArea&, const Dirs&)> s) {
+    setup = std::move(s);
+    return *this;
+  }
+  Row& Fault(std::function<int(platform::FsOp, const std::string&, const Dirs&)> f) {
+    fault = std::move(f);
+    return *this;
+  }
+  Row& Found(transfer::CatalogueFlags f) {
+    found = f;
+    return *this;
+  }
+  Row& Outcome(transfer::TransferOutcome o) {
+    outcome = o;
+    return *this;
+  }
+  Row& ErrorBox() {
+    error_box = true;
+    return *this;
+  }
 
   const char* what;
   Command command;
@@ -86,9 +107,12 @@ struct Row {
   bool error_box = false;
 };
 
-std::string Name(const Row& row) { return row.what; }
+std::string Name(const Row& row) {
+  return row.what;
+}
 
-void WriteText(TestArea& area, const std::string& dir, const std::string& name, const std::string& bytes) {
+void WriteText(TestArea& area, const std::string& dir, const std::string& name,
+               const std::string& bytes) {
   area.Write(dir, name, bytes);
 }
 
@@ -102,14 +126,17 @@ const std::string kLeftover = CrLf({"FILE.ZIP     left by another program"});
 std::vector<Row> Rows() {
   const auto ro = [](const char* dir, const char* name) {
     return [=](TestArea&, const Dirs& dirs) {
-      testing::MakeReadOnly(platform::JoinPath(std::string(dir) == "from" ? dirs.from : dirs.to, name));
+      testing::MakeReadOnly(
+          platform::JoinPath(std::string(dir) == "from" ? dirs.from : dirs.to, name));
     };
   };
   const auto own = [](const char* name) {
     return [=](TestArea& area, const Dirs& dirs) { WriteText(area, dirs.from, name, kLeftover); };
   };
   const auto remove = [](const char* name) {
-    return [=](TestArea&, const Dirs& dirs) { std::filesystem::remove(platform::JoinPath(dirs.from, name)); };
+    return [=](TestArea&, const Dirs& dirs) {
+      std::filesystem::remove(platform::JoinPath(dirs.from, name));
+    };
   };
   const auto directory = [](const char* name) {
     return [=](TestArea&, const Dirs& dirs) {
@@ -135,10 +162,14 @@ std::vector<Row> Rows() {
       // The area's own lists are never moved, copied or deleted.
       Row("move FILES.BBS", Command::kMove, own_line, "from/FILES.BBS", EINVAL)
           .Name("FILES.BBS")
-          .Setup([](TestArea&, const Dirs& dirs) { std::filesystem::remove(platform::JoinPath(dirs.to, "FILES.BBS")); }),
+          .Setup([](TestArea&, const Dirs& dirs) {
+            std::filesystem::remove(platform::JoinPath(dirs.to, "FILES.BBS"));
+          }),
       Row("copy FILES.RDC", Command::kCopy, own_line, "from/FILES.RDC", EINVAL)
           .Name("FILES.RDC")
-          .Setup([](TestArea&, const Dirs& dirs) { std::filesystem::remove(platform::JoinPath(dirs.to, "FILES.RDC")); }),
+          .Setup([](TestArea&, const Dirs& dirs) {
+            std::filesystem::remove(platform::JoinPath(dirs.to, "FILES.RDC"));
+          }),
       Row("delete FILESNEW.BBS", Command::kDelete, own_line, "from/FILESNEW.BBS", EINVAL)
           .Name("FILESNEW.BBS")
           .Setup(own("FILESNEW.BBS")),
@@ -160,56 +191,77 @@ std::vector<Row> Rows() {
           .Setup(own(".dorventa-x")),
 
       // A catalogue the command would change is read-only.
-      Row("move from a read-only FILES.BBS", Command::kMove, messages::ListReadOnly("FILES.BBS"), "from/FILES.BBS", EACCES)
+      Row("move from a read-only FILES.BBS", Command::kMove, messages::ListReadOnly("FILES.BBS"),
+          "from/FILES.BBS", EACCES)
           .Setup(ro("from", "FILES.BBS")),
-      Row("move from a read-only FILES.RDC", Command::kMove, messages::ListReadOnly("FILES.RDC"), "from/FILES.RDC", EACCES)
+      Row("move from a read-only FILES.RDC", Command::kMove, messages::ListReadOnly("FILES.RDC"),
+          "from/FILES.RDC", EACCES)
           .Setup(ro("from", "FILES.RDC")),
-      Row("copy to a read-only FILES.RDC", Command::kCopy, messages::ListReadOnly("FILES.RDC"), "to/FILES.RDC", EACCES)
+      Row("copy to a read-only FILES.RDC", Command::kCopy, messages::ListReadOnly("FILES.RDC"),
+          "to/FILES.RDC", EACCES)
           .Setup(ro("to", "FILES.RDC")),
-      Row("move to a read-only FILES.BBS", Command::kMove, messages::ListReadOnly("FILES.BBS"), "to/FILES.BBS", EACCES)
+      Row("move to a read-only FILES.BBS", Command::kMove, messages::ListReadOnly("FILES.BBS"),
+          "to/FILES.BBS", EACCES)
           .Setup(ro("to", "FILES.BBS")),
-      Row("delete beside a read-only FILES.BBS", Command::kDelete, messages::ListReadOnly("FILES.BBS"), "from/FILES.BBS", EACCES)
+      Row("delete beside a read-only FILES.BBS", Command::kDelete,
+          messages::ListReadOnly("FILES.BBS"), "from/FILES.BBS", EACCES)
           .Setup(ro("from", "FILES.BBS")),
-      Row("delete beside a read-only FILES.RDC", Command::kDelete, messages::ListReadOnly("FILES.RDC"), "from/FILES.RDC", EACCES)
+      Row("delete beside a read-only FILES.RDC", Command::kDelete,
+          messages::ListReadOnly("FILES.RDC"), "from/FILES.RDC", EACCES)
           .Setup(ro("from", "FILES.RDC")),
 
       // ... is not a regular file.
-      Row("copy to a FILES.BBS that is a directory", Command::kCopy, messages::ListNotAFile("FILES.BBS"), "to/FILES.BBS", EISDIR)
+      Row("copy to a FILES.BBS that is a directory", Command::kCopy,
+          messages::ListNotAFile("FILES.BBS"), "to/FILES.BBS", EISDIR)
           .Setup(directory("FILES.BBS")),
-      Row("move to a FILES.RDC that is a directory", Command::kMove, messages::ListNotAFile("FILES.RDC"), "to/FILES.RDC", EISDIR)
+      Row("move to a FILES.RDC that is a directory", Command::kMove,
+          messages::ListNotAFile("FILES.RDC"), "to/FILES.RDC", EISDIR)
           .Setup(directory("FILES.RDC")),
 
       // ... went missing since the click found the file's entry in it.
-      Row("move after the source FILES.BBS went", Command::kMove, messages::ListCannotBeOpened("FILES.BBS"), "from/FILES.BBS", ENOENT)
+      Row("move after the source FILES.BBS went", Command::kMove,
+          messages::ListCannotBeOpened("FILES.BBS"), "from/FILES.BBS", ENOENT)
           .Setup(remove("FILES.BBS"))
           .Found(both),
-      Row("move after the source FILES.RDC went", Command::kMove, messages::ListCannotBeOpened("FILES.RDC"), "from/FILES.RDC", ENOENT)
+      Row("move after the source FILES.RDC went", Command::kMove,
+          messages::ListCannotBeOpened("FILES.RDC"), "from/FILES.RDC", ENOENT)
           .Setup(remove("FILES.RDC"))
           .Found(both),
-      Row("delete after FILES.RDC went", Command::kDelete, messages::ListCannotBeOpened("FILES.RDC"), "from/FILES.RDC", ENOENT)
+      Row("delete after FILES.RDC went", Command::kDelete,
+          messages::ListCannotBeOpened("FILES.RDC"), "from/FILES.RDC", ENOENT)
           .Setup(remove("FILES.RDC"))
           .Found(both),
 
       // ... cannot be opened.
-      Row("move when the source FILES.BBS cannot be opened", Command::kMove, messages::ListCannotBeOpened("FILES.BBS"), "from/FILES.BBS", EIO)
+      Row("move when the source FILES.BBS cannot be opened", Command::kMove,
+          messages::ListCannotBeOpened("FILES.BBS"), "from/FILES.BBS", EIO)
           .Fault([](platform::FsOp op, const std::string& path, const Dirs& dirs) {
-         return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILES.BBS") ? EIO : 0;
-       })
+            return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILES.BBS")
+                       ? EIO
+                       : 0;
+          })
           .Found(both),
 
       // A non-empty temporary list lies beside a catalogue the command changes.
-      Row("move beside a leftover FILESNEW.BBS in the source", Command::kMove, messages::LeftoverList("FILESNEW.BBS"), "from/FILESNEW.BBS", platform::kErrorStaleTemporary)
+      Row("move beside a leftover FILESNEW.BBS in the source", Command::kMove,
+          messages::LeftoverList("FILESNEW.BBS"), "from/FILESNEW.BBS",
+          platform::kErrorStaleTemporary)
           .Setup(leftover("from", "FILESNEW.BBS")),
-      Row("copy beside a leftover filesnew.rdc in the target", Command::kCopy, messages::LeftoverList("FILESNEW.RDC"), "to/filesnew.rdc", platform::kErrorStaleTemporary)
+      Row("copy beside a leftover filesnew.rdc in the target", Command::kCopy,
+          messages::LeftoverList("FILESNEW.RDC"), "to/filesnew.rdc", platform::kErrorStaleTemporary)
           .Setup(leftover("to", "filesnew.rdc")),
-      Row("copy onto a list ending at a Ctrl-Z beside a leftover FilesNew.Bbs", Command::kCopy, messages::LeftoverList("FILESNEW.BBS"), "to/FilesNew.Bbs", platform::kErrorStaleTemporary)
+      Row("copy onto a list ending at a Ctrl-Z beside a leftover FilesNew.Bbs", Command::kCopy,
+          messages::LeftoverList("FILESNEW.BBS"), "to/FilesNew.Bbs", platform::kErrorStaleTemporary)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             area.WriteFilesBbs(dirs.to, CrLf({"DST.ZIP      there"}) + "\x1a");
-             WriteText(area, dirs.to, "FilesNew.Bbs", kLeftover);
-           }),
-      Row("delete beside a leftover FILESNEW.RDC", Command::kDelete, messages::LeftoverList("FILESNEW.RDC"), "from/FILESNEW.RDC", platform::kErrorStaleTemporary)
+            area.WriteFilesBbs(dirs.to, CrLf({"DST.ZIP      there"}) + "\x1a");
+            WriteText(area, dirs.to, "FilesNew.Bbs", kLeftover);
+          }),
+      Row("delete beside a leftover FILESNEW.RDC", Command::kDelete,
+          messages::LeftoverList("FILESNEW.RDC"), "from/FILESNEW.RDC",
+          platform::kErrorStaleTemporary)
           .Setup(leftover("from", "FILESNEW.RDC")),
-      Row("delete beside a leftover FILESNEW.BBS", Command::kDelete, "", "from/FILESNEW.BBS", platform::kErrorStaleTemporary)
+      Row("delete beside a leftover FILESNEW.BBS", Command::kDelete, "", "from/FILESNEW.BBS",
+          platform::kErrorStaleTemporary)
           .Setup(leftover("from", "FILESNEW.BBS"))
           .ErrorBox(),
 
@@ -221,73 +273,85 @@ std::vector<Row> Rows() {
 
       // The file exists in the target: a writable one keeps its line whatever
       // else would fail, anything else of that name is the copy's CFD-2.
-      Row("copy onto a writable file", Command::kCopy, std::string(messages::kTargetExists), "to/FILE.ZIP", EEXIST)
-          .Setup([](TestArea& area, const Dirs& dirs) { WriteText(area, dirs.to, "FILE.ZIP", "other"); })
-          .Outcome(TransferOutcome::kTargetExists),
-      Row("move onto a writable file beside a read-only list and a leftover", Command::kMove, std::string(messages::kTargetExists), "to/FILE.ZIP", EEXIST)
+      Row("copy onto a writable file", Command::kCopy, std::string(messages::kTargetExists),
+          "to/FILE.ZIP", EEXIST)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             WriteText(area, dirs.to, "FILE.ZIP", "other");
-             WriteText(area, dirs.from, "FILESNEW.BBS", kLeftover);
-             testing::MakeReadOnly(platform::JoinPath(dirs.from, "FILES.BBS"));
-             testing::MakeReadOnly(platform::JoinPath(dirs.from, "FILE.ZIP"));
-           })
+            WriteText(area, dirs.to, "FILE.ZIP", "other");
+          })
+          .Outcome(TransferOutcome::kTargetExists),
+      Row("move onto a writable file beside a read-only list and a leftover", Command::kMove,
+          std::string(messages::kTargetExists), "to/FILE.ZIP", EEXIST)
+          .Setup([](TestArea& area, const Dirs& dirs) {
+            WriteText(area, dirs.to, "FILE.ZIP", "other");
+            WriteText(area, dirs.from, "FILESNEW.BBS", kLeftover);
+            testing::MakeReadOnly(platform::JoinPath(dirs.from, "FILES.BBS"));
+            testing::MakeReadOnly(platform::JoinPath(dirs.from, "FILE.ZIP"));
+          })
           .Outcome(TransferOutcome::kTargetExists),
       Row("move onto a read-only file", Command::kMove, cfd2, "to/FILE.ZIP", EEXIST)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             WriteText(area, dirs.to, "FILE.ZIP", "other");
-             testing::MakeReadOnly(platform::JoinPath(dirs.to, "FILE.ZIP"));
-           })
+            WriteText(area, dirs.to, "FILE.ZIP", "other");
+            testing::MakeReadOnly(platform::JoinPath(dirs.to, "FILE.ZIP"));
+          })
           .Outcome(TransferOutcome::kCopyFailed),
       Row("copy onto a directory", Command::kCopy, cfd2, "to/FILE.ZIP", EEXIST)
           .Setup([](TestArea&, const Dirs& dirs) {
-         std::filesystem::create_directory(platform::JoinPath(dirs.to, "FILE.ZIP"));
-       })
+            std::filesystem::create_directory(platform::JoinPath(dirs.to, "FILE.ZIP"));
+          })
           .Outcome(TransferOutcome::kCopyFailed),
 
       // The source cannot be read.
       Row("copy a file that cannot be read", Command::kCopy, cfd1, "from/FILE.ZIP", EACCES)
           .Fault([](platform::FsOp op, const std::string& path, const Dirs& dirs) {
-         return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILE.ZIP") ? EACCES : 0;
-       })
+            return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILE.ZIP")
+                       ? EACCES
+                       : 0;
+          })
           .Outcome(TransferOutcome::kCopyFailed),
       Row("move a file that cannot be read", Command::kMove, cfd1, "from/FILE.ZIP", EACCES)
           .Fault([](platform::FsOp op, const std::string& path, const Dirs& dirs) {
-         return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILE.ZIP") ? EACCES : 0;
-       })
+            return op == platform::FsOp::Open && path == platform::JoinPath(dirs.from, "FILE.ZIP")
+                       ? EACCES
+                       : 0;
+          })
           .Outcome(TransferOutcome::kCopyFailed),
 
       // A file the source lists hold more than once cannot go whole.
-      Row("move a file entered three times", Command::kMove, messages::SeveralEntries("FILES.BBS", {1, 2, 3}),
-          "from/FILES.BBS", EEXIST)
+      Row("move a file entered three times", Command::kMove,
+          messages::SeveralEntries("FILES.BBS", {1, 2, 3}), "from/FILES.BBS", EEXIST)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             area.WriteFilesBbs(dirs.from, CrLf({"FILE.ZIP     eins", "FILE.ZIP     zwei", "file.zip     drei"}));
-           }),
-      Row("copy a file entered twice apart", Command::kCopy, messages::SeveralEntries("FILES.BBS", {1, 4}),
-          "from/FILES.BBS", EEXIST)
+            area.WriteFilesBbs(
+                dirs.from, CrLf({"FILE.ZIP     eins", "FILE.ZIP     zwei", "file.zip     drei"}));
+          }),
+      Row("copy a file entered twice apart", Command::kCopy,
+          messages::SeveralEntries("FILES.BBS", {1, 4}), "from/FILES.BBS", EEXIST)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             area.WriteFilesBbs(dirs.from,
-                                CrLf({"FILE.ZIP     eins", "   +mehr", "OTHER.ZIP    other", "file.zip     zwei"}));
-           }),
-      Row("move a file with two records", Command::kMove, messages::SeveralRecords("FILES.RDC", {1, 3}),
-          "from/FILES.RDC", EEXIST)
+            area.WriteFilesBbs(dirs.from, CrLf({"FILE.ZIP     eins", "   +mehr",
+                                                "OTHER.ZIP    other", "file.zip     zwei"}));
+          }),
+      Row("move a file with two records", Command::kMove,
+          messages::SeveralRecords("FILES.RDC", {1, 3}), "from/FILES.RDC", EEXIST)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 1), RdcRecord("OTHER.ZIP", 5), RdcRecord("FILE.ZIP", 2)});
-           }),
-      Row("copy a file with two records", Command::kCopy, messages::SeveralRecords("FILES.RDC", {1, 2}),
-          "from/FILES.RDC", EEXIST)
+            area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 1), RdcRecord("OTHER.ZIP", 5),
+                                           RdcRecord("FILE.ZIP", 2)});
+          }),
+      Row("copy a file with two records", Command::kCopy,
+          messages::SeveralRecords("FILES.RDC", {1, 2}), "from/FILES.RDC", EEXIST)
           .Setup([](TestArea& area, const Dirs& dirs) {
-             area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 1), RdcRecord("FILE.ZIP", 2)});
-           }),
+            area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 1), RdcRecord("FILE.ZIP", 2)});
+          }),
 
       // The target directory cannot take a new file.
-      Row("move into a directory that takes no new file", Command::kMove, not_writable, "to", EACCES)
+      Row("move into a directory that takes no new file", Command::kMove, not_writable, "to",
+          EACCES)
           .Fault([](platform::FsOp op, const std::string& path, const Dirs& dirs) {
-         return op == platform::FsOp::Create && Below(path, dirs.to, ".dorventa-") ? EACCES : 0;
-       }),
-      Row("copy into a directory that takes no new file", Command::kCopy, not_writable, "to", EACCES)
+            return op == platform::FsOp::Create && Below(path, dirs.to, ".dorventa-") ? EACCES : 0;
+          }),
+      Row("copy into a directory that takes no new file", Command::kCopy, not_writable, "to",
+          EACCES)
           .Fault([](platform::FsOp op, const std::string& path, const Dirs& dirs) {
-         return op == platform::FsOp::Create && Below(path, dirs.to, ".dorventa-") ? EACCES : 0;
-       }),
+            return op == platform::FsOp::Create && Below(path, dirs.to, ".dorventa-") ? EACCES : 0;
+          }),
 
   };
 }
@@ -296,7 +360,8 @@ class ChecksBeforeTheFirstChange : public ::testing::TestWithParam<Row> {
  protected:
   ChecksBeforeTheFirstChange() : dirs{area.Dir("from"), area.Dir("to")} {
     area.WriteFiles(dirs.from, {"FILE.ZIP", "OTHER.ZIP"});
-    area.WriteFilesBbs(dirs.from, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+    area.WriteFilesBbs(dirs.from,
+                       CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
     area.WriteFilesRdc(dirs.from, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5)});
     area.WriteFiles(dirs.to, {"DST.ZIP"});
     area.WriteFilesBbs(dirs.to, CrLf({"DST.ZIP      in the target"}));
@@ -313,7 +378,8 @@ TEST_P(ChecksBeforeTheFirstChange, RefusesWithItsLineAndChangesNothing) {
   const auto from_before = Contents(dirs.from);
   const auto to_before = Contents(dirs.to);
   if (row.fault) {
-    area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) { return row.fault(op, path, dirs); });
+    area.fs.SetFaultHook(
+        [&](platform::FsOp op, const std::string& path) { return row.fault(op, path, dirs); });
   }
 
   std::vector<catalog::Problem> problems;

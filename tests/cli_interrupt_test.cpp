@@ -53,9 +53,14 @@ TEST(FormatBytes, NamesTheLargestUnitBelowTheValue) {
     std::uint64_t bytes;
     const char* text;
   };
-  const Case cases[] = {{0, "0 B"},          {1023, "1023 B"},         {1024, "1.0 KiB"},
-                        {1536, "1.5 KiB"},   {64 * kMiB, "64.0 MiB"},  {kMiB * 1024 - 1, "1024.0 MiB"},
-                        {kMiB * 1024, "1.0 GiB"}, {kMiB * 1024 * 1024 * 3, "3.0 TiB"}};
+  const Case cases[] = {{0, "0 B"},
+                        {1023, "1023 B"},
+                        {1024, "1.0 KiB"},
+                        {1536, "1.5 KiB"},
+                        {64 * kMiB, "64.0 MiB"},
+                        {kMiB * 1024 - 1, "1024.0 MiB"},
+                        {kMiB * 1024, "1.0 GiB"},
+                        {kMiB * 1024 * 1024 * 3, "3.0 TiB"}};
   for (const Case& c : cases) EXPECT_EQ(cli::FormatBytes(c.bytes), c.text) << c.bytes;
 }
 
@@ -64,8 +69,13 @@ TEST(FormatDuration, MinutesAndSecondsAndHoursWhenThereAreAny) {
     std::uint64_t seconds;
     const char* text;
   };
-  const Case cases[] = {{0, "0:00"}, {7, "0:07"}, {61, "1:01"}, {3599, "59:59"}, {3600, "1:00:00"},
-                        {3723, "1:02:03"}, {100 * 3600, "100:00:00"}};
+  const Case cases[] = {{0, "0:00"},
+                        {7, "0:07"},
+                        {61, "1:01"},
+                        {3599, "59:59"},
+                        {3600, "1:00:00"},
+                        {3723, "1:02:03"},
+                        {100 * 3600, "100:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(cli::FormatDuration(c.seconds), c.text) << c.seconds;
 }
 
@@ -264,16 +274,48 @@ TEST_F(CliStopTest, ASignalBeforeThePlacementStopsTheCommandAndChangesNothing) {
   const std::string big = "/BIG.ISO";
   const std::vector<std::string> copy{"copy", "BIG.ISO", "", ""};
   const Case cases[] = {
-      {"copy, SIGINT while reading the file", {"copy", "BIG.ISO"}, SIGINT, platform::FsOp::Read, "/BIG.ISO", 130},
-      {"copy, SIGTERM while reading the file", {"copy", "BIG.ISO"}, SIGTERM, platform::FsOp::Read, "/BIG.ISO", 143},
-      {"move, SIGINT while the lists are read", {"move", "BIG.ISO"}, SIGINT, platform::FsOp::Open, "/FILES.BBS", 130},
-      {"delete, SIGTERM while the lists are read", {"delete"}, SIGTERM, platform::FsOp::Open, "/FILES.BBS", 143},
-      {"copy of two files, SIGINT while reading the first", {"copy", "BIG.ISO", "OTHER.ZIP"}, SIGINT,
-       platform::FsOp::Read, "/BIG.ISO", 130},
-      {"move of two files, SIGTERM while the lists are read", {"move", "OTHER.ZIP", "BIG.ISO"}, SIGTERM,
-       platform::FsOp::Open, "/FILES.BBS", 143},
-      {"delete of two files, SIGINT while the lists are read", {"delete", "two"}, SIGINT,
-       platform::FsOp::Open, "/FILES.BBS", 130},
+      {"copy, SIGINT while reading the file",
+       {"copy", "BIG.ISO"},
+       SIGINT,
+       platform::FsOp::Read,
+       "/BIG.ISO",
+       130},
+      {"copy, SIGTERM while reading the file",
+       {"copy", "BIG.ISO"},
+       SIGTERM,
+       platform::FsOp::Read,
+       "/BIG.ISO",
+       143},
+      {"move, SIGINT while the lists are read",
+       {"move", "BIG.ISO"},
+       SIGINT,
+       platform::FsOp::Open,
+       "/FILES.BBS",
+       130},
+      {"delete, SIGTERM while the lists are read",
+       {"delete"},
+       SIGTERM,
+       platform::FsOp::Open,
+       "/FILES.BBS",
+       143},
+      {"copy of two files, SIGINT while reading the first",
+       {"copy", "BIG.ISO", "OTHER.ZIP"},
+       SIGINT,
+       platform::FsOp::Read,
+       "/BIG.ISO",
+       130},
+      {"move of two files, SIGTERM while the lists are read",
+       {"move", "OTHER.ZIP", "BIG.ISO"},
+       SIGTERM,
+       platform::FsOp::Open,
+       "/FILES.BBS",
+       143},
+      {"delete of two files, SIGINT while the lists are read",
+       {"delete", "two"},
+       SIGINT,
+       platform::FsOp::Open,
+       "/FILES.BBS",
+       130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,7 +404,8 @@ TEST_F(CliStopTest, TheProgressLineAppearsOnlyWhereItBelongs) {
     }
     EXPECT_EQ(o.status, 0) << o.err;
     // The copy itself is shown byte for byte elsewhere; here: it is there, whole.
-    EXPECT_EQ(std::filesystem::file_size(down + "/" + c.name), std::filesystem::file_size(up + "/" + c.name));
+    EXPECT_EQ(std::filesystem::file_size(down + "/" + c.name),
+              std::filesystem::file_size(up + "/" + c.name));
     if (c.line) {
       EXPECT_TRUE(o.err.starts_with("\r")) << o.err;
       EXPECT_NE(o.err.find("80.0 MiB"), std::string::npos) << o.err;
@@ -384,7 +427,9 @@ TEST_F(CliStopTest, TheProgressLineAppearsOnlyWhereItBelongs) {
 TEST_F(CliStopTest, TheLineIsErasedBeforeTheCommandSaysAnything) {
   WriteSparse(up + "/HUGE.IMG", 80 * kMiB);
   area.fs.SetFaultHook([](platform::FsOp op, const std::string& path) {
-    return op == platform::FsOp::Create && path.find("/.dorventa-copy") != std::string::npos ? EACCES : 0;
+    return op == platform::FsOp::Create && path.find("/.dorventa-copy") != std::string::npos
+               ? EACCES
+               : 0;
   });
   const testing::ProgramRun o = Run({"copy", "HUGE.IMG", up, down}, true);
   EXPECT_EQ(o.status, 1);
@@ -404,7 +449,8 @@ TEST_F(CliStopTest, TheLineIsErasedBeforeTheCommandSaysAnything) {
 TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
   // Held by the loaded library at its first kernel copy until the signal has come.
   area.Write(up, "SLOW.ISO", std::string(24 * kMiB, 's'));
-  area.WriteFilesBbs(up, CrLf({"BIG.ISO      the image", "   +more", "OTHER.ZIP    other", "SLOW.ISO     slow"}));
+  area.WriteFilesBbs(
+      up, CrLf({"BIG.ISO      the image", "   +more", "OTHER.ZIP    other", "SLOW.ISO     slow"}));
   up_before = testing::Snapshot(up);
   struct Case {
     int signal_number;
@@ -432,7 +478,8 @@ TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
     while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(std::filesystem::exists(mark)) << "the copy never began: " << *testing::ReadBytes(err_path);
+    ASSERT_TRUE(std::filesystem::exists(mark))
+        << "the copy never began: " << *testing::ReadBytes(err_path);
     ::kill(pid, c.signal_number);
     const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.status;
@@ -448,7 +495,8 @@ TEST_F(CliStopTest, TheProgramStopsInTheMiddleOfACopyOnASignal) {
 // nobody holds its lock.
 TEST_F(CliStopTest, TheRetryOfAKilledCopyRemovesWhatTheKilledOneLeft) {
   area.Write(up, "SLOW.ISO", std::string(24 * kMiB, 's'));
-  area.WriteFilesBbs(up, CrLf({"BIG.ISO      the image", "   +more", "OTHER.ZIP    other", "SLOW.ISO     slow"}));
+  area.WriteFilesBbs(
+      up, CrLf({"BIG.ISO      the image", "   +more", "OTHER.ZIP    other", "SLOW.ISO     slow"}));
   const std::string mark = area.root() + "/copy-started";
   const std::string err_path = area.root() + "/err";
   const int out_fd = ::open("/dev/null", O_WRONLY);
@@ -457,8 +505,8 @@ TEST_F(CliStopTest, TheRetryOfAKilledCopyRemovesWhatTheKilledOneLeft) {
   ASSERT_GE(err_fd, 0);
   const pid_t pid = testing::StartProgram(
       {"/usr/bin/env", std::string("LD_PRELOAD=") + SLOW_COPY, "SLOW_COPY_MARK=" + mark,
-       "ASAN_OPTIONS=verify_asan_link_order=0", DORVENTA_CLI, "--settings", area.settings_path(), "copy",
-       "SLOW.ISO", up, down},
+       "ASAN_OPTIONS=verify_asan_link_order=0", DORVENTA_CLI, "--settings", area.settings_path(),
+       "copy", "SLOW.ISO", up, down},
       out_fd, err_fd);
   ::close(out_fd);
   ::close(err_fd);
@@ -466,7 +514,8 @@ TEST_F(CliStopTest, TheRetryOfAKilledCopyRemovesWhatTheKilledOneLeft) {
   while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(std::filesystem::exists(mark)) << "the copy never began: " << *testing::ReadBytes(err_path);
+  ASSERT_TRUE(std::filesystem::exists(mark))
+      << "the copy never began: " << *testing::ReadBytes(err_path);
   ::kill(pid, SIGKILL);
   const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
   ASSERT_FALSE(end.exited);
@@ -481,8 +530,8 @@ TEST_F(CliStopTest, TheRetryOfAKilledCopyRemovesWhatTheKilledOneLeft) {
   ASSERT_EQ(hidden_in_down().size(), 1u) << "the killed copy's file";
   EXPECT_FALSE(std::filesystem::exists(down + "/SLOW.ISO"));
 
-  const testing::ProgramRun retry =
-      testing::RunProgram({DORVENTA_CLI, "--settings", area.settings_path(), "copy", "SLOW.ISO", up, down});
+  const testing::ProgramRun retry = testing::RunProgram(
+      {DORVENTA_CLI, "--settings", area.settings_path(), "copy", "SLOW.ISO", up, down});
   EXPECT_EQ(retry.status, 0) << retry.err;
   EXPECT_EQ(hidden_in_down(), std::vector<std::string>{});
   EXPECT_EQ(area.Read(down, "SLOW.ISO"), std::string(24 * kMiB, 's'));

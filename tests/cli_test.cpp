@@ -128,8 +128,11 @@ class CliTest : public ::testing::Test {
   CliTest() : up(area.Dir("up")), down(area.Dir("down")) {
     area.WriteFiles(up, {"FILE.ZIP", "OTHER.ZIP", "README"});
     // "Große Datei für Sie" and "übrig" in code page 850.
-    area.WriteFilesBbs(up, CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
-                                 "OTHER.ZIP    \x81" "brig"}));
+    area.WriteFilesBbs(up, CrLf({"FILE.ZIP     Gro\xE1"
+                                 "e Datei f\x81r Sie",
+                                 "   +mehr",
+                                 "OTHER.ZIP    \x81"
+                                 "brig"}));
     area.WriteFilesRdc(up, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", -5)});
   }
 
@@ -167,9 +170,11 @@ TEST_F(CliTest, MoveCarriesEverythingAlong) {
   EXPECT_EQ(o.out, "Datei erfolgreich verschoben !\n");
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
   EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(down, "FILES.BBS"),
-            CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr"}));
-  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"FILE.ZIP     Gro\xE1"
+                                                "e Datei f\x81r Sie",
+                                                "   +mehr"}));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"OTHER.ZIP    \x81"
+                                              "brig"}));
   EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("FILE.ZIP", 42));
   EXPECT_EQ(area.Read(up, "FILES.RDC"), RdcRecord("OTHER.ZIP", -5));
 }
@@ -204,7 +209,8 @@ TEST_F(CliTest, DeleteWithYes) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Datei gelöscht und aus FILES.BBS/FILES.RDC ausgetragen\n");
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"OTHER.ZIP    \x81"
+                                              "brig"}));
 }
 
 TEST_F(CliTest, DeleteWithoutTerminalOrYesDeletesNothing) {
@@ -331,10 +337,13 @@ TEST_F(CliTest, EveryLineFollowsTheLocale) {
 }
 
 TEST_F(CliTest, UsageErrors) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"show", up, "MISSING.ZIP"}, {"show", up + "/nodir", "FILE.ZIP"},
-        {"copy", "FILE.ZIP", up}, {"frobnicate"}, {"delete", up}, {"config", "get"},
-        {"config", "set", "--colour", "red"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"show", up, "MISSING.ZIP"},
+                                               {"show", up + "/nodir", "FILE.ZIP"},
+                                               {"copy", "FILE.ZIP", up},
+                                               {"frobnicate"},
+                                               {"delete", up},
+                                               {"config", "get"},
+                                               {"config", "set", "--colour", "red"}}) {
     Outcome o = Cli(args);
     EXPECT_EQ(o.status, 2) << args[0];
     EXPECT_NE(o.err.find("Hilfe: 'dorventa-cli --help'."), std::string::npos) << o.err;
@@ -418,9 +427,12 @@ TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
     const std::string from = fresh.Dir("from");
     const std::string to = fresh.Dir("to");
     fresh.WriteFiles(from, {"FILE.ZIP", "BARE.ZIP"});
-    fresh.WriteFilesBbs(from, CrLf({"FILE.ZIP     Gro\xE1" "e Datei", "   +Datei erfolgreich kopiert ! (v2)"}));
+    fresh.WriteFilesBbs(from, CrLf({"FILE.ZIP     Gro\xE1"
+                                    "e Datei",
+                                    "   +Datei erfolgreich kopiert ! (v2)"}));
     fresh.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 7)});
-    const Environment env = {{"LC_ALL", c.lc_all}, {"LC_MESSAGES", c.lc_messages}, {"LANG", c.lang}};
+    const Environment env = {
+        {"LC_ALL", c.lc_all}, {"LC_MESSAGES", c.lc_messages}, {"LANG", c.lang}};
     auto run = [&](std::vector<std::string> args) {
       args.insert(args.begin(), {"--settings", fresh.settings_path()});
       return RunCli(std::move(args), env);
@@ -432,8 +444,9 @@ TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
     o = run({"show", from, "FILE.ZIP"});
     EXPECT_EQ(o.out, "Große Datei\nDatei erfolgreich kopiert ! (v2)\nReqDLCnt: 7\n");
     o = run({"show", from, "BARE.ZIP"});
-    EXPECT_EQ(o.out, c.english ? "File description not found in FILES.BBS !\nReqDLCnt: n/f\n"
-                               : "Dateibeschreibung nicht in FILES.BBS vorhanden !\nReqDLCnt: n/f\n");
+    EXPECT_EQ(o.out, c.english
+                         ? "File description not found in FILES.BBS !\nReqDLCnt: n/f\n"
+                         : "Dateibeschreibung nicht in FILES.BBS vorhanden !\nReqDLCnt: n/f\n");
     o = run({"copy", "FILE.ZIP", from, to});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, c.english ? "File copied successfully !\n" : "Datei erfolgreich kopiert !\n");
@@ -458,7 +471,9 @@ TEST_F(CliTest, MessagesFollowTheLocaleAndFilesStayTheSame) {
     EXPECT_EQ(rdc, first_rdc);
     EXPECT_EQ(source_bbs, first_source_bbs);
   }
-  EXPECT_EQ(first_bbs, CrLf({"FILE.ZIP     Gro\xE1" "e Datei", "   +Datei erfolgreich kopiert ! (v2)"}));
+  EXPECT_EQ(first_bbs, CrLf({"FILE.ZIP     Gro\xE1"
+                             "e Datei",
+                             "   +Datei erfolgreich kopiert ! (v2)"}));
 }
 
 TEST(CliProgramTest, HelpAndVersion) {
@@ -522,7 +537,8 @@ TEST_F(CliTest, OptionsBeforeOrAfterTheCommand) {
 TEST_F(CliTest, AsRootInSharedAreasWarnsOnce) {
   Outcome o = Cli({"config", "--as-root-in-shared-areas"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
+  EXPECT_EQ(o.out,
+            "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
   const std::string warning = "dorventa-cli: Warnung: --as-root-in-shared-areas:";
   ASSERT_NE(o.err.find(warning), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find(warning, o.err.find(warning) + 1), std::string::npos) << o.err;
@@ -596,14 +612,16 @@ TEST_F(CliTest, WithoutValidSettingsSaysHowToCreateThem) {
 TEST_F(CliTest, ConfigPrintsFourLines) {
   Outcome o = Cli({"config"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
+  EXPECT_EQ(o.out,
+            "LongDesc-Char: +\nSpaces vorweg: 3\nStartverzeichnis 1: /\nStartverzeichnis 2: /\n");
   area.WriteSettings(settings::kNoLongDescChar, -32768);
   EXPECT_EQ(Cli({"config"}).out.substr(0, 40), "LongDesc-Char: \nSpaces vorweg: -32768\nSt");
 }
 
 TEST_F(CliTest, ConfigSetStoresValidEntries) {
   ::unlink(area.settings_path().c_str());
-  Outcome o = Cli({"config", "set", "--longdesc", "ä", "--spaces", "$A", "--dir1", up, "--dir2", "/"});
+  Outcome o =
+      Cli({"config", "set", "--longdesc", "ä", "--spaces", "$A", "--dir1", up, "--dir2", "/"});
   EXPECT_EQ(o.status, 0) << o.err;
   auto bytes = testing::ReadBytes(area.settings_path());
   ASSERT_TRUE(bytes);
@@ -673,7 +691,8 @@ TEST_F(CliTest, ConfigSetWritesOnlyOverASettingsFile) {
     const std::string path = area.root() + "/" + c.what;
     c.prepare(path);
     const std::optional<std::string> before = testing::ReadBytes(path);
-    Outcome o = RunCli({"--settings", path, "config", "set", "--longdesc", "|", "--dir1", "/", "--dir2", "/"});
+    Outcome o = RunCli(
+        {"--settings", path, "config", "set", "--longdesc", "|", "--dir1", "/", "--dir2", "/"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "dorventa-cli: Einstellungen nicht gespeichert: " + path + " " + c.says +
@@ -744,9 +763,9 @@ TEST_F(CliTest, AnUploadersEscapeSequencesReachATerminalAsSymbolsAndAPipeAsTheyA
     out.str("");
     err.str("");
     area.Write(down, "BAD\x1B[2J.ZIP", "y");
-    EXPECT_NE(cli::RunCommandLine({"--settings", area.settings_path(), "copy", "BAD\x1B[2J.ZIP", up,
-                                   down},
-                                  terminal, area.fs),
+    EXPECT_NE(cli::RunCommandLine(
+                  {"--settings", area.settings_path(), "copy", "BAD\x1B[2J.ZIP", up, down},
+                  terminal, area.fs),
               0);
     EXPECT_NE(err.str().find(c.name), std::string::npos) << err.str();
     if (c.terminal) {

@@ -11,7 +11,9 @@ namespace {
 
 const std::string kNone = "<none>";
 
-std::string Or(const std::optional<std::string>& text) { return text.value_or(kNone); }
+std::string Or(const std::optional<std::string>& text) {
+  return text.value_or(kNone);
+}
 
 TEST(Utf8ToCp850, ConvertsWhatTheCodePageHas) {
   struct Case {
@@ -20,17 +22,22 @@ TEST(Utf8ToCp850, ConvertsWhatTheCodePageHas) {
   const std::vector<Case> cases = {
       {"FILE.ZIP", "FILE.ZIP"},
       {"", ""},
-      {"\xC3\xA4", "\x84"},                 // ä
-      {"\xC3\xB6", "\x94"},                 // ö
-      {"\xC3\xBC", "\x81"},                 // ü
-      {"\xC3\x84", "\x8E"},                 // Ä
-      {"\xC3\x9F", "\xE1"},                 // ß
-      {"\xE2\x96\x91", "\xB0"},             // light shade
-      {"gr\xC3\xBC\xC3\x9F" "e.txt", "gr\x81\xE1" "e.txt"},
-      {"\xE2\x82\xAC", kNone},              // the euro sign is not in code page 850
-      {"a\xE4\xB8\xAD", kNone},             // nor is a CJK character
-      {"\xC3", kNone},                      // not UTF-8
-      {"\xFF" "abc", kNone},
+      {"\xC3\xA4", "\x84"},      // ä
+      {"\xC3\xB6", "\x94"},      // ö
+      {"\xC3\xBC", "\x81"},      // ü
+      {"\xC3\x84", "\x8E"},      // Ä
+      {"\xC3\x9F", "\xE1"},      // ß
+      {"\xE2\x96\x91", "\xB0"},  // light shade
+      {"gr\xC3\xBC\xC3\x9F"
+       "e.txt",
+       "gr\x81\xE1"
+       "e.txt"},
+      {"\xE2\x82\xAC", kNone},   // the euro sign is not in code page 850
+      {"a\xE4\xB8\xAD", kNone},  // nor is a CJK character
+      {"\xC3", kNone},           // not UTF-8
+      {"\xFF"
+       "abc",
+       kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(Or(Utf8ToCp850(c.utf8)), c.cp850) << c.utf8;
 }
@@ -61,15 +68,15 @@ TEST(IsValidUtf8, AcceptsOnlyWellFormedSequences) {
       {"\xC3\xA4", true},
       {"\xE2\x82\xAC", true},
       {"\xF0\x9F\x98\x80", true},
-      {"\xF4\x8F\xBF\xBF", true},    // U+10FFFF
-      {"\x80", false},               // a lone continuation byte
-      {"\xC3", false},               // cut short
+      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+      {"\x80", false},             // a lone continuation byte
+      {"\xC3", false},             // cut short
       {"\xE2\x82", false},
-      {"\xC3\x41", false},           // the second byte is no continuation
-      {"\xC0\xAF", false},           // overlong
+      {"\xC3\x41", false},  // the second byte is no continuation
+      {"\xC0\xAF", false},  // overlong
       {"\xE0\x80\xAF", false},
-      {"\xED\xA0\x80", false},       // a surrogate
-      {"\xF4\x90\x80\x80", false},   // beyond U+10FFFF
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
       {"\xF8\x88\x80\x80\x80", false},
       {"\xFF", false},
       {std::string("a\0b", 3), true},
@@ -83,13 +90,14 @@ TEST(CatalogueName, ConvertsOnceOrTakesTheBytes) {
   };
   const std::vector<Case> cases = {
       {"readme.txt", "readme.txt"},
-      {"\xC3\xA4rger.zip", "\x84rger.zip"},     // UTF-8 to code page 850
-      {"\x84rger.zip", "\x84rger.zip"},         // not UTF-8: taken as its bytes
+      {"\xC3\xA4rger.zip", "\x84rger.zip"},  // UTF-8 to code page 850
+      {"\x84rger.zip", "\x84rger.zip"},      // not UTF-8: taken as its bytes
       {"\xFF\xFE", "\xFF\xFE"},
-      {"\xE2\x82\xAC.zip", kNone},              // a character code page 850 lacks
+      {"\xE2\x82\xAC.zip", kNone},  // a character code page 850 lacks
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Or(CatalogueName(c.file_name)), c.catalogue_name) << c.file_name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Or(CatalogueName(c.file_name)), c.catalogue_name) << c.file_name;
 }
 
 }  // namespace

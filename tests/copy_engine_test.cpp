@@ -4,8 +4,6 @@
 // the disk the tests run on; shared blocks on an XFS image where the machine
 // lets the test mount one.
 
-#include "platform/file_copy_engine.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,10 +22,11 @@
 #include <vector>
 
 #include "platform/buffered.h"
+#include "platform/file_copy_engine.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
-#include "support/memory_file_system.h"
 #include "platform/progress.h"
+#include "support/memory_file_system.h"
 #include "test_area.h"
 #include "test_names.h"
 
@@ -62,8 +61,12 @@ struct Shape {
 const Shape kShapes[] = {
     {"empty", 0, {}},
     {"one byte", 1, {{0, 1}}},
-    {"random data, no whole number of chunks", 2 * kCopyChunk + 12345, {{0, 2 * kCopyChunk + 12345}}},
-    {"data and holes", 48 * kMiB, {{0, 3 * kMiB + 7}, {20 * kMiB, 5}, {30 * kMiB + 4096, 9 * kMiB}}},
+    {"random data, no whole number of chunks",
+     2 * kCopyChunk + 12345,
+     {{0, 2 * kCopyChunk + 12345}}},
+    {"data and holes",
+     48 * kMiB,
+     {{0, 3 * kMiB + 7}, {20 * kMiB, 5}, {30 * kMiB + 4096, 9 * kMiB}}},
     {"a hole at the start", 16 * kMiB, {{12 * kMiB, 4 * kMiB}}},
     {"a hole at the end", 40 * kMiB, {{0, 2 * kMiB}, {8 * kMiB, 1}}},
     {"nothing but a hole", 64 * kMiB, {}},
@@ -99,7 +102,8 @@ std::uint64_t AllocatedBytes(const std::string& path) {
 // Records what the copy reports; asks for a stop once `stop_after` bytes are done.
 class RecordingProgress : public Progress {
  public:
-  explicit RecordingProgress(std::optional<std::uint64_t> stop_after = {}) : stop_after_(stop_after) {}
+  explicit RecordingProgress(std::optional<std::uint64_t> stop_after = {})
+      : stop_after_(stop_after) {}
   void Advance(std::uint64_t bytes) override {
     done += bytes;
     steps.push_back(bytes);
@@ -122,8 +126,8 @@ const CopyMethod kAllMethods[] = {CopyMethod::kShare, CopyMethod::kHolesKernel,
 
 // Copies `source` to the new file `target` by `method`; false when the method
 // does not work for these files.
-bool CopyWith(FileSystem& fs, CopyMethod method, const std::string& source, const std::string& target,
-              Progress* progress) {
+bool CopyWith(FileSystem& fs, CopyMethod method, const std::string& source,
+              const std::string& target, Progress* progress) {
   OpenResult in = fs.OpenForReading(source);
   EXPECT_TRUE(in.ok()) << source;
   OpenResult out = fs.CreateExclusive(target);
@@ -215,7 +219,6 @@ INSTANTIATE_TEST_SUITE_P(SparseShapes, HoleKeepingTest, ::testing::ValuesIn(Hole
                            return std::string(CopyMethodName(c.method)) + " " + c.shape->name;
                          }));
 
-
 // Without a method named, the copy picks the fastest that works: a source with
 // holes keeps them, a full one goes by the kernel (or shares blocks where the
 // file system can).
@@ -228,7 +231,8 @@ TEST(CopyFileData, PicksTheMethodByTheSource) {
   WriteShape(sparse_path, sparse);
   WriteShape(full_path, full);
   for (const auto& [path, shape] : {std::pair{sparse_path, &sparse}, std::pair{full_path, &full}}) {
-    const std::string target = area.Dir("b") + "/" + std::filesystem::path(path).filename().string();
+    const std::string target =
+        area.Dir("b") + "/" + std::filesystem::path(path).filename().string();
     OpenResult in = area.fs.OpenForReading(path);
     OpenResult out = area.fs.CreateExclusive(target);
     ASSERT_TRUE(in.ok() && out.ok());
@@ -260,7 +264,8 @@ TEST(CopyFileData, CopiesFromTheCurrentPositions) {
     out.file.Write("head", 4);
     const bool done = CopyFileDataWith(method, area.fs, in.file, out.file, false, nullptr);
     out.file.Close();
-    const bool whole_file_only = method == CopyMethod::kShare || method == CopyMethod::kHolesKernel ||
+    const bool whole_file_only = method == CopyMethod::kShare ||
+                                 method == CopyMethod::kHolesKernel ||
                                  method == CopyMethod::kHolesBuffer;
     EXPECT_EQ(done, !whole_file_only) << CopyMethodName(method);
     const std::string expected = done ? "head" + content.substr(1000) : "head";
@@ -356,7 +361,9 @@ TEST(CopyFileData, CopiesOnAFileLayerInMemory) {
 // ---------------------------------------------------------------------------
 // Shared blocks, on an XFS image with reflink mounted for the test.
 
-int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int Run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 // The bytes in use on the file system that holds `dir`.
 std::uint64_t UsedBytes(const std::string& dir) {
@@ -421,7 +428,8 @@ TEST(CopyFileData, SharesBlocksWhereTheFileSystemCan) {
   }
   // The copies took no blocks of their own.
   ::sync();
-  EXPECT_LT(UsedBytes(xfs.mount_point()), used_before + 8 * kMiB) << "the copies took blocks of their own";
+  EXPECT_LT(UsedBytes(xfs.mount_point()), used_before + 8 * kMiB)
+      << "the copies took blocks of their own";
   // A shared block written in the copy stays the source's in the source.
   {
     const int fd = ::open((xfs.mount_point() + "/AUTO.IMG").c_str(), O_WRONLY);

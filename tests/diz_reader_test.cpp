@@ -24,11 +24,16 @@ using Status = check::FileDescription::Status;
 enum class Kind { kZip, kSevenZip, kTarGz };
 
 // Writes an archive of the given kind with the entries, in memory.
-std::string MakeArchive(Kind kind, const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string MakeArchive(Kind kind,
+                        const std::vector<std::pair<std::string, std::string>>& entries) {
   ::archive* a = archive_write_new();
   switch (kind) {
-    case Kind::kZip: archive_write_set_format_zip(a); break;
-    case Kind::kSevenZip: archive_write_set_format_7zip(a); break;
+    case Kind::kZip:
+      archive_write_set_format_zip(a);
+      break;
+    case Kind::kSevenZip:
+      archive_write_set_format_7zip(a);
+      break;
     case Kind::kTarGz:
       archive_write_set_format_pax_restricted(a);
       archive_write_add_filter_gzip(a);
@@ -62,27 +67,41 @@ struct DizCase {
 const DizCase kDizCases[] = {
     {"crlf_lines", "Ein Spiel\r\nf\x81r zwei\r\n", {"Ein Spiel", "f\x81r zwei"}},
     {"first_line_trimmed_rest_kept", "   Centered\n   indented\n", {"Centered", "   indented"}},
-    {"empty_lines_outside_dropped_inside_kept", "\r\n\r\nOne\r\n\r\nTwo\r\n\r\n\r\n", {"One", "", "Two"}},
-    {"ends_at_ctrl_z", "One\r\n\x1A" "SAUCE00 junk", {"One"}},
+    {"empty_lines_outside_dropped_inside_kept",
+     "\r\n\r\nOne\r\n\r\nTwo\r\n\r\n\r\n",
+     {"One", "", "Two"}},
+    {"ends_at_ctrl_z",
+     "One\r\n\x1A"
+     "SAUCE00 junk",
+     {"One"}},
     {"controls_become_blanks", "A\x1B[31mB\tC\x07", {"A [31mB C"}},
     {"utf8_converted", "F\xC3\xBCr \xE2\x82\xAC alle", {"F\x81r ? alle"}},
-    {"at_most_ten_lines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+    {"at_most_ten_lines",
+     "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n",
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
     {"long_line_cut", std::string(300, 'x'), {std::string(archive::kDizMaxLineLength, 'x')}},
     {"nothing", "\r\n  \r\n", {}},
-    {"no_empty_line_at_the_end_of_ten", "1\n2\n3\n4\n5\n6\n7\n8\n9\n\n\n11\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
-    {"no_blank_left_behind_the_cut", "x" + std::string(archive::kDizMaxLineLength - 1, ' ') + "y", {"x"}},
+    {"no_empty_line_at_the_end_of_ten",
+     "1\n2\n3\n4\n5\n6\n7\n8\n9\n\n\n11\n",
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+    {"no_blank_left_behind_the_cut",
+     "x" + std::string(archive::kDizMaxLineLength - 1, ' ') + "y",
+     {"x"}},
 };
 
 class DizLinesTest : public ::testing::TestWithParam<DizCase> {};
 
-TEST_P(DizLinesTest, TextRules) { EXPECT_EQ(archive::DizLines(GetParam().diz), GetParam().lines); }
+TEST_P(DizLinesTest, TextRules) {
+  EXPECT_EQ(archive::DizLines(GetParam().diz), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, DizLinesTest, ::testing::ValuesIn(kDizCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DescribeArchive, FindsFileIdDizInEachKind) {
   for (Kind kind : {Kind::kZip, Kind::kSevenZip, Kind::kTarGz}) {
-    std::string bytes = MakeArchive(kind, {{"README.TXT", "read me"}, {"file_id.diz", "Ein Spiel\r\nf\x81r zwei\r\n"}});
+    std::string bytes = MakeArchive(
+        kind, {{"README.TXT", "read me"}, {"file_id.diz", "Ein Spiel\r\nf\x81r zwei\r\n"}});
     check::FileDescription d = archive::DescribeArchiveBytes(bytes);
     EXPECT_EQ(d.status, Status::kFound) << static_cast<int>(kind) << " " << d.detail;
     EXPECT_EQ(d.lines, (std::vector<std::string>{"Ein Spiel", "f\x81r zwei"}));
@@ -90,7 +109,8 @@ TEST(DescribeArchive, FindsFileIdDizInEachKind) {
 }
 
 TEST(DescribeArchive, NamesWithPathSeparatorsAreIgnored) {
-  std::string bytes = MakeArchive(Kind::kZip, {{"sub/FILE_ID.DIZ", "wrong"}, {"..\\FILE_ID.DIZ", "wrong too"}});
+  std::string bytes =
+      MakeArchive(Kind::kZip, {{"sub/FILE_ID.DIZ", "wrong"}, {"..\\FILE_ID.DIZ", "wrong too"}});
   check::FileDescription d = archive::DescribeArchiveBytes(bytes);
   EXPECT_EQ(d.status, Status::kNone);
   EXPECT_TRUE(d.lines.empty());
@@ -103,11 +123,13 @@ TEST(DescribeArchive, ReadsAtMostTheLimit) {
   EXPECT_EQ(archive::DescribeArchiveBytes(bytes).status, Status::kNone);
   archive::DizLimits wide;
   wide.max_diz_bytes = 80 * 1024;
-  EXPECT_EQ(archive::DescribeArchiveBytes(bytes, wide).lines, std::vector<std::string>{"behind the limit"});
+  EXPECT_EQ(archive::DescribeArchiveBytes(bytes, wide).lines,
+            std::vector<std::string>{"behind the limit"});
 }
 
 TEST(DescribeArchive, BrokenArchiveIsAFindingNotAFailure) {
-  std::string bytes = MakeArchive(Kind::kZip, {{"A.TXT", std::string(5000, 'a')}, {"FILE_ID.DIZ", "text"}});
+  std::string bytes =
+      MakeArchive(Kind::kZip, {{"A.TXT", std::string(5000, 'a')}, {"FILE_ID.DIZ", "text"}});
   for (std::size_t cut : {bytes.size() / 2, std::size_t{40}}) {
     check::FileDescription d = archive::DescribeArchiveBytes(bytes.substr(0, cut));
     EXPECT_EQ(d.status, Status::kBroken) << cut;
@@ -123,12 +145,17 @@ TEST(DescribeArchive, PlainFilesAreNoArchives) {
 TEST(DescribeArchive, FilesThroughTheFileLayer) {
   TestArea area;
   const std::string dir = area.Dir("a");
-  const std::string zip = area.Write(dir, "GAME.ZIP", MakeArchive(Kind::kZip, {{"FILE_ID.DIZ", "Game"}}));
+  const std::string zip =
+      area.Write(dir, "GAME.ZIP", MakeArchive(Kind::kZip, {{"FILE_ID.DIZ", "Game"}}));
   MakeReadOnly(zip);  // a read-only download file is read like any other
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, zip).lines, std::vector<std::string>{"Game"});
-  const std::string arj = area.Write(dir, "OLD.ARJ", "\x60\xEA" "arj header bytes"s);
+  const std::string arj = area.Write(dir, "OLD.ARJ",
+                                     "\x60\xEA"
+                                     "arj header bytes"s);
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, arj).status, Status::kNoReader);
-  const std::string renamed = area.Write(dir, "OLD.BIN", "\x60\xEA" "arj header bytes"s);
+  const std::string renamed = area.Write(dir, "OLD.BIN",
+                                         "\x60\xEA"
+                                         "arj header bytes"s);
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, renamed).status, Status::kNoReader);
   const std::string text = area.Write(dir, "README.TXT", "text");
   EXPECT_EQ(archive::DescribeArchiveFile(area.fs, text).status, Status::kNone);

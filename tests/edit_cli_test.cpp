@@ -28,7 +28,8 @@ using testing::TestArea;
 std::map<std::string, std::string> Take(const std::string& dir) {
   std::map<std::string, std::string> snapshot;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    snapshot[entry.path().filename().string()] = testing::ReadBytes(entry.path().string()).value_or("<dir>");
+    snapshot[entry.path().filename().string()] =
+        testing::ReadBytes(entry.path().string()).value_or("<dir>");
   }
   return snapshot;
 }
@@ -48,16 +49,25 @@ class EditCliTest : public ::testing::Test {
   EditCliTest() : up(area.Dir("up")), down(area.Dir("down")) {
     area.WriteFiles(up, {"FILE.ZIP", "OTHER.ZIP", "README"});
     // "Große Datei für Sie" and "übrig" in code page 850.
-    area.WriteFilesBbs(up, CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
-                                 "OTHER.ZIP    \x81" "brig"}));
+    area.WriteFilesBbs(up, CrLf({"FILE.ZIP     Gro\xE1"
+                                 "e Datei f\x81r Sie",
+                                 "   +mehr",
+                                 "OTHER.ZIP    \x81"
+                                 "brig"}));
     area.WriteFilesRdc(up, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", -5)});
   }
 
   // Runs the program with `input` as its standard input (a file, no terminal).
   testing::ProgramRun Cli(std::vector<std::string> args, const std::string& input = "") {
     const std::string input_path = area.Write(area.root(), "stdin.txt", input);
-    std::vector<std::string> command{"/bin/sh", "-c", "f=$1; shift; exec \"$@\" < \"$f\"", "sh",
-                                      input_path, DORVENTA_CLI, "--settings", area.settings_path()};
+    std::vector<std::string> command{"/bin/sh",
+                                     "-c",
+                                     "f=$1; shift; exec \"$@\" < \"$f\"",
+                                     "sh",
+                                     input_path,
+                                     DORVENTA_CLI,
+                                     "--settings",
+                                     area.settings_path()};
     command.insert(command.end(), args.begin(), args.end());
     return testing::RunProgram(command);
   }
@@ -86,8 +96,11 @@ TEST_F(EditCliTest, RenameCarriesEntryAndRecord) {
   EXPECT_EQ(o.out, "Datei erfolgreich umbenannt !\n");
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
   EXPECT_TRUE(area.Exists(up, "new.zip"));
-  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"NEW.ZIP      Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
-                                              "OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"NEW.ZIP      Gro\xE1"
+                                              "e Datei f\x81r Sie",
+                                              "   +mehr",
+                                              "OTHER.ZIP    \x81"
+                                              "brig"}));
   EXPECT_EQ(area.Read(up, "FILES.RDC"), RdcRecord("NEW.ZIP", 42) + RdcRecord("OTHER.ZIP", -5));
 }
 
@@ -98,12 +111,17 @@ TEST_F(EditCliTest, RenameRefusalsChangeNothing) {
     std::string out;
   };
   const std::vector<Row> rows{
-      {{"rename", up, "FILE.ZIP", "other.zip"}, 1, "Eine Datei dieses Namens existiert bereits, nichts verändert !\n"},
-      {{"rename", up, "FILE.ZIP", "THIRTEEN.ZIP1"}, 1,
+      {{"rename", up, "FILE.ZIP", "other.zip"},
+       1,
+       "Eine Datei dieses Namens existiert bereits, nichts verändert !\n"},
+      {{"rename", up, "FILE.ZIP", "THIRTEEN.ZIP1"},
+       1,
        "Name mit mehr als 12 Zeichen kann in FILES.RDC nicht stehen, nichts verändert !\n"},
-      {{"rename", up, "FILE.ZIP", "files.rdc"}, 1,
+      {{"rename", up, "FILE.ZIP", "files.rdc"},
+       1,
        "Die Listen des Verzeichnisses werden nicht umbenannt, nichts verändert !\n"},
-      {{"rename", up, "FILE.ZIP", "\xE2\x82\xAC.ZIP"}, 1,
+      {{"rename", up, "FILE.ZIP", "\xE2\x82\xAC.ZIP"},
+       1,
        "Name ist in Codepage 850 nicht darstellbar, nichts verändert !\n"},
       {{"rename", up, "MISSING.ZIP", "NEW.ZIP"}, 2, ""},
       {{"rename", up, "FILE.ZIP"}, 2, ""},
@@ -122,9 +140,9 @@ TEST_F(EditCliTest, RenameRefusalsChangeNothing) {
 }
 
 TEST_F(EditCliTest, RenameSpeaksEnglishInAnEnglishLocale) {
-  const testing::ProgramRun o = testing::RunProgram(
-      {"/usr/bin/env", "LC_ALL=en_US.UTF-8", DORVENTA_CLI, "--settings", area.settings_path(), "rename", up,
-       "FILE.ZIP", "OTHER.ZIP"});
+  const testing::ProgramRun o =
+      testing::RunProgram({"/usr/bin/env", "LC_ALL=en_US.UTF-8", DORVENTA_CLI, "--settings",
+                           area.settings_path(), "rename", up, "FILE.ZIP", "OTHER.ZIP"});
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(Refused(o, "A file of this name exists already, nothing changed !"));
 }
@@ -142,11 +160,13 @@ TEST_F(EditCliTest, DescribePrintsTheTextAsUtf8) {
 }
 
 TEST_F(EditCliTest, DescribeSetReplacesTheTextFromStandardInput) {
-  testing::ProgramRun o = Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "Neue Zeile für Sie\r\nzweite\n");
+  testing::ProgramRun o =
+      Cli({"describe", up, "FILE.ZIP", "--set", "-"}, "Neue Zeile für Sie\r\nzweite\n");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Beschreibung erfolgreich gespeichert !\n");
   EXPECT_EQ(area.Read(up, "FILES.BBS"), CrLf({"FILE.ZIP     Neue Zeile f\x81r Sie", "   +zweite",
-                                              "OTHER.ZIP    \x81" "brig"}));
+                                              "OTHER.ZIP    \x81"
+                                              "brig"}));
   // A file without an entry gets one; the round trip gives the text back.
   o = Cli({"describe", up, "README", "--set", "-"}, "Lies mich\n");
   EXPECT_EQ(o.status, 0) << o.err;
@@ -228,17 +248,21 @@ TEST_F(EditCliTest, AnAreaWithAnotherContinuationLayoutGoesThereAndBackWhole) {
   const std::string a = area.Dir("utils");
   const std::string b = area.Dir("archiv");
   const std::string indent(33, ' ');
-  const std::string header = CrLf({"; Fido file echo UTILS, continuation lines indented by 33 blanks", ";"});
+  const std::string header =
+      CrLf({"; Fido file echo UTILS, continuation lines indented by 33 blanks", ";"});
   const std::vector<std::pair<std::string, std::vector<std::string>>> entries = {
-      {"4btmutil.zip", {"4BTMUTIL.ZIP BinkleyTerm utilities, v2.1", indent + "Nodelist compiler and",
-                        indent + "outbound manager"}},
-      {"4decomp.zip", {"4DECOMP.ZIP  Decompiler for 4DOS batch files", indent + "Reads .BTM and .BAT files",
-                       indent + "Writes commented source", indent + "Needs 4DOS 5.5 or later"}},
+      {"4btmutil.zip",
+       {"4BTMUTIL.ZIP BinkleyTerm utilities, v2.1", indent + "Nodelist compiler and",
+        indent + "outbound manager"}},
+      {"4decomp.zip",
+       {"4DECOMP.ZIP  Decompiler for 4DOS batch files", indent + "Reads .BTM and .BAT files",
+        indent + "Writes commented source", indent + "Needs 4DOS 5.5 or later"}},
       {"4decomp1.zip", {"4DECOMP1.ZIP Update to 4decomp"}},
-      {"4file318.zip", {"4FILE318.ZIP File manager for 4DOS, v3.18", indent + "Tagging, archive view,",
-                        indent + "describes files in", indent + "DESCRIPT.ION and FILES.BBS", indent + "",
-                        indent + "Shareware, US$ 15", indent + "Author: T. Doe", indent + "FidoNet 1:234/56",
-                        indent + "Released 1996-11-07"}},
+      {"4file318.zip",
+       {"4FILE318.ZIP File manager for 4DOS, v3.18", indent + "Tagging, archive view,",
+        indent + "describes files in", indent + "DESCRIPT.ION and FILES.BBS", indent + "",
+        indent + "Shareware, US$ 15", indent + "Author: T. Doe", indent + "FidoNet 1:234/56",
+        indent + "Released 1996-11-07"}},
       {"4gif.zip", {"4GIF.ZIP      GIF viewer for 4DOS", "\t\tcontinued with tabs"}},
   };
   const auto crlf = [](const std::vector<std::string>& lines) {
@@ -299,8 +323,11 @@ TEST_F(EditCliTest, MoveOfSeveralNames) {
   EXPECT_EQ(o.out, "2 Dateien erfolgreich verschoben !\n");
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
   EXPECT_FALSE(area.Exists(up, "OTHER.ZIP"));
-  EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"FILE.ZIP     Gro\xE1" "e Datei f\x81r Sie", "   +mehr",
-                                                "OTHER.ZIP    \x81" "brig"}));
+  EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"FILE.ZIP     Gro\xE1"
+                                                "e Datei f\x81r Sie",
+                                                "   +mehr",
+                                                "OTHER.ZIP    \x81"
+                                                "brig"}));
   EXPECT_EQ(area.Read(down, "FILES.RDC"), RdcRecord("FILE.ZIP", 42) + RdcRecord("OTHER.ZIP", -5));
 }
 
@@ -430,8 +457,9 @@ TEST_F(EditCliTest, AFailingFileIsNamedAndTheOthersGo) {
 TEST_F(EditCliTest, DeleteOfSeveralAsksOnceNamingThemAll) {
   testing::ProgramRun o = OnTerminal({"delete", up, "FILE.ZIP", "OTHER.ZIP"}, "n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("2 Dateien in " + up + ":\n  FILE.ZIP\n  OTHER.ZIP\n2 Dateien löschen? [j/N] "),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find("2 Dateien in " + up + ":\n  FILE.ZIP\n  OTHER.ZIP\n2 Dateien löschen? [j/N] "),
+      std::string::npos)
       << o.err;
   EXPECT_TRUE(area.Exists(up, "FILE.ZIP"));
   EXPECT_TRUE(area.Exists(up, "OTHER.ZIP"));

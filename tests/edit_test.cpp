@@ -42,7 +42,9 @@ Snapshot Take(const std::string& dir) {
   Snapshot snapshot;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    snapshot[name] = entry.is_directory() ? "<dir>" : testing::ReadBytes(entry.path().string()).value_or("<unreadable>");
+    snapshot[name] = entry.is_directory()
+                         ? "<dir>"
+                         : testing::ReadBytes(entry.path().string()).value_or("<unreadable>");
   }
   return snapshot;
 }
@@ -78,7 +80,8 @@ class EditTest : public ::testing::Test {
 TEST_F(EditTest, RenameGivesTheFileItsEntryAndEveryRecordTheNewName) {
   const std::string content = *area.Read(dir, "FILE.ZIP");
   area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
-  area.WriteFilesRdc(dir, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5), RdcRecord("FILE.ZIP", 7)});
+  area.WriteFilesRdc(
+      dir, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5), RdcRecord("FILE.ZIP", 7)});
 
   const transfer::EditResult result = Rename("FILE.ZIP", "NEW.ZIP");
 
@@ -103,7 +106,7 @@ TEST_F(EditTest, RenameKeepsARecordFragmentAndTheTextBehindACtrlZ) {
 
 struct LayoutCase {
   const char* label;
-  std::string line;      // the entry line of FILE.ZIP
+  std::string line;  // the entry line of FILE.ZIP
   std::string new_name;
   std::string expected;  // the line after the rename
 };
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TabKept", "FILE.ZIP\ttext", "AB.ZIP", "AB.ZIP  \ttext"},
         LayoutCase{"NameAlone", "FILE.ZIP", "B.ZIP", "B.ZIP"},
         LayoutCase{"TrailingBlanks", "FILE.ZIP     ", "B.ZIP", "B.ZIP        "},
-        LayoutCase{"LongLineWhole", "FILE.ZIP     " + kLongText, "B.ZIP", "B.ZIP        " + kLongText}),
+        LayoutCase{"LongLineWhole", "FILE.ZIP     " + kLongText, "B.ZIP",
+                   "B.ZIP        " + kLongText}),
     LabelOf<LayoutCase>);
 
 TEST_F(EditTest, RenameToAnotherCaseOfItsOwnNameIsAllowed) {
@@ -182,7 +186,8 @@ TEST_P(RenameRefused, NothingChanges) {
   area.WriteFiles(dir, {"READONLY.ZIP"});
   testing::MakeReadOnly(platform::JoinPath(dir, "READONLY.ZIP"));
   std::filesystem::create_directory(platform::JoinPath(dir, "SUBDIR"));
-  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     the file", "   +more", "ORPHAN.ZIP   no file", "OTHER.ZIP    other"}));
+  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP     the file", "   +more", "ORPHAN.ZIP   no file",
+                                "OTHER.ZIP    other"}));
   area.WriteFilesRdc(dir, {RdcRecord("FILE.ZIP", 42), RdcRecord("GHOST.ZIP", 1)});
   const Snapshot before = Take(dir);
 
@@ -202,16 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"DotDot", "FILE.ZIP", "..", std::string(messages::kNameInvalid)},
         RenameRefusal{"Slash", "FILE.ZIP", "SUBDIR/FILE.ZIP", std::string(messages::kNameInvalid)},
         RenameRefusal{"LineFeed", "FILE.ZIP", "NEW\n.ZIP", std::string(messages::kNameInvalid)},
-        RenameRefusal{"CarriageReturn", "FILE.ZIP", "NEW.ZIP\r", std::string(messages::kNameInvalid)},
+        RenameRefusal{"CarriageReturn", "FILE.ZIP", "NEW.ZIP\r",
+                      std::string(messages::kNameInvalid)},
         RenameRefusal{"CtrlZ", "FILE.ZIP", "\x1ANEW.ZIP", std::string(messages::kNameInvalid)},
         RenameRefusal{"Same", "FILE.ZIP", "FILE.ZIP", std::string(messages::kSameName)},
-        RenameRefusal{"ToFilesBbs", "FILE.ZIP", "files.bbs", std::string(messages::kListNotRenamed)},
-        RenameRefusal{"ToFilesNewRdc", "FILE.ZIP", "FILESNEW.RDC", std::string(messages::kListNotRenamed)},
-        RenameRefusal{"TheListItself", "FILES.BBS", "LIST.BBS", std::string(messages::kListNotRenamed)},
-        RenameRefusal{"LikeABackupOfTheList", "FILE.ZIP", "files.bbs.old", std::string(messages::kNameLikeBackup)},
-        RenameRefusal{"ToOwnHiddenName", "FILE.ZIP", ".dorventa-x", std::string(messages::kOwnHiddenName)},
-        RenameRefusal{"OwnHiddenFile", ".dorventa-FILES.BBS.Ab3xQz", "NEW.ZIP", std::string(messages::kOwnHiddenName)},
-        RenameRefusal{"NotInCodePage", "FILE.ZIP", "\xE2\x82\xAC.ZIP", std::string(messages::kNameNotCp850)},
+        RenameRefusal{"ToFilesBbs", "FILE.ZIP", "files.bbs",
+                      std::string(messages::kListNotRenamed)},
+        RenameRefusal{"ToFilesNewRdc", "FILE.ZIP", "FILESNEW.RDC",
+                      std::string(messages::kListNotRenamed)},
+        RenameRefusal{"TheListItself", "FILES.BBS", "LIST.BBS",
+                      std::string(messages::kListNotRenamed)},
+        RenameRefusal{"LikeABackupOfTheList", "FILE.ZIP", "files.bbs.old",
+                      std::string(messages::kNameLikeBackup)},
+        RenameRefusal{"ToOwnHiddenName", "FILE.ZIP", ".dorventa-x",
+                      std::string(messages::kOwnHiddenName)},
+        RenameRefusal{"OwnHiddenFile", ".dorventa-FILES.BBS.Ab3xQz", "NEW.ZIP",
+                      std::string(messages::kOwnHiddenName)},
+        RenameRefusal{"NotInCodePage", "FILE.ZIP", "\xE2\x82\xAC.ZIP",
+                      std::string(messages::kNameNotCp850)},
         // Names the list cannot hold: each refusal names the character.
         RenameRefusal{"Blank", "FILE.ZIP", "MIT LEER.ZIP", messages::NameCharacterRefused("' '")},
         RenameRefusal{"Tab", "FILE.ZIP", "A\tB.ZIP", messages::NameCharacterRefused("0x09")},
@@ -234,11 +247,15 @@ INSTANTIATE_TEST_SUITE_P(
         RenameRefusal{"LeadingDash", "FILE.ZIP", "-A.ZIP", messages::NameStartRefused("'-'")},
         RenameRefusal{"LeadingHash", "FILE.ZIP", "#A.ZIP", messages::NameStartRefused("'#'")},
         RenameRefusal{"Exists", "FILE.ZIP", "OTHER.ZIP", std::string(messages::kNameExists)},
-        RenameRefusal{"ExistsInAnotherCase", "FILE.ZIP", "other.zip", std::string(messages::kNameExists)},
+        RenameRefusal{"ExistsInAnotherCase", "FILE.ZIP", "other.zip",
+                      std::string(messages::kNameExists)},
         RenameRefusal{"ADirectoryExists", "FILE.ZIP", "SUBDIR", std::string(messages::kNameExists)},
-        RenameRefusal{"AnEntryCarriesIt", "FILE.ZIP", "orphan.zip", messages::ListHasName("FILES.BBS")},
-        RenameRefusal{"ARecordCarriesIt", "FILE.ZIP", "GHOST.ZIP", messages::ListHasName("FILES.RDC")},
-        RenameRefusal{"ReadOnlyFile", "READONLY.ZIP", "RW.ZIP", std::string(messages::kFileReadOnly)},
+        RenameRefusal{"AnEntryCarriesIt", "FILE.ZIP", "orphan.zip",
+                      messages::ListHasName("FILES.BBS")},
+        RenameRefusal{"ARecordCarriesIt", "FILE.ZIP", "GHOST.ZIP",
+                      messages::ListHasName("FILES.RDC")},
+        RenameRefusal{"ReadOnlyFile", "READONLY.ZIP", "RW.ZIP",
+                      std::string(messages::kFileReadOnly)},
         RenameRefusal{"NoSuchFile", "MISSING.ZIP", "NEW.ZIP", std::string(messages::kFileMissing)},
         RenameRefusal{"ADirectory", "SUBDIR", "NEW.ZIP", std::string(messages::kFileMissing)}),
     LabelOf<RenameRefusal>);
@@ -271,7 +288,8 @@ TEST_F(EditTest, ANameOfThirteenCharactersIsRefusedAndTwelveAreTaken) {
 // refused; a line that was longer already may stay so.
 TEST_F(EditTest, ANameThatPushesADescriptionOutOfSightIsRefused) {
   area.WriteFiles(dir, {"A.Z", "LONG.ZIP"});
-  area.WriteFilesBbs(dir, CrLf({"A.Z " + std::string(251, 'd'), "LONG.ZIP " + std::string(300, 'e')}));
+  area.WriteFilesBbs(dir,
+                     CrLf({"A.Z " + std::string(251, 'd'), "LONG.ZIP " + std::string(300, 'e')}));
   const Snapshot before = Take(dir);
   const transfer::EditResult refused = Rename("A.Z", "LONGERNAME.Z");
   EXPECT_EQ(refused.line, messages::kLineTooLong);
@@ -303,19 +321,21 @@ TEST_P(RenameListRefused, NothingChanges) {
   EXPECT_EQ(Take(dir), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, RenameListRefused,
-    ::testing::Values(ListRefusal{"ReadOnlyBbs", true, false, false, messages::ListReadOnly("FILES.BBS")},
-                      ListRefusal{"ReadOnlyRdc", false, true, false, messages::ListReadOnly("FILES.RDC")},
-                      ListRefusal{"LeftoverBbs", false, false, true, messages::LeftoverList("FILESNEW.BBS")}),
-    LabelOf<ListRefusal>);
+INSTANTIATE_TEST_SUITE_P(Lists, RenameListRefused,
+                         ::testing::Values(ListRefusal{"ReadOnlyBbs", true, false, false,
+                                                       messages::ListReadOnly("FILES.BBS")},
+                                           ListRefusal{"ReadOnlyRdc", false, true, false,
+                                                       messages::ListReadOnly("FILES.RDC")},
+                                           ListRefusal{"LeftoverBbs", false, false, true,
+                                                       messages::LeftoverList("FILESNEW.BBS")}),
+                         LabelOf<ListRefusal>);
 
 // ---------------------------------------------------------------------------
 // Reading and writing a description
 
 TEST_F(EditTest, ReadDescriptionGivesTheTextsWithoutNameFieldAndPrefix) {
-  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP text one", "   +two", "   +" + kLongText, "OTHER.ZIP    other",
-                                "   +not ours", "file.zip\tlater entry"}));
+  area.WriteFilesBbs(dir, CrLf({"FILE.ZIP text one", "   +two", "   +" + kLongText,
+                                "OTHER.ZIP    other", "   +not ours", "file.zip\tlater entry"}));
   const transfer::DescriptionText text = Read("FILE.ZIP");
   EXPECT_TRUE(text.has_entry);
   EXPECT_EQ(text.lines, (std::vector<std::string>{"text one", "two", kLongText, "later entry"}));
@@ -356,29 +376,70 @@ TEST_P(Describe, TheEntryIsWrittenWithItsNameFieldAndThePrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, Describe,
     ::testing::Values(
-        DescribeCase{"Replaced", CrLf({"HEADER", "FILE.ZIP  old", "   +old two", "OTHER.ZIP    other", "   +other two"}),
-                     "FILE.ZIP", {"new", "new two", "new three"},
-                     CrLf({"HEADER", "FILE.ZIP     new", "   +new two", "   +new three", "OTHER.ZIP    other", "   +other two"})},
-        DescribeCase{"LaterEntriesDropped", CrLf({"FILE.ZIP     old", "OTHER.ZIP    other", "FILE.ZIP     again", "   +more"}),
-                     "FILE.ZIP", {"new"}, CrLf({"FILE.ZIP     new", "OTHER.ZIP    other"})},
-        DescribeCase{"ShortFieldPadded", CrLf({"FILE.ZIP  Nur eine Zeile"}), "FILE.ZIP", {"Nur eine Zeile"},
+        DescribeCase{
+            "Replaced",
+            CrLf({"HEADER", "FILE.ZIP  old", "   +old two", "OTHER.ZIP    other", "   +other two"}),
+            "FILE.ZIP",
+            {"new", "new two", "new three"},
+            CrLf({"HEADER", "FILE.ZIP     new", "   +new two", "   +new three",
+                  "OTHER.ZIP    other", "   +other two"})},
+        DescribeCase{
+            "LaterEntriesDropped",
+            CrLf({"FILE.ZIP     old", "OTHER.ZIP    other", "FILE.ZIP     again", "   +more"}),
+            "FILE.ZIP",
+            {"new"},
+            CrLf({"FILE.ZIP     new", "OTHER.ZIP    other"})},
+        DescribeCase{"ShortFieldPadded",
+                     CrLf({"FILE.ZIP  Nur eine Zeile"}),
+                     "FILE.ZIP",
+                     {"Nur eine Zeile"},
                      CrLf({"FILE.ZIP     Nur eine Zeile"})},
-        DescribeCase{"WideFieldToColumn14", CrLf({"FILE.ZIP        old"}), "FILE.ZIP", {"new"},
+        DescribeCase{"WideFieldToColumn14",
+                     CrLf({"FILE.ZIP        old"}),
+                     "FILE.ZIP",
+                     {"new"},
                      CrLf({"FILE.ZIP     new"})},
-        DescribeCase{"TabIsText", CrLf({"FILE.ZIP     old"}), "FILE.ZIP", {"a\tb"}, CrLf({"FILE.ZIP     a\tb"})},
-        DescribeCase{"EmptyText", CrLf({"FILE.ZIP     old", "   +old two"}), "FILE.ZIP", {}, CrLf({"FILE.ZIP"})},
-        DescribeCase{"NameAloneGetsTheUsualColumn", CrLf({"FILE.ZIP"}), "FILE.ZIP", {"text"}, CrLf({"FILE.ZIP     text"})},
-        DescribeCase{"NewEntryAsTheOthers", CrLf({"HEADER LINE", "OTHER.ZIP  other"}), "BARE.ZIP", {"d"},
+        DescribeCase{"TabIsText",
+                     CrLf({"FILE.ZIP     old"}),
+                     "FILE.ZIP",
+                     {"a\tb"},
+                     CrLf({"FILE.ZIP     a\tb"})},
+        DescribeCase{"EmptyText",
+                     CrLf({"FILE.ZIP     old", "   +old two"}),
+                     "FILE.ZIP",
+                     {},
+                     CrLf({"FILE.ZIP"})},
+        DescribeCase{"NameAloneGetsTheUsualColumn",
+                     CrLf({"FILE.ZIP"}),
+                     "FILE.ZIP",
+                     {"text"},
+                     CrLf({"FILE.ZIP     text"})},
+        DescribeCase{"NewEntryAsTheOthers",
+                     CrLf({"HEADER LINE", "OTHER.ZIP  other"}),
+                     "BARE.ZIP",
+                     {"d"},
                      CrLf({"HEADER LINE", "OTHER.ZIP  other", "BARE.ZIP     d"})},
-        DescribeCase{"NewEntryInSmallLetters", CrLf({"other.zip\tother"}), "small.zip", {"d", "e"},
+        DescribeCase{"NewEntryInSmallLetters",
+                     CrLf({"other.zip\tother"}),
+                     "small.zip",
+                     {"d", "e"},
                      CrLf({"other.zip\tother", "small.zip    d", "   +e"})},
-        DescribeCase{"NewEntryUsualLayout", CrLf({"-- header --"}), "small.zip", {"d"},
+        DescribeCase{"NewEntryUsualLayout",
+                     CrLf({"-- header --"}),
+                     "small.zip",
+                     {"d"},
                      CrLf({"-- header --", "SMALL.ZIP    d"})},
         DescribeCase{"NewListCreated", std::nullopt, "BARE.ZIP", {"d"}, CrLf({"BARE.ZIP     d"})},
         DescribeCase{"EmptyList", std::string(), "BARE.ZIP", {"d"}, CrLf({"BARE.ZIP     d"})},
-        DescribeCase{"OpenLastLine", std::string("OTHER.ZIP    other"), "BARE.ZIP", {"d"},
+        DescribeCase{"OpenLastLine",
+                     std::string("OTHER.ZIP    other"),
+                     "BARE.ZIP",
+                     {"d"},
                      CrLf({"OTHER.ZIP    other", "BARE.ZIP     d"})},
-        DescribeCase{"InFrontOfCtrlZ", CrLf({"OTHER.ZIP    other"}) + "\x1A" + "tail", "BARE.ZIP", {"d"},
+        DescribeCase{"InFrontOfCtrlZ",
+                     CrLf({"OTHER.ZIP    other"}) + "\x1A" + "tail",
+                     "BARE.ZIP",
+                     {"d"},
                      CrLf({"OTHER.ZIP    other", "BARE.ZIP     d"}) + "\x1A" + "tail"}),
     LabelOf<DescribeCase>);
 
@@ -415,16 +476,26 @@ TEST_P(DescribeRefused, NothingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, DescribeRefused,
     ::testing::Values(
-        DescribeRefusal{"LineFeed", "FILE.ZIP", {"one\ntwo"}, std::string(messages::kLineBreakInText)},
-        DescribeRefusal{"CarriageReturn", "FILE.ZIP", {"x", "one\rtwo"}, std::string(messages::kLineBreakInText)},
+        DescribeRefusal{
+            "LineFeed", "FILE.ZIP", {"one\ntwo"}, std::string(messages::kLineBreakInText)},
+        DescribeRefusal{"CarriageReturn",
+                        "FILE.ZIP",
+                        {"x", "one\rtwo"},
+                        std::string(messages::kLineBreakInText)},
         DescribeRefusal{"CtrlZ", "FILE.ZIP", {"end\x1A"}, std::string(messages::kLineBreakInText)},
-        DescribeRefusal{"Escape", "FILE.ZIP", {"\x1B[31mred"}, messages::ControlCharactersInText("0x1B")},
-        DescribeRefusal{"BellAndBackspace", "FILE.ZIP", {"a\x07", "b\x08\x07"}, messages::ControlCharactersInText("0x07, 0x08")},
+        DescribeRefusal{
+            "Escape", "FILE.ZIP", {"\x1B[31mred"}, messages::ControlCharactersInText("0x1B")},
+        DescribeRefusal{"BellAndBackspace",
+                        "FILE.ZIP",
+                        {"a\x07", "b\x08\x07"},
+                        messages::ControlCharactersInText("0x07, 0x08")},
         DescribeRefusal{"Delete", "FILE.ZIP", {"a\x7F"}, messages::ControlCharactersInText("0x7F")},
         DescribeRefusal{"NoSuchFile", "MISSING.ZIP", {"x"}, std::string(messages::kFileMissing)},
         DescribeRefusal{"TheListItself", "FILES.BBS", {"x"}, std::string(messages::kNameInvalid)},
-        DescribeRefusal{"NameNotInCodePage", "\xE2\x82\xAC.ZIP", {"x"}, std::string(messages::kNameNotCp850)},
-        DescribeRefusal{"LineEndInTheName", "LINE\nEND.ZIP", {"x"}, std::string(messages::kNameInvalid)},
+        DescribeRefusal{
+            "NameNotInCodePage", "\xE2\x82\xAC.ZIP", {"x"}, std::string(messages::kNameNotCp850)},
+        DescribeRefusal{
+            "LineEndInTheName", "LINE\nEND.ZIP", {"x"}, std::string(messages::kNameInvalid)},
         DescribeRefusal{"Slash", "../FILE.ZIP", {"x"}, std::string(messages::kFileMissing)}),
     LabelOf<DescribeRefusal>);
 
@@ -479,10 +550,11 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, FromUtf8,
     ::testing::Values(
         Utf8Case{"LinesAndCrLf", "one\r\ntwo\n", {"one", "two"}, ""},
-        Utf8Case{"EmptyLineKept", "a\n\nb", {"a", "", "b"}, ""},
-        Utf8Case{"Nothing", "", {}, ""},
+        Utf8Case{"EmptyLineKept", "a\n\nb", {"a", "", "b"}, ""}, Utf8Case{"Nothing", "", {}, ""},
         Utf8Case{"Umlauts", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", {"\x84\x94\x81\xE1"}, ""},
-        Utf8Case{"EuroAndEmoji", "a\xE2\x82\xAC b\n\xF0\x9F\x98\x80\xE2\x82\xAC", {},
+        Utf8Case{"EuroAndEmoji",
+                 "a\xE2\x82\xAC b\n\xF0\x9F\x98\x80\xE2\x82\xAC",
+                 {},
                  messages::CharactersOutsideCodePage("U+20AC, U+1F600")},
         Utf8Case{"NotUtf8", "ok\xFF", {}, messages::CharactersOutsideCodePage("0xFF")}),
     LabelOf<Utf8Case>);
@@ -507,7 +579,8 @@ class EditFaults : public ::testing::TestWithParam<FaultCase> {
 
   static transfer::EditResult Run(TestArea& area, const std::string& dir, bool rename) {
     if (rename) return transfer::RenameFile(area.fs, area.settings, {dir, "FILE.ZIP", "NEW.ZIP"});
-    return transfer::SetDescription(area.fs, area.settings, {dir, "FILE.ZIP", {"new text", "more"}});
+    return transfer::SetDescription(area.fs, area.settings,
+                                    {dir, "FILE.ZIP", {"new text", "more"}});
   }
 };
 
@@ -553,7 +626,8 @@ TEST_P(EditFaults, EveryFailedOperationLeavesTheAreaAsBeforeOrAsAfter) {
       Snapshot now = Take(dir);
       if (!leftover.empty()) now.erase(leftover);
       if (ok) ++done;
-      EXPECT_EQ(now, ok ? after : before) << where << (ok ? ": done, but not as after" : ": failed, but not as before");
+      EXPECT_EQ(now, ok ? after : before)
+          << where << (ok ? ": done, but not as after" : ": failed, but not as before");
     }
   }
   std::cout << "[ totals   ] " << c.label << ": " << operations << " operations, " << done

@@ -45,7 +45,8 @@ const std::string kFileName = "FILE.ZIP";
 const std::string kFileContent = "the file's bytes\n\x00\x01\x02 and more\n"s;
 const std::string kSourceHead =
     CrLf({"Area: test files", "OTHER.ZIP   Other file", "   + other continued"});
-const std::string kEntry = CrLf({"FILE.ZIP    The file", "   + file continued 1", "   + file continued 2"});
+const std::string kEntry =
+    CrLf({"FILE.ZIP    The file", "   + file continued 1", "   + file continued 2"});
 const std::string kSourceRest = CrLf({"NEXT.ZIP    Next file", "-- end of area --"});
 const std::string kTargetText = CrLf({"DST.ZIP     Destination file", "   + dst continued"});
 
@@ -54,8 +55,8 @@ struct Layout {
   const char* name;
   const char* bbs_name;  // the name both FILES.BBS are stored under
   const char* rdc_name;
-  std::string source_tail;  // behind the source list's Ctrl-Z
-  std::string target_tail;  // behind the target list's Ctrl-Z
+  std::string source_tail;      // behind the source list's Ctrl-Z
+  std::string target_tail;      // behind the target list's Ctrl-Z
   std::string source_fragment;  // behind the last whole record
   std::string target_fragment;
   bool target_lists = true;  // the target directory has both catalogues
@@ -64,7 +65,10 @@ struct Layout {
 
 const Layout kLayouts[] = {
     {"plain", "FILES.BBS", "FILES.RDC", "", "", "", "", true},
-    {"ctrl_z", "FILES.BBS", "FILES.RDC", "\x1A" "behind the end\r\n", "\x1A\x1A tail", "", "", true},
+    {"ctrl_z", "FILES.BBS", "FILES.RDC",
+     "\x1A"
+     "behind the end\r\n",
+     "\x1A\x1A tail", "", "", true},
     {"lower_case", "files.bbs", "files.rdc", "", "", "", "", true},
     {"fragment", "FILES.BBS", "FILES.RDC", "", "", "\x01\x02\x03", "FRAGMENT!", true},
     {"new_target", "FILES.BBS", "FILES.RDC", "", "", "", "", false},
@@ -146,7 +150,9 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 };
 
-Picture Take(const Dirs& dirs) { return {Snapshot(dirs.source), Snapshot(dirs.target)}; }
+Picture Take(const Dirs& dirs) {
+  return {Snapshot(dirs.source), Snapshot(dirs.target)};
+}
 
 std::string Differences(const Picture& expected, const Picture& actual) {
   std::string text;
@@ -169,12 +175,15 @@ Picture Completed(const Picture& before, const Layout& layout, Command command) 
   const Lists lists = After(layout, command);
   Picture after = before;
   const std::string file = before.source.entries.at(kFileName);
-  after.source.entries[layout.bbs_name] = WithBytes(before.source.entries.at(layout.bbs_name), lists.source_bbs);
-  after.source.entries[layout.rdc_name] = WithBytes(before.source.entries.at(layout.rdc_name), lists.source_rdc);
+  after.source.entries[layout.bbs_name] =
+      WithBytes(before.source.entries.at(layout.bbs_name), lists.source_bbs);
+  after.source.entries[layout.rdc_name] =
+      WithBytes(before.source.entries.at(layout.rdc_name), lists.source_rdc);
   if (command != Command::kDelete) {
     auto target_list = [&](const char* name, const std::string& bytes) {
       auto it = before.target.entries.find(name);
-      after.target.entries[name] = WithBytes(it == before.target.entries.end() ? file : it->second, bytes);
+      after.target.entries[name] =
+          WithBytes(it == before.target.entries.end() ? file : it->second, bytes);
     };
     target_list(layout.bbs_name, lists.target_bbs);
     target_list(layout.rdc_name, lists.target_rdc);
@@ -191,12 +200,16 @@ struct State {
 };
 
 State Capture(const Dirs& dirs) {
-  return {ReadBbsLists(dirs.source), ReadRdcLists(dirs.source), ReadBbsLists(dirs.target),
-          ReadRdcLists(dirs.target), ReadBytes(platform::JoinPath(dirs.source, kFileName)),
+  return {ReadBbsLists(dirs.source),
+          ReadRdcLists(dirs.source),
+          ReadBbsLists(dirs.target),
+          ReadRdcLists(dirs.target),
+          ReadBytes(platform::JoinPath(dirs.source, kFileName)),
           ReadBytes(platform::JoinPath(dirs.target, kFileName))};
 }
 
-std::vector<std::string> Without(std::vector<std::string> units, const std::vector<std::string>& gone) {
+std::vector<std::string> Without(std::vector<std::string> units,
+                                 const std::vector<std::string>& gone) {
   for (const std::string& unit : gone) {
     auto it = std::find(units.begin(), units.end(), unit);
     if (it != units.end()) units.erase(it);
@@ -282,7 +295,8 @@ void CheckNextCommandKeeps(TestArea& area, const std::string& dir, const std::st
     EXPECT_EQ(bbs_after.catalogue, bbs.catalogue) << where;
     if (found.FBBSDescFound) {
       // The removal is refused, and the command ends there.
-      EXPECT_EQ(window.boxes.errors, std::vector<std::string>{std::string(messages::kFilesBbsUnchanged)})
+      EXPECT_EQ(window.boxes.errors,
+                std::vector<std::string>{std::string(messages::kFilesBbsUnchanged)})
           << where;
       EXPECT_EQ(rdc_after.catalogue, rdc.catalogue) << where << ": the command went on";
     }
@@ -300,15 +314,16 @@ void CheckNextCommandKeeps(TestArea& area, const std::string& dir, const std::st
 
 // A hidden file of our own never blocks the next command: after a run that
 // left one, the next command in each directory deletes another of its files.
-void CheckNextCommandWorks(TestArea& area, const Dirs& dirs, Command command, const std::string& where) {
+void CheckNextCommandWorks(TestArea& area, const Dirs& dirs, Command command,
+                           const std::string& where) {
   for (const auto& [dir, name] : {std::pair{dirs.source, std::string("NEXT.ZIP")},
                                   std::pair{dirs.target, std::string("DST.ZIP")}}) {
     if (command == Command::kDelete && dir == dirs.target) continue;
     std::istringstream in;
     std::ostringstream out, err;
     cli::Terminal terminal{in, out, err, false};
-    const int status = cli::RunCommandLine({"--settings", area.settings_path(), "delete", dir, name, "--yes"},
-                                           terminal, area.fs);
+    const int status = cli::RunCommandLine(
+        {"--settings", area.settings_path(), "delete", dir, name, "--yes"}, terminal, area.fs);
     EXPECT_EQ(status, cli::kExitDone) << where << ", next command in " << dir << ": " << err.str();
     EXPECT_FALSE(EntryExists(platform::JoinPath(dir, name))) << where;
   }
@@ -374,7 +389,8 @@ int ReferenceRun(const Case& c) {
   EXPECT_EQ(state.source_rdc.catalogue.value_or(""), after.source_rdc);
   EXPECT_EQ(state.target_bbs.catalogue.value_or(""), after.target_bbs);
   EXPECT_EQ(state.target_rdc.catalogue.value_or(""), after.target_rdc);
-  for (const ListFiles* lists : {&state.source_bbs, &state.source_rdc, &state.target_bbs, &state.target_rdc}) {
+  for (const ListFiles* lists :
+       {&state.source_bbs, &state.source_rdc, &state.target_bbs, &state.target_rdc}) {
     EXPECT_FALSE(lists->temporary) << "a temporary list stayed behind";
   }
   EXPECT_EQ(state.source_file.has_value(), c.command == Command::kCopy);
@@ -409,10 +425,12 @@ bool TakeOutLeftover(Picture& picture, const std::optional<std::string>& leftove
 void ExpectBeforeOrAfter(const Picture& now, const Picture& before, const Picture& after, bool done,
                          const std::string& where) {
   const Picture& expected = done ? after : before;
-  EXPECT_EQ(now, expected) << where << (done ? ": done, but not as after:" : ": failed, but not as before:")
+  EXPECT_EQ(now, expected) << where
+                           << (done ? ": done, but not as after:" : ": failed, but not as before:")
                            << Differences(expected, now);
   for (const DirSnapshot* dir : {&now.source, &now.target}) {
-    for (const std::string& name : WorkFiles(*dir)) ADD_FAILURE() << where << ": " << name << " left behind";
+    for (const std::string& name : WorkFiles(*dir))
+      ADD_FAILURE() << where << ": " << name << " left behind";
   }
 }
 
@@ -453,13 +471,14 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
       ++totals.failed;
       ++totals.runs;
       const std::string where = std::string(c.layout->name) + " " + CommandName(c.command) +
-                                ", operation " + std::to_string(k) + " (" + failed + ") failed with " +
-                                std::strerror(error);
+                                ", operation " + std::to_string(k) + " (" + failed +
+                                ") failed with " + std::strerror(error);
 
       const State state = Capture(dirs);
       const Loss loss = Audit(before, c.command, state);
       totals.bytes_lost += loss.bytes;
-      for (const std::string& missing : loss.missing) ADD_FAILURE() << where << ": lost " << missing;
+      for (const std::string& missing : loss.missing)
+        ADD_FAILURE() << where << ": lost " << missing;
 
       EXPECT_TRUE(KeepsEverything(before.source_bbs, after.source_bbs, state.source_bbs)) << where;
       EXPECT_TRUE(KeepsEverything(before.source_rdc, after.source_rdc, state.source_rdc)) << where;
@@ -476,12 +495,12 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
 
       // A run that reports full success did all of it.
       const ui::PaneLookup flags = window.form.lookup(ui::Pane::kUpper);
-      const bool success =
-          !raised && !ReportsProblem(window.upper.descriptions) &&
-          !ReportsProblem(window.lower.descriptions) && window.boxes.errors.empty() &&
-          (HasLine(window.upper.descriptions, messages::kMoved) ||
-           HasLine(window.upper.descriptions, messages::kCopied) ||
-           HasLine(window.upper.descriptions, messages::kDeletedBoth));
+      const bool success = !raised && !ReportsProblem(window.upper.descriptions) &&
+                           !ReportsProblem(window.lower.descriptions) &&
+                           window.boxes.errors.empty() &&
+                           (HasLine(window.upper.descriptions, messages::kMoved) ||
+                            HasLine(window.upper.descriptions, messages::kCopied) ||
+                            HasLine(window.upper.descriptions, messages::kDeletedBoth));
       if (success && flags.FBBSDescFound && flags.RDCFound) {
         EXPECT_EQ(state.source_bbs.catalogue.value_or(""), after.source_bbs) << where;
         EXPECT_EQ(state.source_rdc.catalogue.value_or(""), after.source_rdc) << where;
@@ -493,8 +512,9 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
       bool done = !raised && window.boxes.errors.empty();
       if (done) {
         done = false;
-        for (std::string_view line : {messages::kMoved, messages::kCopied, messages::kDeleted,
-                                      messages::kDeletedBbs, messages::kDeletedRdc, messages::kDeletedBoth}) {
+        for (std::string_view line :
+             {messages::kMoved, messages::kCopied, messages::kDeleted, messages::kDeletedBbs,
+              messages::kDeletedRdc, messages::kDeletedBoth}) {
           done = done || HasLine(window.upper.descriptions, line);
         }
       }
@@ -503,7 +523,8 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
       Picture now = Take(dirs);
       const bool left = TakeOutLeftover(now, leftover);
       if (left) ++totals.leftovers;
-      ExpectBeforeOrAfter(now, before_picture, Completed(before_picture, *c.layout, c.command), done, where);
+      ExpectBeforeOrAfter(now, before_picture, Completed(before_picture, *c.layout, c.command),
+                          done, where);
       if (left) CheckNextCommandWorks(area, dirs, c.command, where);
 
       CheckNextCommandKeeps(area, dirs.source, "NEXT.ZIP", where + ", next command in the source");
@@ -513,24 +534,26 @@ TEST_P(FaultInjection, NothingIsLostWhateverOperationFails) {
   std::cout << "[ totals   ] " << c.layout->name << " " << CommandName(c.command) << ": "
             << operations << " operations per run, " << totals.failed << " operations failed, "
             << totals.done << " runs done anyway, " << totals.leftovers
-            << " hidden files left by a failed removal, bytes lost: " << totals.bytes_lost << std::endl;
+            << " hidden files left by a failed removal, bytes lost: " << totals.bytes_lost
+            << std::endl;
   GrandTotals().runs += totals.runs;
   GrandTotals().failed += totals.failed;
   GrandTotals().bytes_lost += totals.bytes_lost;
   EXPECT_EQ(totals.bytes_lost, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCommands, FaultInjection, ::testing::ValuesIn(AllCases()), NamedBy(Describe));
+INSTANTIATE_TEST_SUITE_P(AllCommands, FaultInjection, ::testing::ValuesIn(AllCases()),
+                         NamedBy(Describe));
 
 // ---------------------------------------------------------------------------
 // The command line, on every route a move or a copy can take
 
 // How the file reaches the target.
 enum class Route {
-  kNative,              // as the file system offers: a rename within one file system
+  kNative,                // as the file system offers: a rename within one file system
   kRenameCrossesDevices,  // the rename of the file fails with EXDEV: the move copies
-  kOtherVolume,         // the target lies on another volume: the move copies from the start
-  kNoReplaceRefused,    // renaming without replacing is refused (EINVAL): placed by a link
+  kOtherVolume,           // the target lies on another volume: the move copies from the start
+  kNoReplaceRefused,      // renaming without replacing is refused (EINVAL): placed by a link
 };
 
 // What the file layer answers on a route, before any injected fault: the
@@ -538,7 +561,8 @@ enum class Route {
 // (a copy, a move that copies) is where the routes differ.
 int RouteAnswer(Route route, platform::FsOp op, const std::string& path, const std::string& file) {
   if (op != platform::FsOp::Rename) return 0;
-  const bool prepared_copy = std::filesystem::path(path).filename().string().starts_with(".dorventa-copy.");
+  const bool prepared_copy =
+      std::filesystem::path(path).filename().string().starts_with(".dorventa-copy.");
   switch (route) {
     case Route::kRenameCrossesDevices:
       return path == file ? EXDEV : 0;
@@ -572,7 +596,9 @@ struct CliCase {
   const Variant* variant;
 };
 
-std::string DescribeCli(const CliCase& c) { return std::string(c.layout->name) + " " + c.variant->name; }
+std::string DescribeCli(const CliCase& c) {
+  return std::string(c.layout->name) + " " + c.variant->name;
+}
 
 std::vector<CliCase> AllCliCases() {
   std::vector<CliCase> cases;
@@ -585,8 +611,8 @@ std::vector<CliCase> AllCliCases() {
 struct CliRun {
   int status = -1;
   std::string err;
-  int operations = 0;     // file-layer operations asked for
-  std::string failed;     // the operation the fault failed, empty when none
+  int operations = 0;  // file-layer operations asked for
+  std::string failed;  // the operation the fault failed, empty when none
   std::optional<std::string> leftover;
 };
 
@@ -602,14 +628,16 @@ CliRun RunCli(TestArea& area, const Dirs& dirs, const CliCase& c, int k, int err
       run.leftover = RemovalThatFailed(op, path);
       return error;
     }
-    if (run.leftover && RemovalThatFailed(op, path) == run.leftover) run.leftover.reset();  // tried again
+    if (run.leftover && RemovalThatFailed(op, path) == run.leftover)
+      run.leftover.reset();  // tried again
     return RouteAnswer(c.variant->route, op, path, file);
   });
   std::vector<std::string> args{"--settings", area.settings_path()};
   switch (c.variant->command) {
     case Command::kMove:
     case Command::kCopy:
-      args.insert(args.end(), {CommandName(c.variant->command), kFileName, dirs.source, dirs.target});
+      args.insert(args.end(),
+                  {CommandName(c.variant->command), kFileName, dirs.source, dirs.target});
       break;
     case Command::kDelete:
       args.insert(args.end(), {"delete", dirs.source, kFileName, "--yes"});
@@ -639,7 +667,8 @@ TEST_P(AllOrNothing, EveryFailedOperationLeavesBothAreasAsBeforeOrAsAfter) {
     const CliRun run = RunCli(area, dirs, c, 0, 0);
     ASSERT_EQ(run.status, cli::kExitDone) << run.err;
     const Picture after = Take(dirs);
-    ASSERT_EQ(after, Completed(before, *c.layout, command)) << Differences(Completed(before, *c.layout, command), after);
+    ASSERT_EQ(after, Completed(before, *c.layout, command))
+        << Differences(Completed(before, *c.layout, command), after);
     operations = run.operations;
   }
   ASSERT_GT(operations, 10);
@@ -654,8 +683,8 @@ TEST_P(AllOrNothing, EveryFailedOperationLeavesBothAreasAsBeforeOrAsAfter) {
       const CliRun run = RunCli(area, dirs, c, k, error);
       if (run.failed.empty()) break;  // this run needed fewer operations
       ++runs;
-      const std::string where = DescribeCli(c) + ", operation " + std::to_string(k) + " (" + run.failed +
-                                ") failed with " + std::strerror(error) + ", exit " +
+      const std::string where = DescribeCli(c) + ", operation " + std::to_string(k) + " (" +
+                                run.failed + ") failed with " + std::strerror(error) + ", exit " +
                                 std::to_string(run.status);
 
       // The exit status tells which: 0 after, 1 (refused by a check) and 3 (an
@@ -680,18 +709,20 @@ TEST_P(AllOrNothing, EveryFailedOperationLeavesBothAreasAsBeforeOrAsAfter) {
 
       // The units of the lists, as the window's sweep counts them.
       const Loss loss = Audit(lists_before, command, Capture(dirs));
-      for (const std::string& missing : loss.missing) ADD_FAILURE() << where << ": lost " << missing;
+      for (const std::string& missing : loss.missing)
+        ADD_FAILURE() << where << ": lost " << missing;
       if (left) CheckNextCommandWorks(area, dirs, command, where);
     }
   }
-  std::cout << "[ totals   ] " << DescribeCli(c) << ": " << operations << " operations per run, " << runs
-            << " runs with a failed operation: " << done << " done anyway (exit 0), " << refused
-            << " refused (exit 1), " << raised << " undone (exit 3); " << leftovers
+  std::cout << "[ totals   ] " << DescribeCli(c) << ": " << operations << " operations per run, "
+            << runs << " runs with a failed operation: " << done << " done anyway (exit 0), "
+            << refused << " refused (exit 1), " << raised << " undone (exit 3); " << leftovers
             << " hidden files left by a failed removal" << std::endl;
   EXPECT_GT(raised, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, AllOrNothing, ::testing::ValuesIn(AllCliCases()), NamedBy(DescribeCli));
+INSTANTIATE_TEST_SUITE_P(CommandLine, AllOrNothing, ::testing::ValuesIn(AllCliCases()),
+                         NamedBy(DescribeCli));
 
 // Prints the totals over every case that ran in this process.
 class TotalsPrinter : public ::testing::Environment {
@@ -699,8 +730,8 @@ class TotalsPrinter : public ::testing::Environment {
   void TearDown() override {
     const Totals& totals = GrandTotals();
     if (totals.runs == 0) return;
-    std::cout << "[ totals   ] all cases: " << totals.failed << " operations failed, bytes lost: "
-              << totals.bytes_lost << std::endl;
+    std::cout << "[ totals   ] all cases: " << totals.failed
+              << " operations failed, bytes lost: " << totals.bytes_lost << std::endl;
   }
 };
 

@@ -70,7 +70,9 @@ TEST_P(CopySizeTest, CopiesEveryByte) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          ::testing::Values(0u, 1u, 4095u, 4096u, 4097u, 8192u, 3u * 4096u,
                                            (1u << 20) + 123u, 5u * (1u << 20)),
-                         testing::NamedBy([](std::size_t size) { return std::to_string(size) + " bytes"; }));
+                         testing::NamedBy([](std::size_t size) {
+                           return std::to_string(size) + " bytes";
+                         }));
 
 TEST(CopyFDatei, ReportsCfd1WhenTheSourceCannotBeOpened) {
   struct Case {
@@ -266,19 +268,19 @@ TEST(IsDir, AnswersForDirectoriesFilesAndPatterns) {
   };
   const std::vector<Case> cases = {
       {dir, true},
-      {dir + "/", true},                    // one trailing '/' is ignored
+      {dir + "/", true},  // one trailing '/' is ignored
       {dir + "/sub", true},
-      {dir + "/FILE.ZIP", true},            // a plain file passes too
+      {dir + "/FILE.ZIP", true},  // a plain file passes too
       {dir + "/NONE.ZIP", false},
       {dir + "/missing/", false},
       {dir + "/*.ZIP", true},
       {dir + "/*.TXT", false},
       {dir + "/FILE.Z?P", true},
       {dir + "/FILE.Z?", false},
-      {dir + "/s*", true},                  // a directory matches a pattern too
+      {dir + "/s*", true},  // a directory matches a pattern too
       {dir + "/*/", true},
       {area.root() + "/nowhere/*", false},
-      {"/", false},                         // empty once the '/' is gone
+      {"/", false},  // empty once the '/' is gone
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDir(area.fs, c.path), c.result) << "'" << c.path << "'";

@@ -129,8 +129,10 @@ TEST(FileSystem, CreateTemporary) {
   };
   const Case cases[] = {
       {"new", [](TestArea&, const std::string&) {}, 0},
-      {"empty leftover", [](TestArea&, const std::string& path) { testing::WriteBytes(path, ""); }, 0},
-      {"leftover with content", [](TestArea&, const std::string& path) { testing::WriteBytes(path, "copy"); },
+      {"empty leftover", [](TestArea&, const std::string& path) { testing::WriteBytes(path, ""); },
+       0},
+      {"leftover with content",
+       [](TestArea&, const std::string& path) { testing::WriteBytes(path, "copy"); },
        kErrorStaleTemporary},
       {"read-only empty leftover",
        [](TestArea&, const std::string& path) {
@@ -208,8 +210,8 @@ TEST(FileSystem, FaultHookFailsTheOperationItIsAskedAbout) {
 }
 
 TEST(FsOpName, EveryOperationHasItsOwnName) {
-  const FsOp ops[] = {FsOp::Open,  FsOp::Create, FsOp::Read, FsOp::Write,   FsOp::Truncate,
-                      FsOp::Sync,  FsOp::Close,  FsOp::Remove, FsOp::Stat, FsOp::List,
+  const FsOp ops[] = {FsOp::Open,    FsOp::Create, FsOp::Read,   FsOp::Write, FsOp::Truncate,
+                      FsOp::Sync,    FsOp::Close,  FsOp::Remove, FsOp::Stat,  FsOp::List,
                       FsOp::MakeDir, FsOp::Rename, FsOp::Link};
   std::set<std::string> names;
   for (FsOp op : ops) names.insert(FsOpName(op));
@@ -307,7 +309,8 @@ TEST(JoinPath, NeverDoublesTheSeparator) {
       {"/a/b", "c/d", "/a/b/c/d"},
       {"relative", "X", "relative/X"},
   };
-  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
 }
 
 TEST(FindCatalogue, FindsTheNameWithoutRegardToCase) {
@@ -506,7 +509,8 @@ TEST(FileSystem, ListEntriesLooksUpOnlyWhatTheDirectoryLeavesOpen) {
   while (const dirent* entry = ::readdir(d)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) open_kinds.insert(JoinPath(k.dir, name));
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
+      open_kinds.insert(JoinPath(k.dir, name));
   }
   ::closedir(d);
   ASSERT_GE(open_kinds.size(), 3u) << "the three links are always looked up";
@@ -524,8 +528,12 @@ TEST(FileSystem, ListEntriesLooksUpOnlyWhatTheDirectoryLeavesOpen) {
 TEST(FileSystem, FaultHookReachesListingStatRenameLinkAndRemoval) {
   KindsArea k;
   k.area.fs.SetFaultHook([](FsOp op, const std::string&) {
-    return op == FsOp::List ? EACCES : op == FsOp::Stat ? EIO : op == FsOp::Rename ? EXDEV
-           : op == FsOp::Link ? EMLINK : op == FsOp::Remove ? EBUSY : 0;
+    return op == FsOp::List     ? EACCES
+           : op == FsOp::Stat   ? EIO
+           : op == FsOp::Rename ? EXDEV
+           : op == FsOp::Link   ? EMLINK
+           : op == FsOp::Remove ? EBUSY
+                                : 0;
   });
   int error = 0;
   EXPECT_TRUE(k.area.fs.ListEntries(k.dir, &error).empty());

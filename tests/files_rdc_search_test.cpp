@@ -23,7 +23,11 @@ using testing::TestArea;
 
 const std::string kName = "FILENAME.ZIP";  // twelve bytes: no NUL in the key
 const std::vector<std::string> kNearMisses = {
-    "FILENAME.ZIX", "FILENAMEXZIP", "FILENAME", "FILENAME.ZI", RdcRecord("FILENAME.ZI", 0, ' ').substr(0, 12),
+    "FILENAME.ZIX",
+    "FILENAMEXZIP",
+    "FILENAME",
+    "FILENAME.ZI",
+    RdcRecord("FILENAME.ZI", 0, ' ').substr(0, 12),
     "filename.zip"};  // stored in lower case: no record of the file
 
 // The list rewritten as a removal of the file writes it (DelRDC).
@@ -64,26 +68,40 @@ List Build(std::size_t count, const std::vector<std::size_t>& at, const std::str
 
 TEST(RecordSearch, FindsAndRemovesTheFilesRecordsWhereverTheyStand) {
   const std::size_t buffer_records = 128 * 1024 / kRecordSize;
-  const std::vector<std::size_t> counts = {1, 2, 3, 4, 5, 7, 8, 9, 13, buffer_records - 1,
-                                           buffer_records, buffer_records + 1, buffer_records + 6};
+  const std::vector<std::size_t> counts = {1,
+                                           2,
+                                           3,
+                                           4,
+                                           5,
+                                           7,
+                                           8,
+                                           9,
+                                           13,
+                                           buffer_records - 1,
+                                           buffer_records,
+                                           buffer_records + 1,
+                                           buffer_records + 6};
   for (std::size_t count : counts) {
-    for (std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, count / 2,
-                              count - 1}) {
+    for (std::size_t first :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, count / 2, count - 1}) {
       if (first >= count) continue;
       std::vector<std::size_t> at = {first};
-      if (first + 5 < count) at.push_back(first + 5);  // a second record, in another place of its group
+      if (first + 5 < count)
+        at.push_back(first + 5);  // a second record, in another place of its group
       if (count > 8) at.push_back(count - 1);
       for (const std::string& fragment : {std::string(), std::string("frag")}) {
         const List list = Build(count, at, fragment);
-        const std::string where = "count " + std::to_string(count) + ", first at " + std::to_string(first) +
-                                  ", fragment " + std::to_string(fragment.size());
+        const std::string where = "count " + std::to_string(count) + ", first at " +
+                                  std::to_string(first) + ", fragment " +
+                                  std::to_string(fragment.size());
         TestArea area;
         const std::string dir = area.Dir("area");
         area.Write(dir, "FILES.RDC", list.bytes);
 
         CounterLookup found = FindRDC(area.fs, kName, dir);
         EXPECT_TRUE(found.found) << where;
-        EXPECT_EQ(found.text, std::to_string(1000 + list.matches.front())) << where << ": the first record counts";
+        EXPECT_EQ(found.text, std::to_string(1000 + list.matches.front()))
+            << where << ": the first record counts";
 
         std::string expected;
         for (std::size_t i = 0; i < count; ++i) {
@@ -93,7 +111,8 @@ TEST(RecordSearch, FindsAndRemovesTheFilesRecordsWhereverTheyStand) {
         }
         expected += fragment;
         RewriteWithoutTheFile(area, dir);
-        EXPECT_TRUE(*area.Read(dir, "FILES.RDC") == expected) << where << ": every record of the file goes, no other";
+        EXPECT_TRUE(*area.Read(dir, "FILES.RDC") == expected)
+            << where << ": every record of the file goes, no other";
 
         CounterLookup gone = FindRDC(area.fs, kName, dir);
         EXPECT_FALSE(gone.found) << where;

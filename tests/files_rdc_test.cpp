@@ -41,13 +41,13 @@ TEST(RecordKey, FoldsAndPadsTheName) {
       {"readme.txt", std::string("README.TXT\0\0", 12)},
       {"README.TXT", std::string("README.TXT\0\0", 12)},
       {"a", std::string("A\0\0\0\0\0\0\0\0\0\0\0", 12)},
-      {"FILENAME.EXT", std::string("FILENAME.EXT")},    // 12 characters: no NUL
+      {"FILENAME.EXT", std::string("FILENAME.EXT")},  // 12 characters: no NUL
       {"filename.ext", std::string("FILENAME.EXT")},
-      {"FILENAME.EXTX", std::nullopt},                  // 13 characters match nothing
-      {"", std::nullopt},                               // nor does the empty name
-      {"@[`{1-_", std::string("@[`{1-_\0\0\0\0\0", 12)},  // only a to z are folded
+      {"FILENAME.EXTX", std::nullopt},                              // 13 characters match nothing
+      {"", std::nullopt},                                           // nor does the empty name
+      {"@[`{1-_", std::string("@[`{1-_\0\0\0\0\0", 12)},            // only a to z are folded
       {"\xC3\xA4.zip", std::string("\x84.ZIP\0\0\0\0\0\0\0", 12)},  // UTF-8 to code page 850
-      {"\xE2\x82\xAC.zip", std::nullopt},               // code page 850 has no euro sign
+      {"\xE2\x82\xAC.zip", std::nullopt},                       // code page 850 has no euro sign
       {"\xFF.zip", std::string("\xFF.ZIP\0\0\0\0\0\0\0", 12)},  // not UTF-8: taken as bytes
   };
   for (const Case& c : cases) {
@@ -74,7 +74,8 @@ TEST(RDCRecord, EncodesTheCounterLittleEndian) {
     std::memcpy(record.FileName.data(), "FILE.ZIP\0\0\0\0", kKeySize);
     record.ReqDLCnt = c.count;
     const std::array<char, kRecordSize> bytes = record.Encode();
-    EXPECT_EQ(std::string(bytes.data(), bytes.size()), std::string("FILE.ZIP\0\0\0\0", 12) + c.bytes);
+    EXPECT_EQ(std::string(bytes.data(), bytes.size()),
+              std::string("FILE.ZIP\0\0\0\0", 12) + c.bytes);
     EXPECT_EQ(std::string(bytes.data(), bytes.size()), RdcRecord("FILE.ZIP", c.count));
     RDCRecord decoded = RDCRecord::Decode(bytes.data());
     EXPECT_EQ(decoded.ReqDLCnt, c.count);
@@ -113,23 +114,33 @@ INSTANTIATE_TEST_SUITE_P(
                  RdcRecord("OTHER.ZIP", 1) + RdcRecord("README.TXT", 42), "readme.txt", "42", true},
         FindCase{"negative counter", RdcRecord("FILE.ZIP", -5), "FILE.ZIP", "-5", true},
         FindCase{"counter 0", RdcRecord("FILE.ZIP", 0), "FILE.ZIP", "0", true},
-        FindCase{"largest counter", RdcRecord("FILE.ZIP", INT32_MAX), "FILE.ZIP", "2147483647", true},
-        FindCase{"smallest counter", RdcRecord("FILE.ZIP", INT32_MIN), "FILE.ZIP", "-2147483648", true},
+        FindCase{"largest counter", RdcRecord("FILE.ZIP", INT32_MAX), "FILE.ZIP", "2147483647",
+                 true},
+        FindCase{"smallest counter", RdcRecord("FILE.ZIP", INT32_MIN), "FILE.ZIP", "-2147483648",
+                 true},
         FindCase{"the first of two records counts",
                  RdcRecord("FILE.ZIP", 7) + RdcRecord("FILE.ZIP", 9), "FILE.ZIP", "7", true},
         FindCase{"no record", RdcRecord("OTHER.ZIP", 7), "FILE.ZIP", "n/f", false},
         FindCase{"empty list", "", "FILE.ZIP", "n/f", false},
-        FindCase{"name of 12 characters", RdcRecord("FILENAME.EXT", 12), "filename.ext", "12", true},
-        FindCase{"name of 13 characters", RdcRecord("FILENAME.EXTX", 13), "FILENAME.EXTX", "n/f", false},
-        FindCase{"record padded with spaces", RdcRecord("FILE.ZIP", 3, ' '), "FILE.ZIP", "n/f", false},
-        FindCase{"the empty name matches not even a record of NUL bytes", RdcRecord("", 3), "", "n/f", false},
-        FindCase{"a shorter record name is another file", RdcRecord("FILE", 3), "FILE.ZIP", "n/f", false},
-        FindCase{"a longer record name is another file", RdcRecord("FILE.ZIP", 3), "FILE", "n/f", false},
+        FindCase{"name of 12 characters", RdcRecord("FILENAME.EXT", 12), "filename.ext", "12",
+                 true},
+        FindCase{"name of 13 characters", RdcRecord("FILENAME.EXTX", 13), "FILENAME.EXTX", "n/f",
+                 false},
+        FindCase{"record padded with spaces", RdcRecord("FILE.ZIP", 3, ' '), "FILE.ZIP", "n/f",
+                 false},
+        FindCase{"the empty name matches not even a record of NUL bytes", RdcRecord("", 3), "",
+                 "n/f", false},
+        FindCase{"a shorter record name is another file", RdcRecord("FILE", 3), "FILE.ZIP", "n/f",
+                 false},
+        FindCase{"a longer record name is another file", RdcRecord("FILE.ZIP", 3), "FILE", "n/f",
+                 false},
         FindCase{"accented record name", RdcRecord("\x84.ZIP", 8), "\xC3\xA4.zip", "8", true},
         FindCase{"a trailing fragment is ignored",
-                 RdcRecord("FILE.ZIP", 4) + std::string("OTHER.ZIP\0\0", 11), "FILE.ZIP", "4", true},
+                 RdcRecord("FILE.ZIP", 4) + std::string("OTHER.ZIP\0\0", 11), "FILE.ZIP", "4",
+                 true},
         FindCase{"a fragment that starts like the record is no record",
-                 RdcRecord("OTHER.ZIP", 4) + std::string("FILE.ZIP\0\0\0\0\x05", 13), "FILE.ZIP", "n/f", false},
+                 RdcRecord("OTHER.ZIP", 4) + std::string("FILE.ZIP\0\0\0\0\x05", 13), "FILE.ZIP",
+                 "n/f", false},
         FindCase{"records are read from their 16-byte boundaries",
                  std::string(8, 'x') + RdcRecord("FILE.ZIP", 4), "FILE.ZIP", "n/f", false}),
     testing::NamedBy(&FindCase::what));
@@ -232,24 +243,29 @@ TEST_P(CopyRdcTest, AppendsTheFirstRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyRdcTest,
     ::testing::Values(
-        CopyCase{"creates a list of one record", RdcRecord("OTHER", 1) + RdcRecord("README.TXT", 42), std::nullopt,
-                 "readme.txt", RdcRecord("README.TXT", 42)},
-        CopyCase{"appends a duplicate", RdcRecord("README.TXT", 42), RdcRecord("README.TXT", 3), "readme.txt",
-                 RdcRecord("README.TXT", 3) + RdcRecord("README.TXT", 42)},
+        CopyCase{"creates a list of one record",
+                 RdcRecord("OTHER", 1) + RdcRecord("README.TXT", 42), std::nullopt, "readme.txt",
+                 RdcRecord("README.TXT", 42)},
+        CopyCase{"appends a duplicate", RdcRecord("README.TXT", 42), RdcRecord("README.TXT", 3),
+                 "readme.txt", RdcRecord("README.TXT", 3) + RdcRecord("README.TXT", 42)},
         CopyCase{"copies the first of two", RdcRecord("FILE.ZIP", 1) + RdcRecord("FILE.ZIP", 2),
                  RdcRecord("A", 0), "FILE.ZIP", RdcRecord("A", 0) + RdcRecord("FILE.ZIP", 1)},
-        CopyCase{"the record goes unchanged", std::string("FILE.ZIP\0\0\0\0\x01\x02\x03\x04", 16), std::nullopt,
-                 "file.zip", std::string("FILE.ZIP\0\0\0\0\x01\x02\x03\x04", 16)},
-        CopyCase{"into an empty list", RdcRecord("FILE.ZIP", 1), "", "FILE.ZIP", RdcRecord("FILE.ZIP", 1)},
-        CopyCase{"in front of the target's fragment", RdcRecord("FILE.ZIP", 1), RdcRecord("A", 5) + "frag",
-                 "FILE.ZIP", RdcRecord("A", 5) + RdcRecord("FILE.ZIP", 1) + "frag"},
-        CopyCase{"in front of a fragment that is the whole target", RdcRecord("FILE.ZIP", 1), "0123456789abcde",
-                 "FILE.ZIP", RdcRecord("FILE.ZIP", 1) + "0123456789abcde"},
-        CopyCase{"the source's fragment is ignored", RdcRecord("A", 1) + std::string("FILE.ZIP\0\0\0\0", 12),
-                 std::nullopt, "FILE.ZIP", std::nullopt},
-        CopyCase{"no record: nothing is written", RdcRecord("OTHER", 1), RdcRecord("A", 0), "FILE.ZIP",
-                 RdcRecord("A", 0)},
-        CopyCase{"no record: no list is created", RdcRecord("OTHER", 1), std::nullopt, "FILE.ZIP", std::nullopt},
+        CopyCase{"the record goes unchanged", std::string("FILE.ZIP\0\0\0\0\x01\x02\x03\x04", 16),
+                 std::nullopt, "file.zip", std::string("FILE.ZIP\0\0\0\0\x01\x02\x03\x04", 16)},
+        CopyCase{"into an empty list", RdcRecord("FILE.ZIP", 1), "", "FILE.ZIP",
+                 RdcRecord("FILE.ZIP", 1)},
+        CopyCase{"in front of the target's fragment", RdcRecord("FILE.ZIP", 1),
+                 RdcRecord("A", 5) + "frag", "FILE.ZIP",
+                 RdcRecord("A", 5) + RdcRecord("FILE.ZIP", 1) + "frag"},
+        CopyCase{"in front of a fragment that is the whole target", RdcRecord("FILE.ZIP", 1),
+                 "0123456789abcde", "FILE.ZIP", RdcRecord("FILE.ZIP", 1) + "0123456789abcde"},
+        CopyCase{"the source's fragment is ignored",
+                 RdcRecord("A", 1) + std::string("FILE.ZIP\0\0\0\0", 12), std::nullopt, "FILE.ZIP",
+                 std::nullopt},
+        CopyCase{"no record: nothing is written", RdcRecord("OTHER", 1), RdcRecord("A", 0),
+                 "FILE.ZIP", RdcRecord("A", 0)},
+        CopyCase{"no record: no list is created", RdcRecord("OTHER", 1), std::nullopt, "FILE.ZIP",
+                 std::nullopt},
         CopyCase{"13 characters: nothing is written", RdcRecord("FILENAME.EXTX", 1), std::nullopt,
                  "FILENAME.EXTX", std::nullopt},
         CopyCase{"12 characters", RdcRecord("FILENAME.EXT", 12), std::nullopt, "filename.ext",
@@ -353,21 +369,23 @@ INSTANTIATE_TEST_SUITE_P(
                 RdcRecord("A", 1) + RdcRecord("README.TXT", 2) + RdcRecord("B", 3), "readme.txt",
                 RdcRecord("A", 1) + RdcRecord("B", 3)},
         DelCase{"every match goes, the rest keeps its order",
-                RdcRecord("FILE.ZIP", 1) + RdcRecord("C", 2) + RdcRecord("FILE.ZIP", 3) + RdcRecord("A", 4) +
-                    RdcRecord("FILE.ZIP", 5) + RdcRecord("B", 6),
+                RdcRecord("FILE.ZIP", 1) + RdcRecord("C", 2) + RdcRecord("FILE.ZIP", 3) +
+                    RdcRecord("A", 4) + RdcRecord("FILE.ZIP", 5) + RdcRecord("B", 6),
                 "FILE.ZIP", RdcRecord("C", 2) + RdcRecord("A", 4) + RdcRecord("B", 6)},
         DelCase{"the last record leaves an empty list", RdcRecord("FILE.ZIP", 1), "FILE.ZIP", ""},
         DelCase{"an empty list stays empty", "", "FILE.ZIP", ""},
-        DelCase{"no record: the list stays the same", RdcRecord("A", 1) + RdcRecord("B", 2), "FILE.ZIP",
-                RdcRecord("A", 1) + RdcRecord("B", 2)},
-        DelCase{"13 characters: the list stays the same", RdcRecord("FILENAME.EXTX", 1), "FILENAME.EXTX",
-                RdcRecord("FILENAME.EXTX", 1)},
-        DelCase{"12 characters", RdcRecord("FILENAME.EXT", 1) + RdcRecord("A", 2), "filename.ext", RdcRecord("A", 2)},
-        DelCase{"space-padded records stay", RdcRecord("FILE.ZIP", 1, ' '), "FILE.ZIP", RdcRecord("FILE.ZIP", 1, ' ')},
+        DelCase{"no record: the list stays the same", RdcRecord("A", 1) + RdcRecord("B", 2),
+                "FILE.ZIP", RdcRecord("A", 1) + RdcRecord("B", 2)},
+        DelCase{"13 characters: the list stays the same", RdcRecord("FILENAME.EXTX", 1),
+                "FILENAME.EXTX", RdcRecord("FILENAME.EXTX", 1)},
+        DelCase{"12 characters", RdcRecord("FILENAME.EXT", 1) + RdcRecord("A", 2), "filename.ext",
+                RdcRecord("A", 2)},
+        DelCase{"space-padded records stay", RdcRecord("FILE.ZIP", 1, ' '), "FILE.ZIP",
+                RdcRecord("FILE.ZIP", 1, ' ')},
         DelCase{"the empty name removes nothing", RdcRecord("", 1), "", RdcRecord("", 1)},
         DelCase{"the fragment is written back at the end",
-                RdcRecord("FILE.ZIP", 1) + RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11), "FILE.ZIP",
-                RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11)},
+                RdcRecord("FILE.ZIP", 1) + RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11),
+                "FILE.ZIP", RdcRecord("A", 2) + std::string("FILE.ZIP\0\0\0", 11)},
         DelCase{"a fragment alone stays", "abc", "FILE.ZIP", "abc"}),
     testing::NamedBy(&DelCase::what));
 
@@ -376,7 +394,8 @@ TEST(DelRDC, KeepsEveryOtherRecordOfALargeList) {
   const std::string dir = area.Dir("area");
   std::string list, expected;
   for (int i = 0; i < 100000; ++i) {
-    std::string record = RdcRecord(i % 3 == 0 ? "GONE.ZIP" : std::string("F").append(std::to_string(i)), i);
+    std::string record =
+        RdcRecord(i % 3 == 0 ? "GONE.ZIP" : std::string("F").append(std::to_string(i)), i);
     list += record;
     if (i % 3 != 0) expected += record;
   }

@@ -37,11 +37,15 @@ namespace {
 
 constexpr int kExitIoError = 3;
 
-std::string Join(const std::string& dir, std::string_view name) { return platform::JoinPath(dir, name); }
+std::string Join(const std::string& dir, std::string_view name) {
+  return platform::JoinPath(dir, name);
+}
 
 // Test cases print as their name.
 template <typename Case>
-  requires requires(const Case& c) { std::string_view(c.what); }
+requires requires(const Case& c) {
+  std::string_view(c.what);
+}
 void PrintTo(const Case& c, std::ostream* out) {
   *out << c.what;
 }
@@ -56,10 +60,11 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 // A description list of about `size` bytes, with an entry for each name.
 std::string BigList(std::size_t size, const std::vector<std::string>& names) {
   std::string list;
-  for (const std::string& name : names) list += name + "  The entry of " + name + "\r\n   + continued\r\n";
+  for (const std::string& name : names)
+    list += name + "  The entry of " + name + "\r\n   + continued\r\n";
   for (int i = 0; list.size() < size; ++i) {
-    list += "OTHER" + std::to_string(i) + ".ZIP  a file that stays where it is, line " + std::to_string(i) +
-            "\r\n";
+    list += "OTHER" + std::to_string(i) + ".ZIP  a file that stays where it is, line " +
+            std::to_string(i) + "\r\n";
   }
   return list;
 }
@@ -67,7 +72,9 @@ std::string BigList(std::size_t size, const std::vector<std::string>& names) {
 std::string Records(const std::vector<std::string>& names, std::size_t extra = 0) {
   std::string records;
   for (const std::string& name : names) records += RdcRecord(name, 11);
-  for (std::size_t i = 0; i < extra; ++i) records += RdcRecord(std::string("R").append(std::to_string(i)).append(".ZIP"), static_cast<int>(i));
+  for (std::size_t i = 0; i < extra; ++i)
+    records +=
+        RdcRecord(std::string("R").append(std::to_string(i)).append(".ZIP"), static_cast<int>(i));
   return records;
 }
 
@@ -203,7 +210,9 @@ struct DirLists {
            rdc.catalogue == other.rdc.catalogue && rdc.temporary == other.rdc.temporary;
   }
 };
-DirLists ReadDir(const std::string& dir) { return {ReadBbsLists(dir), ReadRdcLists(dir)}; }
+DirLists ReadDir(const std::string& dir) {
+  return {ReadBbsLists(dir), ReadRdcLists(dir)};
+}
 
 // A file that does not fit: the target is on the full disk, the source beside it.
 struct TransferCase {
@@ -318,7 +327,8 @@ TEST_P(FullDiskAppend, KeepsTheTargetList) {
   const std::string source = Outside("source");
   const std::string target = OnDisk("target");
   area_.Write(source, "EMPTY.ZIP", "");  // a file that fits on any disk
-  area_.WriteFilesBbs(source, CrLf({"EMPTY.ZIP  An empty file, with a description long enough to need room"}));
+  area_.WriteFilesBbs(
+      source, CrLf({"EMPTY.ZIP  An empty file, with a description long enough to need room"}));
   if (c.rdc_size > 0) area_.WriteFilesRdc(source, {RdcRecord("EMPTY.ZIP", 1)});
   // The target's description list ends 3 bytes before a page boundary, so the
   // append needs a new page, which the full disk does not have.
@@ -340,7 +350,8 @@ TEST_P(FullDiskAppend, KeepsTheTargetList) {
     ASSERT_TRUE(after.rdc.catalogue);
     EXPECT_TRUE(*after.rdc.catalogue == rdc)
         << "FILES.RDC changed: " << rdc.size() << " bytes before, " << after.rdc.catalogue->size()
-        << " after, ending in " << Printable(after.rdc.catalogue->substr(after.rdc.catalogue->size() - 25));
+        << " after, ending in "
+        << Printable(after.rdc.catalogue->substr(after.rdc.catalogue->size() - 25));
     EXPECT_EQ(after.bbs.catalogue, bbs);
   } else {
     ASSERT_TRUE(after.bbs.catalogue);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,18 +34,23 @@ constexpr int kExitDone = 0;
 constexpr int kExitReported = 1;
 constexpr int kExitIoError = 3;
 
-std::string Join(const std::string& dir, std::string_view name) { return platform::JoinPath(dir, name); }
+std::string Join(const std::string& dir, std::string_view name) {
+  return platform::JoinPath(dir, name);
+}
 
 // Test cases print as their name.
 template <typename Case>
-  requires requires(const Case& c) { std::string_view(c.what); }
+requires requires(const Case& c) {
+  std::string_view(c.what);
+}
 void PrintTo(const Case& c, std::ostream* out) {
   *out << c.what;
 }
 
 // dorventa-cli with the area's settings file (prefix "   +"), or another one.
 ProgramRun Cli(TestArea& area, std::vector<std::string> args, const std::string& settings = {}) {
-  args.insert(args.begin(), {DORVENTA_CLI, "--settings", settings.empty() ? area.settings_path() : settings});
+  args.insert(args.begin(),
+              {DORVENTA_CLI, "--settings", settings.empty() ? area.settings_path() : settings});
   return RunProgram(args);
 }
 
@@ -103,7 +108,8 @@ TEST_P(HostileName, MovesAndDeletesWithItsOwnEntryOnly) {
   const bool has_record = c.list_name.size() <= 12;
   const std::string record = RdcRecord(c.list_name, 31);
   const std::string others = RdcRecord("FIRST.ZIP", 1) + RdcRecord("LAST.ZIP", 2);
-  area.Write(source, "FILES.RDC", has_record ? RdcRecord("FIRST.ZIP", 1) + record + RdcRecord("LAST.ZIP", 2) : others);
+  area.Write(source, "FILES.RDC",
+             has_record ? RdcRecord("FIRST.ZIP", 1) + record + RdcRecord("LAST.ZIP", 2) : others);
 
   const ProgramRun show = Cli(area, {"show", source, c.name});
   EXPECT_EQ(show.status, kExitDone) << show.err;
@@ -167,15 +173,16 @@ std::vector<AmbiguousCase> AmbiguousCases() {
       // description "FILE.ZIP ...". MY's own line directly behind it stays, since
       // the removal tests that line only for the prefix.
       {"name_is_start_of_a_name_with_blanks", "MY",
-       CrLf({"MY FILE.ZIP  the entry of MY FILE.ZIP", "   + continued", "MY  the entry of MY", "END"}),
+       CrLf({"MY FILE.ZIP  the entry of MY FILE.ZIP", "   + continued", "MY  the entry of MY",
+             "END"}),
        CrLf({"MY  the entry of MY", "END"})},
       // With any other line between them, both go.
       {"both_read_as_its_entry", "MY",
        CrLf({"MY FILE.ZIP  the entry of MY FILE.ZIP", "OTHER", "MY  the entry of MY", "END"}),
        CrLf({"OTHER", "END"})},
       // A name that ends in a blank reads the entry of the name without it.
-      {"trailing_blank", "A.ZIP ", CrLf({"A.ZIP  the entry of A.ZIP", "   + continued", "B.ZIP  b"}),
-       CrLf({"B.ZIP  b"})},
+      {"trailing_blank", "A.ZIP ",
+       CrLf({"A.ZIP  the entry of A.ZIP", "   + continued", "B.ZIP  b"}), CrLf({"B.ZIP  b"})},
       // A file named like the continuation prefix: its "entry" is the first line
       // that starts with the prefix, here a continuation line of A.ZIP, and the
       // continuation lines behind it.
@@ -207,13 +214,13 @@ INSTANTIATE_TEST_SUITE_P(Names, AmbiguousName, ::testing::ValuesIn(AmbiguousCase
 
 struct LinkCase {
   const char* what;
-  const char* command;      // "delete", "move" or "copy", of FILE.ZIP from the source
-  const char* where;        // "source" or "target"
-  const char* link_name;    // what the link stands for
-  const char* link_kind;    // "symlink", "dangling" or "hardlink"
+  const char* command;    // "delete", "move" or "copy", of FILE.ZIP from the source
+  const char* where;      // "source" or "target"
+  const char* link_name;  // what the link stands for
+  const char* link_kind;  // "symlink", "dangling" or "hardlink"
   bool target_ends_in_ctrl_z = false;
-  int status;               // dorventa-cli's exit status
-  const char* output;       // a text standard output or error must hold
+  int status;          // dorventa-cli's exit status
+  const char* output;  // a text standard output or error must hold
 };
 
 std::vector<LinkCase> LinkCases() {
@@ -224,24 +231,25 @@ std::vector<LinkCase> LinkCases() {
   // A link in the place of a temporary list is a leftover nobody can tell: a
   // command that would rewrite the list beside it changes nothing.
   return {
-      {"delete_filesnew_bbs_symlink", "delete", "source", "FILESNEW.BBS", "symlink", false, kExitReported,
-       "FILES.BBS nicht ver"},
-      {"delete_filesnew_bbs_dangling", "delete", "source", "FILESNEW.BBS", "dangling", false, kExitReported,
-       "FILES.BBS nicht ver"},
-      {"delete_filesnew_bbs_hardlink", "delete", "source", "FILESNEW.BBS", "hardlink", false, kExitReported,
-       "FILES.BBS nicht ver"},
-      {"move_filesnew_bbs_symlink", "move", "source", "FILESNEW.BBS", "symlink", false, kExitReported,
-       kLeftoverBbs.c_str()},
-      {"move_filesnew_rdc_symlink", "move", "source", "FILESNEW.RDC", "symlink", false, kExitReported,
-       kLeftoverRdc.c_str()},
-      {"delete_filesnew_rdc_hardlink", "delete", "source", "FILESNEW.RDC", "hardlink", false, kExitReported,
-       kLeftoverRdc.c_str()},
-      // The insertion in front of the target's Ctrl-Z rewrites the target's list.
-      {"copy_into_ctrl_z_list_filesnew_bbs_symlink", "copy", "target", "FILESNEW.BBS", "symlink", true,
+      {"delete_filesnew_bbs_symlink", "delete", "source", "FILESNEW.BBS", "symlink", false,
+       kExitReported, "FILES.BBS nicht ver"},
+      {"delete_filesnew_bbs_dangling", "delete", "source", "FILESNEW.BBS", "dangling", false,
+       kExitReported, "FILES.BBS nicht ver"},
+      {"delete_filesnew_bbs_hardlink", "delete", "source", "FILESNEW.BBS", "hardlink", false,
+       kExitReported, "FILES.BBS nicht ver"},
+      {"move_filesnew_bbs_symlink", "move", "source", "FILESNEW.BBS", "symlink", false,
        kExitReported, kLeftoverBbs.c_str()},
+      {"move_filesnew_rdc_symlink", "move", "source", "FILESNEW.RDC", "symlink", false,
+       kExitReported, kLeftoverRdc.c_str()},
+      {"delete_filesnew_rdc_hardlink", "delete", "source", "FILESNEW.RDC", "hardlink", false,
+       kExitReported, kLeftoverRdc.c_str()},
+      // The insertion in front of the target's Ctrl-Z rewrites the target's list.
+      {"copy_into_ctrl_z_list_filesnew_bbs_symlink", "copy", "target", "FILESNEW.BBS", "symlink",
+       true, kExitReported, kLeftoverBbs.c_str()},
       {"copy_target_symlink", "copy", "target", "FILE.ZIP", "symlink", false, kExitReported,
        "Datei existiert im Zielverzeichnis bereits"},
-      {"copy_target_dangling", "copy", "target", "FILE.ZIP", "dangling", false, kExitReported, kCfd2.c_str()},
+      {"copy_target_dangling", "copy", "target", "FILE.ZIP", "dangling", false, kExitReported,
+       kCfd2.c_str()},
       {"move_target_hardlink", "move", "target", "FILE.ZIP", "hardlink", false, kExitReported,
        "Datei existiert im Zielverzeichnis bereits"},
   };
@@ -329,31 +337,43 @@ void PlainEntry(TestArea& area, const std::string& dir) {
 std::vector<OddListCase> OddListCases() {
   return {
       // Not a list: the lookup finds none, and the move carries the file alone.
-      {"directory", [](TestArea&, const std::string& dir, const std::string&) {
+      {"directory",
+       [](TestArea&, const std::string& dir, const std::string&) {
          std::filesystem::create_directory(Join(dir, "FILES.BBS"));
-       }, false, kExitDone, false},
-      {"fifo", [](TestArea&, const std::string& dir, const std::string&) {
+       },
+       false, kExitDone, false},
+      {"fifo",
+       [](TestArea&, const std::string& dir, const std::string&) {
          ASSERT_EQ(::mkfifo(Join(dir, "FILES.BBS").c_str(), 0644), 0);
-       }, false, kExitDone, false},
-      {"link_to_endless_device", [](TestArea&, const std::string& dir, const std::string&) {
+       },
+       false, kExitDone, false},
+      {"link_to_endless_device",
+       [](TestArea&, const std::string& dir, const std::string&) {
          MakeSymlink("/dev/zero", Join(dir, "FILES.BBS"));
-       }, false, kExitDone, false},
+       },
+       false, kExitDone, false},
       // A link to a list of the area's owner in the area is that list: it is read
       // and rewritten in place through the link, which stays a link. (A link out
       // of the area is refused: link_test.)
-      {"symlink_to_a_list", [](TestArea& area, const std::string& dir, const std::string&) {
+      {"symlink_to_a_list",
+       [](TestArea& area, const std::string& dir, const std::string&) {
          std::filesystem::create_directory(Join(dir, "lists"));
          PlainEntry(area, Join(dir, "lists"));
          MakeSymlink(Join(dir, "lists/FILES.BBS"), Join(dir, "FILES.BBS"));
-       }, false, kExitDone, true},
+       },
+       false, kExitDone, true},
       // As the target: no list is created in place of a directory or through a
       // dangling link, and the move is refused before anything changes.
-      {"directory_as_target", [](TestArea&, const std::string& dir, const std::string&) {
+      {"directory_as_target",
+       [](TestArea&, const std::string& dir, const std::string&) {
          std::filesystem::create_directory(Join(dir, "FILES.BBS"));
-       }, true, kExitReported, false},
-      {"dangling_link_as_target", [](TestArea&, const std::string& dir, const std::string& elsewhere) {
+       },
+       true, kExitReported, false},
+      {"dangling_link_as_target",
+       [](TestArea&, const std::string& dir, const std::string& elsewhere) {
          MakeSymlink(Join(elsewhere, "FILES.BBS"), Join(dir, "FILES.BBS"));
-       }, true, kExitReported, false},
+       },
+       true, kExitReported, false},
   };
 }
 
@@ -377,7 +397,8 @@ TEST_P(OddFilesBbs, HasAClearOutcome) {
   if (!c.in_target) {
     const ProgramRun show = Cli(area, {"show", source, "FILE.ZIP"});
     EXPECT_EQ(show.status, kExitDone) << show.err;
-    EXPECT_NE(show.out.find(c.entry_moved ? "continued" : "Keine FILES.BBS"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find(c.entry_moved ? "continued" : "Keine FILES.BBS"), std::string::npos)
+        << show.out;
   }
 
   const ProgramRun move = Cli(area, {"move", "FILE.ZIP", source, target});
@@ -395,7 +416,8 @@ TEST_P(OddFilesBbs, HasAClearOutcome) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
   } else if (c.in_target) {
     EXPECT_EQ(area.Read(source, "FILES.BBS"), entry + CrLf({"KEEP.ZIP  stays"}));
-    EXPECT_FALSE(EntryExists(Join(elsewhere, "FILES.BBS"))) << "a list was created through the link";
+    EXPECT_FALSE(EntryExists(Join(elsewhere, "FILES.BBS")))
+        << "a list was created through the link";
   } else {
     EXPECT_FALSE(area.Read(target, "FILES.BBS")) << "an entry came from no list";
   }
@@ -436,7 +458,8 @@ TEST(HostileList, BinaryListLosesNoLine) {
   EXPECT_EQ(area.Read(target, "FILES.BBS"), entry);
   const std::string after = *area.Read(source, "FILES.BBS");
   ASSERT_GE(after.size(), tail.size());
-  EXPECT_EQ(after.substr(after.size() - tail.size()), tail) << "the bytes behind the Ctrl-Z changed";
+  EXPECT_EQ(after.substr(after.size() - tail.size()), tail)
+      << "the bytes behind the Ctrl-Z changed";
   Units available = AvailableBbsUnits({after, std::nullopt});
   std::vector<std::string> required = BbsUnits(list);
   required.erase(required.begin() + 1, required.begin() + 3);  // the entry, which moved
@@ -505,7 +528,8 @@ TEST(HostileList, CounterListsOfOddLengthKeepTheirFragments) {
 // ---------------------------------------------------------------------------
 // Settings files of odd sizes and extreme space counts
 
-std::string Record(unsigned char long_desc, std::int16_t spaces, const std::string& dir1, const std::string& dir2) {
+std::string Record(unsigned char long_desc, std::int16_t spaces, const std::string& dir1,
+                   const std::string& dir2) {
   settings::Settings s;
   s.LongDescChar = long_desc;
   s.SpaceCount = spaces;
@@ -519,10 +543,10 @@ std::string Record(unsigned char long_desc, std::int16_t spaces, const std::stri
 
 struct SettingsCase {
   const char* what;
-  std::string bytes;          // the settings file
-  int status;                 // of config and of the move
-  std::string config;         // what config prints
-  bool continuation_moves;    // the continuation line goes with the entry
+  std::string bytes;        // the settings file
+  int status;               // of config and of the move
+  std::string config;       // what config prints
+  bool continuation_moves;  // the continuation line goes with the entry
 };
 
 std::vector<SettingsCase> SettingsCases() {
@@ -532,9 +556,13 @@ std::vector<SettingsCase> SettingsCases() {
       // The marker alone: no LongDesc character, no spaces, so no prefix; the
       // line behind the entry begins with a blank all the same and goes with it.
       {"1_byte", "\x02", kExitDone,
-       Lines({"LongDesc-Char: ", "Spaces vorweg: 0", "Startverzeichnis 1: ", "Startverzeichnis 2: "}), true},
+       Lines(
+           {"LongDesc-Char: ", "Spaces vorweg: 0", "Startverzeichnis 1: ", "Startverzeichnis 2: "}),
+       true},
       {"6_bytes", full.substr(0, 6), kExitDone,
-       Lines({"LongDesc-Char: |", "Spaces vorweg: 1", "Startverzeichnis 1: ", "Startverzeichnis 2: "}), true},
+       Lines({"LongDesc-Char: |", "Spaces vorweg: 1",
+              "Startverzeichnis 1: ", "Startverzeichnis 2: "}),
+       true},
       // The last byte of the second start directory is missing and reads as zero.
       {"517_bytes", full.substr(0, 517), kExitDone,
        Lines({"LongDesc-Char: |", "Spaces vorweg: 1", "Startverzeichnis 1: /one",
@@ -546,9 +574,13 @@ std::vector<SettingsCase> SettingsCases() {
        true},
       // SpaceCount at its limits: no spaces at all, or 255 spaces and no character.
       {"space_count_minus_32768", Record('|', -32768, "/", "/"), kExitDone,
-       Lines({"LongDesc-Char: |", "Spaces vorweg: -32768", "Startverzeichnis 1: /", "Startverzeichnis 2: /"}), true},
+       Lines({"LongDesc-Char: |", "Spaces vorweg: -32768", "Startverzeichnis 1: /",
+              "Startverzeichnis 2: /"}),
+       true},
       {"space_count_32767", Record('|', 32767, "/", "/"), kExitDone,
-       Lines({"LongDesc-Char: |", "Spaces vorweg: 32767", "Startverzeichnis 1: /", "Startverzeichnis 2: /"}), true},
+       Lines({"LongDesc-Char: |", "Spaces vorweg: 32767", "Startverzeichnis 1: /",
+              "Startverzeichnis 2: /"}),
+       true},
   };
 }
 
@@ -700,12 +732,16 @@ TEST_P(VanishingDirectory, EndsTheCommandWithoutHarm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directories, VanishingDirectory,
-    ::testing::Values(VanishCase{"move_source_gone", Vanish::kSource, Command::kMove, messages::Location::CFD1, false},
+    ::testing::Values(VanishCase{"move_source_gone", Vanish::kSource, Command::kMove,
+                                 messages::Location::CFD1, false},
                       VanishCase{"copy_source_replaced", Vanish::kSourceReplaced, Command::kCopy,
                                  messages::Location::CFD1, false},
-                      VanishCase{"move_target_gone", Vanish::kTarget, Command::kMove, messages::Location::CFD2, false},
-                      VanishCase{"copy_target_gone", Vanish::kTarget, Command::kCopy, messages::Location::CFD2, false},
-                      VanishCase{"delete_dir_gone", Vanish::kSource, Command::kDelete, messages::Location::CFD1, true},
+                      VanishCase{"move_target_gone", Vanish::kTarget, Command::kMove,
+                                 messages::Location::CFD2, false},
+                      VanishCase{"copy_target_gone", Vanish::kTarget, Command::kCopy,
+                                 messages::Location::CFD2, false},
+                      VanishCase{"delete_dir_gone", Vanish::kSource, Command::kDelete,
+                                 messages::Location::CFD1, true},
                       VanishCase{"delete_dir_replaced", Vanish::kSourceReplaced, Command::kDelete,
                                  messages::Location::CFD1, true}),
     NamedBy(&VanishCase::what));

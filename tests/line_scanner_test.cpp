@@ -1,13 +1,14 @@
 // The check's line scanner must see the same lines as the catalogue reader,
 // and tell what the reader hides: length, line end, offsets, bytes behind a Ctrl-Z.
 
+#include "check/line_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "catalog/bbs_reader.h"
-#include "check/line_scanner.h"
 #include "platform/file_system.h"
 #include "test_area.h"
 
@@ -37,12 +38,28 @@ const std::string kLong(300, 'x');
 const ScanCase kCases[] = {
     {"empty_file", "", {{"", 0, LineEnd::kNone}}, 0},
     {"crlf", "A\r\nB\r\n", {{"A", 1, LineEnd::kCrLf}, {"B", 1, LineEnd::kCrLf}}, 0},
-    {"mixed_ends", "A\nB\rC\r\nD", {{"A", 1, LineEnd::kLf}, {"B", 1, LineEnd::kCr}, {"C", 1, LineEnd::kCrLf}, {"D", 1, LineEnd::kNone}}, 0},
-    {"cr_cr_is_empty_line", "A\r\r\nB", {{"A", 1, LineEnd::kCr}, {"", 0, LineEnd::kCrLf}, {"B", 1, LineEnd::kNone}}, 0},
-    {"ctrl_z_in_line", "A\r\nB\x1A" "tail", {{"A", 1, LineEnd::kCrLf}, {"B", 1, LineEnd::kCtrlZ}}, 4},
+    {"mixed_ends",
+     "A\nB\rC\r\nD",
+     {{"A", 1, LineEnd::kLf},
+      {"B", 1, LineEnd::kCr},
+      {"C", 1, LineEnd::kCrLf},
+      {"D", 1, LineEnd::kNone}},
+     0},
+    {"cr_cr_is_empty_line",
+     "A\r\r\nB",
+     {{"A", 1, LineEnd::kCr}, {"", 0, LineEnd::kCrLf}, {"B", 1, LineEnd::kNone}},
+     0},
+    {"ctrl_z_in_line",
+     "A\r\nB\x1A"
+     "tail",
+     {{"A", 1, LineEnd::kCrLf}, {"B", 1, LineEnd::kCtrlZ}},
+     4},
     {"ctrl_z_first", "A\r\n\x1A\r\n", {{"A", 1, LineEnd::kCrLf}}, 2},
     {"only_ctrl_z", "\x1A", {}, 0},
-    {"long_line", kLong + "\r\nB\r\n", {{kLong.substr(0, 256), 300, LineEnd::kCrLf}, {"B", 1, LineEnd::kCrLf}}, 0},
+    {"long_line",
+     kLong + "\r\nB\r\n",
+     {{kLong.substr(0, 256), 300, LineEnd::kCrLf}, {"B", 1, LineEnd::kCrLf}},
+     0},
 };
 
 class LineScannerTest : public ::testing::TestWithParam<ScanCase> {};
@@ -73,7 +90,8 @@ TEST_P(LineScannerTest, SeesTheReadersLinesAndWhatItHides) {
   EXPECT_EQ(lines, c.lines);
   EXPECT_EQ(scanner.bytes_after_ctrl_z(), c.after_ctrl_z);
   // The lines' byte runs and the text end cover the file.
-  const std::uint64_t text_end = scanner.ended_at_ctrl_z() ? scanner.ctrl_z_offset() : c.bytes.size();
+  const std::uint64_t text_end =
+      scanner.ended_at_ctrl_z() ? scanner.ctrl_z_offset() : c.bytes.size();
   EXPECT_EQ(expected_start, text_end);
 }
 

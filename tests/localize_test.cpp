@@ -15,22 +15,21 @@ namespace {
 namespace messages = catalog::messages;
 
 const std::vector<std::string_view> kMessages = {
-    messages::kNoFilesBbs,   messages::kNoDescription,
-    messages::kTargetExists, messages::kMoved,
-    messages::kCopied,       messages::kDeleted,
-    messages::kDeletedRdc,   messages::kDeletedBbs,
-    messages::kDeletedBoth,  messages::kFilesBbsUnchanged,
-    messages::kOwnList,      messages::kFileReadOnly,
-    messages::kFileIsLink,
-    messages::kTargetNotWritable, messages::kStopped,
-    messages::kBatchFailed,
-    messages::kRenamed,      messages::kDescriptionWritten,
-    messages::kFileMissing,  messages::kNameInvalid,
-    messages::kSameName,     messages::kNameTooLong,
-    messages::kNameNotCp850, messages::kListNotRenamed,
-    messages::kNameExists,   messages::kLineTooLong,
+    messages::kNoFilesBbs,      messages::kNoDescription,
+    messages::kTargetExists,    messages::kMoved,
+    messages::kCopied,          messages::kDeleted,
+    messages::kDeletedRdc,      messages::kDeletedBbs,
+    messages::kDeletedBoth,     messages::kFilesBbsUnchanged,
+    messages::kOwnList,         messages::kFileReadOnly,
+    messages::kFileIsLink,      messages::kTargetNotWritable,
+    messages::kStopped,         messages::kBatchFailed,
+    messages::kRenamed,         messages::kDescriptionWritten,
+    messages::kFileMissing,     messages::kNameInvalid,
+    messages::kSameName,        messages::kNameTooLong,
+    messages::kNameNotCp850,    messages::kListNotRenamed,
+    messages::kNameExists,      messages::kLineTooLong,
     messages::kLineBreakInText, messages::kNoContinuation,
-    messages::kOwnHiddenName, messages::kNameLikeBackup,
+    messages::kOwnHiddenName,   messages::kNameLikeBackup,
 };
 
 TEST(Localize, EveryMessageHasItsOwnAsciiEnglishText) {
@@ -61,16 +60,19 @@ TEST(Localize, KnownLinesInEnglish) {
 }
 
 TEST(Localize, BatchLinesKeepTheirCountsAndNames) {
-  EXPECT_EQ(Localize(messages::BatchMoved(12), Language::kEnglish), "12 files moved successfully !");
+  EXPECT_EQ(Localize(messages::BatchMoved(12), Language::kEnglish),
+            "12 files moved successfully !");
   EXPECT_EQ(Localize(messages::BatchCopied(1), Language::kEnglish), "1 file copied successfully !");
   EXPECT_EQ(Localize(messages::BatchDeleted(0), Language::kEnglish), "0 files deleted");
-  EXPECT_EQ(Localize(messages::BatchFileFailed("A: B.ZIP", messages::kTargetExists), Language::kEnglish),
-            "A: B.ZIP: File already exists in the target directory !");
+  EXPECT_EQ(
+      Localize(messages::BatchFileFailed("A: B.ZIP", messages::kTargetExists), Language::kEnglish),
+      "A: B.ZIP: File already exists in the target directory !");
   EXPECT_EQ(Localize(messages::BatchFileFailed("X.ZIP", messages::ListReadOnly("FILES.RDC")),
                      Language::kEnglish),
             "X.ZIP: FILES.RDC is read-only, nothing changed !");
   // A line that only looks like one stays as it is.
-  for (std::string_view line : {"Dateien erfolgreich kopiert !", "12 Dateien", "X.ZIP: something"}) {
+  for (std::string_view line :
+       {"Dateien erfolgreich kopiert !", "12 Dateien", "X.ZIP: something"}) {
     EXPECT_EQ(Localize(line, Language::kEnglish), line);
   }
 }
@@ -119,12 +121,18 @@ TEST(Localize, CharactersOutsideTheCodePageKeepTheirNames) {
 // Refusals that name characters, lines or records keep what they name.
 TEST(Localize, RefusalsKeepTheCharactersAndNumbersTheyName) {
   const std::pair<std::string, std::string> rows[] = {
-      {messages::NameCharacterRefused("' '"), "Character ' ' cannot stand in a file name of FILES.BBS, nothing changed !"},
-      {messages::NameCharacterRefused("0x09"), "Character 0x09 cannot stand in a file name of FILES.BBS, nothing changed !"},
-      {messages::NameStartRefused("'.'"), "A name beginning with '.' is no entry of FILES.BBS, nothing changed !"},
-      {messages::ControlCharactersInText("0x1B, 0x07"), "Control characters in the description: 0x1B, 0x07, nothing changed !"},
-      {messages::SeveralEntries("FILES.BBS", {1, 2, 3}), "FILES.BBS holds this file more than once (lines 1, 2, 3), nothing changed !"},
-      {messages::SeveralRecords("FILES.RDC", {4, 9}), "FILES.RDC holds this file more than once (records 4, 9), nothing changed !"},
+      {messages::NameCharacterRefused("' '"),
+       "Character ' ' cannot stand in a file name of FILES.BBS, nothing changed !"},
+      {messages::NameCharacterRefused("0x09"),
+       "Character 0x09 cannot stand in a file name of FILES.BBS, nothing changed !"},
+      {messages::NameStartRefused("'.'"),
+       "A name beginning with '.' is no entry of FILES.BBS, nothing changed !"},
+      {messages::ControlCharactersInText("0x1B, 0x07"),
+       "Control characters in the description: 0x1B, 0x07, nothing changed !"},
+      {messages::SeveralEntries("FILES.BBS", {1, 2, 3}),
+       "FILES.BBS holds this file more than once (lines 1, 2, 3), nothing changed !"},
+      {messages::SeveralRecords("FILES.RDC", {4, 9}),
+       "FILES.RDC holds this file more than once (records 4, 9), nothing changed !"},
       {"A.ZIP: " + messages::SeveralRecords("FILES.RDC", {1, 2}),
        "A.ZIP: FILES.RDC holds this file more than once (records 1, 2), nothing changed !"},
   };
@@ -135,7 +143,8 @@ TEST(Localize, RefusalsKeepTheCharactersAndNumbersTheyName) {
   std::vector<std::uint64_t> many(12);
   for (std::size_t i = 0; i < many.size(); ++i) many[i] = i + 1;
   EXPECT_EQ(messages::SeveralEntries("FILES.BBS", many),
-            "FILES.BBS h\x84lt diese Datei mehrfach (Zeilen 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...), nichts ver\x84ndert !");
+            "FILES.BBS h\x84lt diese Datei mehrfach (Zeilen 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...), "
+            "nichts ver\x84ndert !");
 }
 
 TEST(Localize, EveryFileAccessLocationKeepsItsCode) {

@@ -71,8 +71,9 @@ TEST_F(LockTest, ALockHeldLongerThanTheWaitGivesStatus75AndChangesNothing) {
     EXPECT_EQ(run.status, 75) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find("FILES.BBS"), std::string::npos) << c.what << ": " << run.err;
     const std::string said = run.out + run.err;
-    EXPECT_NE(said.find("FILES.BBS ist belegt (Prozess " + std::to_string(::getpid()) + "), nichts ver"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("FILES.BBS ist belegt (Prozess " + std::to_string(::getpid()) + "), nichts ver"),
+        std::string::npos)
         << c.what << ": the holder is named: " << said;
     EXPECT_TRUE(testing::Snapshot(up) == up_before) << c.what;
     EXPECT_TRUE(testing::Snapshot(down) == down_before) << c.what;
@@ -93,24 +94,29 @@ TEST_F(LockTest, ACommandWaitsForTheLockAndGoesOnOnceItIsLetGo) {
   const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(out_fd, 0);
   ASSERT_GE(err_fd, 0);
-  const pid_t pid = testing::StartProgram(Command({"--wait", "600", "move", "FILE.ZIP", up, down}), out_fd, err_fd);
+  const pid_t pid = testing::StartProgram(Command({"--wait", "600", "move", "FILE.ZIP", up, down}),
+                                          out_fd, err_fd);
   ::close(out_fd);
   ::close(err_fd);
   // The program says that it waits; only then does the board let go.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (testing::ReadBytes(err_path).value_or("").find("Warte auf FILES.BBS") == std::string::npos &&
+  while (testing::ReadBytes(err_path).value_or("").find("Warte auf FILES.BBS") ==
+             std::string::npos &&
          std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const std::string said = testing::ReadBytes(err_path).value_or("");
-  EXPECT_NE(said.find("dorventa-cli: Warte auf FILES.BBS \xE2\x80\xA6 (" + down + ")"), std::string::npos) << said;
+  EXPECT_NE(said.find("dorventa-cli: Warte auf FILES.BBS \xE2\x80\xA6 (" + down + ")"),
+            std::string::npos)
+      << said;
   EXPECT_FALSE(area.Exists(down, "FILE.ZIP")) << "nothing moves while the board holds the list";
   board.reset();
   const testing::ProgramEnd end = testing::WaitProgram(pid, 120);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, 0) << *testing::ReadBytes(err_path);
   EXPECT_TRUE(area.Exists(down, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(down, "FILES.BBS"), CrLf({"ELSE.ZIP     something", "FILE.ZIP     the file"}));
+  EXPECT_EQ(area.Read(down, "FILES.BBS"),
+            CrLf({"ELSE.ZIP     something", "FILE.ZIP     the file"}));
   EXPECT_FALSE(area.Exists(up, "FILE.ZIP"));
 }
 
@@ -211,12 +217,14 @@ TEST_F(LockTest, ACommandWaitsWhileTheBusyFileIsThereAndRemovesAStaleOne) {
 
 TEST_F(LockTest, WaitTakesSecondsFromZeroToADay) {
   for (const char* bad : {"-1", "x", "1s", "", "86401", "nan"}) {
-    const testing::ProgramRun run = testing::RunProgram(Command({"--wait", bad, "show", up, "FILE.ZIP"}));
+    const testing::ProgramRun run =
+        testing::RunProgram(Command({"--wait", bad, "show", up, "FILE.ZIP"}));
     EXPECT_EQ(run.status, 2) << bad << ": " << run.err;
     EXPECT_NE(run.err.find("--wait braucht eine Zahl von Sekunden"), std::string::npos)
         << bad << ": " << run.err;
   }
-  const testing::ProgramRun run = testing::RunProgram(Command({"show", up, "FILE.ZIP", "--wait", "2.5"}));
+  const testing::ProgramRun run =
+      testing::RunProgram(Command({"show", up, "FILE.ZIP", "--wait", "2.5"}));
   EXPECT_EQ(run.status, 0) << run.err;
 }
 

@@ -82,8 +82,8 @@ class Tree {
           out += name + "/\n";
           pending.push_back(name);
         } else {
-          out += name + (status->read_only ? " ro" : "") + " x" + std::to_string(status->links) + " '" +
-                 Content(P(name)).value_or("?") + "'\n";
+          out += name + (status->read_only ? " ro" : "") + " x" + std::to_string(status->links) +
+                 " '" + Content(P(name)).value_or("?") + "'\n";
         }
       }
     }
@@ -99,7 +99,9 @@ class DiskTree : public Tree {
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
   }
   void MakeReadOnly(const std::string& path) override { testing::MakeReadOnly(path); }
-  std::optional<std::string> Content(const std::string& path) override { return testing::ReadBytes(path); }
+  std::optional<std::string> Content(const std::string& path) override {
+    return testing::ReadBytes(path);
+  }
 
  private:
   TestArea area_;
@@ -114,7 +116,9 @@ class MemoryTree : public Tree {
     ASSERT_EQ(fs_.MakeSymlink(target, path), 0) << path;
   }
   void MakeReadOnly(const std::string& path) override { ASSERT_EQ(fs_.SetMode(path, 0444), 0); }
-  std::optional<std::string> Content(const std::string& path) override { return fs_.ReadFile(path); }
+  std::optional<std::string> Content(const std::string& path) override {
+    return fs_.ReadFile(path);
+  }
 
   MemoryFileSystem fs_;
 
@@ -123,11 +127,19 @@ class MemoryTree : public Tree {
 };
 
 std::string ErrorName(int error) {
-  static const std::map<int, std::string> names = {
-      {0, "ok"},           {ENOENT, "ENOENT"}, {EEXIST, "EEXIST"},       {EACCES, "EACCES"},
-      {EISDIR, "EISDIR"},  {ENOTDIR, "ENOTDIR"}, {ELOOP, "ELOOP"},       {EMLINK, "EMLINK"},
-      {EPERM, "EPERM"},    {ENOTEMPTY, "ENOTEMPTY"}, {EINVAL, "EINVAL"}, {ENOSPC, "ENOSPC"},
-      {kErrorStaleTemporary, "stale"}};
+  static const std::map<int, std::string> names = {{0, "ok"},
+                                                   {ENOENT, "ENOENT"},
+                                                   {EEXIST, "EEXIST"},
+                                                   {EACCES, "EACCES"},
+                                                   {EISDIR, "EISDIR"},
+                                                   {ENOTDIR, "ENOTDIR"},
+                                                   {ELOOP, "ELOOP"},
+                                                   {EMLINK, "EMLINK"},
+                                                   {EPERM, "EPERM"},
+                                                   {ENOTEMPTY, "ENOTEMPTY"},
+                                                   {EINVAL, "EINVAL"},
+                                                   {ENOSPC, "ENOSPC"},
+                                                   {kErrorStaleTemporary, "stale"}};
   auto it = names.find(error);
   return it != names.end() ? it->second : "errno " + std::to_string(error);
 }
@@ -152,7 +164,8 @@ std::string Opened(OpenResult result, std::string_view write = "") {
 std::string Listing(const std::vector<DirectoryEntry>& entries, int error) {
   if (error != 0) return ErrorName(error);
   std::vector<std::string> names;
-  for (const DirectoryEntry& entry : entries) names.push_back(entry.name + (entry.is_directory ? "/" : ""));
+  for (const DirectoryEntry& entry : entries)
+    names.push_back(entry.name + (entry.is_directory ? "/" : ""));
   std::sort(names.begin(), names.end());
   std::string out;
   for (const std::string& name : names) out += name + " ";
@@ -161,9 +174,13 @@ std::string Listing(const std::vector<DirectoryEntry>& entries, int error) {
 
 std::string Described(const std::optional<FileStatus>& status, int error) {
   if (!status) return ErrorName(error);
-  std::string out = status->is_directory ? "dir" : status->is_regular ? "file" : status->is_link ? "link" : "?";
+  std::string out = status->is_directory ? "dir"
+                    : status->is_regular ? "file"
+                    : status->is_link    ? "link"
+                                         : "?";
   if (status->read_only) out += " ro";
-  if (status->is_regular) out += " " + std::to_string(status->size) + "b x" + std::to_string(status->links);
+  if (status->is_regular)
+    out += " " + std::to_string(status->size) + "b x" + std::to_string(status->links);
   return out;
 }
 
@@ -187,34 +204,55 @@ struct Case {
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"open file", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/FILE")), "F"); }, "ok"},
-      {"open read-only", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/RO"))); }, "EACCES"},
-      {"open directory", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/sub"))); }, "EISDIR"},
-      {"open missing", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/none"))); }, "ENOENT"},
-      {"open through link", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/to-file")), "L"); }, "ok"},
-      {"open dangling link", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/dangling"))); }, "ENOENT"},
-      {"open below a file", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/FILE/x"))); }, "ENOTDIR"},
-      {"read file", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/FILE"))); }, "read file"},
-      {"read read-only", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/RO"))).substr(0, 4); }, "read"},
-      {"read directory", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/sub"))); }, "EISDIR"},
-      {"read missing", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/none"))); }, "ENOENT"},
-      {"read through link", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/to-file"))).substr(0, 4); }, "read"},
-      {"read dangling link", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/dangling"))); }, "ENOENT"},
+      {"open read-only", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/RO"))); },
+       "EACCES"},
+      {"open directory", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/sub"))); },
+       "EISDIR"},
+      {"open missing", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/none"))); },
+       "ENOENT"},
+      {"open through link",
+       [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/to-file")), "L"); }, "ok"},
+      {"open dangling link", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/dangling"))); },
+       "ENOENT"},
+      {"open below a file", [](Tree& t) { return Opened(t.fs().OpenExisting(t.P("d/FILE/x"))); },
+       "ENOTDIR"},
+      {"read file", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/FILE"))); },
+       "read file"},
+      {"read read-only",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/RO"))).substr(0, 4); },
+       "read"},
+      {"read directory", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/sub"))); },
+       "EISDIR"},
+      {"read missing", [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/none"))); },
+       "ENOENT"},
+      {"read through link",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/to-file"))).substr(0, 4); },
+       "read"},
+      {"read dangling link",
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReading(t.P("d/dangling"))); }, "ENOENT"},
       {"read without following, file",
-       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/FILE"))); }, "read file"},
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/FILE"))); },
+       "read file"},
       {"read without following, link",
-       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/to-file"))); }, "ELOOP"},
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/to-file"))); },
+       "ELOOP"},
       {"read without following, dangling link",
-       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/dangling"))); }, "ELOOP"},
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/dangling"))); },
+       "ELOOP"},
       {"read without following, link on the way",
-       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/to-sub/inner"))); }, "read in"},
+       [](Tree& t) { return ReadOnlyOpen(t.fs().OpenForReadingNoFollow(t.P("d/to-sub/inner"))); },
+       "read in"},
       {"real path",
        [](Tree& t) {
          const std::string base = t.fs().RealPath(t.base()).value_or("?");
          std::string out;
-         for (const char* name : {"d/to-file", "d/to-sub/inner", "d/sub/../FILE", "d/dangling", "d"}) {
+         for (const char* name :
+              {"d/to-file", "d/to-sub/inner", "d/sub/../FILE", "d/dangling", "d"}) {
            int error = -1;
            std::optional<std::string> real = t.fs().RealPath(t.P(name), &error);
-           out += (real && real->starts_with(base + "/") ? real->substr(base.size() + 1) : ErrorName(error)) + " ";
+           out += (real && real->starts_with(base + "/") ? real->substr(base.size() + 1)
+                                                         : ErrorName(error)) +
+                  " ";
          }
          return out;
        },
@@ -226,7 +264,9 @@ const std::vector<Case>& Cases() {
          const FileStatus status = opened.file.Status();
          const std::optional<FileStatus> file = t.fs().LinkStatus(t.P("d/FILE"));
          const std::optional<FileStatus> link = t.fs().LinkStatus(t.P("d/to-file"));
-         return std::string(file && status.inode == file->inode && status.device == file->device ? "the file" : "?") +
+         return std::string(file && status.inode == file->inode && status.device == file->device
+                                ? "the file"
+                                : "?") +
                 (link && status.inode != link->inode ? ", not the link" : ", ?") + ", " +
                 std::to_string(status.size) + "b";
        },
@@ -253,73 +293,117 @@ const std::vector<Case>& Cases() {
          return st ? std::to_string(st->mode & 0777) : std::string("none");
        },
        std::to_string(0640)},
-      {"temporary new", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/NEW")), "T"); }, "ok"},
-      {"temporary empty", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/EMPTY")), "T"); }, "ok"},
-      {"temporary stale", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/FILE"))); }, "stale"},
-      {"temporary read-only", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/RO"))); }, "EACCES"},
-      {"temporary link", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/to-file"))); }, "ELOOP"},
-      {"temporary dangling", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/dangling"))); }, "ELOOP"},
-      {"temporary hard link", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/H1"))); }, "EMLINK"},
-      {"temporary directory", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/sub"))); }, "EISDIR"},
-      {"exclusive new", [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/NEW")), "X"); }, "ok"},
-      {"exclusive existing", [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/EMPTY"))); }, "EEXIST"},
-      {"exclusive dangling", [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/dangling"))); }, "EEXIST"},
-      {"exclusive no parent", [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/none/X"))); }, "ENOENT"},
-      {"truncate file",
-       [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/FILE")).Write("new", 3); }); }, "ok"},
-      {"truncate read-only", [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/RO")); }); },
-       "EACCES"},
-      {"truncate directory", [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/sub")); }); },
-       "EISDIR"},
-      {"truncate creates", [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/NEW")); }); }, "ok"},
-      {"remove file", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/FILE")); }); }, "ok"},
-      {"remove read-only", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/RO")); }); }, "EACCES"},
-      {"remove directory", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/sub")); }); }, "EISDIR"},
-      {"remove link", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/to-file")); }); }, "ok"},
-      {"remove one hard link", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/H2")); }); }, "ok"},
-      {"remove missing", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/none")); }); }, "ENOENT"},
-      {"try remove read-only", [](Tree& t) { return std::to_string(t.fs().TryRemove(t.P("d/RO"))); }, "1"},
-      {"try remove directory", [](Tree& t) { return std::to_string(t.fs().TryRemove(t.P("d/sub"))); }, "0"},
-      {"try remove missing", [](Tree& t) { return std::to_string(t.fs().TryRemove(t.P("d/none"))); }, "0"},
-      {"rename", [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/sub/MOVED")); }); }, "ok"},
-      {"rename over file", [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/EMPTY")); }); },
+      {"temporary new", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/NEW")), "T"); },
        "ok"},
-      {"rename read-only", [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/RO"), t.P("d/NEW")); }); },
+      {"temporary empty",
+       [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/EMPTY")), "T"); }, "ok"},
+      {"temporary stale", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/FILE"))); },
+       "stale"},
+      {"temporary read-only", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/RO"))); },
        "EACCES"},
-      {"rename over read-only", [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/RO")); }); },
+      {"temporary link", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/to-file"))); },
+       "ELOOP"},
+      {"temporary dangling",
+       [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/dangling"))); }, "ELOOP"},
+      {"temporary hard link", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/H1"))); },
+       "EMLINK"},
+      {"temporary directory", [](Tree& t) { return Opened(t.fs().CreateTemporary(t.P("d/sub"))); },
+       "EISDIR"},
+      {"exclusive new", [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/NEW")), "X"); },
+       "ok"},
+      {"exclusive existing", [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/EMPTY"))); },
+       "EEXIST"},
+      {"exclusive dangling",
+       [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/dangling"))); }, "EEXIST"},
+      {"exclusive no parent",
+       [](Tree& t) { return Opened(t.fs().CreateExclusive(t.P("d/none/X"))); }, "ENOENT"},
+      {"truncate file",
+       [](Tree& t) {
+         return Raised([&] { t.fs().CreateOrTruncate(t.P("d/FILE")).Write("new", 3); });
+       },
+       "ok"},
+      {"truncate read-only",
+       [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/RO")); }); }, "EACCES"},
+      {"truncate directory",
+       [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/sub")); }); }, "EISDIR"},
+      {"truncate creates",
+       [](Tree& t) { return Raised([&] { t.fs().CreateOrTruncate(t.P("d/NEW")); }); }, "ok"},
+      {"remove file", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/FILE")); }); }, "ok"},
+      {"remove read-only", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/RO")); }); },
+       "EACCES"},
+      {"remove directory", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/sub")); }); },
+       "EISDIR"},
+      {"remove link", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/to-file")); }); },
+       "ok"},
+      {"remove one hard link", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/H2")); }); },
+       "ok"},
+      {"remove missing", [](Tree& t) { return Raised([&] { t.fs().Remove(t.P("d/none")); }); },
+       "ENOENT"},
+      {"try remove read-only",
+       [](Tree& t) { return std::to_string(t.fs().TryRemove(t.P("d/RO"))); }, "1"},
+      {"try remove directory",
+       [](Tree& t) { return std::to_string(t.fs().TryRemove(t.P("d/sub"))); }, "0"},
+      {"try remove missing",
+       [](Tree& t) { return std::to_string(t.fs().TryRemove(t.P("d/none"))); }, "0"},
+      {"rename",
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/sub/MOVED")); }); },
+       "ok"},
+      {"rename over file",
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/EMPTY")); }); }, "ok"},
+      {"rename read-only",
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/RO"), t.P("d/NEW")); }); }, "EACCES"},
+      {"rename over read-only",
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/RO")); }); },
        "EACCES"},
       {"rename file over directory",
-       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/sub")); }); }, "EISDIR"},
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/FILE"), t.P("d/sub")); }); },
+       "EISDIR"},
       {"rename directory over file",
-       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/sub"), t.P("d/FILE")); }); }, "ENOTDIR"},
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/sub"), t.P("d/FILE")); }); },
+       "ENOTDIR"},
       {"rename directory into itself",
-       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/sub"), t.P("d/sub/deeper")); }); }, "EINVAL"},
-      {"rename missing", [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/none"), t.P("d/NEW")); }); },
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/sub"), t.P("d/sub/deeper")); }); },
+       "EINVAL"},
+      {"rename missing",
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/none"), t.P("d/NEW")); }); },
        "ENOENT"},
-      {"rename link", [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/to-sub"), t.P("d/sub2")); }); },
+      {"rename link",
+       [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/to-sub"), t.P("d/sub2")); }); },
        "ok"},
       {"rename hard link onto its twin",
        [](Tree& t) { return Raised([&] { t.fs().Rename(t.P("d/H1"), t.P("d/H2")); }); }, "ok"},
-      {"no-replace rename", [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("NEW"))); },
-       "ok"},
+      {"no-replace rename",
+       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("NEW"))); }, "ok"},
       {"no-replace onto file",
-       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("d/EMPTY"))); }, "EEXIST"},
+       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("d/EMPTY"))); },
+       "EEXIST"},
       {"no-replace onto dangling link",
-       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("d/dangling"))); }, "EEXIST"},
-      {"no-replace read-only", [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/RO"), t.P("NEW"))); },
+       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("d/dangling"))); },
+       "EEXIST"},
+      {"no-replace read-only",
+       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/RO"), t.P("NEW"))); },
        "EACCES"},
       {"no-replace no parent",
-       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("none/NEW"))); }, "ENOENT"},
-      {"link", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/FILE"), t.P("d/sub/SECOND"))); }, "ok"},
-      {"link onto existing", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/FILE"), t.P("d/EMPTY"))); },
-       "EEXIST"},
-      {"link a directory", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/sub"), t.P("d/SUB2"))); }, "EPERM"},
-      {"link missing", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/none"), t.P("d/NEW"))); }, "ENOENT"},
-      {"link a read-only file", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/RO"), t.P("d/RO2"))); }, "ok"},
-      {"sync directory", [](Tree& t) { return Raised([&] { t.fs().SyncDirectory(t.P("d")); }); }, "ok"},
-      {"sync missing", [](Tree& t) { return Raised([&] { t.fs().SyncDirectory(t.P("none")); }); }, "ENOENT"},
-      {"sync file", [](Tree& t) { return Raised([&] { t.fs().SyncDirectory(t.P("d/FILE")); }); }, "ENOTDIR"},
-      {"make directories", [](Tree& t) { return Raised([&] { t.fs().MakeDirectories(t.P("d/a/b/c")); }); }, "ok"},
+       [](Tree& t) { return ErrorName(t.fs().RenameNoReplace(t.P("d/FILE"), t.P("none/NEW"))); },
+       "ENOENT"},
+      {"link", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/FILE"), t.P("d/sub/SECOND"))); },
+       "ok"},
+      {"link onto existing",
+       [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/FILE"), t.P("d/EMPTY"))); }, "EEXIST"},
+      {"link a directory",
+       [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/sub"), t.P("d/SUB2"))); }, "EPERM"},
+      {"link missing", [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/none"), t.P("d/NEW"))); },
+       "ENOENT"},
+      {"link a read-only file",
+       [](Tree& t) { return ErrorName(t.fs().Link(t.P("d/RO"), t.P("d/RO2"))); }, "ok"},
+      {"sync directory", [](Tree& t) { return Raised([&] { t.fs().SyncDirectory(t.P("d")); }); },
+       "ok"},
+      {"sync missing", [](Tree& t) { return Raised([&] { t.fs().SyncDirectory(t.P("none")); }); },
+       "ENOENT"},
+      {"sync file", [](Tree& t) { return Raised([&] { t.fs().SyncDirectory(t.P("d/FILE")); }); },
+       "ENOTDIR"},
+      {"make directories",
+       [](Tree& t) { return Raised([&] { t.fs().MakeDirectories(t.P("d/a/b/c")); }); }, "ok"},
       {"make directories below a file",
        [](Tree& t) { return Raised([&] { t.fs().MakeDirectories(t.P("d/FILE/x")); }); }, "ENOTDIR"},
       {"make directories through a link",
@@ -327,7 +411,8 @@ const std::vector<Case>& Cases() {
       {"exists",
        [](Tree& t) {
          std::string out;
-         for (const char* name : {"d/FILE", "d/sub", "d/to-sub", "d/dangling", "d/none", "d/FILE/x"}) {
+         for (const char* name :
+              {"d/FILE", "d/sub", "d/to-sub", "d/dangling", "d/none", "d/FILE/x"}) {
            out += std::to_string(t.fs().Exists(t.P(name)));
          }
          return out;
@@ -360,7 +445,8 @@ const std::vector<Case>& Cases() {
       {"stat",
        [](Tree& t) {
          std::string out;
-         for (const char* name : {"d/FILE", "d/RO", "d/H1", "d/sub", "d/to-file", "d/to-sub", "d/dangling"}) {
+         for (const char* name :
+              {"d/FILE", "d/RO", "d/H1", "d/sub", "d/to-file", "d/to-sub", "d/dangling"}) {
            int error = -1;
            std::optional<FileStatus> status = t.fs().Stat(t.P(name), &error);
            out += Described(status, error) + "; ";
@@ -382,8 +468,8 @@ const std::vector<Case>& Cases() {
       {"patterns",
        [](Tree& t) {
          std::string out;
-         for (const char* pattern : {"d/*", "d/F*", "d/?ILE", "d/*.ZIP", "d/sub/*", "d/*/inner", "d/*/none",
-                                     "d/.*", "none/*", "d/s[u]b"}) {
+         for (const char* pattern : {"d/*", "d/F*", "d/?ILE", "d/*.ZIP", "d/sub/*", "d/*/inner",
+                                     "d/*/none", "d/.*", "none/*", "d/s[u]b"}) {
            out += std::to_string(t.fs().MatchesAny(t.P(pattern)));
          }
          return out;
@@ -401,7 +487,8 @@ const std::vector<Case>& Cases() {
          file.WriteAt("AB", 2, 7);  // beyond the end: the gap reads as zero bytes
          file.SeekTo(1);
          const std::size_t rest = file.Read(buffer, 8);
-         out += " " + std::to_string(rest) + std::string(buffer, rest) + " " + std::to_string(file.Size());
+         out += " " + std::to_string(rest) + std::string(buffer, rest) + " " +
+                std::to_string(file.Size());
          file.Truncate(3);
          file.Sync();
          file.Close();
@@ -466,12 +553,14 @@ TEST(MemoryFileSystem, FaultHookIsAskedAsOnTheDisk) {
     tree->fs().Rename(tree->P("d/NEW"), tree->P("d/NEWER"));
     EXPECT_TRUE(tree->fs().TryRemove(tree->P("d/NEWER")));
     std::vector<std::string> looked_up(seen.begin(), seen.end());
-    looked_up.erase(std::remove_if(looked_up.begin(), looked_up.end(),
-                                   [](const std::string& s) { return s.rfind("stat /d/", 0) == 0; }),
-                    looked_up.end());
-    EXPECT_EQ(looked_up, (std::vector<std::string>{"create /d/NEW", "truncate /d/NEW", "write /d/NEW",
-                                                   "sync /d/NEW", "close /d/NEW", "sync /d", "list /d",
-                                                   "rename /d/NEW", "remove /d/NEWER"}));
+    looked_up.erase(
+        std::remove_if(looked_up.begin(), looked_up.end(),
+                       [](const std::string& s) { return s.rfind("stat /d/", 0) == 0; }),
+        looked_up.end());
+    EXPECT_EQ(looked_up,
+              (std::vector<std::string>{"create /d/NEW", "truncate /d/NEW", "write /d/NEW",
+                                        "sync /d/NEW", "close /d/NEW", "sync /d", "list /d",
+                                        "rename /d/NEW", "remove /d/NEWER"}));
     // Links are looked up during the listing, the other entries are not.
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "stat /d/to-file"), 1);
     if (tree == &disk_free) {

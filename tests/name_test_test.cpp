@@ -18,7 +18,7 @@ TEST(FoldName, FoldsOnlyTheAsciiLetters) {
       {"file.zip", "FILE.ZIP"},
       {"File.Zip", "FILE.ZIP"},
       {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-      {"@[`{az", "@[`{AZ"},          // the bytes around the letter ranges stay
+      {"@[`{az", "@[`{AZ"},                      // the bytes around the letter ranges stay
       {"\x84\x94\x81.zip", "\x84\x94\x81.ZIP"},  // accented letters stay
       {"123-_~", "123-_~"},
       {"", ""},
@@ -50,20 +50,33 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"mixed case on both sides", "fIlE.zIp Sample", "File.Zip", true},
         EntryCase{"tab behind the name", "FILE.ZIP\tSample", "FILE.ZIP", true},
         EntryCase{"line end behind the name", "FILE.ZIP", "FILE.ZIP", true},
-        EntryCase{"longer name with extension", "README.TXT   text", "README", false},   // a longer name is another file
+        EntryCase{"longer name with extension", "README.TXT   text", "README",
+                  false},  // a longer name is another file
         EntryCase{"longer name alone on its line", "README.DOC", "README", false},
         EntryCase{"name without extension", "README text", "README", true},
         EntryCase{"comma behind the name", "FILE.ZIP,text", "FILE.ZIP", false},
         EntryCase{"letter behind the name", "FILE.ZIPX", "FILE.ZIP", false},
         EntryCase{"line shorter than the name", "FILE.ZI", "FILE.ZIP", false},
-        EntryCase{"blank in front of the name", " FILE.ZIP text", "FILE.ZIP", false},    // the name starts the line
+        EntryCase{"blank in front of the name", " FILE.ZIP text", "FILE.ZIP",
+                  false},  // the name starts the line
         EntryCase{"empty line", "", "FILE.ZIP", false},
-        EntryCase{"empty name", "anything", "", false},                  // the empty name matches nothing
+        EntryCase{"empty name", "anything", "", false},  // the empty name matches nothing
         EntryCase{"empty name on empty line", "", "", false},
         EntryCase{"empty name on line starting with blank", " text", "", false},
-        EntryCase{"byte above 127 as is", "\x84" "BC.ZIP text", "\x84" "bc.zip", true},   // a to z folded, 0x84 as is
-        EntryCase{"capital umlaut is not the small one", "\x8E" "BC.ZIP text", "\x84" "BC.ZIP", false},  // Ä is not ä folded
-        EntryCase{"CR behind the name", "FILE.ZIP\r", "FILE.ZIP", false}),              // heads carry no line end
+        EntryCase{"byte above 127 as is",
+                  "\x84"
+                  "BC.ZIP text",
+                  "\x84"
+                  "bc.zip",
+                  true},  // a to z folded, 0x84 as is
+        EntryCase{"capital umlaut is not the small one",
+                  "\x8E"
+                  "BC.ZIP text",
+                  "\x84"
+                  "BC.ZIP",
+                  false},  // Ä is not ä folded
+        EntryCase{"CR behind the name", "FILE.ZIP\r", "FILE.ZIP",
+                  false}),  // heads carry no line end
     testing::NamedBy(&EntryCase::what));
 
 TEST(IsEntryLine, NameAsLongAsTheHead) {
@@ -81,14 +94,14 @@ TEST(HasContinuationPrefix, ComparesThePrefixAsRead) {
   const std::string bar31 = std::string(31, ' ') + "|";
   const std::vector<Case> cases = {
       {"   +more", "   +", true},
-      {"   +", "   +", true},                         // exactly the prefix
-      {"  +more", "   +", false},                     // one space short
-      {"    +more", "   +", false},                   // one space too many
-      {"   ", "   +", false},                         // shorter than the prefix
+      {"   +", "   +", true},        // exactly the prefix
+      {"  +more", "   +", false},    // one space short
+      {"    +more", "   +", false},  // one space too many
+      {"   ", "   +", false},        // shorter than the prefix
       {bar31 + "more", bar31, true},
       {std::string(30, ' ') + "|more", bar31, false},
-      {"x", "X", false},                              // no folding
-      {"more", "", false},                            // the empty prefix makes no continuation
+      {"x", "X", false},    // no folding
+      {"more", "", false},  // the empty prefix makes no continuation
       {"", "", false},
       {"\t+more", " +", false},
   };
@@ -112,9 +125,9 @@ TEST(EntryTracker, ClassifiesEntriesAndTheirContinuations) {
       {"file.zip     text", Kind::kEntry},
       {"   +more", Kind::kContinuation},
       {"   +", Kind::kContinuation},
-      {"FILE.ZIP     again", Kind::kEntry},             // the entry test comes first
+      {"FILE.ZIP     again", Kind::kEntry},  // the entry test comes first
       {"   +more again", Kind::kContinuation},
-      {"", Kind::kOther},                               // an empty line ends the entry
+      {"", Kind::kOther},  // an empty line ends the entry
       {"   +not shown", Kind::kOther},
       {"FILE.ZIP.BAK text", Kind::kOther},
       {"   +not shown either", Kind::kOther},

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +34,8 @@ class OperationsTest : public ::testing::Test {
  protected:
   OperationsTest() : from(area.Dir("from")), to(area.Dir("to")) {
     area.WriteFiles(from, {"FILE.ZIP", "OTHER.ZIP", "BARE.ZIP"});
-    area.WriteFilesBbs(from, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+    area.WriteFilesBbs(from,
+                       CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
     area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5)});
   }
 
@@ -229,7 +229,8 @@ TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   area.WriteFilesRdc(to, {RdcRecord("ELSE.ZIP", 1)});
   listed->clear();
   ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
-  EXPECT_EQ(*listed, std::vector<std::string>{to}) << "a copy looks once for what a killed copy left";
+  EXPECT_EQ(*listed, std::vector<std::string>{to})
+      << "a copy looks once for what a killed copy left";
 
   listed->clear();
   ASSERT_TRUE(Transfer("FILE.ZIP", true).ok());
@@ -241,7 +242,8 @@ TEST_F(OperationsTest, EachDirectoryIsListedAtMostOnce) {
   listed->clear();
   ASSERT_TRUE(Transfer("OTHER.ZIP", false).ok());
   EXPECT_EQ(*listed, std::vector<std::string>{to});
-  EXPECT_EQ(area.Read(to, "FILES.BBS"), CrLf({"ELSE.ZIP     something", "OTHER.ZIP    other"}) + "\x1a");
+  EXPECT_EQ(area.Read(to, "FILES.BBS"),
+            CrLf({"ELSE.ZIP     something", "OTHER.ZIP    other"}) + "\x1a");
 
   listed->clear();
   ASSERT_TRUE(Delete("OTHER.ZIP").ok());
@@ -270,8 +272,8 @@ TEST_F(OperationsTest, BesideAListThatOnlyGrowsALeftoverIsLookedForByStat) {
 
 // Hidden files of ours that a crash left are removed by the next command that
 // rewrites a list in their directory (it reads the directory's names anyway),
-// once they are old enough that no running command can be using them. The disk cannot age a file's change time, so this layer
-// reports the files marked "stale" as an hour old.
+// once they are old enough that no running command can be using them. The disk cannot age a file's
+// change time, so this layer reports the files marked "stale" as an hour old.
 class AgingFileSystem : public platform::RealFileSystem {
  public:
   std::optional<platform::FileStatus> LinkStatus(const std::string& path, int* error) override {
@@ -365,7 +367,8 @@ TEST_F(OperationsTest, WhatAnUnlockedBoardWritesMeanwhileIsKept) {
   const std::string upload = CrLf({"UPLOAD.ZIP   new upload"});
   auto append = [&] {
     const int fd = ::open((from + "/FILES.BBS").c_str(), O_WRONLY | O_APPEND);
-    const bool done = fd >= 0 && ::write(fd, upload.data(), upload.size()) == static_cast<ssize_t>(upload.size());
+    const bool done =
+        fd >= 0 && ::write(fd, upload.data(), upload.size()) == static_cast<ssize_t>(upload.size());
     if (fd >= 0) ::close(fd);
     return done;
   };
@@ -382,7 +385,8 @@ TEST_F(OperationsTest, WhatAnUnlockedBoardWritesMeanwhileIsKept) {
   auto rewrite = [&] {
     const int fd = ::open((from + "/FILES.BBS").c_str(), O_WRONLY);
     const std::string upper = "OTHER";
-    const off_t at = static_cast<off_t>(CrLf({"FILE.ZIP     the file", "   +second line"}).size() + 13);
+    const off_t at =
+        static_cast<off_t>(CrLf({"FILE.ZIP     the file", "   +second line"}).size() + 13);
     const bool done = fd >= 0 && ::pwrite(fd, upper.data(), upper.size(), at) == 5;
     if (fd >= 0) ::close(fd);
     return done;
@@ -397,21 +401,22 @@ TEST_F(OperationsTest, WhatAnUnlockedBoardWritesMeanwhileIsKept) {
     std::string rdc;
   };
   const Case cases[] = {
-      {"an upload while the new list is written", platform::FsOp::Create, ".dorventa-FILES.BBS.", append,
+      {"an upload while the new list is written", platform::FsOp::Create, ".dorventa-FILES.BBS.",
+       append, rest_bbs + upload, RdcRecord("OTHER.ZIP", 5)},
+      {"an upload at the last moment", platform::FsOp::Rename, ".dorventa-FILES.BBS.", append,
        rest_bbs + upload, RdcRecord("OTHER.ZIP", 5)},
-      {"an upload at the last moment", platform::FsOp::Rename, ".dorventa-FILES.BBS.", append, rest_bbs + upload,
-       RdcRecord("OTHER.ZIP", 5)},
-      {"a download counted while the new list is written", platform::FsOp::Create, ".dorventa-FILES.RDC.", raise,
-       rest_bbs, RdcRecord("OTHER.ZIP", 6)},
-      {"a download counted at the last moment", platform::FsOp::Rename, ".dorventa-FILES.RDC.", raise, rest_bbs,
-       RdcRecord("OTHER.ZIP", 6)},
+      {"a download counted while the new list is written", platform::FsOp::Create,
+       ".dorventa-FILES.RDC.", raise, rest_bbs, RdcRecord("OTHER.ZIP", 6)},
+      {"a download counted at the last moment", platform::FsOp::Rename, ".dorventa-FILES.RDC.",
+       raise, rest_bbs, RdcRecord("OTHER.ZIP", 6)},
       {"a description changed in place", platform::FsOp::Create, ".dorventa-FILES.BBS.", rewrite,
        CrLf({"OTHER.ZIP    OTHER"}), RdcRecord("OTHER.ZIP", 5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     area.WriteFiles(from, {"FILE.ZIP"});
-    area.WriteFilesBbs(from, CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
+    area.WriteFilesBbs(from,
+                       CrLf({"FILE.ZIP     the file", "   +second line", "OTHER.ZIP    other"}));
     area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 42), RdcRecord("OTHER.ZIP", 5)});
     ::unlink((to + "/FILE.ZIP").c_str());
     ::unlink((to + "/FILES.BBS").c_str());
@@ -449,7 +454,7 @@ TEST_F(OperationsTest, AKilledCommandsHiddenFilesGoBeforeTheNextCopy) {
                                       ".dorventa-FILES.BBS.old." + gone + "-Cd4yRa"};
   const std::vector<std::string> kept{".dorventa-copy." + running + "-Ef5zSb",  // its process runs
                                       ".dorventa-copy." + gone + "-Gh6aTc",     // its lock is held
-                                      ".dorventa-copy.Ij7bUd"};                 // whose, nobody knows
+                                      ".dorventa-copy.Ij7bUd"};  // whose, nobody knows
   for (const std::string& name : left) area.Write(to, name, std::string(4096, 'x'));
   for (const std::string& name : kept) area.Write(to, name, "being written");
   platform::OpenResult held = area.fs.OpenForReading(to + "/" + kept[1]);

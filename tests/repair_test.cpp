@@ -1,6 +1,8 @@
 // The repairs of an area: what each one writes, what it keeps in its backups,
 // what it refuses, and that no fault of the file layer loses a byte.
 
+#include "check/repair.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "check/area_check.h"
 #include "catalog/replace.h"
-#include "check/repair.h"
+#include "check/area_check.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "test_area.h"
@@ -39,7 +40,8 @@ check::RepairRequest Request(bool add, bool remove, bool recover) {
 // The directory's files and their contents.
 std::map<std::string, std::string> Snapshot(TestArea& area, const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const std::string& n : area.fs.ListNames(dir)) files[n] = ReadBytes(platform::JoinPath(dir, n)).value_or("<dir>");
+  for (const std::string& n : area.fs.ListNames(dir))
+    files[n] = ReadBytes(platform::JoinPath(dir, n)).value_or("<dir>");
   return files;
 }
 
@@ -94,8 +96,8 @@ TEST(AddMissing, EntriesWithPlaceholderAtTheEndInNameOrder) {
   request.placeholder = "Neu eingetroffen";
   check::RepairOutcome outcome = check::RepairArea(area.fs, dir, request);
   EXPECT_EQ(area.Read(dir, "FILES.BBS"),
-            CrLf({"A.ZIP        One", "VERYLONGNAME.ZIP Neu eingetroffen", "ZED.TXT      Neu eingetroffen",
-                  "mid.zip      Neu eingetroffen"}));
+            CrLf({"A.ZIP        One", "VERYLONGNAME.ZIP Neu eingetroffen",
+                  "ZED.TXT      Neu eingetroffen", "mid.zip      Neu eingetroffen"}));
   EXPECT_EQ(outcome.done.size(), 3u);
   EXPECT_EQ(check::CheckArea(area.fs, dir, {"   +"}).total(), 0u);
 }
@@ -121,8 +123,8 @@ TEST(AddMissing, DescriptionFromTheArchiveWithContinuationLines) {
   };
   check::RepairOutcome outcome = check::RepairArea(area.fs, dir, request);
   // A new list: created with the entries.
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
-            CrLf({"BROKEN.ZIP   ?", "GAME.ZIP     Ein Spiel", "   +  f\x81r zwei", "OLD.ARJ      ?"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"BROKEN.ZIP   ?", "GAME.ZIP     Ein Spiel",
+                                               "   +  f\x81r zwei", "OLD.ARJ      ?"}));
   ASSERT_EQ(outcome.findings.size(), 2u);
   EXPECT_EQ(outcome.findings[0].kind, check::FindingKind::kBrokenArchive);
   EXPECT_EQ(outcome.findings[1].kind, check::FindingKind::kNoArchiveReader);
@@ -132,9 +134,13 @@ TEST(AddMissing, GoesInFrontOfATextEndingCtrlZ) {
   TestArea area;
   const std::string dir = area.Dir("a");
   area.WriteFiles(dir, {"A.ZIP", "B.ZIP"});
-  area.WriteFilesBbs(dir, "A.ZIP        One\r\n\x1A" "tail"s);
+  area.WriteFilesBbs(dir,
+                     "A.ZIP        One\r\n\x1A"
+                     "tail"s);
   check::RepairArea(area.fs, dir, Request(true, false, false));
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"), "A.ZIP        One\r\nB.ZIP        \r\n\x1A" "tail"s);
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            "A.ZIP        One\r\nB.ZIP        \r\n\x1A"
+            "tail"s);
 }
 
 TEST(AddMissing, ReadOnlyListIsRefusedAndUnchanged) {
@@ -151,14 +157,15 @@ TEST(AddMissing, ReadOnlyListIsRefusedAndUnchanged) {
 // ---------------------------------------------------------------------------
 // Removing entries and records without a file
 
-const std::string kBbs = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "GONE.ZIP     Gone", "   +gone more",
-                               "      | old style, goes along", "B.ZIP        Two", "gone.zip     Gone again", "", "   +not an entry's"});
+const std::string kBbs = CrLf({"; Bereich", "A.ZIP        One", "   +one more", "GONE.ZIP     Gone",
+                               "   +gone more", "      | old style, goes along", "B.ZIP        Two",
+                               "gone.zip     Gone again", "", "   +not an entry's"});
 // An indented line behind an entry belongs to it whatever the prefix: it goes
 // with the entry of the file that is gone.
 const std::string kBbsAfter = CrLf({"; Bereich", "A.ZIP        One", "   +one more",
                                     "B.ZIP        Two", "", "   +not an entry's"});
-const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more", "      | old style, goes along",
-                                      "gone.zip     Gone again"});
+const std::string kBbsRemoved = CrLf({"GONE.ZIP     Gone", "   +gone more",
+                                      "      | old style, goes along", "gone.zip     Gone again"});
 
 TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
   TestArea area;
@@ -171,7 +178,8 @@ TEST(RemoveOrphans, RemovedBytesGoToDatedBackups) {
   EXPECT_EQ(area.Read(dir, "FILES.BBS"), kBbsAfter);
   EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), kBbsRemoved);
   EXPECT_EQ(area.Read(dir, "FILES.RDC"), RdcRecord("A.ZIP", 1) + RdcRecord("B.ZIP", 3));
-  EXPECT_EQ(area.Read(dir, "FILES.RDC.removed-"s + kStamp), RdcRecord("GONE.ZIP", 2) + RdcRecord("GONE.ZIP", 4));
+  EXPECT_EQ(area.Read(dir, "FILES.RDC.removed-"s + kStamp),
+            RdcRecord("GONE.ZIP", 2) + RdcRecord("GONE.ZIP", 4));
   EXPECT_EQ(outcome.done.size(), 2u);
   // A second run finds nothing to remove and makes no second backup.
   check::RepairArea(area.fs, dir, Request(false, true, false));
@@ -184,7 +192,8 @@ TEST(RemoveOrphans, AnEntryThatMayBeginAFileNameWithABlankStays) {
   TestArea area;
   const std::string dir = area.Dir("a");
   area.WriteFiles(dir, {"MIT LEER.ZIP", "A.ZIP"});
-  area.WriteFilesBbs(dir, CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more", "GONE.ZIP     Gone"}));
+  area.WriteFilesBbs(
+      dir, CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more", "GONE.ZIP     Gone"}));
   check::CheckOptions options;
   options.prefix = "   +";
   const check::AreaReport report = check::CheckArea(area.fs, dir, options);
@@ -195,7 +204,8 @@ TEST(RemoveOrphans, AnEntryThatMayBeginAFileNameWithABlankStays) {
   }
   EXPECT_EQ(report.Mendable(check::Repair::kRemoveOrphans), 1u);
   check::RepairArea(area.fs, dir, Request(false, true, false));
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "MIT LEER.ZIP Zwei", "   +more"}));
   EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"GONE.ZIP     Gone"}));
 }
 
@@ -211,7 +221,9 @@ TEST(RemoveOrphans, EveryFaultLosesNothing) {
         area.Write(dir, "FILES.RDC", rdc);
         return dir;
       },
-      [](TestArea& area, const std::string& dir) { check::RepairArea(area.fs, dir, Request(false, true, false)); },
+      [](TestArea& area, const std::string& dir) {
+        check::RepairArea(area.fs, dir, Request(false, true, false));
+      },
       [&](TestArea& area, const std::string& dir, bool failed) {
         std::map<std::string, std::string> files = Snapshot(area, dir);
         // Each list is whole, old or new; a new one has its removed bytes beside it.
@@ -230,7 +242,8 @@ TEST(RemoveOrphans, EveryFaultLosesNothing) {
         EXPECT_EQ(files.count("FILESNEW.BBS") + files.count("FILESNEW.RDC"), 0u);
         if (!failed) {
           // A fault the repair passed over leaves findings for the next run, never a wrong list.
-          const bool done = files["FILES.BBS"] == kBbsAfter && files["FILES.RDC"] == RdcRecord("A.ZIP", 1);
+          const bool done =
+              files["FILES.BBS"] == kBbsAfter && files["FILES.RDC"] == RdcRecord("A.ZIP", 1);
           EXPECT_TRUE(done || check::CheckArea(area.fs, dir, {"   +"}).total() > 0);
         }
       });
@@ -328,7 +341,9 @@ TEST(RecoverTemp, EveryFaultKeepsTheLeftoverWhole) {
         area.Write(dir, "FILESNEW.BBS", whole);
         return dir;
       },
-      [](TestArea& area, const std::string& dir) { check::RepairArea(area.fs, dir, Request(false, false, true)); },
+      [](TestArea& area, const std::string& dir) {
+        check::RepairArea(area.fs, dir, Request(false, false, true));
+      },
       [&](TestArea& area, const std::string& dir, bool) {
         std::map<std::string, std::string> files = Snapshot(area, dir);
         EXPECT_TRUE(files["FILES.BBS"] == cut || files["FILES.BBS"] == whole);
@@ -351,7 +366,7 @@ struct LeftoverCase {
   const char* label;
   bool add, remove, recover;
   std::string leftover;
-  std::string bbs_after;       // FILES.BBS afterwards
+  std::string bbs_after;  // FILES.BBS afterwards
   bool leftover_stays;
   std::vector<std::string> refused_starts;  // the refusals, by their beginning
 };
@@ -359,7 +374,8 @@ struct LeftoverCase {
 class RepairBesideALeftover : public ::testing::TestWithParam<LeftoverCase> {};
 
 const std::string kDriftBbs = CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT"});
-const std::string kDriftWhole = CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT     Notizen", "OHNE.TXT"});
+const std::string kDriftWhole =
+    CrLf({"A.ZIP        One", "WEG.ZIP      Gone", "OHNE.TXT     Notizen", "OHNE.TXT"});
 const std::string kDriftOther = CrLf({"A.ZIP        Anders", "OHNE.TXT     Notizen"});
 
 TEST_P(RepairBesideALeftover, RefusesUnlessTheRecoveryRunsFirst) {
@@ -378,22 +394,55 @@ TEST_P(RepairBesideALeftover, RefusesUnlessTheRecoveryRunsFirst) {
   for (std::size_t i = 0; i < c.refused_starts.size(); ++i) {
     EXPECT_TRUE(outcome.refused[i].starts_with(c.refused_starts[i])) << outcome.refused[i];
     if (c.refused_starts[i].starts_with("FILESNEW")) continue;
-    EXPECT_NE(outcome.refused[i].find("FILESNEW.BBS lies beside FILES.BBS"), std::string::npos) << outcome.refused[i];
+    EXPECT_NE(outcome.refused[i].find("FILESNEW.BBS lies beside FILES.BBS"), std::string::npos)
+        << outcome.refused[i];
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Repairs, RepairBesideALeftover,
-    ::testing::Values(
-        LeftoverCase{"AddMissingAlone", true, false, false, kDriftWhole, kDriftBbs, true, {"no entries added: "}},
-        LeftoverCase{"RemoveOrphansAlone", false, true, false, kDriftWhole, kDriftBbs, true,
-                     {"entries without a file not removed: "}},
-        LeftoverCase{"AllRecoversFirst", true, true, true, kDriftWhole,
-                     CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT", "NEU.ZIP      neu"}), false, {}},
-        LeftoverCase{"NotRecoverableStaysRefused", true, true, true, kDriftOther, kDriftBbs, true,
-                     {"FILESNEW.BBS not recovered", "entries without a file not removed: ", "no entries added: "}},
-        LeftoverCase{"EmptyLeftoverIsNoReason", true, false, false, "",
-                     kDriftBbs + CrLf({"NEU.ZIP      neu"}), true, {}}),
+    ::testing::Values(LeftoverCase{"AddMissingAlone",
+                                   true,
+                                   false,
+                                   false,
+                                   kDriftWhole,
+                                   kDriftBbs,
+                                   true,
+                                   {"no entries added: "}},
+                      LeftoverCase{"RemoveOrphansAlone",
+                                   false,
+                                   true,
+                                   false,
+                                   kDriftWhole,
+                                   kDriftBbs,
+                                   true,
+                                   {"entries without a file not removed: "}},
+                      LeftoverCase{"AllRecoversFirst",
+                                   true,
+                                   true,
+                                   true,
+                                   kDriftWhole,
+                                   CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT",
+                                         "NEU.ZIP      neu"}),
+                                   false,
+                                   {}},
+                      LeftoverCase{"NotRecoverableStaysRefused",
+                                   true,
+                                   true,
+                                   true,
+                                   kDriftOther,
+                                   kDriftBbs,
+                                   true,
+                                   {"FILESNEW.BBS not recovered",
+                                    "entries without a file not removed: ", "no entries added: "}},
+                      LeftoverCase{"EmptyLeftoverIsNoReason",
+                                   true,
+                                   false,
+                                   false,
+                                   "",
+                                   kDriftBbs + CrLf({"NEU.ZIP      neu"}),
+                                   true,
+                                   {}}),
     [](const ::testing::TestParamInfo<LeftoverCase>& row) { return std::string(row.param.label); });
 
 // What --remove-orphans took out does not come back with a later --recover-temp:
@@ -411,7 +460,8 @@ TEST(RepairBesideALeftoverInTurn, RemovedEntriesDoNotComeBack) {
   check::RepairArea(area.fs, dir, Request(false, false, true));
   EXPECT_EQ(area.Read(dir, "FILES.BBS"), kDriftWhole);
   check::RepairArea(area.fs, dir, Request(false, true, false));
-  EXPECT_EQ(area.Read(dir, "FILES.BBS"), CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT"}));
+  EXPECT_EQ(area.Read(dir, "FILES.BBS"),
+            CrLf({"A.ZIP        One", "OHNE.TXT     Notizen", "OHNE.TXT"}));
   EXPECT_EQ(area.Read(dir, "FILES.BBS.removed-"s + kStamp), CrLf({"WEG.ZIP      Gone"}));
 }
 
@@ -463,21 +513,23 @@ TEST(RecoverTemp, TheHiddenFilesOfARunningCommandAreInUse) {
   area.WriteFiles(from, {"FILE.ZIP"});
   area.WriteFilesBbs(from, CrLf({"FILE.ZIP     One"}));
   area.WriteFilesRdc(from, {RdcRecord("FILE.ZIP", 1)});
-  area.WriteFilesBbs(to, CrLf({"OLD.ZIP      Two"}) + "\x1A");  // the entry goes in front: a new list
+  area.WriteFilesBbs(to,
+                     CrLf({"OLD.ZIP      Two"}) + "\x1A");  // the entry goes in front: a new list
   platform::RealFileSystem observer;
   std::vector<std::string> in_use;
   std::vector<std::string> not_in_use;
   std::uint64_t stale_findings = 0;
   area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
-    if (op == platform::FsOp::Rename && in_use.empty() && not_in_use.empty() && path.find("/.dorventa-copy.") != std::string::npos) {
+    if (op == platform::FsOp::Rename && in_use.empty() && not_in_use.empty() &&
+        path.find("/.dorventa-copy.") != std::string::npos) {
       for (const std::string& name : observer.ListNames(to)) {
         if (!check::IsOwnTemporary(name)) continue;
         (observer.InUse(platform::JoinPath(to, name)) ? in_use : not_in_use).push_back(name);
       }
       check::CheckOptions options;
       options.prefix = "   +";
-      stale_findings = check::CheckArea(observer, to, options).counts[static_cast<std::size_t>(
-          check::FindingKind::kStaleTemporary)];
+      stale_findings = check::CheckArea(observer, to, options)
+                           .counts[static_cast<std::size_t>(check::FindingKind::kStaleTemporary)];
     }
     return 0;
   });
@@ -491,7 +543,8 @@ TEST(RecoverTemp, TheHiddenFilesOfARunningCommandAreInUse) {
   EXPECT_GE(in_use.size(), 2u) << "the copy and the new FILES.BBS";
   EXPECT_TRUE(not_in_use.empty()) << not_in_use.front();
   EXPECT_EQ(stale_findings, 0u);
-  for (const std::string& name : area.fs.ListNames(to)) EXPECT_FALSE(check::IsOwnTemporary(name)) << name;
+  for (const std::string& name : area.fs.ListNames(to))
+    EXPECT_FALSE(check::IsOwnTemporary(name)) << name;
 }
 
 TEST(EntryLine, NamePaddedToTheNameField) {

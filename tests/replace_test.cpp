@@ -2,6 +2,8 @@
 // list at every moment, keeps its mode, and is rewritten in place where a rename
 // would change what the area relies on.
 
+#include "catalog/replace.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "catalog/replace.h"
 #include "platform/buffered.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -23,14 +24,15 @@ namespace {
 const std::string kOld = CrLf({"OLD.ZIP      old list", "   +old continued"});
 const std::string kNew = CrLf({"NEW.ZIP      new list"});
 
-bool Replace(TestArea& area, const std::string& dir, const std::string& path, const std::string& content,
-             bool* replaced = nullptr) {
-  return catalog::ReplaceCatalogue(area.fs, dir, path, "FILESNEW.BBS",
-                                   [&](platform::BufferedWriter& out) {
-                                     out.Write(content);
-                                     return true;
-                                   },
-                                   replaced);
+bool Replace(TestArea& area, const std::string& dir, const std::string& path,
+             const std::string& content, bool* replaced = nullptr) {
+  return catalog::ReplaceCatalogue(
+      area.fs, dir, path, "FILESNEW.BBS",
+      [&](platform::BufferedWriter& out) {
+        out.Write(content);
+        return true;
+      },
+      replaced);
 }
 
 // Names in the directory other than the catalogue.
@@ -189,11 +191,13 @@ TEST(CreateOwnTemporary, HiddenNameOfOursCreatedExclusively) {
   platform::File a = catalog::CreateOwnTemporary(area.fs, dir, "FILES.BBS");
   platform::File b = catalog::CreateOwnTemporary(area.fs, dir, "FILES.BBS");
   // The process's id, then six random letters and digits.
-  const std::string prefix = platform::JoinPath(dir, ".dorventa-FILES.BBS." + std::to_string(::getpid()) + "-");
+  const std::string prefix =
+      platform::JoinPath(dir, ".dorventa-FILES.BBS." + std::to_string(::getpid()) + "-");
   for (const platform::File* f : {&a, &b}) {
     ASSERT_EQ(f->path().size(), prefix.size() + 6);
     EXPECT_EQ(f->path().substr(0, prefix.size()), prefix);
-    EXPECT_FALSE(catalog::OwnTemporaryOwnerGone(f->path().substr(f->path().rfind('/') + 1))) << f->path();
+    EXPECT_FALSE(catalog::OwnTemporaryOwnerGone(f->path().substr(f->path().rfind('/') + 1)))
+        << f->path();
   }
   EXPECT_NE(a.path(), b.path());
 }
@@ -222,7 +226,8 @@ TEST(CreateOwnTemporary, TheNameTellsWhetherItsProcessIsGone) {
       {".dorventa-copy.12a4-Ab3xQz", false},
       {".dorventa-copy.99999999999-Ab3xQz", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(catalog::OwnTemporaryOwnerGone(c.name), c.owner_gone) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(catalog::OwnTemporaryOwnerGone(c.name), c.owner_gone) << c.name;
 }
 
 }  // namespace

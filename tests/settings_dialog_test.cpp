@@ -28,33 +28,29 @@ TEST_P(ConvertSpacesTest, ConvertsAsAWholeNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertSpacesTest,
-    ::testing::Values(SpacesCase{"empty text is zero", "", true, 0},
-                      SpacesCase{"zero", "0", true, 0},
-                      SpacesCase{"one digit", "7", true, 7},
-                      SpacesCase{"two digits", "99", true, 99},
-                      SpacesCase{"negative nine", "-9", true, -9},
-                      SpacesCase{"negative three", "-3", true, -3},
-                      SpacesCase{"blank in front", " 5", true, 5},
-                      SpacesCase{"blank behind", "5 ", true, 5},
-                      SpacesCase{"hexadecimal capital", "$A", true, 10},
-                      SpacesCase{"hexadecimal small letter", "$f", true, 15},
-                      SpacesCase{"hexadecimal two digits", "$1F", true, 31},
-                      SpacesCase{"smallest 16 bit number", "-32768", true, -32768},
-                      SpacesCase{"largest 16 bit number", "32767", true, 32767},
-                      // Failures convert to 0.
-                      SpacesCase{"one blank fails", " ", false, 0},
-                      SpacesCase{"two blanks fail", "  ", false, 0},
-                      SpacesCase{"plus sign fails", "+5", false, 0},
-                      SpacesCase{"minus alone fails", "-", false, 0},
-                      SpacesCase{"dollar alone fails", "$", false, 0},
-                      SpacesCase{"letter behind digit fails", "1a", false, 0},
-                      SpacesCase{"letter in front of digit fails", "a1", false, 0},
-                      SpacesCase{"no hexadecimal digit fails", "$G", false, 0},
-                      SpacesCase{"blank between digits fails", "1 2", false, 0},
-                      SpacesCase{"blank behind minus fails", "- 1", false, 0},
-                      SpacesCase{"above 16 bits fails", "32768", false, 0},
-                      SpacesCase{"below 16 bits fails", "-32769", false, 0},
-                      SpacesCase{"tab in front fails", "\t1", false, 0}),
+    ::testing::Values(
+        SpacesCase{"empty text is zero", "", true, 0}, SpacesCase{"zero", "0", true, 0},
+        SpacesCase{"one digit", "7", true, 7}, SpacesCase{"two digits", "99", true, 99},
+        SpacesCase{"negative nine", "-9", true, -9}, SpacesCase{"negative three", "-3", true, -3},
+        SpacesCase{"blank in front", " 5", true, 5}, SpacesCase{"blank behind", "5 ", true, 5},
+        SpacesCase{"hexadecimal capital", "$A", true, 10},
+        SpacesCase{"hexadecimal small letter", "$f", true, 15},
+        SpacesCase{"hexadecimal two digits", "$1F", true, 31},
+        SpacesCase{"smallest 16 bit number", "-32768", true, -32768},
+        SpacesCase{"largest 16 bit number", "32767", true, 32767},
+        // Failures convert to 0.
+        SpacesCase{"one blank fails", " ", false, 0}, SpacesCase{"two blanks fail", "  ", false, 0},
+        SpacesCase{"plus sign fails", "+5", false, 0},
+        SpacesCase{"minus alone fails", "-", false, 0},
+        SpacesCase{"dollar alone fails", "$", false, 0},
+        SpacesCase{"letter behind digit fails", "1a", false, 0},
+        SpacesCase{"letter in front of digit fails", "a1", false, 0},
+        SpacesCase{"no hexadecimal digit fails", "$G", false, 0},
+        SpacesCase{"blank between digits fails", "1 2", false, 0},
+        SpacesCase{"blank behind minus fails", "- 1", false, 0},
+        SpacesCase{"above 16 bits fails", "32768", false, 0},
+        SpacesCase{"below 16 bits fails", "-32769", false, 0},
+        SpacesCase{"tab in front fails", "\t1", false, 0}),
     testing::NamedBy(&SpacesCase::what));
 
 struct RuleCase {
@@ -143,7 +139,6 @@ TEST(SettingsEntriesTest, CountOutsideTheTypingLimitShowsWholeAndStoresBack) {
     EXPECT_EQ(SettingsFromEntries(e).SpaceCount, count);
   }
 }
-
 
 TEST(SettingsEntriesTest, ARefusalNamesTheEntryToPutRight) {
   struct Case {

@@ -26,9 +26,13 @@ using platform::IoError;
 using testing::MakeReadOnly;
 using testing::TestArea;
 
-std::string Bytes(const Record& record) { return {reinterpret_cast<const char*>(record.data()), record.size()}; }
+std::string Bytes(const Record& record) {
+  return {reinterpret_cast<const char*>(record.data()), record.size()};
+}
 
-std::string At(const std::string& bytes, std::size_t offset, std::size_t size) { return bytes.substr(offset, size); }
+std::string At(const std::string& bytes, std::size_t offset, std::size_t size) {
+  return bytes.substr(offset, size);
+}
 
 Settings Example(std::string dir1, std::string dir2) {
   Settings settings;
@@ -172,7 +176,8 @@ TEST(SettingsFile, SettingsFileValid) {
   };
   const Case cases[] = {
       {"a stored record", [](TestArea&) {}, true},
-      {"missing", [](TestArea& area) { ASSERT_EQ(::unlink(area.settings_path().c_str()), 0); }, false},
+      {"missing", [](TestArea& area) { ASSERT_EQ(::unlink(area.settings_path().c_str()), 0); },
+       false},
       {"empty", [](TestArea& area) { testing::WriteBytes(area.settings_path(), ""); }, false},
       {"first byte 3",
        [](TestArea& area) {
@@ -181,9 +186,11 @@ TEST(SettingsFile, SettingsFileValid) {
          testing::WriteBytes(area.settings_path(), bytes);
        },
        false},
-      {"first byte 0", [](TestArea& area) { testing::WriteBytes(area.settings_path(), std::string(518, '\0')); },
+      {"first byte 0",
+       [](TestArea& area) { testing::WriteBytes(area.settings_path(), std::string(518, '\0')); },
        false},
-      {"the marker alone", [](TestArea& area) { testing::WriteBytes(area.settings_path(), "\x02"); }, true},
+      {"the marker alone",
+       [](TestArea& area) { testing::WriteBytes(area.settings_path(), "\x02"); }, true},
       {"read-only", [](TestArea& area) { MakeReadOnly(area.settings_path()); }, true},
       {"a directory in its place",
        [](TestArea& area) {
@@ -245,7 +252,8 @@ TEST(SettingsFile, ReadOnlyFileIsReadButNotStored) {
 
 TEST(SettingsFile, StoreWritesTheWholeRecordAndEveryCallReadsItAnew) {
   TestArea area;
-  testing::WriteBytes(area.settings_path(), std::string(kRecordSize, 'x'));  // a record of other bytes
+  testing::WriteBytes(area.settings_path(),
+                      std::string(kRecordSize, 'x'));  // a record of other bytes
   const Settings first = Example("/", "/FILES");
   area.settings.StoreSettings(first);
   EXPECT_EQ(*testing::ReadBytes(area.settings_path()), Bytes(EncodeSettings(first)));
@@ -285,15 +293,19 @@ TEST(SettingsFile, DriveBytesThatDisagreeWithThePathsAreStoredAsGiven) {
 // from what the settings dialog shows takes its drive bytes from the paths.
 TEST(SettingsFile, DriveBytesAreNeverReadBack) {
   const std::string agreeing = Bytes(EncodeSettings(Example("/srv/bbs", "/home/arc")));
-  ASSERT_EQ(At(agreeing, 4, 2), "/" "/");
-  for (const std::string& drives : {std::string("XY"), std::string("\0\0", 2), std::string("\xFF:", 2)}) {
+  ASSERT_EQ(At(agreeing, 4, 2),
+            "/"
+            "/");
+  for (const std::string& drives :
+       {std::string("XY"), std::string("\0\0", 2), std::string("\xFF:", 2)}) {
     std::string disagreeing = agreeing;
     disagreeing.replace(4, 2, drives);
     TestArea area;
     const std::string dir = area.Dir("a");
     const std::string dir_b = area.Dir("b");
     SettingsFile first(area.fs, SettingsLocation{area.Write(dir, "KALDURIN.INI", agreeing), false});
-    SettingsFile second(area.fs, SettingsLocation{area.Write(dir_b, "KALDURIN.INI", disagreeing), false});
+    SettingsFile second(area.fs,
+                        SettingsLocation{area.Write(dir_b, "KALDURIN.INI", disagreeing), false});
     EXPECT_EQ(second.SettingsFileValid(), first.SettingsFileValid());
     EXPECT_EQ(second.GetContinuationPrefix(), first.GetContinuationPrefix());
     EXPECT_EQ(second.GetStartDir1(), "/srv/bbs");
@@ -301,7 +313,8 @@ TEST(SettingsFile, DriveBytesAreNeverReadBack) {
     const SettingsEntries entries = EntriesFromSettings(second.LoadSettings());
     EXPECT_EQ(entries, EntriesFromSettings(first.LoadSettings()));
     second.StoreSettings(SettingsFromEntries(entries));
-    EXPECT_EQ(testing::ReadBytes(second.path()), agreeing) << "the drive bytes come from the paths again";
+    EXPECT_EQ(testing::ReadBytes(second.path()), agreeing)
+        << "the drive bytes come from the paths again";
   }
 }
 
@@ -310,7 +323,8 @@ TEST(SettingsFilePathFor, BesideTheExecutableWhenTheFileLiesThere) {
   const std::string bin = area.Dir("bin");
   const std::string config = platform::JoinPath(area.root(), "config");
   area.Write(bin, "KALDURIN.INI", "");
-  SettingsLocation location = SettingsFilePathFor(area.fs, platform::JoinPath(bin, "dorventa"), config);
+  SettingsLocation location =
+      SettingsFilePathFor(area.fs, platform::JoinPath(bin, "dorventa"), config);
   EXPECT_EQ(location.path, platform::JoinPath(bin, "KALDURIN.INI"));
   EXPECT_FALSE(location.create_directory);
 }
@@ -320,7 +334,8 @@ TEST(SettingsFilePathFor, InTheConfigurationDirectoryOtherwise) {
   const std::string bin = area.Dir("bin");
   area.Write(bin, "kaldurin.ini", "");  // the settings file's name is exact
   for (const std::string& config : {area.root() + "/config", area.root() + "/config/"}) {
-    SettingsLocation location = SettingsFilePathFor(area.fs, platform::JoinPath(bin, "dorventa"), config);
+    SettingsLocation location =
+        SettingsFilePathFor(area.fs, platform::JoinPath(bin, "dorventa"), config);
     EXPECT_EQ(location.path, area.root() + "/config/dorventa/KALDURIN.INI");
     EXPECT_TRUE(location.create_directory);
   }
@@ -359,7 +374,6 @@ TEST(SettingsFile, StoreBesideTheExecutableCreatesNoDirectory) {
   EXPECT_THROW(file.StoreSettings(Example("/", "/")), IoError);
   EXPECT_FALSE(testing::EntryExists(area.root() + "/missing"));
 }
-
 
 // ---------------------------------------------------------------------------
 // What StoreSettings may write over
@@ -417,27 +431,42 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StoreTargetTest,
     ::testing::Values(
         TargetCase{"missing", [](TestArea&) {}, std::nullopt},
-        TargetCase{"empty", [](TestArea& a) { testing::WriteBytes(a.settings_path(), ""); }, std::nullopt},
-        TargetCase{"a record", [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02')); },
+        TargetCase{"empty", [](TestArea& a) { testing::WriteBytes(a.settings_path(), ""); },
                    std::nullopt},
-        TargetCase{"518 bytes with another marker",
-                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x03')); },
-                   std::nullopt},
-        TargetCase{"the marker alone", [](TestArea& a) { testing::WriteBytes(a.settings_path(), "\x02"); },
+        TargetCase{
+            "a record",
+            [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02')); },
+            std::nullopt},
+        TargetCase{
+            "518 bytes with another marker",
+            [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x03')); },
+            std::nullopt},
+        TargetCase{"the marker alone",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), "\x02"); },
                    std::nullopt},
         TargetCase{"a record cut short",
-                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02').substr(0, 517)); },
+                   [](TestArea& a) {
+                     testing::WriteBytes(a.settings_path(),
+                                         RecordWithMarker('\x02').substr(0, 517));
+                   },
                    std::nullopt},
         TargetCase{"one byte too many",
-                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02') + "x"); },
+                   [](TestArea& a) {
+                     testing::WriteBytes(a.settings_path(), RecordWithMarker('\x02') + "x");
+                   },
                    StoreRefusal::kForeignContent},
-        TargetCase{"a text file",
-                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), std::string(1000, 'x')); },
-                   StoreRefusal::kForeignContent},
+        TargetCase{
+            "a text file",
+            [](TestArea& a) { testing::WriteBytes(a.settings_path(), std::string(1000, 'x')); },
+            StoreRefusal::kForeignContent},
         TargetCase{"short without the marker",
-                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), RecordWithMarker('\x03').substr(0, 100)); },
+                   [](TestArea& a) {
+                     testing::WriteBytes(a.settings_path(),
+                                         RecordWithMarker('\x03').substr(0, 100));
+                   },
                    StoreRefusal::kForeignContent},
-        TargetCase{"one byte, not the marker", [](TestArea& a) { testing::WriteBytes(a.settings_path(), "#"); },
+        TargetCase{"one byte, not the marker",
+                   [](TestArea& a) { testing::WriteBytes(a.settings_path(), "#"); },
                    StoreRefusal::kForeignContent},
         TargetCase{"a read-only record",
                    [](TestArea& a) {
@@ -445,13 +474,15 @@ INSTANTIATE_TEST_SUITE_P(
                      MakeReadOnly(a.settings_path());
                    },
                    StoreRefusal::kReadOnly},
-        TargetCase{"a directory", [](TestArea& a) { a.Dir("KALDURIN.INI"); }, StoreRefusal::kDirectory},
+        TargetCase{"a directory", [](TestArea& a) { a.Dir("KALDURIN.INI"); },
+                   StoreRefusal::kDirectory},
         TargetCase{"a named pipe",
                    [](TestArea& a) { ASSERT_EQ(::mkfifo(a.settings_path().c_str(), 0644), 0); },
                    StoreRefusal::kNotRegular},
-        TargetCase{"a link to nothing",
-                   [](TestArea& a) { ASSERT_EQ(::symlink("gone.ini", a.settings_path().c_str()), 0); },
-                   StoreRefusal::kDanglingLink}),
+        TargetCase{
+            "a link to nothing",
+            [](TestArea& a) { ASSERT_EQ(::symlink("gone.ini", a.settings_path().c_str()), 0); },
+            StoreRefusal::kDanglingLink}),
     testing::NamedBy(&TargetCase::what));
 
 TEST(SettingsFile, StoreReplacesTheFileAndKeepsItsPermissions) {
@@ -578,8 +609,8 @@ TEST(SettingsFile, AFailingStepLeavesTheOldRecordWhole) {
     ASSERT_GT(steps, 4);
     for (int error : {EIO, ENOSPC}) {
       for (int k = 1; k <= steps; ++k) {
-        SCOPED_TRACE(std::string(linked ? "in place, " : "replaced, ") + "step " + std::to_string(k) +
-                     ", " + std::strerror(error));
+        SCOPED_TRACE(std::string(linked ? "in place, " : "replaced, ") + "step " +
+                     std::to_string(k) + ", " + std::strerror(error));
         TestArea area;
         const std::string path = prepare(area);
         const std::string old_bytes = *testing::ReadBytes(path);

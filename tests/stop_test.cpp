@@ -55,7 +55,8 @@ const std::string& FileBytes() {
 // what the command reported.
 class StoppingProgress : public platform::Progress {
  public:
-  explicit StoppingProgress(int stop_at, std::shared_ptr<bool> stop_now = std::make_shared<bool>(false))
+  explicit StoppingProgress(int stop_at,
+                            std::shared_ptr<bool> stop_now = std::make_shared<bool>(false))
       : stop_at_(stop_at), stop_now_(std::move(stop_now)) {}
   void Start(std::uint64_t bytes, std::size_t file_count) override {
     total = bytes;
@@ -106,7 +107,8 @@ class Scene {
   Scene() : from(area.Dir("from")), to(area.Dir("to")), other_volume(to) {
     area.Write(from, "BIG.ISO", FileBytes());
     area.WriteFiles(from, {"OTHER.ZIP"});
-    area.WriteFilesBbs(from, CrLf({"OTHER.ZIP    other", "BIG.ISO      the image", "   +second line"}));
+    area.WriteFilesBbs(from,
+                       CrLf({"OTHER.ZIP    other", "BIG.ISO      the image", "   +second line"}));
     area.WriteFilesRdc(from, {RdcRecord("BIG.ISO", 42), RdcRecord("OTHER.ZIP", 5)});
     area.WriteFiles(to, {"ELSE.ZIP"});
     area.WriteFilesBbs(to, CrLf({"ELSE.ZIP     something"}));
@@ -126,8 +128,9 @@ class Scene {
     const bool crossing = kind == Kind::kMoveRenameCrossesDevices;
     fs.SetFaultHook([source, crossing, stop_on_change](platform::FsOp op, const std::string& path) {
       if (crossing && op == platform::FsOp::Rename && path == source) return EXDEV;
-      const bool changes = op == platform::FsOp::Rename || op == platform::FsOp::Link ||
-                           (op == platform::FsOp::Remove && path.find("/.dorventa-") == std::string::npos);
+      const bool changes =
+          op == platform::FsOp::Rename || op == platform::FsOp::Link ||
+          (op == platform::FsOp::Remove && path.find("/.dorventa-") == std::string::npos);
       if (stop_on_change && changes) *stop_on_change = true;
       return 0;
     });
@@ -135,7 +138,8 @@ class Scene {
   }
 
   // Runs the command; true when it finished, false when it stopped.
-  bool Run(Kind kind, platform::Progress& progress, std::shared_ptr<bool> stop_on_change = nullptr) {
+  bool Run(Kind kind, platform::Progress& progress,
+           std::shared_ptr<bool> stop_on_change = nullptr) {
     platform::FileSystem& fs = FileSystemFor(kind, std::move(stop_on_change));
     try {
       if (kind == Kind::kDelete) {
@@ -166,8 +170,10 @@ class Scene {
   void ExpectUnchanged(const std::string& when) {
     const testing::DirSnapshot from_now = testing::Snapshot(from);
     const testing::DirSnapshot to_now = testing::Snapshot(to);
-    EXPECT_TRUE(from_now == from_before) << when << ": source area\n" << testing::Differences(from_before, from_now);
-    EXPECT_TRUE(to_now == to_before) << when << ": target area\n" << testing::Differences(to_before, to_now);
+    EXPECT_TRUE(from_now == from_before) << when << ": source area\n"
+                                         << testing::Differences(from_before, from_now);
+    EXPECT_TRUE(to_now == to_before) << when << ": target area\n"
+                                     << testing::Differences(to_before, to_now);
   }
 
   // What the finished command left: the file (and its entry and record) where it belongs.
@@ -184,7 +190,8 @@ class Scene {
     const std::string source_bbs = *area.Read(from, "FILES.BBS");
     EXPECT_EQ(source_bbs.find("BIG.ISO") != std::string::npos, in_source) << when;
     if (in_target) {
-      EXPECT_NE(area.Read(to, "FILES.BBS")->find("BIG.ISO      the image"), std::string::npos) << when;
+      EXPECT_NE(area.Read(to, "FILES.BBS")->find("BIG.ISO      the image"), std::string::npos)
+          << when;
     }
   }
 
@@ -281,7 +288,8 @@ TEST_P(StopTest, ReportsTheWorkItAnnounced) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, StopTest, ::testing::ValuesIn(kCases), testing::NamedBy(&Case::name));
+INSTANTIATE_TEST_SUITE_P(Commands, StopTest, ::testing::ValuesIn(kCases),
+                         testing::NamedBy(&Case::name));
 
 // A stop is its own type: an input/output error of kind kStopped, which every
 // command answers by taking back what it did.

@@ -229,7 +229,9 @@ void SweepSwaps(const SwapCase& c, std::optional<uid_t> owner) {
 
 class SwapAttack : public ::testing::TestWithParam<SwapCase> {};
 
-TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) { SweepSwaps(GetParam(), std::nullopt); }
+TEST_P(SwapAttack, ChangesNothingOutsideTheAreas) {
+  SweepSwaps(GetParam(), std::nullopt);
+}
 
 // The same in areas of another user, which a command run as root works in as
 // that user. Giving the areas away takes root.

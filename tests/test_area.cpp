@@ -64,7 +64,8 @@ std::optional<std::string> ReadBytes(const std::string& path) {
   // over, and a byte at a time that costs seconds under the sanitizers.
   std::string bytes;
   std::size_t used = 0;
-  bytes.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+  bytes.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
+                                                       : 4096);
   for (;;) {
     if (used == bytes.size()) bytes.resize(bytes.size() * 2);
     const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
@@ -141,7 +142,8 @@ std::string TestArea::WriteFilesBbs(std::string_view dir, std::string_view bytes
   return Write(dir, "FILES.BBS", bytes);
 }
 
-std::string TestArea::WriteFilesRdc(std::string_view dir, std::initializer_list<std::string> records) {
+std::string TestArea::WriteFilesRdc(std::string_view dir,
+                                    std::initializer_list<std::string> records) {
   std::string bytes;
   for (const std::string& record : records) bytes += record;
   return Write(dir, "FILES.RDC", bytes);

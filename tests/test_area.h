@@ -128,8 +128,10 @@ class OtherVolumeFileSystem : public platform::RealFileSystem {
   }
 
  private:
-  std::optional<platform::FileStatus> Moved(const std::string& path, std::optional<platform::FileStatus> status) {
-    if (status && !dir_.empty() && (path == dir_ || path.starts_with(dir_ + "/"))) status->device += 1;
+  std::optional<platform::FileStatus> Moved(const std::string& path,
+                                            std::optional<platform::FileStatus> status) {
+    if (status && !dir_.empty() && (path == dir_ || path.starts_with(dir_ + "/")))
+      status->device += 1;
     return status;
   }
   std::string dir_;

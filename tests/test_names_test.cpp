@@ -32,7 +32,8 @@ TEST(NamedBy, NamesARowByAMemberOrAFunction) {
   };
   const ::testing::TestParamInfo<Row> info(Row{"a row", 3}, 0);
   EXPECT_EQ(NamedBy(&Row::what)(info), "ARow");
-  EXPECT_EQ(NamedBy([](const Row& row) { return std::to_string(row.size) + " bytes"; })(info), "3Bytes");
+  EXPECT_EQ(NamedBy([](const Row& row) { return std::to_string(row.size) + " bytes"; })(info),
+            "3Bytes");
 }
 
 }  // namespace

@@ -112,9 +112,9 @@ class FakeBoxes : public Boxes {
   std::vector<std::pair<std::string, std::string>> rename_asked;
   std::optional<std::string> rename_answer;
   std::vector<EditorShowing> editor_shown;
-  std::deque<std::optional<std::string>> editor_answers;  // one per showing; nothing = Cancel
+  std::deque<std::optional<std::string>> editor_answers;   // one per showing; nothing = Cancel
   std::vector<std::pair<std::string, std::string>> asked;  // name and directory of each question
-  std::vector<ScriptedDialog::Rejection> rejections;      // what the dialog said, in order
+  std::vector<ScriptedDialog::Rejection> rejections;       // what the dialog said, in order
   std::vector<std::string> errors;
   std::vector<std::string> events;
   std::deque<DialogStep> script;
@@ -215,7 +215,8 @@ class TForm1Test : public ::testing::Test {
   // OTHER.ZIP (entry, counter 3).
   void MakeUpperArea() {
     area.WriteFiles(up_dir, {"FILE.ZIP", "OTHER.ZIP"});
-    area.WriteFilesBbs(up_dir, CrLf({"FILE.ZIP     Sample text", "   +more", "OTHER.ZIP    other"}));
+    area.WriteFilesBbs(up_dir,
+                       CrLf({"FILE.ZIP     Sample text", "   +more", "OTHER.ZIP    other"}));
     area.WriteFilesRdc(up_dir, {RdcRecord("OTHER.ZIP", 3), RdcRecord("FILE.ZIP", 7)});
     upper.files.SetDirectory(up_dir);
   }
@@ -359,8 +360,7 @@ TEST_F(TForm1Test, CopyLeavesTheSource) {
   form.DownCopyOnLMouseClick();
   EXPECT_TRUE(area.Exists(up_dir, "FILE.ZIP"));
   EXPECT_EQ(area.Read(up_dir, "FILE.ZIP"), area.Read(down_dir, "FILE.ZIP"));
-  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"),
-            RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
+  EXPECT_EQ(area.Read(up_dir, "FILES.RDC"), RdcRecord("OTHER.ZIP", 3) + RdcRecord("FILE.ZIP", 7));
   EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Sample text", "   +more"}));
   EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kCopied)}));
 }
@@ -442,35 +442,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TransferCase{"target exists",
                      [](TForm1Test& fx) { fx.area.WriteFiles(fx.down_dir, {"FILE.ZIP"}); },
-                     {kExists}, {kExists}, false},
+                     {kExists},
+                     {kExists},
+                     false},
         TransferCase{"same directory in both panes",
-                     [](TForm1Test& fx) { fx.Show(fx.lower, fx.up_dir); }, {kExists}, {kExists}, false},
+                     [](TForm1Test& fx) { fx.Show(fx.lower, fx.up_dir); },
+                     {kExists},
+                     {kExists},
+                     false},
         TransferCase{"source vanished",
                      [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILE.ZIP").c_str()); },
                      {messages::FileAccessProblem(messages::Location::CFD1)},
-                     {messages::FileAccessProblem(messages::Location::CFD1)}, false},
+                     {messages::FileAccessProblem(messages::Location::CFD1)},
+                     false},
         TransferCase{"read-only file in the target",
                      [](TForm1Test& fx) {
                        testing::MakeReadOnly(fx.area.Write(fx.down_dir, "FILE.ZIP", "old"));
                      },
                      {messages::FileAccessProblem(messages::Location::CFD2)},
-                     {messages::FileAccessProblem(messages::Location::CFD2)}, false},
+                     {messages::FileAccessProblem(messages::Location::CFD2)},
+                     false},
         TransferCase{"source counter list vanished",
                      [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.RDC").c_str()); },
                      {messages::ListCannotBeOpened("FILES.RDC")},
-                     {messages::ListCannotBeOpened("FILES.RDC")}, false},
+                     {messages::ListCannotBeOpened("FILES.RDC")},
+                     false},
         TransferCase{"leftover counter list beside the source",
                      [](TForm1Test& fx) { fx.area.Write(fx.up_dir, "FILESNEW.RDC", "left over"); },
                      {messages::LeftoverList("FILESNEW.RDC")},
-                     {messages::LeftoverList("FILESNEW.RDC")}, false},
+                     {messages::LeftoverList("FILESNEW.RDC")},
+                     false},
         TransferCase{"leftover description list beside the source",
                      [](TForm1Test& fx) { fx.area.Write(fx.up_dir, "FILESNEW.BBS", "left over"); },
                      {messages::LeftoverList("FILESNEW.BBS")},
-                     {messages::LeftoverList("FILESNEW.BBS")}, false},
+                     {messages::LeftoverList("FILESNEW.BBS")},
+                     false},
         TransferCase{"source description list vanished",
                      [](TForm1Test& fx) { ::unlink((fx.up_dir + "/FILES.BBS").c_str()); },
                      {messages::ListCannotBeOpened("FILES.BBS")},
-                     {messages::ListCannotBeOpened("FILES.BBS")}, false}),
+                     {messages::ListCannotBeOpened("FILES.BBS")},
+                     false}),
     testing::NamedBy(&TransferCase::label));
 
 TEST_F(TForm1Test, LeftoverCounterListRefusesTheMoveAndChangesNothing) {
@@ -492,7 +503,7 @@ TEST_F(TForm1Test, TransferOfAKeyboardSelectionUsesThatFilesCatalogues) {
   MakeUpperArea();
   area.WriteFiles(up_dir, {"PLAIN.TXT"});
   upper.files.SetDirectory(up_dir);
-  Click(upper, "PLAIN.TXT");  // no entries: both flags false
+  Click(upper, "PLAIN.TXT");                    // no entries: both flags false
   ASSERT_TRUE(upper.files.Select("FILE.ZIP"));  // the keyboard moves on, no click
   form.DownMoveOnLMouseClick();
   // FILE.ZIP's own entry and record went along instead of being orphaned.
@@ -559,7 +570,9 @@ TEST_F(TForm1Test, KeyboardSelectionShowsWhatAClickShows) {
   const std::vector<Step> steps = {
       {"FILE.ZIP", {"Sample text", "more"}, "7", {true, true, false, false, true, false}},
       {"OTHER.ZIP", {"other"}, "3", {true, true, false, false, true, false}},
-      {"FILES.RDC", {std::string(messages::kNoDescription)}, "n/f",
+      {"FILES.RDC",
+       {std::string(messages::kNoDescription)},
+       "n/f",
        {true, true, false, false, true, false}},
       {std::nullopt, {}, std::string(kCounterStartText), std::vector<bool>(6, false)},
   };
@@ -603,9 +616,9 @@ TEST_F(TForm1Test, KeyboardSelectionInTheLowerPaneLeavesTheUpperPane) {
 
 struct DeleteCase {
   const char* what;
-  bool bbs;          // the file has a FILES.BBS entry
-  bool rdc;          // the file has a FILES.RDC record
-  bool rdc_fails;    // a leftover temporary list lies beside FILES.RDC
+  bool bbs;        // the file has a FILES.BBS entry
+  bool rdc;        // the file has a FILES.RDC record
+  bool rdc_fails;  // a leftover temporary list lies beside FILES.RDC
   std::string_view line;
 };
 
@@ -657,15 +670,16 @@ TEST_P(DeleteResultTest, AppendsTheResultLine) {
   EXPECT_EQ(boxes.confirmations, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeleteResultTest,
-                         ::testing::Values(
-                             DeleteCase{"neither entry nor record", false, false, false, messages::kDeleted},
-                             DeleteCase{"record only", false, true, false, messages::kDeletedRdc},
-                             DeleteCase{"record only, a leftover counter list", false, true, true, {}},
-                             DeleteCase{"entry only", true, false, false, messages::kDeletedBbs},
-                             DeleteCase{"entry and record", true, true, false, messages::kDeletedBoth},
-                             DeleteCase{"entry and record, a leftover counter list", true, true, true, {}}),
-                         testing::NamedBy(&DeleteCase::what));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeleteResultTest,
+    ::testing::Values(
+        DeleteCase{"neither entry nor record", false, false, false, messages::kDeleted},
+        DeleteCase{"record only", false, true, false, messages::kDeletedRdc},
+        DeleteCase{"record only, a leftover counter list", false, true, true, {}},
+        DeleteCase{"entry only", true, false, false, messages::kDeletedBbs},
+        DeleteCase{"entry and record", true, true, false, messages::kDeletedBoth},
+        DeleteCase{"entry and record, a leftover counter list", true, true, true, {}}),
+    testing::NamedBy(&DeleteCase::what));
 
 // ---------------------------------------------------------------------------
 // Undo, redo and the trash
@@ -908,9 +922,9 @@ TEST_F(TForm1Test, FirstStartAsksUntilValidThenShowsInfo) {
   ::unlink(area.settings_path().c_str());
   const std::string start = area.Dir("start");
   boxes.script = {
-      {std::nullopt, ModalResult::kOk},                                   // OK, nothing typed
-      {SettingsEntries{"", "-3", "/", "/"}, ModalResult::kOk},             // no prefix
-      {std::nullopt, ModalResult::kCancel},                               // closed by the frame
+      {std::nullopt, ModalResult::kOk},                         // OK, nothing typed
+      {SettingsEntries{"", "-3", "/", "/"}, ModalResult::kOk},  // no prefix
+      {std::nullopt, ModalResult::kCancel},                     // closed by the frame
       {SettingsEntries{"|", "31", start, "/no/such/dir"}, ModalResult::kOk},
   };
   form.Form1OnSetupShow();
@@ -988,14 +1002,23 @@ using settings::EntryRule;
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsRejectionTest,
     ::testing::Values(
-        RejectionCase{"no prefix", {"", "-3", "/a", "/b"}, EntryField::kLongDesc, EntryRule::kPrefixNotEmpty},
-        RejectionCase{"no first path", {"|", "", "", "/b"}, EntryField::kPfad1, EntryRule::kPathsNotEmpty},
-        RejectionCase{"no second path", {"|", "", "/a", ""}, EntryField::kPfad2, EntryRule::kPathsNotEmpty},
-        RejectionCase{"spaces not a number", {"|", "1x", "/a", "/b"}, EntryField::kSpaces,
+        RejectionCase{
+            "no prefix", {"", "-3", "/a", "/b"}, EntryField::kLongDesc, EntryRule::kPrefixNotEmpty},
+        RejectionCase{
+            "no first path", {"|", "", "", "/b"}, EntryField::kPfad1, EntryRule::kPathsNotEmpty},
+        RejectionCase{
+            "no second path", {"|", "", "/a", ""}, EntryField::kPfad2, EntryRule::kPathsNotEmpty},
+        RejectionCase{"spaces not a number",
+                      {"|", "1x", "/a", "/b"},
+                      EntryField::kSpaces,
                       EntryRule::kSpacesNumber},
-        RejectionCase{"first path relative", {"|", "", "a", "/b"}, EntryField::kPfad1,
+        RejectionCase{"first path relative",
+                      {"|", "", "a", "/b"},
+                      EntryField::kPfad1,
                       EntryRule::kPath1Absolute},
-        RejectionCase{"second path relative", {"|", "", "/a", "C:\\"}, EntryField::kPfad2,
+        RejectionCase{"second path relative",
+                      {"|", "", "/a", "C:\\"},
+                      EntryField::kPfad2,
                       EntryRule::kPath2Absolute}),
     testing::NamedBy(&RejectionCase::what));
 
@@ -1011,8 +1034,8 @@ TEST_F(TForm1Test, FirstStartNamesEachRefusedEntryInTheDialog) {
   EXPECT_EQ(boxes.rejections,
             (std::vector<Rejection>{
                 {EntryField::kLongDesc, settings::RejectionText(EntryRule::kPrefixNotEmpty, {})},
-                {EntryField::kPfad2, "Startverzeichnis 2: " +
-                                         std::string(settings::RuleDescription(EntryRule::kPath2Absolute))}}));
+                {EntryField::kPfad2, "Startverzeichnis 2: " + std::string(settings::RuleDescription(
+                                                                  EntryRule::kPath2Absolute))}}));
   EXPECT_TRUE(area.settings.SettingsFileValid());
 }
 
@@ -1026,7 +1049,8 @@ TEST_F(TForm1Test, SettingsFileThatMayNotBeWrittenIsNamedInTheErrorBox) {
   form.BitButton2OnLMouseClick();
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_NE(boxes.errors[0].find(area.settings_path()), std::string::npos) << boxes.errors[0];
-  EXPECT_NE(boxes.errors[0].find("ist keine Einstellungsdatei"), std::string::npos) << boxes.errors[0];
+  EXPECT_NE(boxes.errors[0].find("ist keine Einstellungsdatei"), std::string::npos)
+      << boxes.errors[0];
   EXPECT_EQ(boxes.shown.size(), 2u) << "the dialog comes back with the entries";
   EXPECT_EQ(boxes.shown[1], (SettingsEntries{"|", "", "/a", "/b"}));
   EXPECT_EQ(testing::ReadBytes(area.settings_path()), bytes);
@@ -1084,9 +1108,9 @@ TEST_F(TForm1Test, AStoppedCommandChangesNothingAndShowsTheStopLine) {
     void (TForm1::*press)();
     bool both_lists;
   };
-  for (const Case& c : {Case{&TForm1::DownMoveOnLMouseClick, true},
-                        Case{&TForm1::DownCopyOnLMouseClick, true},
-                        Case{&TForm1::DelButtonOnLMouseClick, false}}) {
+  for (const Case& c :
+       {Case{&TForm1::DownMoveOnLMouseClick, true}, Case{&TForm1::DownCopyOnLMouseClick, true},
+        Case{&TForm1::DelButtonOnLMouseClick, false}}) {
     MakeUpperArea();
     const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
     const std::optional<std::string> rdc = area.Read(up_dir, "FILES.RDC");
@@ -1403,7 +1427,8 @@ TEST_F(TForm1Test, MovingSeveralFilesCarriesEachWithItsEntriesAsOneCommand) {
 }
 
 TEST_F(TForm1Test, AStoppedCommandOverSeveralFilesChangesNothing) {
-  for (void (TForm1::*press)() : {&TForm1::DownMoveOnLMouseClick, &TForm1::DelButtonOnLMouseClick}) {
+  for (void (TForm1::*press)() :
+       {&TForm1::DownMoveOnLMouseClick, &TForm1::DelButtonOnLMouseClick}) {
     MakeUpperArea();
     const std::optional<std::string> bbs = area.Read(up_dir, "FILES.BBS");
     const std::optional<std::string> rdc = area.Read(up_dir, "FILES.RDC");
@@ -1544,8 +1569,8 @@ TEST_F(TForm1Test, RenameThatChangesNothingOrIsRefusedKeepsTheFile) {
     bool ran;
   };
   const Case cases[] = {
-      {std::nullopt, {"Sample text", "more"}, false},           // Cancel
-      {"FILE.ZIP", {"Sample text", "more"}, false},             // the same name
+      {std::nullopt, {"Sample text", "more"}, false},             // Cancel
+      {"FILE.ZIP", {"Sample text", "more"}, false},               // the same name
       {"OTHER.ZIP", {std::string(messages::kNameExists)}, true},  // no replacing
       {"MUCHTOOLONG.ZIP", {std::string(messages::kNameTooLong)}, true},
   };
@@ -1567,7 +1592,9 @@ TEST_F(TForm1Test, RenameThatChangesNothingOrIsRefusedKeepsTheFile) {
 
 TEST_F(TForm1Test, TheDescriptionEditorShowsTheEntryAndWritesItBack) {
   area.WriteFiles(up_dir, {"FILE.ZIP"});
-  area.WriteFilesBbs(up_dir, CrLf({"FILE.ZIP     Gr\x81\xE1" "e", "   +zweite Zeile"}));
+  area.WriteFilesBbs(up_dir, CrLf({"FILE.ZIP     Gr\x81\xE1"
+                                   "e",
+                                   "   +zweite Zeile"}));
   upper.files.SetDirectory(up_dir);
   Click(upper, "FILE.ZIP");
   boxes.editor_answers = {std::string("Neu: \u00e4\u00f6\u00fc\n\u00bd Zeile\n")};
@@ -1576,7 +1603,8 @@ TEST_F(TForm1Test, TheDescriptionEditorShowsTheEntryAndWritesItBack) {
   EXPECT_EQ(boxes.editor_shown[0].name, "FILE.ZIP");
   EXPECT_EQ(boxes.editor_shown[0].text, "Gr\u00fc\u00dfe\nzweite Zeile");
   EXPECT_EQ(boxes.editor_shown[0].problem, DescriptionProblem{});
-  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"FILE.ZIP     Neu: \x84\x94\x81", "   +\xAB Zeile"}));
+  EXPECT_EQ(area.Read(up_dir, "FILES.BBS"),
+            CrLf({"FILE.ZIP     Neu: \x84\x94\x81", "   +\xAB Zeile"}));
   EXPECT_EQ(upper.descriptions.lines(), (Lines{std::string(messages::kDescriptionWritten)}));
   EXPECT_EQ(runner.titles, (Lines{"Beschreibung lesen", "Beschreibung speichern"}));
 }
@@ -1593,7 +1621,8 @@ TEST_F(TForm1Test, ACommandAfterTheEditorSeesTheNewEntry) {
     Click(upper, "NEW.ZIP");
     boxes.editor_answers = {std::string("fresh text")};
     form.EditDescription(Pane::kUpper);
-    ASSERT_EQ(area.Read(up_dir, "FILES.BBS"), CrLf({"OLD.ZIP      stays", "NEW.ZIP      fresh text"}));
+    ASSERT_EQ(area.Read(up_dir, "FILES.BBS"),
+              CrLf({"OLD.ZIP      stays", "NEW.ZIP      fresh text"}));
     if (move) {
       form.DownMoveOnLMouseClick();
       EXPECT_EQ(area.Read(down_dir, "FILES.BBS"), CrLf({"NEW.ZIP      fresh text"}));
@@ -1640,7 +1669,10 @@ TEST(DescriptionLinesTest, SplitsConvertsAndRefuses) {
       {"\u00e4\u00df\u2591\ttab", {"\x84\xE1\xB0\ttab"}, {}},
       {std::string(255, 'x'), {std::string(255, 'x')}, {}},
       {"a \u20ac b \u2713 c \u20ac", {}, {Kind::kCharacters, "\u20ac\u2713", 0, 0}},
-      {"ende\x1A" "danach", {}, {Kind::kCharacters, "\x1A", 0, 0}},
+      {"ende\x1A"
+       "danach",
+       {},
+       {Kind::kCharacters, "\x1A", 0, 0}},
       {"eins\n" + std::string(256, 'x'), {}, {Kind::kLineTooLong, "", 2, 255}},
       // A character past 255 columns counts as its one code page byte.
       {std::string(254, 'x') + "\u00e4", {std::string(254, 'x') + "\x84"}, {}},
@@ -1653,7 +1685,6 @@ TEST(DescriptionLinesTest, SplitsConvertsAndRefuses) {
     EXPECT_EQ(lines, c.problem.kind == Kind::kNone ? c.lines : Lines{"untouched"});
   }
 }
-
 
 }  // namespace
 }  // namespace dorventa::ui

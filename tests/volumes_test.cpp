@@ -44,7 +44,8 @@ const Row kRows[] = {
     {"tmpfs /dev/shm tmpfs rw 0 0", "/dev/shm", false},
     {"tmpfs /home/sysop/scratch tmpfs rw 0 0", "/home/sysop/scratch", false},
     {"tmpfs /run/user/1000 tmpfs rw 0 0", "/run/user/1000", false},
-    {"overlay /var/lib/docker/overlay2/abc/merged overlay rw 0 0", "/var/lib/docker/overlay2/abc/merged", false},
+    {"overlay /var/lib/docker/overlay2/abc/merged overlay rw 0 0",
+     "/var/lib/docker/overlay2/abc/merged", false},
     {"/dev/loop3 /snap/core/123 squashfs ro 0 0", "/snap/core/123", false},
     {"mqueue /dev/mqueue mqueue rw 0 0", "/dev/mqueue", false},
     {"gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw 0 0", "/run/user/1000/gvfs", false},
@@ -73,9 +74,9 @@ TEST(Volumes, EachMountIsOfferedOrNotByItsKindAndPlace) {
     ASSERT_EQ(entries.size(), 1u) << row.line;
     EXPECT_EQ(entries[0].mount_point, row.mount_point) << row.line;
     EXPECT_EQ(IsDrive(entries[0]), row.offered) << row.line;
-    const std::vector<std::string> expected =
-        row.offered && std::string(row.mount_point) != "/" ? std::vector<std::string>{"/", row.mount_point}
-                                                           : std::vector<std::string>{"/"};
+    const std::vector<std::string> expected = row.offered && std::string(row.mount_point) != "/"
+                                                  ? std::vector<std::string>{"/", row.mount_point}
+                                                  : std::vector<std::string>{"/"};
     EXPECT_EQ(DriveVolumes(entries), expected) << row.line;
   }
 }
@@ -84,15 +85,17 @@ TEST(Volumes, WholeTableReadWithItsFieldsInByteOrderWithoutRepeats) {
   TestArea area;
   std::vector<const Row*> rows;
   for (const Row& row : kRows) rows.push_back(&row);
-  const std::string path = area.Write(area.Dir("tables"), "mounts", "# a comment line\n\n" + Table(rows));
+  const std::string path =
+      area.Write(area.Dir("tables"), "mounts", "# a comment line\n\n" + Table(rows));
   const std::vector<MountEntry> entries = ReadMountTable(path);
   ASSERT_EQ(entries.size(), std::size(kRows));
   EXPECT_EQ(entries[6].source, "server:/export/files");
   EXPECT_EQ(entries[6].type, "nfs4");
-  EXPECT_EQ(DriveVolumes(entries),
-            (std::vector<std::string>{"/", "/home", "/home/sysop/remote", "/host", "/media/sysop/USB STICK",
-                                      "/mnt/backup", "/mnt/stick", "/net/files", "/run/media/sysop/CARD",
-                                      "/srv/bbs", "/srv/share"}));
+  EXPECT_EQ(
+      DriveVolumes(entries),
+      (std::vector<std::string>{"/", "/home", "/home/sysop/remote", "/host",
+                                "/media/sysop/USB STICK", "/mnt/backup", "/mnt/stick", "/net/files",
+                                "/run/media/sysop/CARD", "/srv/bbs", "/srv/share"}));
   EXPECT_TRUE(ReadMountTable(area.root() + "/missing").empty());
 
   // The drive selector reads the table named; the holding volume comes from all of it.
@@ -100,8 +103,8 @@ TEST(Volumes, WholeTableReadWithItsFieldsInByteOrderWithoutRepeats) {
   EXPECT_EQ(MountedVolumes(), DriveVolumes(entries));
   struct Case {
     const char* path;
-    const char* holding;   // longest mount point of the whole table
-    const char* offered;   // longest offered volume
+    const char* holding;  // longest mount point of the whole table
+    const char* offered;  // longest offered volume
   };
   const Case cases[] = {
       {"/home/sysop/scratch/area", "/home/sysop/scratch", "/home"},

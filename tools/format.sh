@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "format.sh: clang-format is not installed" >&2; exit 2; }
 mapfile -d '' files < <(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 | sort -z)
 if [ "${1:-}" = --check ]; then
-  unformatted=()
-  for f in "${files[@]}"; do
-    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
-  done
+  # Eight files a call, as many calls at once as there are processors.
+  mapfile -t unformatted < <(printf '%s\0' "${files[@]}" |
+    xargs -0 -n 8 -P "$(nproc)" sh -c \
+      'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' - | sort)
   if [ ${#unformatted[@]} -gt 0 ]; then
     echo "Not formatted as .clang-format says (tools/format.sh mends them):" >&2
     printf '  %s\n' "${unformatted[@]}" >&2

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
           qt6-tools-dev qt6-l10n-tools libarchive-dev libncurses-dev)
 if [ "${1:-run}" = test ]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev python3
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-dev python3
              man-db dpkg-dev file lintian desktop-file-utils appstream xvfb xauth x11-utils
              imagemagick xfsprogs fusefat dosfstools python3-jsonschema tmux trash-cli)
 fi

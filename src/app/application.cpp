@@ -64,8 +64,8 @@ QString FatalErrorText(const std::exception* error) {
 int Application::ReportFatal(const std::exception* error) {
   const QString text = FatalErrorText(error);
   std::fprintf(stderr, "dorventa: %s\n", text.toLocal8Bit().constData());
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Exception occured"), text,
-                  QMessageBox::Ok, activeWindow());
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Exception occured"), text, QMessageBox::Ok,
+                  activeWindow());
   box.setObjectName(QStringLiteral("ExceptionBox"));
   box.exec();
   if (terminate_) {
@@ -101,7 +101,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
       return result;
     }
   }
-  if (result.settings_file && result.settings_file->empty()) result.error = "--settings needs a file";
+  if (result.settings_file && result.settings_file->empty())
+    result.error = "--settings needs a file";
   return result;
 }
 

@@ -38,7 +38,9 @@ class Application : public QApplication {
   int ReportFatal(const std::exception* error);
 
   /// Test seam: called with the status instead of ending the process.
-  void SetTerminate(std::function<void(int status)> terminate) { terminate_ = std::move(terminate); }
+  void SetTerminate(std::function<void(int status)> terminate) {
+    terminate_ = std::move(terminate);
+  }
 
  private:
   std::function<void(int)> terminate_;
@@ -66,7 +68,6 @@ Arguments ParseArguments(const std::vector<std::string>& arguments);
 
 /// The usage text in `language`.
 QString UsageText(l10n::Language language = l10n::CurrentLanguage());
-
 
 /// Builds the main window on the settings file at `location`, runs its set-up
 /// (first start: settings dialog, information box), shows it and runs the event

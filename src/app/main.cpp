@@ -38,9 +38,10 @@ int main(int argc, char** argv) {
   const dorventa::app::Arguments arguments =
       dorventa::app::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {
-    std::fprintf(stderr, "dorventa: %s\n\n%s",
-                 dorventa::l10n::CommandLineText(arguments.error, dorventa::l10n::CurrentLanguage()).c_str(),
-                 dorventa::app::UsageText().toLocal8Bit().constData());
+    std::fprintf(
+        stderr, "dorventa: %s\n\n%s",
+        dorventa::l10n::CommandLineText(arguments.error, dorventa::l10n::CurrentLanguage()).c_str(),
+        dorventa::app::UsageText().toLocal8Bit().constData());
     return 2;
   }
   if (AnswerHelpOrVersion(arguments)) return 0;
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
          {"warning: --as-root-in-shared-areas: run as root, the window works as root",
           "  also in areas that other users own; whoever can write there may make it change files",
           "  elsewhere that they could not change themselves"}) {
-      const std::string said = dorventa::l10n::CommandLineText(line, dorventa::l10n::CurrentLanguage());
+      const std::string said =
+          dorventa::l10n::CommandLineText(line, dorventa::l10n::CurrentLanguage());
       std::fprintf(stderr, "%s%s\n", line[0] == ' ' ? "" : "dorventa: ", said.c_str());
     }
   }

@@ -27,7 +27,8 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 
 // Archive kinds of the boards' world that nothing here reads (no library of
 // the distribution reads ARJ).
-constexpr std::string_view kUnreadKinds[] = {".ARJ", ".ACE", ".ARC", ".ZOO", ".PAK", ".SQZ", ".HA", ".UC2", ".HYP"};
+constexpr std::string_view kUnreadKinds[] = {".ARJ", ".ACE", ".ARC", ".ZOO", ".PAK",
+                                             ".SQZ", ".HA",  ".UC2", ".HYP"};
 
 struct FreeReader {
   void operator()(::archive* a) const { Library().read_free(a); }
@@ -236,7 +237,8 @@ void AppendCp850(std::string& out, std::string_view utf8) {
 std::vector<std::string> DizLines(std::string_view bytes) {
   if (std::size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
   const bool utf8 = platform::IsValidUtf8(bytes) &&
-                    std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                    std::any_of(bytes.begin(), bytes.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   std::vector<std::string> lines;
   std::size_t pending_empty = 0;
   std::size_t pos = 0;
@@ -296,7 +298,8 @@ check::FileDescription DescribeArchiveFile(platform::FileSystem& fs, const std::
     // An ARJ archive by its header, whatever its name.
     unsigned char magic[2] = {0, 0};
     try {
-      if (opened.file.ReadAt(magic, sizeof magic, 0) == sizeof magic && magic[0] == 0x60 && magic[1] == 0xEA) {
+      if (opened.file.ReadAt(magic, sizeof magic, 0) == sizeof magic && magic[0] == 0x60 &&
+          magic[1] == 0xEA) {
         result.status = Status::kNoReader;
         result.detail = "no reader for ARJ archives";
         return result;
@@ -306,7 +309,8 @@ check::FileDescription DescribeArchiveFile(platform::FileSystem& fs, const std::
     }
     const std::string folded = catalog::FoldName(path);
     for (std::string_view ext : kUnreadKinds) {
-      if (folded.size() > ext.size() && folded.compare(folded.size() - ext.size(), ext.size(), ext) == 0) {
+      if (folded.size() > ext.size() &&
+          folded.compare(folded.size() - ext.size(), ext.size(), ext) == 0) {
         result.status = Status::kNoReader;
         result.detail = "no reader for " + std::string(ext.substr(1)) + " archives";
       }

@@ -11,7 +11,8 @@ FileDescription ShowFileDescription(platform::FileSystem& fs, std::string_view d
                                     DescriptionList& list) {
   FileDescription result;
   list.Clear();
-  switch (LookupFBBSDesc(fs, dir, name, prefix, [&list](std::string_view line) { list.Append(line); })) {
+  switch (LookupFBBSDesc(fs, dir, name, prefix,
+                         [&list](std::string_view line) { list.Append(line); })) {
     case LookupStatus::kNoList:
       list.Append(messages::kNoFilesBbs);
       break;

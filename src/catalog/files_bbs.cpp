@@ -115,12 +115,14 @@ LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std:
   const std::string folded = FoldedCatalogueName(name);
   CataloguePath list_path = FindCatalogue(fs, dir, kFilesBbs);
   // A directory whose names cannot be read may hold the list in another case.
-  if (!list_path.found && list_path.search_error != 0) throw platform::IoError("list", std::string(dir), list_path.search_error);
+  if (!list_path.found && list_path.search_error != 0)
+    throw platform::IoError("list", std::string(dir), list_path.search_error);
   platform::OpenResult opened = fs.OpenForReading(list_path.path);
   if (!opened.ok()) {
     // A list that is there but cannot be read is not "no list": a command
     // would go on without the entry it holds.
-    if (!platform::IsNothingToRead(opened.error)) throw platform::IoError("open", list_path.path, opened.error);
+    if (!platform::IsNothingToRead(opened.error))
+      throw platform::IoError("open", list_path.path, opened.error);
     return LookupStatus::kNoList;
   }
 
@@ -167,7 +169,8 @@ bool CopyFBBSDesc(File& source, File& target, const TextEnd& target_end,
   return found;
 }
 
-std::vector<std::vector<std::uint64_t>> FindEntryLines(File& list, const std::vector<std::string>& names) {
+std::vector<std::vector<std::uint64_t>> FindEntryLines(File& list,
+                                                       const std::vector<std::string>& names) {
   std::vector<std::vector<std::uint64_t>> lines(names.size());
   std::vector<std::string> folded(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) folded[i] = FoldedCatalogueName(names[i]);
@@ -180,7 +183,8 @@ std::vector<std::vector<std::uint64_t>> FindEntryLines(File& list, const std::ve
     const std::string_view entry = entries.Match(reader.head());
     if (!entry.empty()) {
       auto it = seen.find(entry);
-      if (it == seen.end()) it = seen.emplace(std::string(entry), std::vector<std::uint64_t>()).first;
+      if (it == seen.end())
+        it = seen.emplace(std::string(entry), std::vector<std::uint64_t>()).first;
       it->second.push_back(number);
     }
   }

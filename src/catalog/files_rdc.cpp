@@ -38,7 +38,8 @@ std::size_t FindRecord(std::string_view run, const Key& key) {
   constexpr std::size_t kGroup = 4 * kRecordSize;
   std::size_t i = 0;
   for (; i + kGroup <= run.size(); i += kGroup) {
-    const unsigned hits = unsigned{front_of(i) == front} | unsigned{front_of(i + kRecordSize) == front} |
+    const unsigned hits = unsigned{front_of(i) == front} |
+                          unsigned{front_of(i + kRecordSize) == front} |
                           unsigned{front_of(i + 2 * kRecordSize) == front} |
                           unsigned{front_of(i + 3 * kRecordSize) == front};
     if (hits != 0) {
@@ -57,7 +58,8 @@ std::size_t FindRecord(std::string_view run, const Key& key) {
 // behind the last whole record is the fragment.
 class RecordReader {
  public:
-  explicit RecordReader(platform::File& file) : file_(file), buffer_(platform::MakeIoBuffer(kBufferSize)) {}
+  explicit RecordReader(platform::File& file)
+      : file_(file), buffer_(platform::MakeIoBuffer(kBufferSize)) {}
 
   /// The next run of whole records (a multiple of kRecordSize bytes, at least
   /// one record), or an empty run at the end.
@@ -114,7 +116,9 @@ std::optional<RDCRecord> FindFirst(platform::File& list, const Key& key) {
 RDCRecord RDCRecord::Decode(const char* bytes) {
   RDCRecord record;
   std::memcpy(record.FileName.data(), bytes, kKeySize);
-  auto b = [bytes](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  auto b = [bytes](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
   record.ReqDLCnt = static_cast<std::int32_t>(b(12) | (b(13) << 8) | (b(14) << 16) | (b(15) << 24));
   return record;
 }
@@ -166,7 +170,8 @@ namespace {
 std::unordered_map<std::string, std::size_t> KeysOf(const std::vector<std::string>& names) {
   std::unordered_map<std::string, std::size_t> keys;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (std::optional<Key> key = RecordKey(names[i])) keys.emplace(std::string(key->data(), kKeySize), i);
+    if (std::optional<Key> key = RecordKey(names[i]))
+      keys.emplace(std::string(key->data(), kKeySize), i);
   }
   return keys;
 }
@@ -179,7 +184,8 @@ std::vector<std::optional<RDCRecord>> FindFirstRecords(platform::File& list,
   const std::unordered_map<std::string, std::size_t> keys = KeysOf(names);
   std::size_t missing = keys.size();
   RecordReader reader(list);
-  for (std::string_view run = reader.NextRun(); !run.empty() && missing > 0; run = reader.NextRun()) {
+  for (std::string_view run = reader.NextRun(); !run.empty() && missing > 0;
+       run = reader.NextRun()) {
     for (std::size_t at = 0; at < run.size(); at += kRecordSize) {
       auto key = keys.find(std::string(run.data() + at, kKeySize));
       if (key == keys.end() || found[key->second]) continue;
@@ -257,11 +263,13 @@ void CopyRDC(const std::vector<RDCRecord>& records, platform::File& target, bool
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
   CataloguePath path = FindCatalogue(fs, dir, kFilesRdc);
   // A directory whose names cannot be read may hold the list in another case.
-  if (!path.found && path.search_error != 0) throw platform::IoError("list", std::string(dir), path.search_error);
+  if (!path.found && path.search_error != 0)
+    throw platform::IoError("list", std::string(dir), path.search_error);
   platform::OpenResult list = fs.OpenForReading(path.path);
   if (!list.ok()) {
     // As for the description list: one that is there but cannot be read is an error.
-    if (!platform::IsNothingToRead(list.error)) throw platform::IoError("open", path.path, list.error);
+    if (!platform::IsNothingToRead(list.error))
+      throw platform::IoError("open", path.path, list.error);
     return {std::string(messages::kCounterNoList), false};
   }
   std::optional<Key> key = RecordKey(name);

@@ -11,7 +11,7 @@ namespace dorventa::platform {
 class BufferedWriter;
 class File;
 class FileSystem;
-}
+}  // namespace dorventa::platform
 
 namespace dorventa::catalog {
 

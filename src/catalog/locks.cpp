@@ -39,7 +39,8 @@ AreaLocks LockAreaCatalogues(platform::FileSystem& fs, const std::string& dir, b
     locks.semaphores = std::move(taken.hold);
   }
   std::vector<std::string> paths;
-  for (std::string_view name : {kFilesBbs, kFilesRdc}) paths.push_back(platform::JoinPath(dir, name));
+  for (std::string_view name : {kFilesBbs, kFilesRdc})
+    paths.push_back(platform::JoinPath(dir, name));
   std::sort(paths.begin(), paths.end());
   for (std::string& path : paths) {
     platform::LockedCatalogue locked = Lock(fs, path, exclusive);
@@ -48,8 +49,9 @@ AreaLocks LockAreaCatalogues(platform::FileSystem& fs, const std::string& dir, b
       // Linux boards. A list in mixed case is read without a lock.
       const std::size_t slash = path.rfind('/');
       std::transform(path.begin() + static_cast<std::ptrdiff_t>(slash + 1), path.end(),
-                     path.begin() + static_cast<std::ptrdiff_t>(slash + 1),
-                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                     path.begin() + static_cast<std::ptrdiff_t>(slash + 1), [](char c) {
+                       return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                     });
       locked = Lock(fs, path, exclusive);
       if (locked.error == ENOENT) continue;  // nothing under either name
     }

@@ -6,14 +6,22 @@ namespace {
 
 std::string_view Code(Location where) {
   switch (where) {
-    case Location::CFB1: return "CFB-1";
-    case Location::DFB1: return "DFB-1";
-    case Location::DFB2: return "DFB-2";
-    case Location::CRDC1: return "CRDC-1";
-    case Location::DRDC1: return "DRDC-1";
-    case Location::DRDC2: return "DRDC-2";
-    case Location::CFD1: return "CFD-1";
-    case Location::CFD2: return "CFD-2";
+    case Location::CFB1:
+      return "CFB-1";
+    case Location::DFB1:
+      return "DFB-1";
+    case Location::DFB2:
+      return "DFB-2";
+    case Location::CRDC1:
+      return "CRDC-1";
+    case Location::DRDC1:
+      return "DRDC-1";
+    case Location::DRDC2:
+      return "DRDC-2";
+    case Location::CFD1:
+      return "CFD-1";
+    case Location::CFD2:
+      return "CFD-2";
   }
   return "?";
 }
@@ -36,7 +44,9 @@ std::string ListNotAFile(std::string_view list) {
 }
 
 std::string ListCannotBeOpened(std::string_view list) {
-  return std::string(list) + " l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !";
+  return std::string(list) +
+         " l\x84\xE1t sich nicht \x94"
+         "ffnen, nichts ver\x84ndert !";
 }
 
 std::string LeftoverList(std::string_view list) {
@@ -68,7 +78,8 @@ std::string ListLinkOutside(std::string_view list) {
 }
 
 std::string ListLinkForeign(std::string_view list) {
-  return std::string(list) + " ist ein Link auf die Datei eines anderen Besitzers, nichts ver\x84ndert !";
+  return std::string(list) +
+         " ist ein Link auf die Datei eines anderen Besitzers, nichts ver\x84ndert !";
 }
 
 std::string ListHasName(std::string_view list) {
@@ -100,15 +111,18 @@ std::string SeveralRecords(std::string_view list, const std::vector<std::uint64_
 }
 
 std::string NameCharacterRefused(std::string_view character) {
-  return "Zeichen " + std::string(character) + " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !";
+  return "Zeichen " + std::string(character) +
+         " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !";
 }
 
 std::string NameStartRefused(std::string_view character) {
-  return "Ein Name mit " + std::string(character) + " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !";
+  return "Ein Name mit " + std::string(character) +
+         " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !";
 }
 
 std::string ControlCharactersInText(std::string_view characters) {
-  return "Steuerzeichen in der Beschreibung: " + std::string(characters) + ", nichts ver\x84ndert !";
+  return "Steuerzeichen in der Beschreibung: " + std::string(characters) +
+         ", nichts ver\x84ndert !";
 }
 
 std::string CharactersOutsideCodePage(std::string_view characters) {
@@ -123,11 +137,17 @@ std::string Files(std::size_t files) {
 
 }  // namespace
 
-std::string BatchMoved(std::size_t files) { return Files(files) + " erfolgreich verschoben !"; }
+std::string BatchMoved(std::size_t files) {
+  return Files(files) + " erfolgreich verschoben !";
+}
 
-std::string BatchCopied(std::size_t files) { return Files(files) + " erfolgreich kopiert !"; }
+std::string BatchCopied(std::size_t files) {
+  return Files(files) + " erfolgreich kopiert !";
+}
 
-std::string BatchDeleted(std::size_t files) { return Files(files) + " gel\x94scht"; }
+std::string BatchDeleted(std::size_t files) {
+  return Files(files) + " gel\x94scht";
+}
 
 std::string BatchFileFailed(std::string_view name, std::string_view reason) {
   return std::string(name) + ": " + std::string(reason);

@@ -10,8 +10,10 @@
 // (0x84 is ä, 0x94 is ö, 0x81 is ü). The window converts them for display.
 namespace dorventa::catalog::messages {
 
-inline constexpr std::string_view kNoFilesBbs = "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !";
-inline constexpr std::string_view kNoDescription = "Dateibeschreibung nicht in FILES.BBS vorhanden !";
+inline constexpr std::string_view kNoFilesBbs =
+    "Keine FILES.BBS im aktuellem Verzeichnis vorhanden !";
+inline constexpr std::string_view kNoDescription =
+    "Dateibeschreibung nicht in FILES.BBS vorhanden !";
 inline constexpr std::string_view kTargetExists = "Datei existiert im Zielverzeichnis bereits !";
 inline constexpr std::string_view kMoved = "Datei erfolgreich verschoben !";
 inline constexpr std::string_view kCopied = "Datei erfolgreich kopiert !";
@@ -30,7 +32,8 @@ inline constexpr std::string_view kOwnList =
 /// A name of Dorventa's own hidden files: never a download, never a new name.
 inline constexpr std::string_view kOwnHiddenName =
     "Name ist Dorventas versteckten Dateien vorbehalten (.dorventa-), nichts ver\x84ndert !";
-inline constexpr std::string_view kFileReadOnly = "Datei ist schreibgesch\x81tzt, nichts ver\x84ndert !";
+inline constexpr std::string_view kFileReadOnly =
+    "Datei ist schreibgesch\x81tzt, nichts ver\x84ndert !";
 /// A download that is a symbolic link: copy and move take only the file itself.
 inline constexpr std::string_view kFileIsLink = "Ein Link, keine Datei, nichts ver\x84ndert !";
 inline constexpr std::string_view kTargetNotWritable =

@@ -17,9 +17,11 @@ std::optional<NameFault> UnlistableName(std::string_view name) {
   constexpr std::string_view kNotListed = " \"*+,/:;<=>?[\\]|";
   for (char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || kNotListed.find(c) != std::string_view::npos) return NameFault{c, false};
+    if (u < 0x20 || u == 0x7F || kNotListed.find(c) != std::string_view::npos)
+      return NameFault{c, false};
   }
-  if (!name.empty() && (name[0] == '.' || name[0] == '-' || name[0] == '#')) return NameFault{name[0], true};
+  if (!name.empty() && (name[0] == '.' || name[0] == '-' || name[0] == '#'))
+    return NameFault{name[0], true};
   return std::nullopt;
 }
 

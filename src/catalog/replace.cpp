@@ -131,7 +131,8 @@ bool OwnTemporaryOwnerGone(std::string_view name) {
   if (dot == std::string_view::npos) return false;
   const std::string_view tail = name.substr(dot + 1);
   const std::size_t dash = tail.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 9 || tail.size() - dash - 1 != 6) return false;
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || tail.size() - dash - 1 != 6)
+    return false;
   long owner = 0;
   for (char c : tail.substr(0, dash)) {
     if (c < '0' || c > '9') return false;

@@ -66,7 +66,8 @@ struct RepairOutcome {
 /// is replaced atomically and every removed byte is kept in a dated backup beside
 /// the list. Raises platform::IoError when a step fails; what was removed up to
 /// then stands in a backup, and no list is left half written.
-RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir, const RepairRequest& request);
+RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir,
+                         const RepairRequest& request);
 
 /// Adds the findings that repairs made on the way (archives that could not be
 /// read) to the areas' reports, so that they count as remaining.

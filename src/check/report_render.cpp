@@ -234,15 +234,17 @@ void JsonFinding(std::ostream& out, const Finding& f) {
   if (f.count != 0) out << ",\"count\":" << f.count;
   if (!f.samples.empty()) {
     out << ",\"samples\":[";
-    for (std::size_t i = 0; i < f.samples.size(); ++i) out << (i ? "," : "") << JsonString(f.samples[i]);
+    for (std::size_t i = 0; i < f.samples.size(); ++i)
+      out << (i ? "," : "") << JsonString(f.samples[i]);
     out << ']';
   }
   if (!f.areas.empty()) {
     out << ",\"areas\":[";
     for (std::size_t i = 0; i < f.areas.size(); ++i) {
       const Presence& p = f.areas[i];
-      out << (i ? "," : "") << "{\"dir\":" << JsonString(p.dir) << ",\"name\":" << JsonString(p.name)
-          << ",\"size\":" << p.size << ",\"entry\":" << (p.entry ? "true" : "false")
+      out << (i ? "," : "") << "{\"dir\":" << JsonString(p.dir)
+          << ",\"name\":" << JsonString(p.name) << ",\"size\":" << p.size
+          << ",\"entry\":" << (p.entry ? "true" : "false")
           << ",\"record\":" << (p.record ? "true" : "false") << '}';
     }
     out << ']';
@@ -376,11 +378,21 @@ std::string JsonString(std::string_view utf8) {
   for (char ch : utf8) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escape[8];
@@ -436,14 +448,16 @@ void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& rep
   out << SummaryLine(report, language) << '\n';
 }
 
-void RenderJson(const CheckReport& report, const std::vector<RepairOutcome>& repairs, std::ostream& out) {
+void RenderJson(const CheckReport& report, const std::vector<RepairOutcome>& repairs,
+                std::ostream& out) {
   out << "{\"areas\":[";
   for (std::size_t a = 0; a < report.areas.size(); ++a) {
     const AreaReport& area = report.areas[a];
     out << (a ? "," : "") << "{\"dir\":" << JsonString(area.dir) << ",\"files\":" << area.files
-        << ",\"entries\":" << area.entries << ",\"records\":" << area.records << ",\"lines\":" << area.lines
-        << ",\"has_files_bbs\":" << (area.has_bbs ? "true" : "false")
-        << ",\"has_files_rdc\":" << (area.has_rdc ? "true" : "false") << ",\"total\":" << area.total();
+        << ",\"entries\":" << area.entries << ",\"records\":" << area.records
+        << ",\"lines\":" << area.lines << ",\"has_files_bbs\":" << (area.has_bbs ? "true" : "false")
+        << ",\"has_files_rdc\":" << (area.has_rdc ? "true" : "false")
+        << ",\"total\":" << area.total();
     if (const RepairOutcome* repair = RepairOf(repairs, area.dir)) {
       out << ",\"repair\":{\"done\":";
       JsonStrings(out, repair->done);
@@ -474,7 +488,8 @@ void RenderJson(const CheckReport& report, const std::vector<RepairOutcome>& rep
     if (i) out << ',';
     JsonFinding(out, report.across[i]);
   }
-  out << "],\"total\":" << report.total() << ",\"summary\":" << JsonString(SummaryLine(report)) << "}\n";
+  out << "],\"total\":" << report.total() << ",\"summary\":" << JsonString(SummaryLine(report))
+      << "}\n";
 }
 
 }  // namespace dorventa::check

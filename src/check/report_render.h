@@ -26,7 +26,8 @@ void RenderText(const CheckReport& report, const std::vector<RepairOutcome>& rep
                 std::ostream& out, const TextStyle& style = {});
 
 /// The same report as one JSON document (docs/check-schema.json).
-void RenderJson(const CheckReport& report, const std::vector<RepairOutcome>& repairs, std::ostream& out);
+void RenderJson(const CheckReport& report, const std::vector<RepairOutcome>& repairs,
+                std::ostream& out);
 
 /// One finding as a line of text, without the group heading (the window lists them so).
 std::string DescribeFinding(const Finding& finding,

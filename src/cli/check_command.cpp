@@ -57,7 +57,8 @@ CheckArgs Parse(const std::vector<std::string>& args) {
     } else if (arg == "--recover-temp") {
       parsed.request.recover_temp = kinds = true;
     } else if (arg == "--all") {
-      parsed.request.add_missing = parsed.request.remove_orphans = parsed.request.recover_temp = kinds = true;
+      parsed.request.add_missing = parsed.request.remove_orphans = parsed.request.recover_temp =
+          kinds = true;
     } else if (arg == "--placeholder") {
       if (i + 1 >= args.size()) throw CheckUsageError("--placeholder needs a text");
       parsed.placeholder = args[++i];
@@ -71,7 +72,8 @@ CheckArgs Parse(const std::vector<std::string>& args) {
     throw CheckUsageError("--placeholder goes with --add-missing");
   }
   if (parsed.repair && !kinds) {
-    throw CheckUsageError("--repair needs what to mend: --add-missing, --remove-orphans, --recover-temp or --all");
+    throw CheckUsageError(
+        "--repair needs what to mend: --add-missing, --remove-orphans, --recover-temp or --all");
   }
   if (parsed.placeholder) {
     std::optional<std::string> cp850 = platform::Utf8ToCp850(*parsed.placeholder);
@@ -96,7 +98,8 @@ int RunCheckWith(const std::vector<std::string>& args, Terminal& terminal, platf
     }
     if (!settings.SettingsFileValid()) {
       terminal.err << "dorventa-cli: no valid settings file at " << settings.path()
-                   << " (the continuation prefix comes from it); create one with 'dorventa-cli config set'\n";
+                   << " (the continuation prefix comes from it); create one with 'dorventa-cli "
+                      "config set'\n";
       return kExitReported;
     }
     check::CheckOptions options;

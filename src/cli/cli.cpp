@@ -49,7 +49,8 @@ constexpr std::string_view kUsage =
     "  dorventa-cli undo [--list] [--dry-run]\n"
     "  dorventa-cli redo [--dry-run]\n"
     "  dorventa-cli [--settings FILE] config\n"
-    "  dorventa-cli [--settings FILE] config set [--longdesc C] [--spaces N] [--dir1 P] [--dir2 P]\n"
+    "  dorventa-cli [--settings FILE] config set [--longdesc C] [--spaces N] [--dir1 P] [--dir2 "
+    "P]\n"
     "  dorventa-cli --help | --version\n"
     "\n"
     "show    shows a file's description from FILES.BBS and its counter from FILES.RDC\n"
@@ -170,7 +171,8 @@ int ConfigSet(platform::FileSystem& fs, settings::SettingsFile& settings, Termin
 }
 
 std::size_t Expect(const std::vector<std::string>& args, std::size_t count, std::string_view what) {
-  if (args.size() != count) throw UsageError(std::string("usage: dorventa-cli ") + std::string(what));
+  if (args.size() != count)
+    throw UsageError(std::string("usage: dorventa-cli ") + std::string(what));
   return count;
 }
 
@@ -205,7 +207,7 @@ std::chrono::milliseconds ParseWait(const std::string& text) {
 
 GlobalOptions TakeGlobalOptions(std::vector<std::string>& args, Terminal& terminal) {
   static constexpr std::string_view kTakesValue[] = {"--placeholder", "--longdesc", "--spaces",
-                                                     "--dir1", "--dir2", "--set"};
+                                                     "--dir1",        "--dir2",     "--set"};
   GlobalOptions options;
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -293,7 +295,8 @@ int Dispatch(std::vector<std::string> args, Terminal& terminal, platform::FileSy
       told = path;
       const std::size_t slash = path.rfind('/');
       const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-      const std::string dir = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+      const std::string dir =
+          slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
       const bool english = l10n::CurrentLanguage() == l10n::Language::kEnglish;
       terminal.err << "dorventa-cli: " << (english ? "Waiting for " : "Warte auf ") << name
                    << " \xE2\x80\xA6 (" << dir << ")\n"

@@ -127,7 +127,9 @@ void PrintableLines::Pass(bool line_end) {
 
 // Whether `error` says that nothing is there (as opposed to something that
 // could not be looked at).
-bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+bool IsMissing(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
 
 // A directory operand: one that does not exist is a usage error; one that
 // exists but cannot be looked at is an input/output error.

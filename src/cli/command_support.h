@@ -14,7 +14,7 @@
 namespace dorventa::platform {
 class FileSystem;
 class IoError;
-}
+}  // namespace dorventa::platform
 namespace dorventa::settings {
 class SettingsFile;
 }

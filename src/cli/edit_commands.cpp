@@ -57,7 +57,8 @@ int FinishBatch(const transfer::BatchResult& result, Terminal& terminal) {
 
 // Runs a batch with the progress line and the stop on SIGINT/SIGTERM, then
 // reports it.
-int RunBatch(Terminal& terminal, const std::function<transfer::BatchResult(platform::Progress*)>& run) {
+int RunBatch(Terminal& terminal,
+             const std::function<transfer::BatchResult(platform::Progress*)>& run) {
   LongCommand running(terminal);
   const transfer::BatchResult result = run(running.progress());
   running.Finish(result.outcome == transfer::BatchOutcome::kDone && result.succeeded() > 0,
@@ -66,7 +67,8 @@ int RunBatch(Terminal& terminal, const std::function<transfer::BatchResult(platf
 }
 
 // Every name must be a file of the directory before any of them is touched.
-void RequireFiles(platform::FileSystem& fs, const std::string& dir, const std::vector<std::string>& names) {
+void RequireFiles(platform::FileSystem& fs, const std::string& dir,
+                  const std::vector<std::string>& names) {
   for (const std::string& name : names) RequireFile(fs, dir, name);
 }
 
@@ -129,8 +131,8 @@ int DeleteOne(const transfer::BatchDeleteRequest& batch, bool yes, Terminal& ter
 
 }  // namespace
 
-int RunRename(const std::vector<std::string>& operands, Terminal& terminal, platform::FileSystem& fs,
-              settings::SettingsFile& settings) {
+int RunRename(const std::vector<std::string>& operands, Terminal& terminal,
+              platform::FileSystem& fs, settings::SettingsFile& settings) {
   if (operands.size() != 3) throw UsageError("usage: dorventa-cli rename DIR OLD NEW");
   const std::string& dir = operands[0];
   RequireDirectory(fs, dir);
@@ -158,7 +160,8 @@ int RunDescribe(const std::vector<std::string>& operands, Terminal& terminal,
     terminal.err << "dorventa-cli: " << name << " has no entry in FILES.BBS\n";
     return kExitReported;
   }
-  const std::string input{std::istreambuf_iterator<char>(terminal.in), std::istreambuf_iterator<char>()};
+  const std::string input{std::istreambuf_iterator<char>(terminal.in),
+                          std::istreambuf_iterator<char>()};
   std::vector<std::string> lines;
   const transfer::EditResult converted = transfer::DescriptionFromUtf8(input, lines);
   if (!converted.ok()) return Finish(converted, terminal);
@@ -168,7 +171,8 @@ int RunDescribe(const std::vector<std::string>& operands, Terminal& terminal,
 int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& terminal,
                 platform::FileSystem& fs, settings::SettingsFile& settings) {
   if (operands.size() < 3) {
-    throw UsageError(std::string("usage: dorventa-cli ") + (move ? "move" : "copy") + " NAME... FROM TO");
+    throw UsageError(std::string("usage: dorventa-cli ") + (move ? "move" : "copy") +
+                     " NAME... FROM TO");
   }
   const std::string& from = operands[operands.size() - 2];
   const std::string& to = operands.back();
@@ -194,7 +198,8 @@ int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& t
 
 int RunDelete(const std::vector<std::string>& operands, bool yes, Terminal& terminal,
               platform::FileSystem& fs, settings::SettingsFile& settings) {
-  if (operands.size() < 2) throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes] [--permanently]");
+  if (operands.size() < 2)
+    throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes] [--permanently]");
   const std::string& dir = operands.front();
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);

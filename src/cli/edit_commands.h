@@ -19,8 +19,8 @@ class SettingsFile;
 namespace dorventa::cli {
 
 /// rename DIR OLD NEW
-int RunRename(const std::vector<std::string>& operands, Terminal& terminal, platform::FileSystem& fs,
-              settings::SettingsFile& settings);
+int RunRename(const std::vector<std::string>& operands, Terminal& terminal,
+              platform::FileSystem& fs, settings::SettingsFile& settings);
 
 /// describe DIR NAME [--set -]: prints the description as UTF-8, one line per
 /// line, or replaces it with the UTF-8 text on standard input.

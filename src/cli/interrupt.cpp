@@ -18,7 +18,9 @@ struct sigaction former_term;
 bool installed_int = false;
 bool installed_term = false;
 
-extern "C" void OnInterrupt(int signal_number) { caught.store(signal_number, std::memory_order_relaxed); }
+extern "C" void OnInterrupt(int signal_number) {
+  caught.store(signal_number, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ InterruptScope::InterruptScope() {
   // A signal the program was started to ignore (a command in the background
   // of a shell without job control) stays ignored.
   auto install = [&action](int signal_number, struct sigaction& former) {
-    if (::sigaction(signal_number, nullptr, &former) != 0 || former.sa_handler == SIG_IGN) return false;
+    if (::sigaction(signal_number, nullptr, &former) != 0 || former.sa_handler == SIG_IGN)
+      return false;
     return ::sigaction(signal_number, &action, nullptr) == 0;
   };
   installed_int = install(SIGINT, former_int);
@@ -44,9 +47,13 @@ InterruptScope::~InterruptScope() {
   if (installed_term) ::sigaction(SIGTERM, &former_term, nullptr);
 }
 
-bool InterruptScope::Interrupted() { return caught.load(std::memory_order_relaxed) != 0; }
+bool InterruptScope::Interrupted() {
+  return caught.load(std::memory_order_relaxed) != 0;
+}
 
-int LastInterruptSignal() { return caught.load(std::memory_order_relaxed); }
+int LastInterruptSignal() {
+  return caught.load(std::memory_order_relaxed);
+}
 
 int InterruptedExitStatus() {
   const int signal_number = LastInterruptSignal();

@@ -68,7 +68,9 @@ ProgressLine::ProgressLine(std::ostream& out, bool visible, MonotonicClock clock
       clock_(std::move(clock)),
       stop_requested_(std::move(stop_requested)) {}
 
-ProgressLine::~ProgressLine() { Clear(); }
+ProgressLine::~ProgressLine() {
+  Clear();
+}
 
 void ProgressLine::Start(std::uint64_t bytes, std::size_t files) {
   (void)files;
@@ -88,12 +90,16 @@ void ProgressLine::Advance(std::uint64_t bytes) {
   if (!shown_ || clock_() - drawn_at_ >= kProgressRedrawInterval) Draw();
 }
 
-bool ProgressLine::StopRequested() const { return stop_requested_ && stop_requested_(); }
+bool ProgressLine::StopRequested() const {
+  return stop_requested_ && stop_requested_();
+}
 
 std::string ProgressLine::Render() const {
   const std::uint64_t done = std::min(done_, total_);
   const unsigned percent =
-      total_ == 0 ? 100u : static_cast<unsigned>(static_cast<double>(done) * 100.0 / static_cast<double>(total_));
+      total_ == 0
+          ? 100u
+          : static_cast<unsigned>(static_cast<double>(done) * 100.0 / static_cast<double>(total_));
   char head[8];
   std::snprintf(head, sizeof head, "%3u%%", percent);
   std::string line = head;

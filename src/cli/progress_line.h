@@ -57,8 +57,8 @@ class ProgressLine : public platform::Progress {
   std::function<bool()> stop_requested_;
   std::uint64_t total_ = 0;
   std::uint64_t done_ = 0;
-  std::uint64_t started_ = 0;    // clock at Start
-  std::uint64_t drawn_at_ = 0;   // clock at the last drawing
+  std::uint64_t started_ = 0;   // clock at Start
+  std::uint64_t drawn_at_ = 0;  // clock at the last drawing
   bool started_once_ = false;
   bool shown_ = false;
 };

@@ -27,7 +27,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> kLines{{
     {messages::kDeletedBoth, "File deleted and removed from FILES.BBS/FILES.RDC"},
     {messages::kFilesBbsUnchanged, "An error occurred, FILES.BBS was not changed !"},
     {messages::kOwnList, "The lists of the directory are not moved, copied or deleted !"},
-    {messages::kOwnHiddenName, "The name is reserved for Dorventa's hidden files (.dorventa-), nothing changed !"},
+    {messages::kOwnHiddenName,
+     "The name is reserved for Dorventa's hidden files (.dorventa-), nothing changed !"},
     {messages::kFileReadOnly, "File is read-only, nothing changed !"},
     {messages::kFileIsLink, "A link, not a file, nothing changed !"},
     {messages::kTargetNotWritable, "Target directory takes no new file, nothing changed !"},
@@ -36,14 +37,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> kLines{{
     {messages::kFileMissing, "File not found, nothing changed !"},
     {messages::kNameInvalid, "Invalid file name, nothing changed !"},
     {messages::kSameName, "The new name is the old one, nothing changed !"},
-    {messages::kNameTooLong, "A name of more than 12 characters cannot stand in FILES.RDC, nothing changed !"},
+    {messages::kNameTooLong,
+     "A name of more than 12 characters cannot stand in FILES.RDC, nothing changed !"},
     {messages::kNameNotCp850, "The name cannot be written in code page 850, nothing changed !"},
     {messages::kListNotRenamed, "The lists of the directory are not renamed, nothing changed !"},
     {messages::kNameExists, "A file of this name exists already, nothing changed !"},
-    {messages::kNameLikeBackup, "The name of a backup of the lists (FILES.BBS.*, FILES.RDC.*), nothing changed !"},
+    {messages::kNameLikeBackup,
+     "The name of a backup of the lists (FILES.BBS.*, FILES.RDC.*), nothing changed !"},
     {messages::kLineTooLong, "Line longer than 255 characters, nothing changed !"},
     {messages::kLineBreakInText, "The description holds a line end or Ctrl-Z, nothing changed !"},
-    {messages::kNoContinuation, "Without a LongDesc character a description has one line only, nothing changed !"},
+    {messages::kNoContinuation,
+     "Without a LongDesc character a description has one line only, nothing changed !"},
     {messages::kStopped, "Stopped, nothing changed !"},
     {messages::kBatchFailed, "An error occurred, nothing changed !"},
 }};
@@ -74,11 +78,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kListTail
     {" ist belegt, nichts ver\x84ndert !", " is in use, nothing changed !"},
     {" ist schreibgesch\x81tzt, nichts ver\x84ndert !", " is read-only, nothing changed !"},
     {" ist keine Datei, nichts ver\x84ndert !", " is not a file, nothing changed !"},
-    {" l\x84\xE1t sich nicht \x94""ffnen, nichts ver\x84ndert !", " cannot be opened, nothing changed !"},
-    {" liegt noch im Verzeichnis, nichts ver\x84ndert !", " is left over in the directory, nothing changed !"},
-    {" hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !", " already holds an entry of this name, nothing changed !"},
-    {" ist ein Link aus dem Verzeichnis hinaus, nichts ver\x84ndert !", " is a link out of the directory, nothing changed !"},
-    {" ist ein Link auf die Datei eines anderen Besitzers, nichts ver\x84ndert !", " is a link to a file of another owner, nothing changed !"},
+    {" l\x84\xE1t sich nicht \x94"
+     "ffnen, nichts ver\x84ndert !",
+     " cannot be opened, nothing changed !"},
+    {" liegt noch im Verzeichnis, nichts ver\x84ndert !",
+     " is left over in the directory, nothing changed !"},
+    {" hat schon einen Eintrag dieses Namens, nichts ver\x84ndert !",
+     " already holds an entry of this name, nothing changed !"},
+    {" ist ein Link aus dem Verzeichnis hinaus, nichts ver\x84ndert !",
+     " is a link out of the directory, nothing changed !"},
+    {" ist ein Link auf die Datei eines anderen Besitzers, nichts ver\x84ndert !",
+     " is a link to a file of another owner, nothing changed !"},
 }};
 
 constexpr std::array<std::string_view, 4> kListNames{"FILES.BBS", "FILES.RDC", "FILESNEW.BBS",
@@ -185,7 +195,8 @@ constexpr std::string_view kOutsideAfter = ", nichts ver\x84ndert !";
 bool LocalizeOutside(std::string_view text, std::string& english) {
   if (!text.starts_with(kOutsideBefore) || !text.ends_with(kOutsideAfter)) return false;
   english = "Characters not in code page 850: ";
-  english += text.substr(kOutsideBefore.size(), text.size() - kOutsideBefore.size() - kOutsideAfter.size());
+  english += text.substr(kOutsideBefore.size(),
+                         text.size() - kOutsideBefore.size() - kOutsideAfter.size());
   english += ", nothing changed !";
   return true;
 }
@@ -195,12 +206,12 @@ struct CharacterRefusal {
   std::string_view german_before, german_after, english_before, english_after;
 };
 constexpr std::array<CharacterRefusal, 3> kCharacterRefusals{{
-    {"Steuerzeichen in der Beschreibung: ", ", nichts ver\x84ndert !", "Control characters in the description: ",
-     ", nothing changed !"},
-    {"Zeichen ", " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !", "Character ",
-     " cannot stand in a file name of FILES.BBS, nothing changed !"},
-    {"Ein Name mit ", " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !", "A name beginning with ",
-     " is no entry of FILES.BBS, nothing changed !"},
+    {"Steuerzeichen in der Beschreibung: ", ", nichts ver\x84ndert !",
+     "Control characters in the description: ", ", nothing changed !"},
+    {"Zeichen ", " kann in FILES.BBS nicht im Dateinamen stehen, nichts ver\x84ndert !",
+     "Character ", " cannot stand in a file name of FILES.BBS, nothing changed !"},
+    {"Ein Name mit ", " am Anfang ist in FILES.BBS kein Eintrag, nichts ver\x84ndert !",
+     "A name beginning with ", " is no entry of FILES.BBS, nothing changed !"},
 }};
 
 bool LocalizeCharacterRefusal(std::string_view text, std::string& english) {
@@ -208,7 +219,8 @@ bool LocalizeCharacterRefusal(std::string_view text, std::string& english) {
     if (text.size() <= r.german_before.size() + r.german_after.size()) continue;
     if (!text.starts_with(r.german_before) || !text.ends_with(r.german_after)) continue;
     english = std::string(r.english_before);
-    english += text.substr(r.german_before.size(), text.size() - r.german_before.size() - r.german_after.size());
+    english += text.substr(r.german_before.size(),
+                           text.size() - r.german_before.size() - r.german_after.size());
     english += r.english_after;
     return true;
   }

@@ -18,7 +18,9 @@ namespace {
 constexpr std::align_val_t kPageAlignment{4096};
 }  // namespace
 
-void IoBufferDelete::operator()(char* bytes) const noexcept { ::operator delete[](bytes, kPageAlignment); }
+void IoBufferDelete::operator()(char* bytes) const noexcept {
+  ::operator delete[](bytes, kPageAlignment);
+}
 
 IoBuffer MakeIoBuffer(std::size_t size) {
   return IoBuffer(static_cast<char*>(::operator new[](size, kPageAlignment)));

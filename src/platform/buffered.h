@@ -45,7 +45,9 @@ class BufferedReader {
   std::size_t available() const { return static_cast<std::size_t>(end_ - begin_); }
   void Consume(std::size_t n) { begin_ += n; }
   /// Bytes consumed since the start of the file.
-  std::uint64_t position() const { return consumed_before_ + static_cast<std::uint64_t>(begin_ - buffer_.get()); }
+  std::uint64_t position() const {
+    return consumed_before_ + static_cast<std::uint64_t>(begin_ - buffer_.get());
+  }
 
  private:
   // Reads the next bufferful once everything before it was consumed.

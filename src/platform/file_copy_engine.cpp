@@ -80,7 +80,9 @@ class Copier {
 
 // The descriptor's position; -1 where it cannot be told, which the callers
 // take as a position that allows only the plain methods and no hints.
-off_t Position(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+off_t Position(int fd) {
+  return ::lseek(fd, 0, SEEK_CUR);
+}
 
 // Leaves both files' positions behind `size` bytes, as a copy through them would:
 // the caller reads and writes on from there.
@@ -106,8 +108,8 @@ bool WholeFile(Copier& c, struct stat& status) {
 
 // The source's size is smaller than the room its blocks take: it has holes.
 bool HasHoles(const struct stat& status) {
-  return status.st_size > 0 &&
-         static_cast<std::uint64_t>(status.st_blocks) * 512u < static_cast<std::uint64_t>(status.st_size);
+  return status.st_size > 0 && static_cast<std::uint64_t>(status.st_blocks) * 512u <
+                                   static_cast<std::uint64_t>(status.st_size);
 }
 
 bool Share(Copier& c) {
@@ -304,8 +306,8 @@ CopyMethod CopyFileData(FileSystem& fs, File& source, File& target, bool flushin
   return CopyMethod::kBuffer;
 }
 
-bool CopyFileDataWith(CopyMethod method, FileSystem& fs, File& source, File& target,
-                      bool flushing, Progress* progress) {
+bool CopyFileDataWith(CopyMethod method, FileSystem& fs, File& source, File& target, bool flushing,
+                      Progress* progress) {
   Copier c(fs, source, target, flushing, progress);
   struct stat status {};
   bool rest_by_buffer = false;

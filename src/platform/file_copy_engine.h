@@ -12,11 +12,11 @@ class Progress;
 /// files at their start, the target empty) may share blocks or keep holes; a
 /// copy from the middle of a file takes the kernel copy or the buffer.
 enum class CopyMethod {
-  kShare,         ///< the target shares the source's blocks (FICLONE)
-  kHolesKernel,   ///< only the data segments, each by the kernel (copy_file_range)
-  kHolesBuffer,   ///< only the data segments, each through a buffer (pread/pwrite)
-  kKernel,        ///< everything by the kernel (copy_file_range)
-  kBuffer,        ///< everything through a buffer (read/write)
+  kShare,        ///< the target shares the source's blocks (FICLONE)
+  kHolesKernel,  ///< only the data segments, each by the kernel (copy_file_range)
+  kHolesBuffer,  ///< only the data segments, each through a buffer (pread/pwrite)
+  kKernel,       ///< everything by the kernel (copy_file_range)
+  kBuffer,       ///< everything through a buffer (read/write)
 };
 
 const char* CopyMethodName(CopyMethod method);
@@ -44,7 +44,7 @@ CopyMethod CopyFileData(FileSystem& fs, File& source, File& target, bool flushin
 /// written, when the files do not allow it (no descriptors, not a whole-file
 /// copy, a file system that cannot share blocks, ...). For the tests that show
 /// each method byte for byte.
-bool CopyFileDataWith(CopyMethod method, FileSystem& fs, File& source, File& target,
-                      bool flushing, Progress* progress);
+bool CopyFileDataWith(CopyMethod method, FileSystem& fs, File& source, File& target, bool flushing,
+                      Progress* progress);
 
 }  // namespace dorventa::platform

@@ -33,7 +33,9 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // the umask decides the rest
 
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
 
 // Retries a system call that was interrupted by a signal.
 template <typename Call>
@@ -59,7 +61,9 @@ std::string ParentDir(const std::string& path) {
 // when the open failed.
 UniqueFd OpenBeneath(const std::string& path, int flags, mode_t mode) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") {
     return UniqueFd(
@@ -104,7 +108,8 @@ class DiskHandle : public FileHandle {
   DiskHandle(const DiskHandle&) = delete;
   DiskHandle& operator=(const DiskHandle&) = delete;
 
-  int Read(void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
+  int Read(void* buffer, std::size_t size, const std::uint64_t* offset,
+           std::size_t& done) override {
     ssize_t n = Retry([&] {
       return offset ? ::pread(fd_.get(), buffer, size, static_cast<off_t>(*offset))
                     : ::read(fd_.get(), buffer, size);
@@ -113,7 +118,8 @@ class DiskHandle : public FileHandle {
     done = static_cast<std::size_t>(n);
     return 0;
   }
-  int Write(const void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
+  int Write(const void* buffer, std::size_t size, const std::uint64_t* offset,
+            std::size_t& done) override {
     ssize_t n = Retry([&] {
       return offset ? ::pwrite(fd_.get(), buffer, size, static_cast<off_t>(*offset))
                     : ::write(fd_.get(), buffer, size);
@@ -210,19 +216,32 @@ int CheckNotReadOnly(const std::string& path) {
 
 const char* FsOpName(FsOp op) {
   switch (op) {
-    case FsOp::Open: return "open";
-    case FsOp::Create: return "create";
-    case FsOp::Read: return "read";
-    case FsOp::Write: return "write";
-    case FsOp::Truncate: return "truncate";
-    case FsOp::Sync: return "sync";
-    case FsOp::Close: return "close";
-    case FsOp::Remove: return "remove";
-    case FsOp::Stat: return "stat";
-    case FsOp::List: return "list";
-    case FsOp::MakeDir: return "make directory";
-    case FsOp::Rename: return "rename";
-    case FsOp::Link: return "link";
+    case FsOp::Open:
+      return "open";
+    case FsOp::Create:
+      return "create";
+    case FsOp::Read:
+      return "read";
+    case FsOp::Write:
+      return "write";
+    case FsOp::Truncate:
+      return "truncate";
+    case FsOp::Sync:
+      return "sync";
+    case FsOp::Close:
+      return "close";
+    case FsOp::Remove:
+      return "remove";
+    case FsOp::Stat:
+      return "stat";
+    case FsOp::List:
+      return "list";
+    case FsOp::MakeDir:
+      return "make directory";
+    case FsOp::Rename:
+      return "rename";
+    case FsOp::Link:
+      return "link";
   }
   return "?";
 }
@@ -270,7 +289,9 @@ std::size_t File::ReadFrom(void* buffer, std::size_t size, const std::uint64_t* 
   return done;
 }
 
-std::size_t File::Read(void* buffer, std::size_t size) { return ReadFrom(buffer, size, nullptr); }
+std::size_t File::Read(void* buffer, std::size_t size) {
+  return ReadFrom(buffer, size, nullptr);
+}
 
 std::size_t File::ReadAt(void* buffer, std::size_t size, std::uint64_t offset) {
   return ReadFrom(buffer, size, &offset);
@@ -289,7 +310,9 @@ void File::WriteFrom(const void* buffer, std::size_t size, std::uint64_t* offset
   }
 }
 
-void File::Write(const void* buffer, std::size_t size) { WriteFrom(buffer, size, nullptr); }
+void File::Write(const void* buffer, std::size_t size) {
+  WriteFrom(buffer, size, nullptr);
+}
 
 void File::WriteAt(const void* buffer, std::size_t size, std::uint64_t offset) {
   WriteFrom(buffer, size, &offset);
@@ -346,7 +369,9 @@ namespace {
 // A file system that keeps no permission bits or owners of its own (FAT
 // through FUSE, many network shares) gives every file the mount's: there is
 // nothing to carry over, and every file there already has what the old one had.
-bool KeepsNoModes(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
+bool KeepsNoModes(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP;
+}
 
 }  // namespace
 
@@ -394,9 +419,8 @@ FileStatus File::Status() {
 // ---------------------------------------------------------------------------
 // FileSystem
 
-std::vector<std::string> FileSystem::ListNamesWhere(const std::string& dir,
-                                                   const std::function<bool(std::string_view)>& keep,
-                                                   int* error) {
+std::vector<std::string> FileSystem::ListNamesWhere(
+    const std::string& dir, const std::function<bool(std::string_view)>& keep, int* error) {
   std::vector<std::string> names = ListNames(dir, error);
   std::erase_if(names, [&keep](const std::string& name) { return !keep(name); });
   return names;
@@ -621,7 +645,8 @@ bool RealFileSystem::Exists(const std::string& path) {
 }
 
 std::vector<std::string> RealFileSystem::ListNames(const std::string& dir, int* error) {
-  return ListNamesWhere(dir, [](std::string_view) { return true; }, error);
+  return ListNamesWhere(
+      dir, [](std::string_view) { return true; }, error);
 }
 
 std::vector<std::string> RealFileSystem::ListNamesWhere(
@@ -822,7 +847,8 @@ long HolderInProcLocks(const char* device) {
     if (std::strstr(line, "->") != nullptr) continue;
     char kind[16], advisory[16], access[16], where[64];
     long pid = 0;
-    if (std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, advisory, access, &pid, where) != 5) continue;
+    if (std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, advisory, access, &pid, where) != 5)
+      continue;
     if (pid > 0 && pid != ::getpid() && std::strcmp(where, device) == 0) holder = pid;
   }
   return holder;
@@ -834,7 +860,8 @@ long LockHolder(int fd, bool exclusive) {
   struct flock range {};
   range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
   range.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_pid > 0) return range.l_pid;
+  if (::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_pid > 0)
+    return range.l_pid;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0;
   char device[64];
@@ -897,7 +924,8 @@ LockedCatalogue RealFileSystem::LockCatalogueWithin(const std::string& path, boo
       (void)::usleep(static_cast<useconds_t>(pause.count() * 1000));
       pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (::fstat(fd, &locked) != 0) {
       result.error = errno;
       return result;

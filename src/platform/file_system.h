@@ -25,7 +25,19 @@ class FileSystem;
 
 /// The kinds of operation the file layer performs; a fault hook sees each one.
 enum class FsOp {
-  Open, Create, Read, Write, Truncate, Sync, Close, Remove, Stat, List, MakeDir, Rename, Link
+  Open,
+  Create,
+  Read,
+  Write,
+  Truncate,
+  Sync,
+  Close,
+  Remove,
+  Stat,
+  List,
+  MakeDir,
+  Rename,
+  Link
 };
 
 const char* FsOpName(FsOp op);
@@ -34,13 +46,13 @@ const char* FsOpName(FsOp op);
 struct FileStatus {
   bool is_directory = false;
   bool is_regular = false;
-  bool is_link = false;     // only from LinkStatus
-  bool read_only = false;   // owner-write bit clear
+  bool is_link = false;    // only from LinkStatus
+  bool read_only = false;  // owner-write bit clear
   std::uint64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint64_t links = 0;  // hard-link count
-  std::int64_t change_time = 0;  // the last change of the entry (ctime), seconds since the epoch
+  std::uint64_t links = 0;          // hard-link count
+  std::int64_t change_time = 0;     // the last change of the entry (ctime), seconds since the epoch
   std::int64_t modify_time_ns = 0;  // the last change of the content (mtime), in nanoseconds
   std::uint32_t mode = 0;
   std::uint32_t uid = 0;
@@ -55,7 +67,8 @@ class FileHandle {
   virtual ~FileHandle() = default;
   /// Reads up to `size` bytes at `offset`, or at the current position (which then
   /// moves) when there is none; `done` gets the count, 0 at the end.
-  virtual int Read(void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) = 0;
+  virtual int Read(void* buffer, std::size_t size, const std::uint64_t* offset,
+                   std::size_t& done) = 0;
   /// Writes up to `size` bytes, as Read; `done` 0 with no error means no room.
   virtual int Write(const void* buffer, std::size_t size, const std::uint64_t* offset,
                     std::size_t& done) = 0;
@@ -160,7 +173,7 @@ class File {
   FileSystem* fs_ = nullptr;
   std::unique_ptr<FileHandle> handle_;
   std::string path_;
-  bool locked_ = false;  // Lock() took its lock
+  bool locked_ = false;                      // Lock() took its lock
   std::optional<std::uint64_t> read_limit_;  // LimitReads
 };
 

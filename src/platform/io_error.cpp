@@ -46,7 +46,9 @@ IoError::IoError(ErrorKind kind, std::string operation, std::string path, int er
       error_number_(error_number),
       kind_(kind) {}
 
-std::string IoError::cause() const { return ErrorText(error_number_); }
+std::string IoError::cause() const {
+  return ErrorText(error_number_);
+}
 
 bool IsNothingToRead(int error_number) {
   return error_number == ENOENT || error_number == ENOTDIR || error_number == EISDIR ||

@@ -13,22 +13,24 @@ namespace {
 
 // File systems that hold no files of a user's, or only the system's own.
 constexpr std::array<std::string_view, 32> kPseudoTypes = {
-    "proc",       "sysfs",       "cgroup",       "cgroup2",     "devpts",          "devtmpfs",
-    "mqueue",     "debugfs",     "tracefs",      "securityfs",  "pstore",          "bpf",
-    "configfs",   "fusectl",     "hugetlbfs",    "autofs",      "binfmt_misc",     "efivarfs",
-    "selinuxfs",  "rpc_pipefs",  "nsfs",         "ramfs",       "tmpfs",           "overlay",
-    "squashfs",   "nfsd",        "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",   "fuse.snapfuse",
-    "rootfs",     "none"};
+    "proc",        "sysfs",         "cgroup",          "cgroup2",
+    "devpts",      "devtmpfs",      "mqueue",          "debugfs",
+    "tracefs",     "securityfs",    "pstore",          "bpf",
+    "configfs",    "fusectl",       "hugetlbfs",       "autofs",
+    "binfmt_misc", "efivarfs",      "selinuxfs",       "rpc_pipefs",
+    "nsfs",        "ramfs",         "tmpfs",           "overlay",
+    "squashfs",    "nfsd",          "fuse.gvfsd-fuse", "fuse.portal",
+    "fuse.lxcfs",  "fuse.snapfuse", "rootfs",          "none"};
 
 // File systems that reach files on another machine (or the host of a virtual one).
 constexpr std::array<std::string_view, 17> kNetworkTypes = {
-    "nfs",  "nfs4",      "cifs",       "smb3",       "smbfs",       "sshfs",  "fuse.sshfs",
-    "9p",   "virtiofs",  "afs",        "ceph",       "glusterfs",   "fuse.glusterfs",
-    "davfs", "fuse.davfs2", "fuse.rclone", "lustre"};
+    "nfs",         "nfs4",        "cifs",  "smb3", "smbfs",     "sshfs",          "fuse.sshfs",
+    "9p",          "virtiofs",    "afs",   "ceph", "glusterfs", "fuse.glusterfs", "davfs",
+    "fuse.davfs2", "fuse.rclone", "lustre"};
 
 // Directories where only the system keeps its own mounts.
 constexpr std::array<std::string_view, 13> kSystemTrees = {
-    "/proc", "/sys", "/dev", "/run", "/etc", "/boot", "/usr",
+    "/proc", "/sys",  "/dev", "/run",  "/etc", "/boot", "/usr",
     "/var",  "/snap", "/bin", "/sbin", "/lib", "/lib64"};
 
 // Where containers and sandboxes keep their own mounts.
@@ -44,7 +46,8 @@ bool IsUnder(std::string_view path, std::string_view tree) {
 
 template <std::size_t N>
 bool IsUnderAny(std::string_view path, const std::array<std::string_view, N>& trees) {
-  return std::any_of(trees.begin(), trees.end(), [&](std::string_view tree) { return IsUnder(path, tree); });
+  return std::any_of(trees.begin(), trees.end(),
+                     [&](std::string_view tree) { return IsUnder(path, tree); });
 }
 
 template <std::size_t N>
@@ -66,7 +69,8 @@ std::vector<MountEntry> ReadMountTable(const std::string& table_path) {
   // getmntent_r undoes the table's octal escapes (a blank is written \040).
   std::array<char, 16384> buffer{};
   struct mntent entry {};
-  while (::getmntent_r(table.get(), &entry, buffer.data(), static_cast<int>(buffer.size())) != nullptr) {
+  while (::getmntent_r(table.get(), &entry, buffer.data(), static_cast<int>(buffer.size())) !=
+         nullptr) {
     entries.push_back({entry.mnt_fsname, entry.mnt_dir, entry.mnt_type});
   }
   return entries;
@@ -102,13 +106,17 @@ std::vector<std::string> AllMountPoints(const std::vector<MountEntry>& entries) 
   return points;
 }
 
-const std::string& MountTablePath() { return TablePath(); }
+const std::string& MountTablePath() {
+  return TablePath();
+}
 
 void SetMountTablePath(std::string path) {
   TablePath() = path.empty() ? std::string(kProcessMountTable) : std::move(path);
 }
 
-std::vector<std::string> MountedVolumes() { return DriveVolumes(ReadMountTable(MountTablePath())); }
+std::vector<std::string> MountedVolumes() {
+  return DriveVolumes(ReadMountTable(MountTablePath()));
+}
 
 std::string HoldingVolume(std::string_view path) {
   return VolumeOf(AllMountPoints(ReadMountTable(MountTablePath())), path);

@@ -4,7 +4,9 @@
 
 namespace dorventa::settings {
 
-SettingsEntries InitialEntries() { return {"", "", "/", "/"}; }
+SettingsEntries InitialEntries() {
+  return {"", "", "/", "/"};
+}
 
 SpacesValue ConvertSpaces(std::string_view text) {
   if (text.empty()) return {true, 0};

@@ -60,8 +60,8 @@ Settings DecodeSettings(std::string_view bytes) {
   settings.Marker = ByteAt(bytes, 0);
   // A file cut short before the LongDesc character has none, not a NUL character.
   settings.LongDescChar = bytes.size() > 1 ? ByteAt(bytes, 1) : kNoLongDescChar;
-  settings.SpaceCount =
-      static_cast<std::int16_t>(static_cast<std::uint16_t>(ByteAt(bytes, 2) | (ByteAt(bytes, 3) << 8)));
+  settings.SpaceCount = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(ByteAt(bytes, 2) | (ByteAt(bytes, 3) << 8)));
   settings.Drive1 = static_cast<char>(ByteAt(bytes, 4));
   settings.Drive2 = static_cast<char>(ByteAt(bytes, 5));
   settings.StartDir1 = DecodeString(bytes, kStartDir1Offset);
@@ -83,11 +83,13 @@ SettingsLocation SettingsFilePathFor(platform::FileSystem& fs, std::string_view 
                                      std::string_view config_dir) {
   std::string beside;
   if (auto slash = executable_path.rfind('/'); slash != std::string_view::npos) {
-    beside = platform::JoinPath(executable_path.substr(0, slash == 0 ? 1 : slash), kSettingsFileName);
+    beside =
+        platform::JoinPath(executable_path.substr(0, slash == 0 ? 1 : slash), kSettingsFileName);
     if (fs.Exists(beside)) return {beside, false};
   }
   if (!config_dir.empty()) {
-    return {platform::JoinPath(platform::JoinPath(config_dir, "dorventa"), kSettingsFileName), true};
+    return {platform::JoinPath(platform::JoinPath(config_dir, "dorventa"), kSettingsFileName),
+            true};
   }
   if (!beside.empty()) return {beside, false};
   return {std::string(kSettingsFileName), false};
@@ -138,11 +140,17 @@ std::string SettingsFile::GetContinuationPrefix() {
   return ContinuationPrefix(settings.LongDescChar, settings.SpaceCount);
 }
 
-std::string SettingsFile::GetStartDir1() { return LoadSettings().StartDir1; }
+std::string SettingsFile::GetStartDir1() {
+  return LoadSettings().StartDir1;
+}
 
-std::string SettingsFile::GetStartDir2() { return LoadSettings().StartDir2; }
+std::string SettingsFile::GetStartDir2() {
+  return LoadSettings().StartDir2;
+}
 
-Settings SettingsFile::LoadSettings() { return DecodeSettings(ReadBytes(kRecordSize)); }
+Settings SettingsFile::LoadSettings() {
+  return DecodeSettings(ReadBytes(kRecordSize));
+}
 
 namespace {
 
@@ -172,7 +180,9 @@ std::string TemporaryNameFor(const std::string& path) {
 }
 
 // Errors that say this user may not write there: a refusal, not a failure.
-bool IsNotPermitted(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool IsNotPermitted(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
 
 // How a settings file that may be written is to be written.
 enum class WriteWay { kReplace, kInPlace };
@@ -233,7 +243,8 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     if (existing->size > kRecordSize) throw StoreRefused(StoreRefusal::kForeignContent, path);
     if (existing->size > 0 && existing->size < kRecordSize) {
       // A record cut short begins with the marker like a whole one.
-      if (ByteAt(ReadBytes(1), 0) != kMarker) throw StoreRefused(StoreRefusal::kForeignContent, path);
+      if (ByteAt(ReadBytes(1), 0) != kMarker)
+        throw StoreRefused(StoreRefusal::kForeignContent, path);
     }
     // Renaming over the file would turn a link into a file, part the hard links,
     // or give the file to this user where only the superuser may give it back:
@@ -247,7 +258,8 @@ void SettingsFile::StoreSettings(const Settings& settings) {
     // short leaves a record cut short, never an empty file.
     platform::OpenResult opened = fs_.OpenExisting(path);
     if (!opened.ok()) {
-      if (IsNotPermitted(opened.error)) throw StoreRefused(StoreRefusal::kNotWritable, path, opened.error);
+      if (IsNotPermitted(opened.error))
+        throw StoreRefused(StoreRefusal::kNotWritable, path, opened.error);
       throw platform::IoError("open", path, opened.error);
     }
     platform::File file = std::move(opened.file);
@@ -267,7 +279,8 @@ void SettingsFile::StoreSettings(const Settings& settings) {
   }
   // Failures name the settings file: the hidden name is no concern of the operator's.
   if (!created.ok()) {
-    if (IsNotPermitted(created.error)) throw StoreRefused(StoreRefusal::kNotWritable, path, created.error);
+    if (IsNotPermitted(created.error))
+      throw StoreRefused(StoreRefusal::kNotWritable, path, created.error);
     throw platform::IoError(platform::ErrorKind::kCreate, "create", path, created.error);
   }
   try {

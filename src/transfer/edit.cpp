@@ -30,7 +30,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 /// The longest line a description list holds as a whole.
 constexpr std::size_t kLineLimit = catalog::kShownColumns;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 bool HasSmallLetter(std::string_view text) {
   for (char c : text) {
@@ -48,7 +50,8 @@ bool IsBadName(std::string_view name) {
 // A list's name, a dot and more: the area check takes such a file for a backup
 // of the list, never for a download, so its entry would count as one without a file.
 bool LooksLikeListBackup(std::string_view name) {
-  for (std::string_view list : {catalog::kFilesBbs, catalog::kFilesRdc, catalog::kFilesNewBbs, catalog::kFilesNewRdc}) {
+  for (std::string_view list :
+       {catalog::kFilesBbs, catalog::kFilesRdc, catalog::kFilesNewBbs, catalog::kFilesNewRdc}) {
     if (name.size() > list.size() + 1 && name[list.size()] == '.' &&
         catalog::FoldName(name.substr(0, list.size())) == list) {
       return true;
@@ -160,7 +163,8 @@ EntryScan ScanEntries(platform::File& list, std::string_view folded, std::string
         break;
       }
       case catalog::EntryTracker::Kind::kOther:
-        if (others != nullptr && !scan.model && !head.empty() && !catalog::IsContinuationLine(head, prefix)) {
+        if (others != nullptr && !scan.model && !head.empty() &&
+            !catalog::IsContinuationLine(head, prefix)) {
           std::size_t end = 0;
           while (end < head.size() && !IsBlank(head[end])) ++end;
           if (others->count(catalog::FoldName(head.substr(0, end))) != 0) {
@@ -185,7 +189,8 @@ bool WriteRenamed(platform::File& list, std::string_view folded, std::string_vie
       const std::string line = WholeLine(reader);
       const NameField field = FieldOf(line, folded.size());
       const std::string start = WriteField(field, new_name);
-      const std::string_view rest = std::string_view(line).substr(field.name_size + field.separator.size());
+      const std::string_view rest =
+          std::string_view(line).substr(field.name_size + field.separator.size());
       if (line.size() <= kLineLimit && start.size() + rest.size() > kLineLimit) fits = false;
       out.Write(start);
       out.Write(rest);
@@ -243,7 +248,9 @@ struct Report {
     result.problems.push_back({std::move(path), error});
     return result;
   }
-  EditResult& Refuse(const Refusal& refusal) { return Refuse(refusal.line, refusal.path, refusal.error); }
+  EditResult& Refuse(const Refusal& refusal) {
+    return Refuse(refusal.line, refusal.path, refusal.error);
+  }
   /// Refuses, for a phase that then ends: false.
   bool Fail(std::string_view line, std::string path, int error) {
     Refuse(line, std::move(path), error);
@@ -671,7 +678,8 @@ std::size_t SequenceLength(unsigned char lead) {
 std::string CodePointName(std::string_view sequence) {
   char text[16];
   if (!platform::IsValidUtf8(sequence)) {
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(sequence[0])));
+    std::snprintf(text, sizeof text, "0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(sequence[0])));
     return text;
   }
   const auto byte = [&sequence](std::size_t i) {
@@ -679,13 +687,19 @@ std::string CodePointName(std::string_view sequence) {
   };
   unsigned code = 0;
   switch (sequence.size()) {
-    case 2: code = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu); break;
-    case 3: code = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu); break;
+    case 2:
+      code = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+      break;
+    case 3:
+      code = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+      break;
     case 4:
       code = ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
              (byte(3) & 0x3Fu);
       break;
-    default: code = byte(0); break;
+    default:
+      code = byte(0);
+      break;
   }
   std::snprintf(text, sizeof text, "U+%04X", code);
   return text;
@@ -748,13 +762,13 @@ EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& 
 EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                       const RenameRequest& request) {
   return RunUntilSettled<EditResult>([&] { return RenameFileOnce(fs, settings, request); },
-                                    [](const EditResult&) { return false; });
+                                     [](const EditResult&) { return false; });
 }
 
 EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request) {
   return RunUntilSettled<EditResult>([&] { return SetDescriptionOnce(fs, settings, request); },
-                                    [](const EditResult&) { return false; });
+                                     [](const EditResult&) { return false; });
 }
 
 }  // namespace dorventa::transfer

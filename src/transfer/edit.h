@@ -47,9 +47,9 @@ struct RenameRequest {
 /// changed: a new name that is empty, "." or "..", holds a '/', is a name of the
 /// area's own lists, lacks in code page 850 or has more than 12 characters (no
 /// record could hold it), begins with ".dorventa-" (ours), or cannot stand in
-/// an entry line (catalog::UnlistableName, the refusal names the character); a new name that another file of the area has in any
-/// case, or that another entry or record already carries; a read-only file or a
-/// list that cannot be changed. Renaming a file to another case of its own name
+/// an entry line (catalog::UnlistableName, the refusal names the character); a new name that
+/// another file of the area has in any case, or that another entry or record already carries; a
+/// read-only file or a list that cannot be changed. Renaming a file to another case of its own name
 /// is allowed.
 EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                       const RenameRequest& request);
@@ -77,13 +77,12 @@ struct DescribeRequest {
 /// the entry had it, the configured prefix on continuation lines), or appends
 /// one for a file without an entry, with the name as the area's other entries
 /// write theirs (else in capitals). The text starts in the 14th column, where a
-/// lookup shows it: the name padded with blanks to 12 characters and one blank; FILES.BBS is created when
-/// it is missing. No lines, or one empty line, leave the entry line with the
-/// name alone. Refused, with nothing changed: a line that holds a line end or a
-/// Ctrl-Z, any other control character (IsDescriptionControl, named), a line
-/// over 255 bytes as written, several lines without a
-/// continuation prefix, a file that is not there, a list that cannot be changed.
-/// Later entries of the file are dropped: the text replaces all that was read.
+/// lookup shows it: the name padded with blanks to 12 characters and one blank; FILES.BBS is
+/// created when it is missing. No lines, or one empty line, leave the entry line with the name
+/// alone. Refused, with nothing changed: a line that holds a line end or a Ctrl-Z, any other
+/// control character (IsDescriptionControl, named), a line over 255 bytes as written, several lines
+/// without a continuation prefix, a file that is not there, a list that cannot be changed. Later
+/// entries of the file are dropped: the text replaces all that was read.
 EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request);
 

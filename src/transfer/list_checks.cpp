@@ -47,10 +47,12 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
   std::optional<platform::FileStatus> status = fs.Stat(found.path, &error);
   if (!status) return Refusal{messages::ListCannotBeOpened(name), found.path, error};
   if (!status->is_regular) {
-    return Refusal{messages::ListNotAFile(name), found.path, status->is_directory ? EISDIR : EINVAL};
+    return Refusal{messages::ListNotAFile(name), found.path,
+                   status->is_directory ? EISDIR : EINVAL};
   }
   if (change && status->read_only) return Refusal{messages::ListReadOnly(name), found.path, EACCES};
-  platform::OpenResult opened = change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
+  platform::OpenResult opened =
+      change ? fs.OpenExisting(found.path) : fs.OpenForReading(found.path);
   if (!opened.ok()) return Refusal{messages::ListCannotBeOpened(name), found.path, opened.error};
   if (change) {
     // Looked at once the list is open: what was opened is what is written.
@@ -83,12 +85,14 @@ std::optional<Refusal> TakeSemaphores(platform::FileSystem& fs, ListLocks& locks
   return Refusal{line, taken.path, taken.error};
 }
 
-std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks) {
+std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists,
+                                 ListLocks& locks) {
   if (std::any_of(lists.begin(), lists.end(), [](const ListState* list) { return list->change; })) {
     if (auto refusal = TakeSemaphores(fs, locks)) return refusal;
   }
   std::erase_if(lists, [](const ListState* list) { return !list->file.is_open(); });
-  std::sort(lists.begin(), lists.end(), [](const ListState* a, const ListState* b) { return a->path < b->path; });
+  std::sort(lists.begin(), lists.end(),
+            [](const ListState* a, const ListState* b) { return a->path < b->path; });
   for (ListState* list : lists) {
     for (int attempt = 0;; ++attempt) {
       platform::LockedCatalogue locked = fs.LockCatalogue(list->path, list->change);
@@ -110,9 +114,11 @@ std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState
         break;
       }
       // Replaced since it was opened: what is locked now is what is read.
-      if (attempt == 10) return Refusal{messages::ListBusy(list->canonical, 0), list->path, platform::kErrorBusy};
+      if (attempt == 10)
+        return Refusal{messages::ListBusy(list->canonical, 0), list->path, platform::kErrorBusy};
       ListState again;
-      if (auto refusal = CheckList(fs, list->dir, list->canonical, list->change, false, again)) return refusal;
+      if (auto refusal = CheckList(fs, list->dir, list->canonical, list->change, false, again))
+        return refusal;
       *list = std::move(again);
     }
     if (list->change) {
@@ -155,7 +161,7 @@ ListBasis BasisOf(platform::File& file, const std::string& path) {
 std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
                                      std::string_view canonical, bool rewrites) {
   catalog::CataloguePath found = rewrites ? catalog::FindCatalogue(fs, dir, canonical)
-                                           : catalog::FindCatalogueByStat(fs, dir, canonical);
+                                          : catalog::FindCatalogueByStat(fs, dir, canonical);
   if (!found.found) return std::nullopt;
   const std::string name(canonical);
   int error = 0;

@@ -34,7 +34,7 @@ struct ListState {
   std::string path;
   bool exists = false;
   platform::File file;  ///< open when it exists: for writing where it will change
-  std::string dir;        ///< what CheckList was asked, for a second look
+  std::string dir;      ///< what CheckList was asked, for a second look
   std::string canonical;
   bool change = false;
 };
@@ -78,7 +78,8 @@ std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& di
 /// Refused when a list stays locked for the whole wait (kErrorBusy); a wait
 /// that is called off raises the stop (platform::Stopped). Nothing has
 /// changed then.
-std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists, ListLocks& locks);
+std::optional<Refusal> LockLists(platform::FileSystem& fs, std::vector<ListState*> lists,
+                                 ListLocks& locks);
 
 /// A leftover temporary list beside a catalogue that will change may be the only
 /// whole copy of a list another program was rewriting: a non-empty one refuses

@@ -33,7 +33,9 @@ void RecordingList::Clear() {
   text_.lines.clear();
 }
 
-void RecordingList::Append(std::string_view line) { text_.lines.emplace_back(line); }
+void RecordingList::Append(std::string_view line) {
+  text_.lines.emplace_back(line);
+}
 
 void Render(const ListText& text, catalog::DescriptionList& list) {
   if (text.cleared) list.Clear();
@@ -65,10 +67,10 @@ std::uint64_t ListBytes(std::initializer_list<ListState*> lists) {
 // The target's FILES.BBS with the entries of `names` from the source list
 // (catalog::CopyFBBSDesc) in a hidden file of ours. `found` tells whether any
 // line went.
-std::string PrepareTargetEntries(Transaction& transaction, const std::string& to, ListState& target_bbs,
-                                 const catalog::TextEnd& bbs_end, ListState& source_bbs,
-                                 const std::vector<std::string>& names, const std::string& prefix,
-                                 bool& found) {
+std::string PrepareTargetEntries(Transaction& transaction, const std::string& to,
+                                 ListState& target_bbs, const catalog::TextEnd& bbs_end,
+                                 ListState& source_bbs, const std::vector<std::string>& names,
+                                 const std::string& prefix, bool& found) {
   return transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
     source_bbs.file.SeekTo(0);
     found = catalog::CopyFBBSDesc(source_bbs.file, target_bbs.file, bbs_end, names, prefix, out);
@@ -135,7 +137,8 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
     writable_file = existing.ok();
   }
   if (writable_file) {
-    return stop(TransferOutcome::kTargetExists, std::string(messages::kTargetExists), target_path, EEXIST);
+    return stop(TransferOutcome::kTargetExists, std::string(messages::kTargetExists), target_path,
+                EEXIST);
   }
   if (there) {
     return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2),
@@ -146,7 +149,8 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
   }
   // A hidden file of ours is the work of a command, maybe one still running.
   if (catalog::IsOwnHiddenName(name)) {
-    return stop(TransferOutcome::kRefused, std::string(messages::kOwnHiddenName), source_path, EINVAL);
+    return stop(TransferOutcome::kRefused, std::string(messages::kOwnHiddenName), source_path,
+                EINVAL);
   }
   // A link is no download of the area: a copy of it would hand out whatever it
   // points to, anywhere on the machine. The file itself is opened, never a link.
@@ -165,13 +169,14 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
   check.source_status = fs.Stat(source_path, &error);
   if (!check.source_status) throw platform::IoError("stat", source_path, error);
   if (move && check.source_status->read_only) {
-    return stop(TransferOutcome::kRefused, std::string(messages::kFileReadOnly), source_path, EACCES);
+    return stop(TransferOutcome::kRefused, std::string(messages::kFileReadOnly), source_path,
+                EACCES);
   }
   check.target_dir = fs.Stat(to, &error);
   if (!check.target_dir) {
     // The target directory is gone: the copy could not be created there.
-    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2), to,
-                error);
+    return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2),
+                to, error);
   }
   return check;
 }
@@ -179,11 +184,13 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
 // A file that a source list holds more than once cannot go whole: its entries
 // would part between the lists, and only its first record would arrive. The
 // lists that are open stand at their start, and are left there.
-std::optional<Refusal> EnteredMoreThanOnce(ListState& bbs, ListState& rdc, const std::string& name) {
+std::optional<Refusal> EnteredMoreThanOnce(ListState& bbs, ListState& rdc,
+                                           const std::string& name) {
   if (bbs.file.is_open()) {
     const std::vector<std::uint64_t> lines = catalog::FindEntryLines(bbs.file, {name}).front();
     bbs.file.SeekTo(0);
-    if (lines.size() > 1) return Refusal{messages::SeveralEntries(catalog::kFilesBbs, lines), bbs.path, EEXIST};
+    if (lines.size() > 1)
+      return Refusal{messages::SeveralEntries(catalog::kFilesBbs, lines), bbs.path, EEXIST};
   }
   if (rdc.file.is_open()) {
     const std::vector<std::uint64_t> records = catalog::FindRecordNumbers(rdc.file, {name}).front();
@@ -252,7 +259,8 @@ void FailWhere(BatchResult& result, Members& members, const std::vector<bool>& l
 }
 
 bool AnyOf(const Members& members, const std::vector<bool>& listed) {
-  return std::any_of(members.begin(), members.end(), [&listed](std::size_t i) { return listed[i]; });
+  return std::any_of(members.begin(), members.end(),
+                     [&listed](std::size_t i) { return listed[i]; });
 }
 
 std::vector<std::string> NamesOf(const BatchResult& result, const Members& members);
@@ -277,7 +285,8 @@ void MarkListed(platform::FileSystem& fs, const std::string& dir, std::string_vi
   const std::vector<std::string> names = NamesOf(result, members);
   const bool rdc = canonical == catalog::kFilesRdc;
   const std::vector<std::vector<std::uint64_t>> found =
-      rdc ? catalog::FindRecordNumbers(list.file, names) : catalog::FindEntryLines(list.file, names);
+      rdc ? catalog::FindRecordNumbers(list.file, names)
+          : catalog::FindEntryLines(list.file, names);
   // A file the list holds more than once cannot go whole, as for one file.
   Members kept;
   for (std::size_t k = 0; k < members.size(); ++k) {
@@ -287,7 +296,8 @@ void MarkListed(platform::FileSystem& fs, const std::string& dir, std::string_vi
       continue;
     }
     Fail(result.files[members[k]],
-         rdc ? messages::SeveralRecords(canonical, found[k]) : messages::SeveralEntries(canonical, found[k]),
+         rdc ? messages::SeveralRecords(canonical, found[k])
+             : messages::SeveralEntries(canonical, found[k]),
          path.path, EEXIST);
   }
   members = std::move(kept);
@@ -330,7 +340,8 @@ void EndBatch(BatchResult& result, const Members& members, BatchOutcome outcome,
               const platform::IoError& error) {
   result.outcome = outcome;
   if (outcome == BatchOutcome::kFailed) result.failure = error;
-  const std::string reason(outcome == BatchOutcome::kStopped ? messages::kStopped : messages::kBatchFailed);
+  const std::string reason(outcome == BatchOutcome::kStopped ? messages::kStopped
+                                                             : messages::kBatchFailed);
   for (std::size_t i : members) Fail(result.files[i], reason, error.path(), error.error_number());
 }
 

@@ -11,7 +11,7 @@
 namespace dorventa::platform {
 class FileSystem;
 class Progress;
-}
+}  // namespace dorventa::platform
 namespace dorventa::settings {
 class SettingsFile;
 }
@@ -69,10 +69,10 @@ ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request);
 // ---------------------------------------------------------------------------
 
 enum class TransferOutcome {
-  kTargetExists,       ///< nothing changed; the existence line is shown
-  kRefused,            ///< nothing changed; a check before the first change failed
-  kCopyFailed,         ///< nothing changed; the copy's message is shown
-  kDone,               ///< the file and its entries went over, as far as they could
+  kTargetExists,  ///< nothing changed; the existence line is shown
+  kRefused,       ///< nothing changed; a check before the first change failed
+  kCopyFailed,    ///< nothing changed; the copy's message is shown
+  kDone,          ///< the file and its entries went over, as far as they could
 };
 
 struct TransferRequest {
@@ -125,7 +125,7 @@ struct DeleteResult {
   DeleteOutcome outcome = DeleteOutcome::kDone;
   bool bbs_removed = false;
   bool rdc_removed = false;
-  std::string error_box;        ///< the error box's text, empty when none is shown
+  std::string error_box;  ///< the error box's text, empty when none is shown
   /// The deleting pane's description list (cleared, then its line) and the
   /// other pane's, which a delete leaves alone.
   ListText pane;
@@ -165,7 +165,7 @@ enum class BatchOutcome {
 
 struct BatchResult {
   BatchOutcome outcome = BatchOutcome::kDone;
-  std::vector<BatchFileResult> files;  ///< in the order of the request
+  std::vector<BatchFileResult> files;        ///< in the order of the request
   std::optional<platform::IoError> failure;  ///< with kFailed: what failed
   /// The description lists as the batch leaves them.
   ListText upper;

@@ -45,11 +45,15 @@ std::string DirName(const std::string& path) {
 std::string ReadRange(platform::File& file, std::uint64_t offset, std::uint64_t count);
 
 // The file system will not rename without replacing: the caller falls back.
-bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool Refused(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
 
 // The file system has no hard links either (FAT, many network shares), or
 // will not let this user link the file.
-bool NoLinks(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
+bool NoLinks(int error) {
+  return error == EPERM || error == ENOSYS || error == ENOTSUP;
+}
 
 // The last way to rename without replacing, where the file system has neither
 // a rename that refuses to replace nor hard links: a look whether `to` is
@@ -184,8 +188,8 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
   const int error = fs_.RenameNoReplace(from, to);
   if (error == EXDEV || Refused(error)) return false;
   if (error != 0) throw platform::IoError("rename", to, error);
-  steps_.push_back({"the file stands in " + DirName(to) + " only",
-                    [this, from, to] { fs_.Rename(to, from); }});
+  steps_.push_back(
+      {"the file stands in " + DirName(to) + " only", [this, from, to] { fs_.Rename(to, from); }});
   Touch(DirName(from));
   Touch(DirName(to));
   // Swapped between the look and the rename: the step above takes it back.
@@ -232,8 +236,7 @@ void Transaction::PlaceCopy(const std::string& prepared, const std::string& to) 
     }
   }
   if (error != 0) throw platform::IoError("rename", to, error);
-  steps_.push_back({"the copy " + to + " stays",
-                    [this, to] {
+  steps_.push_back({"the copy " + to + " stays", [this, to] {
                       if (!fs_.TryRemove(to)) throw platform::IoError("remove", to, EIO);
                     }});
   Touch(DirName(to));
@@ -323,14 +326,18 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
     target = fs_.Stat(list, &error);
     if (!target) throw platform::IoError("stat", list, error);
   }
-  if (!target->is_regular) throw platform::IoError("replace", list, target->is_directory ? EISDIR : EINVAL);
+  if (!target->is_regular)
+    throw platform::IoError("replace", list, target->is_directory ? EISDIR : EINVAL);
   if (target->read_only) throw platform::IoError("replace", list, EACCES);
   if (entry->is_link) {
     switch (catalog::CheckListLink(fs_, dir, list)) {
-      case catalog::ListLink::kOutside: throw platform::IoError("replace", list, ELOOP);
-      case catalog::ListLink::kForeign: throw platform::IoError("replace", list, EPERM);
+      case catalog::ListLink::kOutside:
+        throw platform::IoError("replace", list, ELOOP);
+      case catalog::ListLink::kForeign:
+        throw platform::IoError("replace", list, EPERM);
       case catalog::ListLink::kNone:
-      case catalog::ListLink::kInArea: break;
+      case catalog::ListLink::kInArea:
+        break;
     }
   }
   const bool foreign = platform::OwnedByOther(*target);
@@ -386,7 +393,8 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
   // file itself. The list is opened once, and only read and written once it
   // is known to be the area's own.
   platform::File catalogue = OpenOwnList(dir, list);
-  const std::string backup = CopyToHidden(dir, BaseName(list) + ".old", catalogue, true, nullptr, true);
+  const std::string backup =
+      CopyToHidden(dir, BaseName(list) + ".old", catalogue, true, nullptr, true);
   const std::string temporary_path = platform::JoinPath(dir, in_place_temporary);
   platform::OpenResult temporary = fs_.CreateTemporary(temporary_path);
   if (!temporary.ok())
@@ -434,7 +442,8 @@ std::map<std::string, std::int32_t> FirstCounters(platform::File& rdc, std::uint
   std::map<std::string, std::int32_t> counters;
   std::vector<char> block(catalog::kRecordSize * 4096);
   for (std::uint64_t at = 0; at + catalog::kRecordSize <= size;) {
-    const std::uint64_t want = std::min<std::uint64_t>(block.size(), (size - at) / catalog::kRecordSize * catalog::kRecordSize);
+    const std::uint64_t want = std::min<std::uint64_t>(
+        block.size(), (size - at) / catalog::kRecordSize * catalog::kRecordSize);
     const std::size_t got = rdc.ReadAt(block.data(), static_cast<std::size_t>(want), at);
     if (got < catalog::kRecordSize) break;
     for (std::size_t i = 0; i + catalog::kRecordSize <= got; i += catalog::kRecordSize) {
@@ -487,12 +496,14 @@ void Transaction::CarryOver(const std::string& list, const std::string& prepared
     if (!old.ok()) throw platform::IoError("open", list, old.error);
     // A writer that takes no lock appended, or raised a counter in place;
     // anything else it changed the new list cannot take over.
-    if (!counters && ReadRange(old.file, basis.size - basis.tail.size(), basis.tail.size()) != basis.tail) {
+    if (!counters &&
+        ReadRange(old.file, basis.size - basis.tail.size(), basis.tail.size()) != basis.tail) {
       throw platform::IoError("replace", list, platform::kErrorChanged);
     }
     platform::OpenResult out = fs_.OpenExisting(prepared);
     if (!out.ok()) throw platform::IoError("open", prepared, out.error);
-    if (out.file.Status().inode != Own(prepared).identity.inode) throw platform::IoError("open", prepared, ELOOP);
+    if (out.file.Status().inode != Own(prepared).identity.inode)
+      throw platform::IoError("open", prepared, ELOOP);
     if (counters) RaiseToOld(old.file, basis.size, out.file);
     const std::string appended = ReadRange(old.file, basis.size, now->size - basis.size);
     out.file.SeekToEnd();
@@ -513,7 +524,8 @@ void Transaction::CarryOver(const std::string& list, const std::string& prepared
   throw platform::IoError("replace", list, platform::kErrorChanged);
 }
 
-void Transaction::CarryBack(const std::string& list, const platform::FileStatus& placed, const std::string& old) {
+void Transaction::CarryBack(const std::string& list, const platform::FileStatus& placed,
+                            const std::string& old) {
   // What a board appended to the new list while it stood: it goes back with
   // the old one.
   std::optional<platform::FileStatus> now = fs_.Stat(list);
@@ -529,8 +541,10 @@ void Transaction::CarryBack(const std::string& list, const platform::FileStatus&
   back.file.Close();
 }
 
-void Transaction::LookOnceMore(const std::string& dir, const std::string& list, const std::string& old) {
-  auto carried = std::find_if(carried_.begin(), carried_.end(), [&](const Carried& c) { return c.list == list; });
+void Transaction::LookOnceMore(const std::string& dir, const std::string& list,
+                               const std::string& old) {
+  auto carried = std::find_if(carried_.begin(), carried_.end(),
+                              [&](const Carried& c) { return c.list == list; });
   if (carried == carried_.end()) return;
   platform::OpenResult kept = fs_.OpenForReadingNoFollow(old);
   if (!kept.ok()) return;
@@ -595,7 +609,8 @@ void Transaction::Hide(const std::string& dir, const std::string& path) {
   HoldPath(hidden);
   steps_.push_back({path + " stands as " + hidden, [this, path, hidden] {
                       fs_.Rename(hidden, path);
-                      hidden_away_.erase(std::find(hidden_away_.begin(), hidden_away_.end(), hidden));
+                      hidden_away_.erase(
+                          std::find(hidden_away_.begin(), hidden_away_.end(), hidden));
                     }});
   Touch(dir);
 }

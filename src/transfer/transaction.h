@@ -16,7 +16,7 @@
 namespace dorventa::platform {
 class BufferedWriter;
 class Progress;
-}
+}  // namespace dorventa::platform
 
 namespace dorventa::transfer {
 
@@ -46,7 +46,8 @@ class Transaction {
   /// replaced, what a writer that takes no lock did meanwhile is carried over
   /// (appended bytes, raised counters) or, for any other change, the step
   /// fails with kErrorChanged and the command is taken back.
-  explicit Transaction(platform::FileSystem& fs, platform::Progress* progress, const ListLocks& lists)
+  explicit Transaction(platform::FileSystem& fs, platform::Progress* progress,
+                       const ListLocks& lists)
       : fs_(fs), progress_(progress), lists_(&lists) {}
   ~Transaction();
   Transaction(const Transaction&) = delete;
@@ -124,7 +125,7 @@ class Transaction {
   bool AppendInPlace(const std::string& dir, const std::string& list, const std::string& prepared);
 
   struct Step {
-    std::string description;      ///< what stands where when this cannot be undone
+    std::string description;  ///< what stands where when this cannot be undone
     std::function<void()> undo;
   };
 
@@ -141,8 +142,8 @@ class Transaction {
   platform::FileSystem& fs_;
   platform::Progress* progress_;
   std::vector<Step> steps_;
-  std::vector<Hidden> hidden_;       ///< our files, removed at the end
-  std::vector<std::string> dirs_;    ///< directories to flush at the end
+  std::vector<Hidden> hidden_;     ///< our files, removed at the end
+  std::vector<std::string> dirs_;  ///< directories to flush at the end
   std::optional<std::pair<std::string, std::string>> last_removal_;  ///< directory, path
   std::vector<std::string> hidden_away_;  ///< files taken out by Hide, removed at Commit
   /// Our hidden files, kept open and locked while the command runs, so that no

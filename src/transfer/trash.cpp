@@ -201,7 +201,8 @@ void Transaction::MoveToTrash(const std::string& dir, const std::string& path) {
     // specification asks), and a file in the trash always has one.
     platform::OpenResult reserved = fs_.CreateExclusive(info);
     if (!reserved.ok() && reserved.error == EEXIST) continue;
-    if (!reserved.ok()) throw platform::IoError(platform::ErrorKind::kCreate, "create", info, reserved.error);
+    if (!reserved.ok())
+      throw platform::IoError(platform::ErrorKind::kCreate, "create", info, reserved.error);
     steps_.push_back({info + " stays", [this, info] {
                         if (!fs_.TryRemove(info)) throw platform::IoError("remove", info, EIO);
                       }});

@@ -40,7 +40,10 @@ bool IsSuccessLine(std::string_view cp850) {
     if (cp850 == done) return true;
   }
   // An undo or redo that went through names the command.
-  if (cp850.starts_with("R\x81" "ckg\x84ngig gemacht: ") || cp850.starts_with("Wiederholt: ")) return true;
+  if (cp850.starts_with("R\x81"
+                        "ckg\x84ngig gemacht: ") ||
+      cp850.starts_with("Wiederholt: "))
+    return true;
   const std::size_t digits = cp850.find_first_not_of("0123456789");
   if (digits == 0 || digits == std::string_view::npos || digits > 9) return false;
   const auto files = static_cast<std::size_t>(std::stoul(std::string(cp850.substr(0, digits))));

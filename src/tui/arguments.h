@@ -50,7 +50,6 @@ inline const char* Usage(l10n::Language language) {
   return language == l10n::Language::kGerman ? kGermanUsage : kUsage;
 }
 
-
 /// What the command line asks for.
 struct Arguments {
   std::optional<std::string> settings_file;  ///< --settings FILE

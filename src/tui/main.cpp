@@ -10,11 +10,11 @@
 #include "archive/diz_reader.h"
 #include "journal/journal.h"
 #include "journal/recorder.h"
+#include "l10n/command_line.h"
 #include "platform/file_system.h"
 #include "platform/semaphores.h"
 #include "platform/volumes.h"
 #include "settings/settings_file.h"
-#include "l10n/command_line.h"
 #include "tui/app.h"
 #include "tui/arguments.h"
 #include "tui/ncurses_terminal.h"
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
       tui::ParseArguments(fs, std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {
     std::fprintf(stderr, "dorventa-tui: %s\n\n%s",
-                 dorventa::l10n::CommandLineText(arguments.error, language).c_str(), tui::Usage(language));
+                 dorventa::l10n::CommandLineText(arguments.error, language).c_str(),
+                 tui::Usage(language));
     return 2;
   }
   if (arguments.help) {
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     std::fprintf(
         stderr, "dorventa-tui: %s\n",
-        dorventa::l10n::CommandLineText("needs a terminal (use dorventa-cli in scripts)", language).c_str());
+        dorventa::l10n::CommandLineText("needs a terminal (use dorventa-cli in scripts)", language)
+            .c_str());
     return 2;
   }
   if (arguments.as_root_in_shared_areas) {

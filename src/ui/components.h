@@ -92,7 +92,8 @@ class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   /// `title` names the command for the operator (UTF-8, German).
-  virtual void Run(std::string_view title, const std::function<void(platform::Progress&)>& work) = 0;
+  virtual void Run(std::string_view title,
+                   const std::function<void(platform::Progress&)>& work) = 0;
 };
 
 /// Runs readings beside the event loop, so that a large directory or a

@@ -157,7 +157,9 @@ class TForm1 {
 
  private:
   static std::size_t Index(Pane pane) { return pane == Pane::kUpper ? 0 : 1; }
-  PaneControls& controls(Pane pane) { return pane == Pane::kUpper ? controls_.upper : controls_.lower; }
+  PaneControls& controls(Pane pane) {
+    return pane == Pane::kUpper ? controls_.upper : controls_.lower;
+  }
   /// Sets the pane's move and copy pair, the one whose source is this pane.
   void SetSourcePair(Pane pane, bool enabled);
   /// The flags for the file a command acts on: those of the pane's last click

@@ -73,7 +73,8 @@ class Mapped {
     ::close(fd);
     return m;
   }
-  Mapped(Mapped&& other) noexcept : addr_(std::exchange(other.addr_, nullptr)), size_(other.size_) {}
+  Mapped(Mapped&& other) noexcept
+      : addr_(std::exchange(other.addr_, nullptr)), size_(other.size_) {}
   Mapped& operator=(Mapped&&) = delete;
   ~Mapped() {
     if (addr_ != nullptr) ::munmap(const_cast<char*>(addr_), size_);
@@ -172,7 +173,8 @@ std::string RecordFor(const std::string& name, std::int32_t count) {
 struct Areas {
   std::string work, pristine, source, target, settings;
   std::vector<Entry> entries;
-  std::string target_bbs = "TARGET.ZIP    A file of the target area\r\n | with a long description\r\n";
+  std::string target_bbs =
+      "TARGET.ZIP    A file of the target area\r\n | with a long description\r\n";
   std::string target_rdc = RecordFor("TARGET.ZIP", 77);
 };
 
@@ -191,8 +193,8 @@ void Generate(Areas& areas, std::size_t bytes, std::mt19937_64& random) {
     bbs += entry.name + "  Description of file " + std::to_string(i) +
            ", with some words to give the line a usual length\r\n";
     for (std::uint64_t k = random() % 3; k > 0; --k) {
-      bbs += " | continued description line " + std::to_string(k) + " of file " + std::to_string(i) +
-             "\r\n";
+      bbs += " | continued description line " + std::to_string(k) + " of file " +
+             std::to_string(i) + "\r\n";
     }
     entry.end = bbs.size();
     rdc += RecordFor(entry.name, static_cast<std::int32_t>(random() % 100000));
@@ -204,7 +206,8 @@ void Generate(Areas& areas, std::size_t bytes, std::mt19937_64& random) {
 
 std::string FileContent(const std::string& name) {
   std::string content;
-  for (int i = 0; i < 256; ++i) content += "content of " + name + " line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 256; ++i)
+    content += "content of " + name + " line " + std::to_string(i) + "\n";
   return content;
 }
 
@@ -218,7 +221,8 @@ void Restore(const Areas& areas, const std::vector<const Entry*>& files) {
   CopyFile(areas.pristine + "/FILES.RDC", areas.source + "/FILES.RDC");
   WriteFile(areas.target + "/FILES.BBS", areas.target_bbs);
   WriteFile(areas.target + "/FILES.RDC", areas.target_rdc);
-  for (const Entry* entry : files) WriteFile(areas.source + "/" + entry->name, FileContent(entry->name));
+  for (const Entry* entry : files)
+    WriteFile(areas.source + "/" + entry->name, FileContent(entry->name));
 }
 
 // --------------------------------------------------------------------------
@@ -249,7 +253,9 @@ int Wait(Child child) {
   return end.exited ? end.status : -end.status;
 }
 
-int Run(const std::vector<std::string>& args, const std::string& log) { return Wait(Start(args, log)); }
+int Run(const std::vector<std::string>& args, const std::string& log) {
+  return Wait(Start(args, log));
+}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -281,14 +287,17 @@ class CreationWatch {
       if (got <= 0) return hidden;  // EAGAIN: nothing more queued
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string_view(event->name).starts_with(".dorventa-")) hidden = true;
+        if (event->len > 0 && std::string_view(event->name).starts_with(".dorventa-"))
+          hidden = true;
         at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
       }
     }
   }
   // Waits at most `ms` milliseconds for the next creation.
   void AwaitCreation(int ms) {
-    struct pollfd p {fd_, POLLIN, 0};
+    struct pollfd p {
+      fd_, POLLIN, 0
+    };
     ::poll(&p, 1, ms);
   }
 
@@ -317,7 +326,8 @@ enum class Command { kDelete, kMove };
 std::vector<std::string> CommandLine(const std::string& cli, const Areas& areas, Command command,
                                      const std::string& name) {
   if (command == Command::kDelete) {
-    return {cli, "--settings", areas.settings, "delete", areas.source, name, "--yes", "--permanently"};
+    return {cli,          "--settings", areas.settings, "delete",
+            areas.source, name,         "--yes",        "--permanently"};
   }
   return {cli, "--settings", areas.settings, "move", name, areas.source, areas.target};
 }
@@ -329,10 +339,10 @@ struct Counts {
   int runs = 0;
   int kills = 0;
   int completed = 0;
-  int old_lists = 0;       // kills that left every catalogue as it was
-  int new_lists = 0;       // kills that left every catalogue as after the command
-  int hidden_left = 0;     // kills that left a hidden file of our own
-  int next_commands = 0;   // next commands run beside such a file
+  int old_lists = 0;      // kills that left every catalogue as it was
+  int new_lists = 0;      // kills that left every catalogue as after the command
+  int hidden_left = 0;    // kills that left a hidden file of our own
+  int next_commands = 0;  // next commands run beside such a file
   int failures = 0;
 };
 
@@ -365,8 +375,10 @@ class Checker {
 
     auto source_bbs = Mapped::Open(areas_.source + "/FILES.BBS");
     auto source_rdc = Mapped::Open(areas_.source + "/FILES.RDC");
-    Expect(Whole(bbs_before, bbs_after, source_bbs), "source FILES.BBS is neither the old nor the new list");
-    Expect(Whole(rdc_before, rdc_after, source_rdc), "source FILES.RDC is neither the old nor the new list");
+    Expect(Whole(bbs_before, bbs_after, source_bbs),
+           "source FILES.BBS is neither the old nor the new list");
+    Expect(Whole(rdc_before, rdc_after, source_rdc),
+           "source FILES.RDC is neither the old nor the new list");
     bool all_old = source_bbs && Equals(source_bbs->view(), bbs_before) && source_rdc &&
                    Equals(source_rdc->view(), rdc_before);
     bool all_new = source_bbs && Equals(source_bbs->view(), bbs_after) && source_rdc &&
@@ -383,8 +395,10 @@ class Checker {
       const Pieces trdc_after{areas_.target_rdc, record};
       auto target_bbs = Mapped::Open(areas_.target + "/FILES.BBS");
       auto target_rdc = Mapped::Open(areas_.target + "/FILES.RDC");
-      Expect(Whole(tbbs_before, tbbs_after, target_bbs), "target FILES.BBS is neither the old nor the new list");
-      Expect(Whole(trdc_before, trdc_after, target_rdc), "target FILES.RDC is neither the old nor the new list");
+      Expect(Whole(tbbs_before, tbbs_after, target_bbs),
+             "target FILES.BBS is neither the old nor the new list");
+      Expect(Whole(trdc_before, trdc_after, target_rdc),
+             "target FILES.RDC is neither the old nor the new list");
       // The moved entry and record: whole in the source list, or whole in the target's.
       const bool entry_in_source = source_bbs && Equals(source_bbs->view(), bbs_before);
       const bool entry_in_target = target_bbs && Equals(target_bbs->view(), tbbs_after);
@@ -398,7 +412,8 @@ class Checker {
 
       // Under its real name the file is whole or absent, and it is somewhere.
       auto target_file = Mapped::Open(areas_.target + "/" + victim.name);
-      Expect(!target_file || target_file->view() == content, "a partial file under the real name in the target");
+      Expect(!target_file || target_file->view() == content,
+             "a partial file under the real name in the target");
       Expect(source_file || target_file, "the file is in neither directory");
       if (completed) {
         Expect(!source_file && target_file, "a completed move did not move the file");
@@ -473,11 +488,15 @@ Options Parse(int argc, char** argv) {
       throw std::runtime_error("unknown argument " + arg);
     }
   }
-  if (options.cli.empty()) throw std::runtime_error("usage: crash_kill --cli PATH [--list-mb N] [--runs N] [--seed N] [--work DIR]");
+  if (options.cli.empty())
+    throw std::runtime_error(
+        "usage: crash_kill --cli PATH [--list-mb N] [--runs N] [--seed N] [--work DIR]");
   return options;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 int Main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
@@ -489,7 +508,8 @@ int Main(int argc, char** argv) {
     base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
   }
   std::string pattern = base + "/dorventa-crash-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory in " + base);
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create a directory in " + base);
 
   Areas areas;
   areas.work = pattern;
@@ -505,8 +525,8 @@ int Main(int argc, char** argv) {
   int status = 0;
   try {
     Generate(areas, options.list_mb * 1024 * 1024, random);
-    if (Run({options.cli, "--settings", areas.settings, "config", "set", "--longdesc", "|", "--spaces", "1",
-             "--dir1", "/", "--dir2", "/"},
+    if (Run({options.cli, "--settings", areas.settings, "config", "set", "--longdesc", "|",
+             "--spaces", "1", "--dir1", "/", "--dir2", "/"},
             log) != 0) {
       throw std::runtime_error("cannot store the settings");
     }
@@ -535,11 +555,11 @@ int Main(int argc, char** argv) {
       checker.Expect(rc == 0, "an uninterrupted run exited with " + std::to_string(rc));
       checker.AfterKill(command, victim, true);
     }
-    std::cout << "list: " << Mapped::Open(areas.pristine + "/FILES.BBS")->view().size() << " bytes FILES.BBS, "
-              << Mapped::Open(areas.pristine + "/FILES.RDC")->view().size() << " bytes FILES.RDC, "
-              << areas.entries.size() << " entries; uninterrupted delete " << duration[0] << " s ("
-              << rewriting[0] << " s rewriting), move " << duration[1] << " s (" << rewriting[1]
-              << " s rewriting); seed " << options.seed << std::endl;
+    std::cout << "list: " << Mapped::Open(areas.pristine + "/FILES.BBS")->view().size()
+              << " bytes FILES.BBS, " << Mapped::Open(areas.pristine + "/FILES.RDC")->view().size()
+              << " bytes FILES.RDC, " << areas.entries.size() << " entries; uninterrupted delete "
+              << duration[0] << " s (" << rewriting[0] << " s rewriting), move " << duration[1]
+              << " s (" << rewriting[1] << " s rewriting); seed " << options.seed << std::endl;
 
     for (int run = 1; run <= options.runs; ++run) {
       checker.set_run(run);
@@ -550,7 +570,8 @@ int Main(int argc, char** argv) {
       // others wait for the first hidden file and kill while the changes are made.
       const bool during_rewrite = (run / 2) % 2 == 1;
       const std::size_t index = command == Command::kMove ? 1 : 0;
-      std::uniform_real_distribution<double> moment(0.0, during_rewrite ? rewriting[index] : duration[index]);
+      std::uniform_real_distribution<double> moment(
+          0.0, during_rewrite ? rewriting[index] : duration[index]);
       const double delay = moment(random);
       CreationWatch watch(areas.source);
       Child child = Start(CommandLine(options.cli, areas, command, victim.name), log);
@@ -577,11 +598,13 @@ int Main(int argc, char** argv) {
     std::cerr << "crash_kill: " << e.what() << std::endl;
     status = 2;
   }
-  std::cout << "runs: " << counts.runs << ", killed: " << counts.kills << ", ran to the end: " << counts.completed
-            << "; killed with every catalogue old: " << counts.old_lists << ", every catalogue new: "
-            << counts.new_lists << ", a hidden file left: " << counts.hidden_left
-            << ", next command run beside one: " << counts.next_commands << ", failures: " << counts.failures
-            << std::endl;
+  std::cout << "runs: " << counts.runs << ", killed: " << counts.kills
+            << ", ran to the end: " << counts.completed
+            << "; killed with every catalogue old: " << counts.old_lists
+            << ", every catalogue new: " << counts.new_lists
+            << ", a hidden file left: " << counts.hidden_left
+            << ", next command run beside one: " << counts.next_commands
+            << ", failures: " << counts.failures << std::endl;
   std::error_code ignored;
   fs::remove_all(areas.work, ignored);
   if (status != 0) return status;

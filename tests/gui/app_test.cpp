@@ -28,7 +28,9 @@ using dorventa::ui::qt::DirectoryListBox;
 
 namespace {
 
-Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
+Application& App() {
+  return *static_cast<Application*>(QCoreApplication::instance());
+}
 
 bool MainWindowShown() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -215,13 +217,14 @@ class TestApp : public QObject {
     QTest::addColumn<bool>("version");
     QTest::addColumn<bool>("error");
     QTest::addRow("nothing") << QStringList() << "<none>" << false << false << false;
-    QTest::addRow("--settings FILE") << QStringList({"--settings", "/a/b.ini"}) << "/a/b.ini" << false
-                                     << false << false;
-    QTest::addRow("--settings=FILE") << QStringList({"--settings=/a/b.ini"}) << "/a/b.ini" << false
-                                     << false << false;
-    QTest::addRow("--settings without a file") << QStringList({"--settings"}) << "<none>" << false
-                                               << false << true;
-    QTest::addRow("--settings= empty") << QStringList({"--settings="}) << "" << false << false << true;
+    QTest::addRow("--settings FILE")
+        << QStringList({"--settings", "/a/b.ini"}) << "/a/b.ini" << false << false << false;
+    QTest::addRow("--settings=FILE")
+        << QStringList({"--settings=/a/b.ini"}) << "/a/b.ini" << false << false << false;
+    QTest::addRow("--settings without a file")
+        << QStringList({"--settings"}) << "<none>" << false << false << true;
+    QTest::addRow("--settings= empty")
+        << QStringList({"--settings="}) << "" << false << false << true;
     QTest::addRow("--help") << QStringList({"--help"}) << "<none>" << true << false << false;
     QTest::addRow("--version") << QStringList({"--version"}) << "<none>" << false << true << false;
     QTest::addRow("unknown") << QStringList({"--bogus"}) << "<none>" << false << false << true;

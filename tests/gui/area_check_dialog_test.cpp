@@ -30,13 +30,16 @@ using namespace dorventa::ui::qt;
 
 namespace {
 
-const std::string kUpperBbs = CrLf({"ALPHA.ZIP    Erste Zeile", "GONE.ZIP     Weg", "   |auch weg"});
+const std::string kUpperBbs =
+    CrLf({"ALPHA.ZIP    Erste Zeile", "GONE.ZIP     Weg", "   |auch weg"});
 
 class TestAreaCheckDialog : public QObject, public WindowFixture {
   Q_OBJECT
 
  private:
-  QMenu* Menu(bool upper) { return Find<QMenu>(window_.get(), upper ? "FileListBox1Menu" : "FileListBox2Menu"); }
+  QMenu* Menu(bool upper) {
+    return Find<QMenu>(window_.get(), upper ? "FileListBox1Menu" : "FileListBox2Menu");
+  }
   // The right mouse button's context menu request on a pane's file list.
   void RightClick(bool upper) {
     QWidget* viewport = Files(upper)->viewport();
@@ -48,8 +51,8 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
   // returns the report's text as the dialog showed it first. Each repair `act`
   // starts asks first: `answers` say yes (true) or no to them in turn, and
   // `questions` gets what they asked.
-  QString OpenDialog(bool upper, const std::function<void(QWidget&)>& act, const std::vector<bool>& answers = {},
-                     QStringList* questions = nullptr) {
+  QString OpenDialog(bool upper, const std::function<void(QWidget&)>& act,
+                     const std::vector<bool>& answers = {}, QStringList* questions = nullptr) {
     QString first_report;
     ModalDriver driver;
     driver.Then("AreaCheckDialog", [&](QWidget& dialog) {
@@ -70,7 +73,9 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs); }();
     menu->findChild<QAction*>("CheckArea")->trigger();
     menu->close();
-    [&] { QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs); }();
+    [&] {
+      QTRY_VERIFY2_WITH_TIMEOUT(driver.done(), qPrintable(driver.waiting_for()), kPatienceMs);
+    }();
     return first_report;
   }
 
@@ -90,7 +95,8 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
     for (bool upper : {true, false}) {
       QMenu* menu = Menu(upper);
       QVERIFY(menu != nullptr);
-      QCOMPARE(menu->findChild<QAction*>("CheckArea")->text(), QStringLiteral("Bereich pr\u00fcfen ..."));
+      QCOMPARE(menu->findChild<QAction*>("CheckArea")->text(),
+               QStringLiteral("Bereich pr\u00fcfen ..."));
       RightClick(upper);
       QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatienceMs);
       menu->close();
@@ -109,30 +115,36 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
   }
 
   void dialogListsThePanesAreaAndItsRepairsMendIt() {
-    const QString report = OpenDialog(true, [&](QWidget& dialog) {
-      auto* add = dialog.findChild<QPushButton*>("AddMissing");
-      auto* remove = dialog.findChild<QPushButton*>("RemoveOrphans");
-      auto* recover = dialog.findChild<QPushButton*>("RecoverTemp");
-      QVERIFY(add->isEnabled());
-      QVERIFY(remove->isEnabled());
-      QVERIFY(!recover->isEnabled());
-      Click(remove);
-      QVERIFY(!remove->isEnabled());
-      TypeText(dialog.findChild<QLineEdit*>("Placeholder"), QStringLiteral("Neu: \u00fcbernommen"));
-      Click(add);
-      QVERIFY(!add->isEnabled());
-      const QString after = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
-      QVERIFY2(after.contains(
-                   QStringLiteral("erledigt: Eintrag f\u00fcr NEU.ZIP in FILES.BBS erg\u00e4nzt")),
-               qPrintable(after));
-      QVERIFY2(after.endsWith(QStringLiteral("1 Bereich gepr\u00fcft: in Ordnung")),
-               qPrintable(after));
-    }, {true, true});
+    const QString report = OpenDialog(
+        true,
+        [&](QWidget& dialog) {
+          auto* add = dialog.findChild<QPushButton*>("AddMissing");
+          auto* remove = dialog.findChild<QPushButton*>("RemoveOrphans");
+          auto* recover = dialog.findChild<QPushButton*>("RecoverTemp");
+          QVERIFY(add->isEnabled());
+          QVERIFY(remove->isEnabled());
+          QVERIFY(!recover->isEnabled());
+          Click(remove);
+          QVERIFY(!remove->isEnabled());
+          TypeText(dialog.findChild<QLineEdit*>("Placeholder"),
+                   QStringLiteral("Neu: \u00fcbernommen"));
+          Click(add);
+          QVERIFY(!add->isEnabled());
+          const QString after = dialog.findChild<QPlainTextEdit*>("Report")->toPlainText();
+          QVERIFY2(after.contains(QStringLiteral(
+                       "erledigt: Eintrag f\u00fcr NEU.ZIP in FILES.BBS erg\u00e4nzt")),
+                   qPrintable(after));
+          QVERIFY2(after.endsWith(QStringLiteral("1 Bereich gepr\u00fcft: in Ordnung")),
+                   qPrintable(after));
+        },
+        {true, true});
     QVERIFY2(report.contains(QStringLiteral("Dateien ohne Eintrag in FILES.BBS: 1\n    NEU.ZIP")),
              qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("Eintr\u00e4ge ohne Datei: 1\n    Zeile 2: GONE.ZIP")),
              qPrintable(report));
-    QCOMPARE(ReadBytes(Upper("FILES.BBS")), CrLf({"ALPHA.ZIP    Erste Zeile", "NEU.ZIP      Neu: \x81" "bernommen"}));
+    QCOMPARE(ReadBytes(Upper("FILES.BBS")), CrLf({"ALPHA.ZIP    Erste Zeile",
+                                                  "NEU.ZIP      Neu: \x81"
+                                                  "bernommen"}));
     QCOMPARE(ReadBytes(Upper("FILES.RDC")), RdcRecord("ALPHA.ZIP", 1));
   }
 
@@ -140,22 +152,28 @@ class TestAreaCheckDialog : public QObject, public WindowFixture {
   // Beside a leftover temporary list it says that the leftovers go first.
   void aRepairAsksFirstAndNoChangesNothing() {
     QStringList questions;
-    OpenDialog(true, [&](QWidget& dialog) {
-      auto* remove = dialog.findChild<QPushButton*>("RemoveOrphans");
-      Click(remove);
-      QVERIFY(remove->isEnabled());
-    }, {false}, &questions);
+    OpenDialog(
+        true,
+        [&](QWidget& dialog) {
+          auto* remove = dialog.findChild<QPushButton*>("RemoveOrphans");
+          Click(remove);
+          QVERIFY(remove->isEnabled());
+        },
+        {false}, &questions);
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs);
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions[0].contains(QStringLiteral("ohne Datei entfernen")), qPrintable(questions[0]));
+    QVERIFY2(questions[0].contains(QStringLiteral("ohne Datei entfernen")),
+             qPrintable(questions[0]));
     QVERIFY2(!questions[0].contains(QStringLiteral("Zuerst")), qPrintable(questions[0]));
 
     WriteBytes(Upper("FILESNEW.BBS"), kUpperBbs + CrLf({"NEU.ZIP      Aus dem Rest"}));
     questions.clear();
-    OpenDialog(true, [&](QWidget& dialog) { Click(dialog.findChild<QPushButton*>("AddMissing")); }, {true},
-               &questions);
+    OpenDialog(
+        true, [&](QWidget& dialog) { Click(dialog.findChild<QPushButton*>("AddMissing")); }, {true},
+        &questions);
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions[0].startsWith(QStringLiteral("Zuerst werden die Reste aufger\u00e4umt")), qPrintable(questions[0]));
+    QVERIFY2(questions[0].startsWith(QStringLiteral("Zuerst werden die Reste aufger\u00e4umt")),
+             qPrintable(questions[0]));
     // The leftover held the whole list and NEU.ZIP's entry: it took the list's place.
     QCOMPARE(ReadBytes(Upper("FILES.BBS")), kUpperBbs + CrLf({"NEU.ZIP      Aus dem Rest"}));
   }

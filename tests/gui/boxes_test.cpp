@@ -42,7 +42,9 @@ void Act(QWidget& box, const QString& how) {
   }
 }
 
-QLineEdit* Field(QWidget& dialog, const QString& name) { return dialog.findChild<QLineEdit*>(name); }
+QLineEdit* Field(QWidget& dialog, const QString& name) {
+  return dialog.findChild<QLineEdit*>(name);
+}
 
 }  // namespace
 
@@ -54,15 +56,24 @@ class TestBoxes : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("how");
     QTest::addColumn<ModalResult>("expected");
-    QTest::addRow("MsgBox: Klar doch !") << "MsgBox" << "BitButton1" << ModalResult::kOk;
-    QTest::addRow("MsgBox: Lieber doch nicht...") << "MsgBox" << "BitButton2" << ModalResult::kCancel;
-    QTest::addRow("MsgBox: frame") << "MsgBox" << "<frame>" << ModalResult::kCancel;
-    QTest::addRow("MsgBox: Escape") << "MsgBox" << "<escape>" << ModalResult::kCancel;
-    QTest::addRow("infos: OK") << "infos" << "BitButton1" << ModalResult::kOk;
-    QTest::addRow("infos: frame") << "infos" << "<frame>" << ModalResult::kCancel;
-    QTest::addRow("configform: OK") << "configform" << "BitButton1" << ModalResult::kOk;
-    QTest::addRow("configform: Abbruch") << "configform" << "BitButton2" << ModalResult::kCancel;
-    QTest::addRow("configform: frame") << "configform" << "<frame>" << ModalResult::kCancel;
+    QTest::addRow("MsgBox: Klar doch !") << "MsgBox"
+                                         << "BitButton1" << ModalResult::kOk;
+    QTest::addRow("MsgBox: Lieber doch nicht...") << "MsgBox"
+                                                  << "BitButton2" << ModalResult::kCancel;
+    QTest::addRow("MsgBox: frame") << "MsgBox"
+                                   << "<frame>" << ModalResult::kCancel;
+    QTest::addRow("MsgBox: Escape") << "MsgBox"
+                                    << "<escape>" << ModalResult::kCancel;
+    QTest::addRow("infos: OK") << "infos"
+                               << "BitButton1" << ModalResult::kOk;
+    QTest::addRow("infos: frame") << "infos"
+                                  << "<frame>" << ModalResult::kCancel;
+    QTest::addRow("configform: OK") << "configform"
+                                    << "BitButton1" << ModalResult::kOk;
+    QTest::addRow("configform: Abbruch") << "configform"
+                                         << "BitButton2" << ModalResult::kCancel;
+    QTest::addRow("configform: frame") << "configform"
+                                       << "<frame>" << ModalResult::kCancel;
   }
   void boxesEndWithTheCommandOfWhatClosedThem() {
     QFETCH(QString, box);
@@ -143,10 +154,13 @@ class TestBoxes : public QObject {
   void confirmationNamesTheFileAndItsDirectory_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dir");
-    QTest::addRow("short") << "ALPHA.ZIP" << "/srv/bbs/files";
-    QTest::addRow("umlauts") << QString::fromUtf8("M\u00dcLL.ZIP") << QString::fromUtf8("/srv/\u00e4rger");
-    QTest::addRow("too long for one line") << "A_VERY_LONG_FILE_NAME_OF_A_DOWNLOAD.ZIP"
-                                          << "/srv/bbs/files/area-with-a-long-name/and/deeper/still";
+    QTest::addRow("short") << "ALPHA.ZIP"
+                           << "/srv/bbs/files";
+    QTest::addRow("umlauts") << QString::fromUtf8("M\u00dcLL.ZIP")
+                             << QString::fromUtf8("/srv/\u00e4rger");
+    QTest::addRow("too long for one line")
+        << "A_VERY_LONG_FILE_NAME_OF_A_DOWNLOAD.ZIP"
+        << "/srv/bbs/files/area-with-a-long-name/and/deeper/still";
   }
   void confirmationNamesTheFileAndItsDirectory() {
     QFETCH(QString, name);
@@ -295,12 +309,22 @@ class TestBoxes : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("LongDesc: a second character") << "LongDesc" << "ab" << "a";
-    QTest::addRow("LongDesc: an umlaut") << "LongDesc" << QString::fromUtf8("\u00e4") << QString::fromUtf8("\u00e4");
-    QTest::addRow("LongDesc: not in code page 850") << "LongDesc" << QString::fromUtf8("\u20ac|") << "|";
-    QTest::addRow("Spaces: a third character") << "Spaces" << "123" << "12";
-    QTest::addRow("Spaces: minus and digit") << "Spaces" << "-9" << "-9";
-    QTest::addRow("Spaces: hexadecimal") << "Spaces" << "$F" << "$F";
+    QTest::addRow("LongDesc: a second character") << "LongDesc"
+                                                  << "ab"
+                                                  << "a";
+    QTest::addRow("LongDesc: an umlaut")
+        << "LongDesc" << QString::fromUtf8("\u00e4") << QString::fromUtf8("\u00e4");
+    QTest::addRow("LongDesc: not in code page 850")
+        << "LongDesc" << QString::fromUtf8("\u20ac|") << "|";
+    QTest::addRow("Spaces: a third character") << "Spaces"
+                                               << "123"
+                                               << "12";
+    QTest::addRow("Spaces: minus and digit") << "Spaces"
+                                             << "-9"
+                                             << "-9";
+    QTest::addRow("Spaces: hexadecimal") << "Spaces"
+                                         << "$F"
+                                         << "$F";
     const QString long_path = "/" + QString(299, 'a');
     QTest::addRow("Pfad1: 300 characters") << "Pfad1" << long_path << long_path.left(255);
     QTest::addRow("Pfad2: 300 characters") << "Pfad2" << long_path << long_path.left(255);

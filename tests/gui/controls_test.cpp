@@ -379,7 +379,8 @@ class TestControls : public QObject {
     files.show();
     QVERIFY(QTest::qWaitForWindowExposed(&files, kPatienceMs));
     const QModelIndex row = files.model()->index(RowOf(files, QString::fromStdString(file)), 0);
-    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) > files.viewport()->width());
+    QVERIFY(files.fontMetrics().horizontalAdvance(QString::fromStdString(file)) >
+            files.viewport()->width());
     QCOMPARE(row.data(Qt::ToolTipRole).toString(), QString::fromStdString(file));
 
     DirectoryListBox directories("DirectoryListBox1", nullptr);

@@ -127,8 +127,8 @@ class TestGeometry : public QObject {
         {"configform", "BitButton2", 460, 16, 89, 30},
     };
     for (const Row& row : rows) {
-      QTest::addRow("%s/%s", row.window, row.control)
-          << row.window << row.control << row.x << row.y << row.width << row.height << row.drop_down;
+      QTest::addRow("%s/%s", row.window, row.control) << row.window << row.control << row.x << row.y
+                                                      << row.width << row.height << row.drop_down;
     }
   }
   void everyControlLiesWhereTheFormPutsIt() {
@@ -160,10 +160,14 @@ class TestGeometry : public QObject {
   void theGroupBoxesLieBehindTheControlsTheyFrame_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("group");
-    QTest::addRow("Form1/GroupBox1") << "Form1" << "GroupBox1";
-    QTest::addRow("Form1/GroupBox2") << "Form1" << "GroupBox2";
-    QTest::addRow("MsgBox/GroupBox1") << "MsgBox" << "GroupBox1";
-    QTest::addRow("infos/GroupBox1") << "infos" << "GroupBox1";
+    QTest::addRow("Form1/GroupBox1") << "Form1"
+                                     << "GroupBox1";
+    QTest::addRow("Form1/GroupBox2") << "Form1"
+                                     << "GroupBox2";
+    QTest::addRow("MsgBox/GroupBox1") << "MsgBox"
+                                      << "GroupBox1";
+    QTest::addRow("infos/GroupBox1") << "infos"
+                                     << "GroupBox1";
   }
   void theGroupBoxesLieBehindTheControlsTheyFrame() {
     QFETCH(QString, window);
@@ -205,7 +209,8 @@ class TestGeometry : public QObject {
     const int up = static_cast<int>(Glyph::kUpArrow);
     const int down = static_cast<int>(Glyph::kDownArrow);
     const Row rows[] = {
-        {"Form1", "DelButton", "L\u00f6sche Datei", "l\u00f6scht die Datei physikalisch", false, scissors},
+        {"Form1", "DelButton", "L\u00f6sche Datei", "l\u00f6scht die Datei physikalisch", false,
+         scissors},
         {"Form1", "DelButton2", "L\u00f6sche Datei", "", false, scissors},
         {"Form1", "StaticText1", "ReqDLCnt:", "", true, kNoGlyph},
         {"Form1", "StaticText2", "ReqDLCnt:", "", true, kNoGlyph},
@@ -280,14 +285,16 @@ class TestGeometry : public QObject {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QPoint>("bottom_left");  // (-1, -1): centred
-    QTest::addRow("Form1") << "Form1" << "Dorventa v1.3 (7.11.96)" << QSize(779, 439) << QSize(787, 471)
+    QTest::addRow("Form1") << "Form1"
+                           << "Dorventa v1.3 (7.11.96)" << QSize(779, 439) << QSize(787, 471)
                            << QPoint(-1, -1);
-    QTest::addRow("MsgBox") << "MsgBox" << "Frage" << QSize(382, 131) << QSize(390, 163)
-                            << QPoint(148, 267);
-    QTest::addRow("infos") << "infos" << "Infos" << QSize(324, 223) << QSize(332, 255)
-                           << QPoint(212, 196);
-    QTest::addRow("configform") << "configform" << "Konfiguration" << QSize(565, 101)
-                                << QSize(573, 133) << QPoint(120, 249);
+    QTest::addRow("MsgBox") << "MsgBox"
+                            << "Frage" << QSize(382, 131) << QSize(390, 163) << QPoint(148, 267);
+    QTest::addRow("infos") << "infos"
+                           << "Infos" << QSize(324, 223) << QSize(332, 255) << QPoint(212, 196);
+    QTest::addRow("configform") << "configform"
+                                << "Konfiguration" << QSize(565, 101) << QSize(573, 133)
+                                << QPoint(120, 249);
   }
   void windowsHaveTheirCaptionSizeAndPlace() {
     QFETCH(QString, window);
@@ -358,7 +365,8 @@ class TestGeometry : public QObject {
       if (label->text().isEmpty()) continue;
       const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
       QVERIFY2(needed <= label->contentsRect().width(), qPrintable(label->objectName()));
-      QCOMPARE(label->font().pointSize(), window == "MsgBox" && label->objectName() == "StaticText1" ? 16 : 8);
+      QCOMPARE(label->font().pointSize(),
+               window == "MsgBox" && label->objectName() == "StaticText1" ? 16 : 8);
     }
   }
 
@@ -367,12 +375,18 @@ class TestGeometry : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("read_only");
-    QTest::addRow("LongDesc") << "configform" << "LongDesc" << 1 << false;
-    QTest::addRow("Spaces") << "configform" << "Spaces" << 2 << false;
-    QTest::addRow("Pfad1") << "configform" << "Pfad1" << 255 << false;
-    QTest::addRow("Pfad2") << "configform" << "Pfad2" << 255 << false;
-    QTest::addRow("EntryField1") << "Form1" << "EntryField1" << 32767 << true;
-    QTest::addRow("EntryField2") << "Form1" << "EntryField2" << 32767 << true;
+    QTest::addRow("LongDesc") << "configform"
+                              << "LongDesc" << 1 << false;
+    QTest::addRow("Spaces") << "configform"
+                            << "Spaces" << 2 << false;
+    QTest::addRow("Pfad1") << "configform"
+                           << "Pfad1" << 255 << false;
+    QTest::addRow("Pfad2") << "configform"
+                           << "Pfad2" << 255 << false;
+    QTest::addRow("EntryField1") << "Form1"
+                                 << "EntryField1" << 32767 << true;
+    QTest::addRow("EntryField2") << "Form1"
+                                 << "EntryField2" << 32767 << true;
   }
   void entryFieldsHaveTheirLimits() {
     QFETCH(QString, window);
@@ -395,9 +409,11 @@ class TestGeometry : public QObject {
     auto* info = Window("Form1")->findChild<QAbstractButton*>("BitButton8");
     QVERIFY(picture != nullptr && info != nullptr);
     QCOMPARE(picture->pixmap().toImage(), GlyphPixmap(Glyph::kQuestionMark).toImage());
-    QCOMPARE(info->icon().pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-             GlyphPixmap(Glyph::kQuestionMark).toImage().convertToFormat(
-                 QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(
+        info->icon().pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        GlyphPixmap(Glyph::kQuestionMark)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
   }
 
  private:

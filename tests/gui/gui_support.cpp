@@ -1,12 +1,13 @@
 #include "gui_support.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/volumes.h"
@@ -14,7 +15,9 @@
 
 namespace dorventa::guitest {
 
-void UseGermanLocale() { ::setenv("LC_ALL", "C.UTF-8", 1); }
+void UseGermanLocale() {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+}
 
 std::optional<std::string> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,7 +35,8 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-MountTableFixture::MountTableFixture(const std::string& dir, std::initializer_list<std::string> lines) {
+MountTableFixture::MountTableFixture(const std::string& dir,
+                                     std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   const std::string path = dir + "/mounts";
@@ -40,13 +44,17 @@ MountTableFixture::MountTableFixture(const std::string& dir, std::initializer_li
   platform::SetMountTablePath(path);
 }
 
-MountTableFixture::~MountTableFixture() { platform::SetMountTablePath(""); }
+MountTableFixture::~MountTableFixture() {
+  platform::SetMountTablePath("");
+}
 
 DefaultFaultHook::DefaultFaultHook(platform::FileSystem::FaultHook hook) {
   platform::DefaultFileSystem().SetFaultHook(std::move(hook));
 }
 
-DefaultFaultHook::~DefaultFaultHook() { platform::DefaultFileSystem().SetFaultHook(nullptr); }
+DefaultFaultHook::~DefaultFaultHook() {
+  platform::DefaultFileSystem().SetFaultHook(nullptr);
+}
 
 RemoveOnExit::~RemoveOnExit() {
   for (const std::string& path : paths) ::unlink(path.c_str());
@@ -109,7 +117,9 @@ void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
-void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+void Click(QWidget* widget) {
+  QTest::mouseClick(widget, Qt::LeftButton);
+}
 
 bool WindowFixture::OpenWindow() {
   window_ = std::make_unique<ui::qt::MainWindow>(area_->fs, area_->settings);

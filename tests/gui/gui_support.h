@@ -192,10 +192,10 @@ void UseGermanLocale();
 
 /// A test program's main: the window program's application object, then the
 /// test class.
-#define DORVENTA_GUI_TEST_MAIN(TestClass)                    \
-  int main(int argc, char** argv) {                          \
-    dorventa::guitest::UseGermanLocale();                    \
-    dorventa::app::Application app(argc, argv);              \
-    TestClass test;                                          \
-    return QTest::qExec(&test, argc, argv);                  \
+#define DORVENTA_GUI_TEST_MAIN(TestClass)       \
+  int main(int argc, char** argv) {             \
+    dorventa::guitest::UseGermanLocale();       \
+    dorventa::app::Application app(argc, argv); \
+    TestClass test;                             \
+    return QTest::qExec(&test, argc, argv);     \
   }

@@ -147,11 +147,21 @@ class TestLanguage : public QObject {
     QTest::addColumn<QString>("lc_messages");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<bool>("english");
-    QTest::addRow("en") << "" << "" << "en_US.UTF-8" << true;
-    QTest::addRow("de") << "" << "" << "de_DE.UTF-8" << false;
-    QTest::addRow("C") << "" << "" << "C" << false;
-    QTest::addRow("LC_ALL=C beats LANG=en") << "C" << "" << "en_US.UTF-8" << false;
-    QTest::addRow("LC_MESSAGES=en beats LANG=de") << "" << "en_GB.UTF-8" << "de_DE.UTF-8" << true;
+    QTest::addRow("en") << ""
+                        << ""
+                        << "en_US.UTF-8" << true;
+    QTest::addRow("de") << ""
+                        << ""
+                        << "de_DE.UTF-8" << false;
+    QTest::addRow("C") << ""
+                       << ""
+                       << "C" << false;
+    QTest::addRow("LC_ALL=C beats LANG=en") << "C"
+                                            << ""
+                                            << "en_US.UTF-8" << false;
+    QTest::addRow("LC_MESSAGES=en beats LANG=de") << ""
+                                                  << "en_GB.UTF-8"
+                                                  << "de_DE.UTF-8" << true;
   }
 
   void theWindowFollowsTheLocale() {
@@ -188,7 +198,8 @@ class TestLanguage : public QObject {
     QCOMPARE(lines->item(0)->text(),
              english ? QStringLiteral("File description not found in FILES.BBS !")
                      : QStringLiteral("Dateibeschreibung nicht in FILES.BBS vorhanden !"));
-    QCOMPARE(lines->lines(), std::vector<std::string>{"Dateibeschreibung nicht in FILES.BBS vorhanden !"});
+    QCOMPARE(lines->lines(),
+             std::vector<std::string>{"Dateibeschreibung nicht in FILES.BBS vorhanden !"});
     // Description lines are shown as they are.
     ClickRow(*files, RowOf(*files, QStringLiteral("ALPHA.ZIP")));
     QCOMPARE(lines->item(0)->text(), QStringLiteral("Erste Zeile"));
@@ -221,7 +232,8 @@ class TestLanguage : public QObject {
     QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
              QStringLiteral("Delete file: FILE.ZIP in /srv/files"));
     Tinfos infos(&owner);
-    QCOMPARE(Find<QLabel>(&infos, "StaticText1")->text(), QStringLiteral("Dorventa v1.3 (7.11.96)"));
+    QCOMPARE(Find<QLabel>(&infos, "StaticText1")->text(),
+             QStringLiteral("Dorventa v1.3 (7.11.96)"));
     QCOMPARE(Find<QLabel>(&infos, "StaticText4")->text(),
              QStringLiteral("Faults and wishes: see README"));
     Tconfigform config(&owner);
@@ -290,7 +302,8 @@ class TestLanguage : public QObject {
     SetLocale({}, {}, QStringLiteral("en_US.UTF-8"));
     SetLocale({}, {}, QStringLiteral("de_DE.UTF-8"));
     TMsgBox question(nullptr, "FILE.ZIP", "/srv/files");
-    QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(), QStringLiteral("Sind Sie sich sicher ?"));
+    QCOMPARE(Find<QLabel>(&question, "StaticText1")->text(),
+             QStringLiteral("Sind Sie sich sicher ?"));
     QCOMPARE(Find<QLabel>(&question, "StaticText2")->text(),
              QString::fromUtf8("Datei löschen: FILE.ZIP in /srv/files"));
   }

@@ -72,8 +72,8 @@ struct States {
 };
 
 char* StatesText(const States& s) {
-  return qstrdup(qPrintable(QString("down %1 up %2 del %3 del2 %4")
-                                .arg(s.down).arg(s.up).arg(s.del).arg(s.del2)));
+  return qstrdup(qPrintable(
+      QString("down %1 up %2 del %3 del2 %4").arg(s.down).arg(s.up).arg(s.del).arg(s.del2)));
 }
 
 }  // namespace
@@ -127,9 +127,9 @@ class TestMainWindow : public QObject, public WindowFixture {
     area_->StoreSettings();
     // The upper directory is a drive of its own, the lower one lies on the area's.
     mounts_ = std::make_unique<MountTableFixture>(
-        area_->root(), std::initializer_list<std::string>{"/dev/vda1 / ext4 rw 0 0",
-                                                          "/dev/sdb1 " + area_->root() + " ext4 rw 0 0",
-                                                          "server:/files " + area_->upper() + " nfs4 rw 0 0"});
+        area_->root(), std::initializer_list<std::string>{
+                           "/dev/vda1 / ext4 rw 0 0", "/dev/sdb1 " + area_->root() + " ext4 rw 0 0",
+                           "server:/files " + area_->upper() + " nfs4 rw 0 0"});
     QVERIFY(OpenWindow());
   }
   void cleanup() {
@@ -153,7 +153,8 @@ class TestMainWindow : public QObject, public WindowFixture {
       QVERIFY(!Files(upper)->SelectedName().has_value());
     }
     QCOMPARE(Current(), (States{false, false, false, false}));
-    for (const char* name : {"BitButton1", "BitButton2", "BitButton8"}) QVERIFY(Button(name)->isEnabled());
+    for (const char* name : {"BitButton1", "BitButton2", "BitButton8"})
+      QVERIFY(Button(name)->isEnabled());
   }
 
   // As the program starts it: the window shows before the panes are read, and
@@ -174,7 +175,8 @@ class TestMainWindow : public QObject, public WindowFixture {
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
     QCOMPARE(Counter(true)->text(), QString("17"));
 
-    const QStringList upper_rows({"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP"});
+    const QStringList upper_rows(
+        {"ALPHA.ZIP", "BETA.ZIP", "DELTA.ZIP", "FILES.BBS", "FILES.RDC", "GAMMA.ZIP"});
     // A reading under way: what it read never reaches the list.
     Files(false)->ReadNextOnTheSide();
     Files(false)->SetDirectory(area_->lower());
@@ -199,11 +201,12 @@ class TestMainWindow : public QObject, public WindowFixture {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("counter");
     QTest::addRow("entry, continuation and record")
-        << true << "ALPHA.ZIP" << QStringList({"Erste Zeile", QString::fromUtf8("zweite Zeile mit \u00e4")})
-        << "17";
+        << true << "ALPHA.ZIP"
+        << QStringList({"Erste Zeile", QString::fromUtf8("zweite Zeile mit \u00e4")}) << "17";
     QTest::addRow("entry without record") << true << "BETA.ZIP" << QStringList({"Beta"}) << "n/f";
     QTest::addRow("record without entry")
-        << true << "GAMMA.ZIP" << QStringList({"Dateibeschreibung nicht in FILES.BBS vorhanden !"}) << "5";
+        << true << "GAMMA.ZIP" << QStringList({"Dateibeschreibung nicht in FILES.BBS vorhanden !"})
+        << "5";
     QTest::addRow("lower pane: an indented line with another prefix belongs to the entry")
         << false << "OTHER.ZIP" << QStringList({"anderes", "|anderer Vorspann"}) << "3";
     QTest::addRow("lower pane: neither")
@@ -226,7 +229,8 @@ class TestMainWindow : public QObject, public WindowFixture {
 
   void theDescriptionListKeepsTheCataloguesBytes() {
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
-    QCOMPARE(Lines(true)->lines(), (std::vector<std::string>{"Erste Zeile", "zweite Zeile mit \x84"}));
+    QCOMPARE(Lines(true)->lines(),
+             (std::vector<std::string>{"Erste Zeile", "zweite Zeile mit \x84"}));
   }
 
   void keyboardMovesInTheFileListShowTheSelectedFile() {
@@ -306,37 +310,58 @@ class TestMainWindow : public QObject, public WindowFixture {
       States expected;
     };
     const std::vector<Step> steps = {
-        {"file clicked above", [&] { return ClickFile(true, "ALPHA.ZIP"); }, {true, false, true, false}},
-        {"file clicked below", [&] { return ClickFile(false, "OTHER.ZIP"); }, {false, true, true, true}},
-        {"item opened above", [&] { return OpenDirectory(true, "<path>"); }, {false, true, false, true}},
-        {"file clicked above again", [&] { return ClickFile(true, "BETA.ZIP"); }, {true, false, true, true}},
-        {"item opened below", [&] { return OpenDirectory(false, "<path>"); }, {true, false, true, false}},
-        {"copy down", [&] {
+        {"file clicked above",
+         [&] { return ClickFile(true, "ALPHA.ZIP"); },
+         {true, false, true, false}},
+        {"file clicked below",
+         [&] { return ClickFile(false, "OTHER.ZIP"); },
+         {false, true, true, true}},
+        {"item opened above",
+         [&] { return OpenDirectory(true, "<path>"); },
+         {false, true, false, true}},
+        {"file clicked above again",
+         [&] { return ClickFile(true, "BETA.ZIP"); },
+         {true, false, true, true}},
+        {"item opened below",
+         [&] { return OpenDirectory(false, "<path>"); },
+         {true, false, true, false}},
+        {"copy down",
+         [&] {
            Click(Button("DownCopy"));
            return Exists(Lower("BETA.ZIP"));
-         }, {false, false, false, false}},
-        {"file clicked below", [&] { return ClickFile(false, "BETA.ZIP"); }, {false, true, false, true}},
-        {"delete below, answered no", [&] {
+         },
+         {false, false, false, false}},
+        {"file clicked below",
+         [&] { return ClickFile(false, "BETA.ZIP"); },
+         {false, true, false, true}},
+        {"delete below, answered no",
+         [&] {
            window_->boxes().answers().Push(ModalResult::kCancel);
            Click(Button("DelButton2"));
            return window_->boxes().answers().empty();
-         }, {false, false, false, true}},
-        {"file clicked above", [&] { return ClickFile(true, "DELTA.ZIP"); }, {true, false, true, true}},
-        {"drive picked below", [&] {
+         },
+         {false, false, false, true}},
+        {"file clicked above",
+         [&] { return ClickFile(true, "DELTA.ZIP"); },
+         {true, false, true, true}},
+        {"drive picked below",
+         [&] {
            auto* combo = W<DriveCombo>("DriveCombo2");
            combo->showPopup();
            QAbstractItemView* view = combo->view();
            const QRect rect = view->visualRect(view->model()->index(combo->currentIndex(), 0));
            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
            return Dirs(false)->Directory() == combo->Volume();
-         }, {true, false, true, false}},
+         },
+         {true, false, true, false}},
     };
     QCOMPARE(Current(), (States{false, false, false, false}));
     for (const Step& step : steps) {
       QVERIFY2(step.act(), step.what);
       QVERIFY2(Current() == step.expected, step.what);
     }
-    for (const char* name : {"BitButton1", "BitButton2", "BitButton8"}) QVERIFY(Button(name)->isEnabled());
+    for (const char* name : {"BitButton1", "BitButton2", "BitButton8"})
+      QVERIFY(Button(name)->isEnabled());
   }
 
   void theTransferButtonsMoveOrCopyTheFileWithItsEntries_data() {
@@ -357,8 +382,9 @@ class TestMainWindow : public QObject, public WindowFixture {
     const std::string name = file.toStdString();
     const std::string from = from_upper ? area_->upper() : area_->lower();
     const std::string to = from_upper ? area_->lower() : area_->upper();
-    const std::string entry = from_upper ? CrLf({"ALPHA.ZIP    Erste Zeile", "   |zweite Zeile mit \x84"})
-                                         : CrLf({"OTHER.ZIP    anderes", "    |anderer Vorspann"});
+    const std::string entry = from_upper
+                                  ? CrLf({"ALPHA.ZIP    Erste Zeile", "   |zweite Zeile mit \x84"})
+                                  : CrLf({"OTHER.ZIP    anderes", "    |anderer Vorspann"});
     const std::string record = from_upper ? RdcRecord("ALPHA.ZIP", 17) : RdcRecord("OTHER.ZIP", 3);
     const std::string content = *ReadBytes(from + "/" + name);
     const std::string target_bbs = *ReadBytes(to + "/FILES.BBS");
@@ -430,7 +456,8 @@ class TestMainWindow : public QObject, public WindowFixture {
     QCOMPARE(Exists(path), !yes);
     if (yes) {
       QCOMPARE(Rows(Lines(upper)),
-               QStringList({QString::fromUtf8("Datei gel\u00f6scht und aus FILES.BBS/FILES.RDC ausgetragen")}));
+               QStringList({QString::fromUtf8(
+                   "Datei gel\u00f6scht und aus FILES.BBS/FILES.RDC ausgetragen")}));
       QVERIFY(ReadBytes(dir + "/FILES.BBS")->find(file) == std::string::npos);
       QVERIFY(ReadBytes(dir + "/FILES.RDC")->find(file) == std::string::npos);
       QVERIFY(!Exists(dir + "/FILESNEW.BBS"));
@@ -471,8 +498,9 @@ class TestMainWindow : public QObject, public WindowFixture {
     QVERIFY(main_window_blocked);
     QCOMPARE(Exists(Upper("BETA.ZIP")), !deleted);
     if (deleted) {
-      QCOMPARE(Rows(Lines(true)),
-               QStringList({QString::fromUtf8("Datei gel\u00f6scht und aus FILES.BBS ausgetragen")}));
+      QCOMPARE(
+          Rows(Lines(true)),
+          QStringList({QString::fromUtf8("Datei gel\u00f6scht und aus FILES.BBS ausgetragen")}));
     }
   }
 
@@ -584,10 +612,15 @@ class TestMainWindow : public QObject, public WindowFixture {
     QTest::addColumn<QString>("pfad1");
     QTest::addColumn<ModalResult>("answer");
     QTest::addColumn<bool>("stored");
-    QTest::addRow("OK with valid entries") << "2" << "" << ModalResult::kOk << true;
-    QTest::addRow("Abbruch") << "2" << "" << ModalResult::kCancel << false;
-    QTest::addRow("OK with a relative path, then Abbruch") << "2" << "relativ" << ModalResult::kOk << false;
-    QTest::addRow("OK with a bad count, then Abbruch") << "2x" << "" << ModalResult::kOk << false;
+    QTest::addRow("OK with valid entries") << "2"
+                                           << "" << ModalResult::kOk << true;
+    QTest::addRow("Abbruch") << "2"
+                             << "" << ModalResult::kCancel << false;
+    QTest::addRow("OK with a relative path, then Abbruch")
+        << "2"
+        << "relativ" << ModalResult::kOk << false;
+    QTest::addRow("OK with a bad count, then Abbruch") << "2x"
+                                                       << "" << ModalResult::kOk << false;
   }
   void konfigurationStoresWhatTheOperatorConfirms() {
     QFETCH(QString, spaces);
@@ -617,7 +650,8 @@ class TestMainWindow : public QObject, public WindowFixture {
       return answer;
     });
     // Entries that are not valid bring the dialog back; the operator gives up.
-    if (answer == ModalResult::kOk && !stored) window_->boxes().answers().Push(ModalResult::kCancel);
+    if (answer == ModalResult::kOk && !stored)
+      window_->boxes().answers().Push(ModalResult::kCancel);
     Click(Button("BitButton2"));
     QVERIFY(window_->boxes().answers().empty());
     QCOMPARE(shown, QStringList({"|", "3", QString::fromStdString(area_->upper()),
@@ -631,7 +665,8 @@ class TestMainWindow : public QObject, public WindowFixture {
     // the other indented line belongs to the entry as well and loses its blanks.
     // The panes stay where they are.
     QVERIFY(ClickFile(true, "ALPHA.ZIP"));
-    QCOMPARE(Rows(Lines(true)), QStringList({"Erste Zeile", "mit neuem Vorspann", "|mit altem Vorspann"}));
+    QCOMPARE(Rows(Lines(true)),
+             QStringList({"Erste Zeile", "mit neuem Vorspann", "|mit altem Vorspann"}));
     QCOMPARE(Dirs(true)->Directory(), area_->upper());
   }
 
@@ -682,7 +717,8 @@ class TestMainWindow : public QObject, public WindowFixture {
   void aNameThatIsNotUtf8IsHandledUnderItsOwnBytes() {
     const std::string name = "CAF\xC9.ZIP";
     // Qt's clean-up goes by UTF-8 names and would miss these.
-    const dorventa::guitest::RemoveOnExit remove{{area_->upper() + "/" + name, area_->lower() + "/" + name}};
+    const dorventa::guitest::RemoveOnExit remove{
+        {area_->upper() + "/" + name, area_->lower() + "/" + name}};
     WriteBytes(area_->upper() + "/" + name, "Kaffee");
     WriteBytes(Upper("FILES.BBS"), kUpperBbs + CrLf({name + "     Kaffee"}));
     Dirs(true)->SetDirectory(area_->upper());

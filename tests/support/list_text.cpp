@@ -18,7 +18,8 @@ ListText ReadListText(std::string_view bytes) {
     if (bytes[i] == '\r' && i + 1 < text.end && bytes[i + 1] == '\n') ++i;  // CR LF is one line end
     start = i + 1;
   }
-  if (start < text.end) text.lines.emplace_back(bytes.substr(start, text.end - start));  // no line end
+  if (start < text.end)
+    text.lines.emplace_back(bytes.substr(start, text.end - start));  // no line end
   return text;
 }
 

@@ -46,10 +46,10 @@ struct MemoryFileSystem::Node {
   std::uint64_t links = 0;
   std::int64_t changed = static_cast<std::int64_t>(std::time(nullptr));  // when it was made
   std::int64_t modified = 0;  // counts the changes of its content
-  bool counted = false;  // its bytes count against the capacity
-  std::string data;      // a file's bytes, or a link's target
+  bool counted = false;       // its bytes count against the capacity
+  std::string data;           // a file's bytes, or a link's target
   std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;  // a directory's
-  Node* parent = nullptr;                                // a directory's
+  Node* parent = nullptr;                                             // a directory's
 
   bool is_directory() const { return kind == Kind::kDirectory; }
   bool is_link() const { return kind == Kind::kLink; }
@@ -73,16 +73,20 @@ class MemoryHandle : public FileHandle {
   MemoryHandle(MemoryFileSystem* fs, std::shared_ptr<MemoryFileSystem::Node> node)
       : fs_(fs), node_(std::move(node)) {}
 
-  int Read(void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
+  int Read(void* buffer, std::size_t size, const std::uint64_t* offset,
+           std::size_t& done) override {
     if (closed_) return EBADF;
     const std::string& data = node_->data;
     const std::uint64_t at = offset ? *offset : position_;
-    done = at >= data.size() ? 0 : std::min<std::size_t>(size, data.size() - static_cast<std::size_t>(at));
+    done = at >= data.size()
+               ? 0
+               : std::min<std::size_t>(size, data.size() - static_cast<std::size_t>(at));
     if (done > 0) std::memcpy(buffer, data.data() + at, done);
     if (!offset) position_ += done;
     return 0;
   }
-  int Write(const void* buffer, std::size_t size, const std::uint64_t* offset, std::size_t& done) override {
+  int Write(const void* buffer, std::size_t size, const std::uint64_t* offset,
+            std::size_t& done) override {
     if (closed_) return EBADF;
     if (append_ && !offset) position_ = node_->data.size();
     const std::uint64_t at = offset ? *offset : position_;
@@ -509,7 +513,8 @@ std::vector<std::string> MemoryFileSystem::ListNames(const std::string& dir, int
   return names;
 }
 
-std::optional<FileStatus> MemoryFileSystem::StatNode(const std::string& path, bool follow, int* error) {
+std::optional<FileStatus> MemoryFileSystem::StatNode(const std::string& path, bool follow,
+                                                     int* error) {
   int failed = Check(FsOp::Stat, path);
   Lookup found;
   if (failed == 0) {
@@ -690,7 +695,8 @@ void MemoryFileSystem::Clear() {
   used_ = 0;
 }
 
-int MemoryFileSystem::WriteFile(const std::string& path, std::string_view bytes, std::uint32_t mode) {
+int MemoryFileSystem::WriteFile(const std::string& path, std::string_view bytes,
+                                std::uint32_t mode) {
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
     std::string failed_part;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/language_words.h"
 #include "l10n/command_line.h"
+#include "support/language_words.h"
 #include "tui/arguments.h"
 
 namespace dorventa::tui {
@@ -119,7 +119,8 @@ TEST(TextTest, TheCommandLineIsSaidInEitherLanguage) {
             "/srv/x: kein Verzeichnis");
   EXPECT_EQ(l10n::CommandLineText("unknown option: --bogus", l10n::Language::kEnglish),
             "unknown option: --bogus");
-  EXPECT_EQ(l10n::CommandLineText("a line of its own", l10n::Language::kGerman), "a line of its own");
+  EXPECT_EQ(l10n::CommandLineText("a line of its own", l10n::Language::kGerman),
+            "a line of its own");
 }
 
 TEST(TextTest, TextsInEitherLanguage) {

@@ -21,7 +21,8 @@ QString Tr(const char* german) {
 }  // namespace
 
 AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFile& settings,
-                                 const std::string& dir, check::DescribeFile describe, QWidget* parent)
+                                 const std::string& dir, check::DescribeFile describe,
+                                 QWidget* parent)
     : QDialog(parent), session_(fs, settings, dir, std::move(describe)) {
   setObjectName(QStringLiteral("AreaCheckDialog"));
   setWindowTitle(Tr("Bereich pr\u00fcfen: %1").arg(QString::fromStdString(dir)));
@@ -73,7 +74,8 @@ AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFil
   layout->addLayout(buttons);
 
   connect(add_missing_, &QPushButton::clicked, this, [this] { Run(check::Repair::kAddMissing); });
-  connect(remove_orphans_, &QPushButton::clicked, this, [this] { Run(check::Repair::kRemoveOrphans); });
+  connect(remove_orphans_, &QPushButton::clicked, this,
+          [this] { Run(check::Repair::kRemoveOrphans); });
   connect(recover_temp_, &QPushButton::clicked, this, [this] { Run(check::Repair::kRecoverTemp); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -83,7 +85,8 @@ AreaCheckDialog::AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFil
 
 void AreaCheckDialog::Run(check::Repair repair) {
   // Nothing changes before the operator has said yes to what will.
-  QMessageBox ask(QMessageBox::Question, windowTitle(), QString::fromStdString(session_.Question(repair)),
+  QMessageBox ask(QMessageBox::Question, windowTitle(),
+                  QString::fromStdString(session_.Question(repair)),
                   QMessageBox::Ok | QMessageBox::Cancel, this);
   ask.setObjectName(QStringLiteral("RepairQuestion"));
   ask.setDefaultButton(QMessageBox::Cancel);

@@ -19,8 +19,8 @@ class AreaCheckDialog : public QDialog {
   Q_OBJECT
 
  public:
-  AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFile& settings, const std::string& dir,
-                  check::DescribeFile describe, QWidget* parent);
+  AreaCheckDialog(platform::FileSystem& fs, settings::SettingsFile& settings,
+                  const std::string& dir, check::DescribeFile describe, QWidget* parent);
 
   const ui::AreaCheckSession& session() const { return session_; }
 

@@ -67,7 +67,8 @@ QString ByteText(std::uint64_t bytes) {
     value /= 1024.0;
     ++unit;
   }
-  return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', 1), QLatin1String(kUnits[unit]));
+  return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', 1),
+                                     QLatin1String(kUnits[unit]));
 }
 
 // ---------------------------------------------------------------------------
@@ -88,7 +89,9 @@ void SharedProgress::FileDone() {
   done_files_.fetch_add(1);
 }
 
-bool SharedProgress::StopRequested() const { return stop_.load(); }
+bool SharedProgress::StopRequested() const {
+  return stop_.load();
+}
 
 void SharedProgress::Waiting(const std::string& path) {
   // Told every few milliseconds while the wait lasts: the window hears of it
@@ -156,7 +159,8 @@ void ProgressBox::Refresh(std::chrono::steady_clock::duration elapsed) {
   const std::uint64_t done = std::min(progress_.done_bytes(), total);
   bar_->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
   const double seconds = std::chrono::duration<double>(elapsed).count();
-  QString text = QCoreApplication::translate("ProgressBox", "%1 von %2").arg(ByteText(done), ByteText(total));
+  QString text =
+      QCoreApplication::translate("ProgressBox", "%1 von %2").arg(ByteText(done), ByteText(total));
   if (seconds >= 0.2 && done > 0) {
     const double rate = static_cast<double>(done) / seconds;
     text += QCoreApplication::translate("ProgressBox", ", %1/s, noch %2")
@@ -227,7 +231,8 @@ void QtCommandRunner::Run(std::string_view title,
   std::exception_ptr error;
   QEventLoop loop;
   const QString caption = QCoreApplication::translate(
-      "QtCommandRunner", QByteArray(title.data(), static_cast<qsizetype>(title.size())).constData());
+      "QtCommandRunner",
+      QByteArray(title.data(), static_cast<qsizetype>(title.size())).constData());
   const auto started = std::chrono::steady_clock::now();
 
   running_ = true;
@@ -269,7 +274,8 @@ void QtCommandRunner::Run(std::string_view title,
     } catch (...) {
       error = std::current_exception();
     }
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   show_timer.start(show_delay_);
   refresh_timer.start(kRefreshInterval);

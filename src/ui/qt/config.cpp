@@ -111,10 +111,18 @@ void Tconfigform::ShowRejection(EntryField field, std::string_view text) {
 
   QLineEdit* entry = LongDesc;
   switch (field) {
-    case EntryField::kLongDesc: entry = LongDesc; break;
-    case EntryField::kSpaces: entry = Spaces; break;
-    case EntryField::kPfad1: entry = Pfad1; break;
-    case EntryField::kPfad2: entry = Pfad2; break;
+    case EntryField::kLongDesc:
+      entry = LongDesc;
+      break;
+    case EntryField::kSpaces:
+      entry = Spaces;
+      break;
+    case EntryField::kPfad1:
+      entry = Pfad1;
+      break;
+    case EntryField::kPfad2:
+      entry = Pfad2;
+      break;
   }
   entry->setFocus();
   entry->selectAll();
@@ -138,8 +146,8 @@ void Tconfigform::SetEntries(const SettingsEntries& entries) {
   // A stored count outside -9 to 99 (written by other means) is shown whole
   // rather than cut to two characters.
   const QString spaces = FromBytes(entries.Spaces);
-  Spaces->setMaxLength(std::max(static_cast<int>(settings::kSpacesLimit),
-                                static_cast<int>(spaces.size())));
+  Spaces->setMaxLength(
+      std::max(static_cast<int>(settings::kSpacesLimit), static_cast<int>(spaces.size())));
   Spaces->setText(spaces);
 }
 
@@ -154,6 +162,8 @@ std::string Tconfigform::PathOf(const QLineEdit& field, const std::string& shown
   return field.text().toStdString();
 }
 
-void Tconfigform::SetCancelEnabled(bool enabled) { BitButton2->setEnabled(enabled); }
+void Tconfigform::SetCancelEnabled(bool enabled) {
+  BitButton2->setEnabled(enabled);
+}
 
 }  // namespace dorventa::ui::qt

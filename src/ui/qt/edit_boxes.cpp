@@ -19,11 +19,13 @@ QString FromBytes(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QString Tr(const char* text) { return QCoreApplication::translate("EditBoxes", text); }
+QString Tr(const char* text) {
+  return QCoreApplication::translate("EditBoxes", text);
+}
 
 /// The OK and Cancel pair at the bottom of a dialog, right-aligned.
-QHBoxLayout* ButtonRow(QDialog& dialog, GlyphButton*& ok, GlyphButton*& cancel, const QString& ok_text,
-                       const QString& cancel_text) {
+QHBoxLayout* ButtonRow(QDialog& dialog, GlyphButton*& ok, GlyphButton*& cancel,
+                       const QString& ok_text, const QString& cancel_text) {
   ok = new GlyphButton("OkButton", ok_text, Glyph::kGreenTick, &dialog);
   cancel = new GlyphButton("CancelButton", cancel_text, Glyph::kRedCross, &dialog);
   for (GlyphButton* b : {ok, cancel}) b->setMinimumSize(140, 30);
@@ -53,10 +55,7 @@ BatchConfirmBox::BatchConfirmBox(QWidget* owner, const std::vector<std::string>&
   red.setColor(QPalette::WindowText, kQuestionRed);
   question_->setPalette(red);
 
-  count_ = new QLabel(Tr("%1 Dateien in %2 löschen:")
-                          .arg(names.size())
-                          .arg(FromBytes(dir)),
-                      this);
+  count_ = new QLabel(Tr("%1 Dateien in %2 löschen:").arg(names.size()).arg(FromBytes(dir)), this);
   count_->setObjectName(QStringLiteral("BatchCount"));
   count_->setWordWrap(true);
 
@@ -87,7 +86,8 @@ RenameBox::RenameBox(QWidget* owner, const std::string& name, const std::string&
   setModal(true);
   setSizeGripEnabled(false);
 
-  auto* label = new QLabel(Tr("Neuer Name für %1 in %2:").arg(FromBytes(name), FromBytes(dir)), this);
+  auto* label =
+      new QLabel(Tr("Neuer Name für %1 in %2:").arg(FromBytes(name), FromBytes(dir)), this);
   label->setObjectName(QStringLiteral("RenameLabel"));
   label->setWordWrap(true);
   name_ = new QLineEdit(FromBytes(name), this);
@@ -106,7 +106,9 @@ RenameBox::RenameBox(QWidget* owner, const std::string& name, const std::string&
   name_->setFocus();
 }
 
-std::string RenameBox::NewName() const { return name_->text().toStdString(); }
+std::string RenameBox::NewName() const {
+  return name_->text().toStdString();
+}
 
 DescriptionBox::DescriptionBox(QWidget* owner, const std::string& name, const std::string& text,
                                const DescriptionProblem& problem)
@@ -146,7 +148,9 @@ DescriptionBox::DescriptionBox(QWidget* owner, const std::string& name, const st
   text_->setFocus();
 }
 
-std::string DescriptionBox::Text() const { return text_->toPlainText().toStdString(); }
+std::string DescriptionBox::Text() const {
+  return text_->toPlainText().toStdString();
+}
 
 QString DescriptionBox::ProblemText(const DescriptionProblem& problem) {
   switch (problem.kind) {
@@ -167,7 +171,8 @@ QString DescriptionBox::ProblemText(const DescriptionProblem& problem) {
                       ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper()
                       : QString(c));
       }
-      return Tr("Diese Zeichen gibt es in Codepage 850 nicht: %1").arg(shown.join(QLatin1Char(' ')));
+      return Tr("Diese Zeichen gibt es in Codepage 850 nicht: %1")
+          .arg(shown.join(QLatin1Char(' ')));
     }
     case DescriptionProblem::Kind::kLineTooLong:
       return Tr("Zeile %1 ist länger als %2 Bytes.").arg(problem.line).arg(problem.limit);

@@ -79,7 +79,10 @@ MainWindow::MainWindow(platform::FileSystem& fs, settings::SettingsFile& setting
       ui::WindowControls{
           {*DriveCombo1, *DirectoryListBox1, *FileListBox1, *ListBox1, *EntryField1, *DelButton},
           {*DriveCombo2, *DirectoryListBox2, *FileListBox2, *ListBox2, *EntryField2, *DelButton2},
-          *UpMove, *DownMove, *UpCopy, *DownCopy},
+          *UpMove,
+          *DownMove,
+          *UpCopy,
+          *DownCopy},
       boxes_, &runner_, &reader_);
   Wire();
   move(CentredScreenPosition(kOuterSize));
@@ -225,8 +228,8 @@ void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* me
   command("MoveFiles", QT_TRANSLATE_NOOP("MainWindow", "Verschieben in die andere Hälfte"),
           {QKeySequence(Qt::Key_F6)},
           [&h, pane, other] { h.TransferFile(pane, other, ui::TransferMode::kMove); });
-  command("DeleteFiles", QT_TRANSLATE_NOOP("MainWindow", "Löschen"),
-          {QKeySequence(Qt::Key_Delete)}, [&h, pane] { h.DeleteFile(pane); });
+  command("DeleteFiles", QT_TRANSLATE_NOOP("MainWindow", "Löschen"), {QKeySequence(Qt::Key_Delete)},
+          [&h, pane] { h.DeleteFile(pane); });
   command("DeleteFilesForGood", QT_TRANSLATE_NOOP("MainWindow", "Endgültig löschen"),
           {QKeySequence(Qt::SHIFT | Qt::Key_Delete)}, [&h, pane] { h.DeleteFile(pane, true); });
   command("RenameFile", QT_TRANSLATE_NOOP("MainWindow", "Umbenennen ..."),
@@ -255,7 +258,8 @@ void MainWindow::BuildFileMenu(FileListBox& files, ui::Pane pane, const char* me
     for (QAction* action : files.actions()) action->setEnabled(true);
   });
   // Queued: the menu closes before the dialog's own event loop starts.
-  connect(check, &QAction::triggered, this, [this, &files] { CheckArea(files); }, Qt::QueuedConnection);
+  connect(
+      check, &QAction::triggered, this, [this, &files] { CheckArea(files); }, Qt::QueuedConnection);
 }
 
 void MainWindow::BuildUndoActions() {
@@ -291,9 +295,9 @@ void MainWindow::UpdateUndoActions() {
 
 void MainWindow::CheckArea(const FileListBox& files) {
   if (files.directory().empty() || handlers_->busy()) return;
-  AreaCheckDialog dialog(fs_, settings_, files.directory(),
-                         [this](const std::string& path) { return archive::DescribeArchiveFile(fs_, path); },
-                         this);
+  AreaCheckDialog dialog(
+      fs_, settings_, files.directory(),
+      [this](const std::string& path) { return archive::DescribeArchiveFile(fs_, path); }, this);
   dialog.exec();
   // Repairs change the lists: the panes show what is there now.
   handlers_->DirectoryListBox1OnItemSelected();

@@ -57,7 +57,6 @@ class MainWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  public:
-
   ui::TForm1& handlers() { return *handlers_; }
   QtBoxes& boxes() { return boxes_; }
   QtCommandRunner& runner() { return runner_; }

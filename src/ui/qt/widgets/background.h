@@ -19,12 +19,13 @@ void YieldToTheWindow();
 template <typename Read, typename Apply>
 void ReadOnTheSide(QObject* owner, std::future<void>& pending, Read read, Apply apply) {
   if (pending.valid()) pending.wait();
-  pending = std::async(std::launch::async, [owner, read = std::move(read), apply = std::move(apply)] {
-    YieldToTheWindow();
-    auto result = std::make_shared<decltype(read())>(read());
-    QMetaObject::invokeMethod(
-        owner, [apply, result] { apply(std::move(*result)); }, Qt::QueuedConnection);
-  });
+  pending =
+      std::async(std::launch::async, [owner, read = std::move(read), apply = std::move(apply)] {
+        YieldToTheWindow();
+        auto result = std::make_shared<decltype(read())>(read());
+        QMetaObject::invokeMethod(
+            owner, [apply, result] { apply(std::move(*result)); }, Qt::QueuedConnection);
+      });
 }
 
 /// How long a reading on the side waits at most for the window to have painted.

@@ -32,7 +32,9 @@ DescriptionListBox::DescriptionListBox(const char* object_name, QWidget* parent)
   setTextElideMode(Qt::ElideNone);
 }
 
-void DescriptionListBox::Clear() { clear(); }
+void DescriptionListBox::Clear() {
+  clear();
+}
 
 void DescriptionListBox::Append(std::string_view line) {
   // The row shows the line in the reader's language; the item keeps its bytes.

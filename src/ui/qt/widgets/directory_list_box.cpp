@@ -39,8 +39,7 @@ std::vector<std::string> ListSubdirectories(const std::string& dir, bool* readab
   return names;
 }
 
-DirectoryListBox::DirectoryListBox(const char* object_name, QWidget* parent)
-    : QListWidget(parent) {
+DirectoryListBox::DirectoryListBox(const char* object_name, QWidget* parent) : QListWidget(parent) {
   setObjectName(QString::fromLatin1(object_name));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

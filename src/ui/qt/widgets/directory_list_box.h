@@ -73,7 +73,7 @@ class DirectoryListBox : public QListWidget, public ui::DirectoryList {
   std::string dir_ = "/";
   bool read_on_the_side_ = false;
   bool reading_ = false;
-  bool scheduled_ = false;         // a reading on the side waits for BeginReading
+  bool scheduled_ = false;   // a reading on the side waits for BeginReading
   unsigned generation_ = 0;  ///< counts the changes of the directory
   std::future<void> pending_;
 };

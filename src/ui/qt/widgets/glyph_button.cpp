@@ -4,8 +4,7 @@
 
 namespace dorventa::ui::qt {
 
-GlyphButton::GlyphButton(const char* object_name, const QString& text, Glyph glyph,
-                         QWidget* parent)
+GlyphButton::GlyphButton(const char* object_name, const QString& text, Glyph glyph, QWidget* parent)
     : QPushButton(text, parent), glyph_(glyph) {
   setObjectName(QString::fromLatin1(object_name));
   setIcon(QIcon(GlyphPixmap(glyph)));

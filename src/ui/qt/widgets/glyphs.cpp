@@ -86,8 +86,8 @@ void DrawBlueBall(QPainter& p) {
 }
 
 QPolygon UpArrowShape() {
-  return QPolygon({QPoint(10, 1), QPoint(18, 10), QPoint(13, 10), QPoint(13, 18),
-                   QPoint(7, 18), QPoint(7, 10), QPoint(2, 10)});
+  return QPolygon({QPoint(10, 1), QPoint(18, 10), QPoint(13, 10), QPoint(13, 18), QPoint(7, 18),
+                   QPoint(7, 10), QPoint(2, 10)});
 }
 
 void DrawArrow(QPainter& p, bool up) {

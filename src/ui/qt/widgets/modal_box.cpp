@@ -26,8 +26,12 @@ ModalResult ModalBox::RunModal() {
   return result == static_cast<int>(ModalResult::kOk) ? ModalResult::kOk : ModalResult::kCancel;
 }
 
-void ModalBox::SendCommand(ModalResult command) { done(static_cast<int>(command)); }
+void ModalBox::SendCommand(ModalResult command) {
+  done(static_cast<int>(command));
+}
 
-void ModalBox::reject() { SendCommand(ModalResult::kCancel); }
+void ModalBox::reject() {
+  SendCommand(ModalResult::kCancel);
+}
 
 }  // namespace dorventa::ui::qt

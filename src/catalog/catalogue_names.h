@@ -69,15 +69,3 @@ class CatalogueScope {
 };
 
 }  // namespace dorventa::catalog
-
-// The names under which transfer/ still calls these, from when the file layer
-// held them; to go once it calls them by catalog::.
-namespace dorventa::platform {
-using catalog::CataloguePath;
-using catalog::CatalogueScope;
-using catalog::FindCatalogue;
-using catalog::FindCatalogueByStat;
-using catalog::IsOwnHiddenName;
-using catalog::OwnHiddenNamesAlreadyRead;
-using catalog::PrefetchNames;
-}  // namespace dorventa::platform

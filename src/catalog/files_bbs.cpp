@@ -113,7 +113,7 @@ bool CopyEntryLines(BbsReader& reader, const EntryNames& names, std::string_view
 LookupStatus LookupFBBSDesc(platform::FileSystem& fs, std::string_view dir, std::string_view name,
                             std::string_view prefix, const LineSink& sink) {
   const std::string folded = FoldedCatalogueName(name);
-  platform::CataloguePath list_path = platform::FindCatalogue(fs, dir, kFilesBbs);
+  CataloguePath list_path = FindCatalogue(fs, dir, kFilesBbs);
   // A directory whose names cannot be read may hold the list in another case.
   if (!list_path.found && list_path.search_error != 0)
     throw platform::IoError("list", std::string(dir), list_path.search_error);

@@ -261,7 +261,7 @@ void CopyRDC(const std::vector<RDCRecord>& records, platform::File& target, bool
 }
 
 CounterLookup FindRDC(platform::FileSystem& fs, std::string_view name, std::string_view dir) {
-  platform::CataloguePath path = platform::FindCatalogue(fs, dir, kFilesRdc);
+  CataloguePath path = FindCatalogue(fs, dir, kFilesRdc);
   // A directory whose names cannot be read may hold the list in another case.
   if (!path.found && path.search_error != 0)
     throw platform::IoError("list", std::string(dir), path.search_error);

@@ -326,7 +326,7 @@ bool RenameCommand::CheckFile() {
   const std::string& old_name = request_.old_name;
   if (IsBadName(old_name)) return report_.Fail(messages::kFileMissing, old_path_, ENOENT);
   if (IsOwnList(old_name)) return report_.Fail(messages::kListNotRenamed, old_path_, EINVAL);
-  if (platform::IsOwnHiddenName(old_name))
+  if (catalog::IsOwnHiddenName(old_name))
     return report_.Fail(messages::kOwnHiddenName, old_path_, EINVAL);
   int error = 0;
   status_ = FileOf(fs_, old_path_, error);
@@ -344,7 +344,7 @@ bool RenameCommand::CheckNewName() {
     return refuse(messages::kNameInvalid, new_path_, EINVAL);
   if (new_name == request_.old_name) return refuse(messages::kSameName, new_path_, EEXIST);
   if (IsOwnList(new_name)) return refuse(messages::kListNotRenamed, new_path_, EINVAL);
-  if (platform::IsOwnHiddenName(new_name))
+  if (catalog::IsOwnHiddenName(new_name))
     return refuse(messages::kOwnHiddenName, new_path_, EINVAL);
   if (LooksLikeListBackup(new_name)) return refuse(messages::kNameLikeBackup, new_path_, EINVAL);
   // A name the list cannot hold would be read back as another, or as no entry.
@@ -396,11 +396,11 @@ bool RenameCommand::CheckLists() {
     if (catalog::LookupFBBSDesc(fs_, dir, request_.new_name, prefix_, ignore) ==
         catalog::LookupStatus::kFound) {
       return report_.Fail(messages::ListHasName(catalog::kFilesBbs),
-                          platform::FindCatalogue(fs_, dir, catalog::kFilesBbs).path, EEXIST);
+                          catalog::FindCatalogue(fs_, dir, catalog::kFilesBbs).path, EEXIST);
     }
     if (catalog::FindRDC(fs_, request_.new_name, dir).found) {
       return report_.Fail(messages::ListHasName(catalog::kFilesRdc),
-                          platform::FindCatalogue(fs_, dir, catalog::kFilesRdc).path, EEXIST);
+                          catalog::FindCatalogue(fs_, dir, catalog::kFilesRdc).path, EEXIST);
     }
   }
   rekey_ = has_record && !case_only_;
@@ -458,7 +458,7 @@ void RenameCommand::Apply() {
 
 EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const RenameRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   RenameCommand command(fs, settings, request);
   RunPhases(command);
   return command.result();
@@ -633,7 +633,7 @@ void DescribeCommand::Apply() {
 
 EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                               const DescribeRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   DescribeCommand command(fs, settings, request);
   RunPhases(command);
   return command.result();
@@ -643,11 +643,11 @@ EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& 
 
 DescriptionText ReadDescription(platform::FileSystem& fs, const std::string& dir,
                                 const std::string& name, const std::string& prefix) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   DescriptionText text;
   const std::string folded = FoldedCatalogueName(name);
   if (folded.empty()) return text;
-  platform::CataloguePath path = platform::FindCatalogue(fs, dir, catalog::kFilesBbs);
+  catalog::CataloguePath path = catalog::FindCatalogue(fs, dir, catalog::kFilesBbs);
   if (!path.found && path.search_error != 0)
     throw platform::IoError("list", dir, path.search_error);
   platform::OpenResult list = fs.OpenForReading(path.path);

@@ -30,7 +30,7 @@ bool IsOwnList(std::string_view name) {
 std::optional<Refusal> CheckList(platform::FileSystem& fs, const std::string& dir,
                                  std::string_view canonical, bool change, bool may_create,
                                  ListState& state) {
-  platform::CataloguePath found = platform::FindCatalogue(fs, dir, canonical);
+  catalog::CataloguePath found = catalog::FindCatalogue(fs, dir, canonical);
   state.path = found.path;
   state.dir = dir;
   state.canonical = canonical;
@@ -160,8 +160,8 @@ ListBasis BasisOf(platform::File& file, const std::string& path) {
 
 std::optional<Refusal> CheckLeftover(platform::FileSystem& fs, const std::string& dir,
                                      std::string_view canonical, bool rewrites) {
-  platform::CataloguePath found = rewrites ? platform::FindCatalogue(fs, dir, canonical)
-                                           : platform::FindCatalogueByStat(fs, dir, canonical);
+  catalog::CataloguePath found = rewrites ? catalog::FindCatalogue(fs, dir, canonical)
+                                          : catalog::FindCatalogueByStat(fs, dir, canonical);
   if (!found.found) return std::nullopt;
   const std::string name(canonical);
   int error = 0;
@@ -198,7 +198,7 @@ constexpr std::int64_t kStaleAfterSeconds = 15 * 60;
 void RemoveStaleOwnFiles(platform::FileSystem& fs, const std::string& dir) {
   using LockState = platform::FileSystem::LockState;
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  for (const std::string& name : platform::OwnHiddenNamesAlreadyRead(fs, dir)) {
+  for (const std::string& name : catalog::OwnHiddenNamesAlreadyRead(fs, dir)) {
     const std::string path = platform::JoinPath(dir, name);
     std::optional<platform::FileStatus> status = fs.LinkStatus(path);
     if (!status || !status->is_regular || status->is_link) continue;

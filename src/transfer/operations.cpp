@@ -148,7 +148,7 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
     return stop(TransferOutcome::kRefused, std::string(messages::kOwnList), source_path, EINVAL);
   }
   // A hidden file of ours is the work of a command, maybe one still running.
-  if (platform::IsOwnHiddenName(name)) {
+  if (catalog::IsOwnHiddenName(name)) {
     return stop(TransferOutcome::kRefused, std::string(messages::kOwnHiddenName), source_path,
                 EINVAL);
   }
@@ -205,7 +205,7 @@ std::optional<Refusal> EnteredMoreThanOnce(ListState& bbs, ListState& rdc,
 }  // namespace
 
 ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   // Read under a board's shared locks: never half of its update. A list that
   // stays locked is read all the same, as showing changes nothing.
   const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, request.dir, false);
@@ -271,7 +271,7 @@ std::vector<std::string> NamesOf(const BatchResult& result, const Members& membe
 void MarkListed(platform::FileSystem& fs, const std::string& dir, std::string_view canonical,
                 BatchResult& result, Members& members, std::vector<bool>& listed) {
   if (members.empty()) return;
-  const platform::CataloguePath path = platform::FindCatalogue(fs, dir, canonical);
+  const catalog::CataloguePath path = catalog::FindCatalogue(fs, dir, canonical);
   if (!path.found && path.search_error != 0) {
     FailAll(result, members, {messages::ListCannotBeOpened(canonical), dir, path.search_error});
     return;
@@ -513,7 +513,7 @@ void TransferBatch::EndIfStopped(const platform::IoError& error) {
 bool TransferBatch::CheckSources() {
   const bool one_found = one_ != nullptr && one_->found;
   if (!one_found) prefix_ = settings_.GetContinuationPrefix();
-  if (move_) platform::PrefetchNames(fs_, from_);
+  if (move_) catalog::PrefetchNames(fs_, from_);
   if (one_ != nullptr && !one_->found) {
     one_found_ = LookUp(fs_, from_, result_.files.front().name, prefix_);
   }
@@ -536,7 +536,7 @@ bool TransferBatch::CheckSources() {
   // files that a killed command left there go before the first copy.
   copies_data_ = std::any_of(members_.begin(), members_.end(),
                              [&](std::size_t i) { return !files_[i].by_rename; });
-  if (copies_data_) platform::PrefetchNames(fs_, to_);
+  if (copies_data_) catalog::PrefetchNames(fs_, to_);
   return !members_.empty();
 }
 
@@ -607,7 +607,7 @@ bool TransferBatch::Check() {
     bbs_end_ = catalog::FindTextEnd(target_bbs_.file);
   // A target list that is rewritten needs the target's names for the leftover
   // check; one that only grows does not.
-  if (rdc_rewrites_ || bbs_end_.at_ctrl_z) platform::PrefetchNames(fs_, to_);
+  if (rdc_rewrites_ || bbs_end_.at_ctrl_z) catalog::PrefetchNames(fs_, to_);
   return !members_.empty();
 }
 
@@ -883,7 +883,7 @@ class DeleteBatch {
 };
 
 bool DeleteBatch::CheckFiles() {
-  platform::PrefetchNames(fs_, dir_);
+  catalog::PrefetchNames(fs_, dir_);
   if (one_ != nullptr && !one_->found)
     one_found_ = LookUp(fs_, dir_, result_.files.front().name, prefix_);
   for (std::size_t i = 0; i < result_.files.size(); ++i) {
@@ -1032,7 +1032,7 @@ BatchResult DeleteBatch::Finish() {
 
 TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                                 const TransferRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   const BatchTransferRequest one_request{
       {request.name}, request.source_dir, request.target_dir, request.move, request.progress};
   const OneFile one{request.found};
@@ -1051,7 +1051,7 @@ TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile
 }
 
 DeleteResult DeleteFileOnce(platform::FileSystem& fs, const DeleteRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   const BatchDeleteRequest one_request{
       {request.name}, request.dir, request.prefix, request.progress};
   const OneFile one{request.found};
@@ -1078,14 +1078,14 @@ DeleteResult DeleteFileOnce(platform::FileSystem& fs, const DeleteRequest& reque
 
 BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                               const BatchTransferRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   TransferBatch batch(fs, settings, request, nullptr);
   RunPhases(batch);
   return batch.Finish();
 }
 
 BatchResult DeleteFilesOnce(platform::FileSystem& fs, const BatchDeleteRequest& request) {
-  platform::CatalogueScope scope;
+  catalog::CatalogueScope scope;
   DeleteBatch batch(fs, request, nullptr);
   RunPhases(batch);
   return batch.Finish();

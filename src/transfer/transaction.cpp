@@ -316,21 +316,27 @@ void Transaction::Append(const std::string& dir, const std::string& list, bool e
   if (notes_.active()) notes_.Replaced(list, false, {}, Content(OwnFile(prepared)));
 }
 
-void Transaction::Replace(const std::string& dir, const std::string& list,
-                          const std::string& prepared, std::string_view in_place_temporary) {
+namespace {
+
+// The list's own entry and the file it names, for a list that may be
+// replaced: a plain file that is not read-only, through a link only as
+// catalog::CheckListLink allows.
+std::pair<platform::FileStatus, platform::FileStatus> ReplaceableList(platform::FileSystem& fs,
+                                                                      const std::string& dir,
+                                                                      const std::string& list) {
   int error = 0;
-  std::optional<platform::FileStatus> entry = fs_.LinkStatus(list, &error);
+  std::optional<platform::FileStatus> entry = fs.LinkStatus(list, &error);
   if (!entry) throw platform::IoError("stat", list, error);
   std::optional<platform::FileStatus> target = entry;
   if (entry->is_link) {
-    target = fs_.Stat(list, &error);
+    target = fs.Stat(list, &error);
     if (!target) throw platform::IoError("stat", list, error);
   }
   if (!target->is_regular)
     throw platform::IoError("replace", list, target->is_directory ? EISDIR : EINVAL);
   if (target->read_only) throw platform::IoError("replace", list, EACCES);
   if (entry->is_link) {
-    switch (catalog::CheckListLink(fs_, dir, list)) {
+    switch (catalog::CheckListLink(fs, dir, list)) {
       case catalog::ListLink::kOutside:
         throw platform::IoError("replace", list, ELOOP);
       case catalog::ListLink::kForeign:
@@ -340,6 +346,16 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
         break;
     }
   }
+  return {*entry, *target};
+}
+
+}  // namespace
+
+void Transaction::Replace(const std::string& dir, const std::string& list,
+                          const std::string& prepared, std::string_view in_place_temporary) {
+  const auto [entry_status, target_status] = ReplaceableList(fs_, dir, list);
+  const platform::FileStatus* const entry = &entry_status;
+  const platform::FileStatus* const target = &target_status;
   const bool foreign = platform::OwnedByOther(*target);
   const bool in_place = platform::ReplacedInPlace(*entry, *target);
 

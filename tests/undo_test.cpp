@@ -524,6 +524,25 @@ struct DifferenceRow {
   bool counters = false;
 };
 
+// `count` entry lines, without the one numbered `left_out` (none: -1).
+std::string ManyLines(int count, int left_out) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    if (i != left_out)
+      lines += "FILE" + std::to_string(i) + ".ZIP  entry " + std::to_string(i) + "\r\n";
+  }
+  return lines;
+}
+
+// `count` records, without the one numbered `left_out` (none: -1).
+std::string ManyRecords(int count, int left_out) {
+  std::string records;
+  for (int i = 0; i < count; ++i) {
+    if (i != left_out) records += RdcRecord("F" + std::to_string(i), i);
+  }
+  return records;
+}
+
 class ListDifference : public ::testing::TestWithParam<DifferenceRow> {};
 
 TEST_P(ListDifference, TakenBackAndDoneAgainGiveBothContents) {
@@ -539,6 +558,17 @@ TEST_P(ListDifference, TakenBackAndDoneAgainGiveBothContents) {
   journal::Record record;
   record.lists.push_back({"/x/FILES.BBS", true, row.counters, hunks});
   EXPECT_EQ(journal::Decode(journal::Encode(record)), record);
+  // The same stretches from the lists on disk, read only where they differ.
+  TestArea area;
+  const std::string dir = area.Dir("lists");
+  area.Write(dir, "OLD", row.old_content + "appended meanwhile\r\n");
+  area.Write(dir, "NEW", row.new_content);
+  platform::OpenResult old_list = area.fs.OpenForReading(dir + "/OLD");
+  platform::OpenResult new_list = area.fs.OpenForReading(dir + "/NEW");
+  ASSERT_TRUE(old_list.ok() && new_list.ok());
+  EXPECT_EQ(journal::DifferenceOfFiles(old_list.file, row.old_content.size(), new_list.file,
+                                       row.counters),
+            hunks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -561,7 +591,16 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceRow{"RecordsSharingBytes", RdcRecord("AA", 1) + RdcRecord("AB", 1),
                       RdcRecord("AB", 1), true},
         DifferenceRow{"Records", RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3),
-                      RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true}),
+                      RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true},
+        // Longer than what the lists on disk are read in at once.
+        DifferenceRow{"RemovedAmongManyLines", ManyLines(30000, -1), ManyLines(30000, 17000),
+                      false},
+        DifferenceRow{
+            "ALongLineChanged", "A\r\n" + std::string(200000, 'x') + "\r\nB\r\n",
+            "A\r\n" + std::string(100000, 'x') + "y" + std::string(99999, 'x') + "\r\nB\r\n",
+            false},
+        DifferenceRow{"RemovedAmongManyRecords", ManyRecords(20000, -1), ManyRecords(20000, 9000),
+                      true}),
     [](const ::testing::TestParamInfo<DifferenceRow>& row) { return row.param.label; });
 
 TEST(ListDifferenceElsewhere, LinesAddedBesideAreKeptAndAnEditedStretchIsNotFound) {

@@ -99,6 +99,118 @@ void Notes::Replaced(const std::string& list, bool existed, std::string_view old
   lists_.push_back({list, existed, counters, Difference(old_content, new_content, counters)});
 }
 
+namespace {
+
+constexpr std::uint64_t kChunk = 64 * 1024;
+
+std::string ReadAtMost(platform::File& file, std::uint64_t offset, std::uint64_t count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// How many bytes the two files share from their start, up to `limit`.
+std::uint64_t SharedStart(platform::File& a, platform::File& b, std::uint64_t limit) {
+  std::uint64_t at = 0;
+  while (at < limit) {
+    const std::uint64_t count = std::min(kChunk, limit - at);
+    const std::string x = ReadAtMost(a, at, count);
+    const std::string y = ReadAtMost(b, at, count);
+    const std::size_t n = std::min(x.size(), y.size());
+    const auto differ =
+        std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin());
+    const auto same = static_cast<std::uint64_t>(differ.first - x.begin());
+    at += same;
+    if (same < count) break;
+  }
+  return at;
+}
+
+// How many bytes the two files share at their end, up to `limit`.
+std::uint64_t SharedEnd(platform::File& a, std::uint64_t a_size, platform::File& b,
+                        std::uint64_t b_size, std::uint64_t limit) {
+  std::uint64_t shared = 0;
+  while (shared < limit) {
+    const std::uint64_t count = std::min(kChunk, limit - shared);
+    const std::string x = ReadAtMost(a, a_size - shared - count, count);
+    const std::string y = ReadAtMost(b, b_size - shared - count, count);
+    if (x.size() != count || y.size() != count) break;
+    std::uint64_t same = 0;
+    while (same < count && x[count - 1 - same] == y[count - 1 - same]) ++same;
+    shared += same;
+    if (same < count) break;
+  }
+  return shared;
+}
+
+// The start of the line (or record) that holds `at`: the byte after the last
+// line break before it.
+std::uint64_t UnitStart(platform::File& file, std::uint64_t at, bool counters) {
+  if (counters) return at / 16 * 16;
+  while (at > 0) {
+    const std::uint64_t from = at > kChunk ? at - kChunk : 0;
+    const std::string bytes = ReadAtMost(file, from, at - from);
+    const std::size_t brk = bytes.rfind('\n');
+    if (brk != std::string::npos) return from + brk + 1;
+    at = from;
+  }
+  return 0;
+}
+
+// The end of the line (or record) that holds `at`, and of the two after it:
+// the stretch always takes in the line that follows a change whole.
+std::uint64_t UnitsEnd(platform::File& file, std::uint64_t size, std::uint64_t at, bool counters) {
+  if (counters) return std::min(size, (at + 15) / 16 * 16 + 32);
+  int breaks = 0;
+  while (at < size && breaks < 3) {
+    const std::string bytes = ReadAtMost(file, at, std::min(kChunk, size - at));
+    if (bytes.empty()) break;
+    std::size_t i = 0;
+    for (; i < bytes.size() && breaks < 3; ++i) {
+      if (bytes[i] == '\n') ++breaks;
+    }
+    at += i;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_size,
+                                    platform::File& new_list, bool counters) {
+  const std::uint64_t new_size = new_list.Size();
+  const std::uint64_t shorter = std::min(old_size, new_size);
+  const std::uint64_t start =
+      UnitStart(old_list, SharedStart(old_list, new_list, shorter), counters);
+  const std::uint64_t shared = SharedEnd(old_list, old_size, new_list, new_size, shorter - start);
+  // The stretch from a line's start to past the line after the last change, in
+  // both lists alike: what lies outside it is the same in both.
+  const std::uint64_t old_end = UnitsEnd(old_list, old_size, old_size - shared, counters);
+  const std::uint64_t new_end = new_size - (old_size - old_end);
+  const std::string old_stretch = ReadAtMost(old_list, start, old_end - start);
+  const std::string new_stretch = ReadAtMost(new_list, start, new_end - start);
+  std::vector<Hunk> hunks = Difference(old_stretch, new_stretch, counters);
+  for (Hunk& hunk : hunks) {
+    hunk.old_offset += start;
+    hunk.new_offset += start;
+  }
+  return hunks;
+}
+
+void Notes::Replaced(const std::string& list, platform::File& old_list, std::uint64_t old_size,
+                     platform::File& new_list) {
+  if (!active_) return;
+  const bool counters = IsRecordList(list);
+  lists_.push_back(
+      {list, true, counters, DifferenceOfFiles(old_list, old_size, new_list, counters)});
+}
+
 void Notes::Appended(const std::string& list, std::uint64_t offset, std::string bytes) {
   if (!active_ || bytes.empty()) return;
   lists_.push_back({list, true, IsRecordList(list), {{offset, offset, {}, std::move(bytes), {}}}});

@@ -10,6 +10,7 @@
 #include "journal/record.h"
 
 namespace dorventa::platform {
+class File;
 class FileSystem;
 struct FileStatus;
 }  // namespace dorventa::platform
@@ -51,6 +52,12 @@ platform::FileStatus StatusOf(platform::FileSystem& fs, const std::string& path)
 /// A mark of the file that `status` describes.
 FileMark MarkOf(const platform::FileStatus& status);
 
+/// Difference() of the first `old_size` bytes of `old_list` and all of
+/// `new_list`, reading into memory only the stretch where the two differ (a
+/// command changes a few entries of a list of millions).
+std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_size,
+                                    platform::File& new_list, bool counters);
+
 /// The steps of one transaction.
 class Notes {
  public:
@@ -67,6 +74,11 @@ class Notes {
                std::string info_text);
   void Replaced(const std::string& list, bool existed, std::string_view old_content,
                 std::string_view new_content);
+  /// The same for a list replaced by `new_list`, of which `old_list` held its
+  /// first `old_size` bytes: only the stretch where the two differ is read
+  /// into memory (a command changes a few entries of a list of millions).
+  void Replaced(const std::string& list, platform::File& old_list, std::uint64_t old_size,
+                platform::File& new_list);
   void Appended(const std::string& list, std::uint64_t offset, std::string bytes);
 
   /// At the commit, once every step is flushed: the record goes to this

@@ -389,7 +389,7 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
       auto carried = std::find_if(carried_.begin(), carried_.end(),
                                   [&](const Carried& c) { return c.list == list; });
       const std::uint64_t held = carried != carried_.end() ? carried->size : old.file.Size();
-      notes_.Replaced(list, true, ReadRange(old.file, 0, held), Content(OwnFile(prepared)));
+      notes_.Replaced(list, old.file, held, OwnFile(prepared));
     }
     fs_.Rename(prepared, list);
     steps_.push_back({list + " holds the new list", [this, backup, list, placed] {
@@ -428,7 +428,8 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
                       fs_.TryRemove(temporary_path);
                     }});
   if (notes_.active()) {
-    notes_.Replaced(list, true, Content(OwnFile(backup)), Content(OwnFile(prepared)));
+    platform::File& old_list = OwnFile(backup);
+    notes_.Replaced(list, old_list, old_list.Size(), OwnFile(prepared));
   }
   catalog::RewriteThroughTemporary(fs_, dir, catalogue, temporary.file,
                                    [&](platform::BufferedWriter& out) {

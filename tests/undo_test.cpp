@@ -19,6 +19,7 @@
 #include "journal/journal.h"
 #include "journal/record.h"
 #include "journal/recorder.h"
+#include "platform/buffered.h"
 #include "platform/io_error.h"
 #include "support/memory_file_system.h"
 #include "support/scoped_env.h"
@@ -569,6 +570,24 @@ TEST_P(ListDifference, TakenBackAndDoneAgainGiveBothContents) {
   EXPECT_EQ(journal::DifferenceOfFiles(old_list.file, row.old_content.size(), new_list.file,
                                        row.counters),
             hunks);
+  // Taken back from the new list and done again from the old one, on disk.
+  for (const bool backward : {true, false}) {
+    SCOPED_TRACE(backward ? "taken back" : "done again");
+    platform::File& from = backward ? new_list.file : old_list.file;
+    const std::string& content = backward ? row.new_content : row.old_content;
+    const auto in_file = journal::LocateInFile(from, content.size(), hunks, backward, row.counters);
+    ASSERT_EQ(in_file, journal::Locate(content, hunks, backward, row.counters));
+    const std::string out_path = dir + (backward ? "/BACK" : "/FORTH");
+    {
+      platform::OpenResult out = area.fs.CreateExclusive(out_path);
+      ASSERT_TRUE(out.ok());
+      platform::BufferedWriter writer(out.file);
+      EXPECT_EQ(journal::ApplyFromFile(from, content.size(), hunks, *in_file, backward, writer),
+                (backward ? row.old_content : row.new_content).size());
+      writer.Flush();
+    }
+    EXPECT_EQ(testing::ReadBytes(out_path), backward ? row.old_content : row.new_content);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -611,6 +630,19 @@ TEST(ListDifferenceElsewhere, LinesAddedBesideAreKeptAndAnEditedStretchIsNotFoun
   const std::string now = CrLf({"NEW", "A", "C", "UP"});
   const auto at = journal::Locate(now, hunks, true);
   ASSERT_TRUE(at);
+  {
+    // The same from the list on disk, where the stretch is searched for.
+    TestArea area;
+    const std::string dir = area.Dir("now");
+    area.Write(dir, "FILES.BBS", now);
+    platform::OpenResult list = area.fs.OpenForReading(dir + "/FILES.BBS");
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(journal::LocateInFile(list.file, now.size(), hunks, true, false), at);
+    area.Write(dir, "OTHER.BBS", CrLf({"A", "X"}));
+    platform::OpenResult other = area.fs.OpenForReading(dir + "/OTHER.BBS");
+    ASSERT_TRUE(other.ok());
+    EXPECT_FALSE(journal::LocateInFile(other.file, other.file.Size(), hunks, true, false));
+  }
   EXPECT_EQ(journal::Apply(now, hunks, *at, true), CrLf({"NEW", "A", "B", "   +b", "C", "UP"}));
   // A board raised the counter of the record behind a removed one: the record
   // still goes back in front of it.

@@ -40,20 +40,6 @@ std::string Join(const std::vector<std::string_view>& units, std::size_t from, s
   return joined;
 }
 
-// Whether `bytes` stand at `at`, followed by `following`. Of a record that
-// follows, only the name counts: a board raises counters in place.
-bool StandsAt(std::string_view content, std::uint64_t at, std::string_view bytes,
-              std::string_view following, bool counters) {
-  if (at > content.size() || content.size() - at < bytes.size()) return false;
-  if (content.substr(at, bytes.size()) != bytes) return false;
-  const std::string_view rest = content.substr(at + bytes.size());
-  if (counters && following.size() == kRecordBytes) {
-    return rest.size() >= kRecordBytes &&
-           rest.substr(0, kKeyBytes) == following.substr(0, kKeyBytes);
-  }
-  return rest.starts_with(following);
-}
-
 void PutNumber(std::string& out, std::uint64_t value) {
   for (unsigned i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -117,6 +103,18 @@ class Reader {
 };
 
 }  // namespace
+
+bool StandsAt(std::string_view content, std::uint64_t at, std::string_view bytes,
+              std::string_view following, bool counters) {
+  if (at > content.size() || content.size() - at < bytes.size()) return false;
+  if (content.substr(at, bytes.size()) != bytes) return false;
+  const std::string_view rest = content.substr(at + bytes.size());
+  if (counters && following.size() == kRecordBytes) {
+    return rest.size() >= kRecordBytes &&
+           rest.substr(0, kKeyBytes) == following.substr(0, kKeyBytes);
+  }
+  return rest.starts_with(following);
+}
 
 Kind KindOf(const std::vector<FileStep>& files) {
   bool moved = false, renamed = false, copied = false;

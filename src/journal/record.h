@@ -99,6 +99,11 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
 std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
                                                  const std::vector<Hunk>& hunks, bool backward,
                                                  bool counters = false);
+/// Whether `bytes` stand at `at` in `content`, followed by `following`. Of a
+/// record that follows, only the name counts: a board raises counters in place.
+bool StandsAt(std::string_view content, std::uint64_t at, std::string_view bytes,
+              std::string_view following, bool counters);
+
 /// `content` with the hunks found at `at` (from Locate) taken back or done again.
 std::string Apply(std::string_view content, const std::vector<Hunk>& hunks,
                   const std::vector<std::uint64_t>& at, bool backward);

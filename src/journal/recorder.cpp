@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "journal/journal.h"
+#include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 
@@ -180,7 +181,78 @@ std::uint64_t UnitsEnd(platform::File& file, std::uint64_t size, std::uint64_t a
   return at;
 }
 
+// The first place at or after `from` where `needle` stands in the first
+// `size` bytes of `list`; nothing where it stands nowhere.
+std::optional<std::uint64_t> FindInFile(platform::File& list, std::uint64_t size,
+                                        std::string_view needle, std::uint64_t from) {
+  const std::uint64_t step = std::max<std::uint64_t>(kChunk, needle.size());
+  for (std::uint64_t at = from; at + needle.size() <= size; at += step) {
+    // Each read overlaps the last by the needle less one byte.
+    const std::string bytes = ReadAtMost(list, at, std::min(size - at, step + needle.size() - 1));
+    const std::size_t found = bytes.find(needle);
+    if (found != std::string::npos) return at + found;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::uint64_t>> LocateInFile(platform::File& list, std::uint64_t size,
+                                                       const std::vector<Hunk>& hunks,
+                                                       bool backward, bool counters) {
+  std::vector<std::uint64_t> at;
+  std::int64_t shift = 0;
+  std::uint64_t free_from = 0;
+  for (const Hunk& hunk : hunks) {
+    const std::string& bytes = backward ? hunk.added : hunk.removed;
+    const std::uint64_t stood = backward ? hunk.new_offset : hunk.old_offset;
+    const std::int64_t expected = static_cast<std::int64_t>(stood) + shift;
+    std::optional<std::uint64_t> found;
+    if (expected >= static_cast<std::int64_t>(free_from) &&
+        static_cast<std::uint64_t>(expected) <= size) {
+      const auto where = static_cast<std::uint64_t>(expected);
+      const std::uint64_t look = bytes.size() + std::max<std::size_t>(hunk.following.size(), 16);
+      const std::string window = ReadAtMost(list, where, std::min(look, size - where));
+      if (StandsAt(window, 0, bytes, hunk.following, counters)) found = where;
+    }
+    if (!found) {
+      const std::string needle = bytes + hunk.following;
+      if (needle.empty()) return std::nullopt;
+      found = FindInFile(list, size, needle, free_from);
+      if (!found || FindInFile(list, size, needle, *found + 1)) return std::nullopt;
+    }
+    shift = static_cast<std::int64_t>(*found) - static_cast<std::int64_t>(stood);
+    free_from = *found + bytes.size();
+    at.push_back(*found);
+  }
+  return at;
+}
+
+std::uint64_t ApplyFromFile(platform::File& list, std::uint64_t size,
+                            const std::vector<Hunk>& hunks, const std::vector<std::uint64_t>& at,
+                            bool backward, platform::BufferedWriter& out) {
+  std::uint64_t written = 0;
+  auto copy = [&](std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t pos = from; pos < to;) {
+      const std::string bytes = ReadAtMost(list, pos, std::min(kChunk, to - pos));
+      if (bytes.empty()) break;
+      out.Write(bytes);
+      written += bytes.size();
+      pos += bytes.size();
+    }
+  };
+  std::uint64_t cursor = 0;
+  for (std::size_t k = 0; k < hunks.size(); ++k) {
+    const std::string& now = backward ? hunks[k].added : hunks[k].removed;
+    const std::string& then = backward ? hunks[k].removed : hunks[k].added;
+    copy(cursor, at[k]);
+    out.Write(then);
+    written += then.size();
+    cursor = at[k] + now.size();
+  }
+  copy(std::min(cursor, size), size);
+  return written;
+}
 
 std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_size,
                                     platform::File& new_list, bool counters) {

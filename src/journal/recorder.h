@@ -10,6 +10,7 @@
 #include "journal/record.h"
 
 namespace dorventa::platform {
+class BufferedWriter;
 class File;
 class FileSystem;
 struct FileStatus;
@@ -57,6 +58,18 @@ FileMark MarkOf(const platform::FileStatus& status);
 /// command changes a few entries of a list of millions).
 std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_size,
                                     platform::File& new_list, bool counters);
+
+/// Locate() in the first `size` bytes of `list`, reading only where each hunk
+/// stood (and, for one that moved, searching the list in 64 KiB reads).
+std::optional<std::vector<std::uint64_t>> LocateInFile(platform::File& list, std::uint64_t size,
+                                                       const std::vector<Hunk>& hunks,
+                                                       bool backward, bool counters);
+
+/// Apply() to the first `size` bytes of `list`, written to `out` as it goes;
+/// returns how many bytes it wrote.
+std::uint64_t ApplyFromFile(platform::File& list, std::uint64_t size,
+                            const std::vector<Hunk>& hunks, const std::vector<std::uint64_t>& at,
+                            bool backward, platform::BufferedWriter& out);
 
 /// The steps of one transaction.
 class Notes {

@@ -77,24 +77,16 @@ std::optional<Refused> CheckFiles(platform::FileSystem& fs, const journal::Recor
   return std::nullopt;
 }
 
-std::string ReadAll(platform::File& file) {
-  std::string bytes;
-  char block[65536];
-  for (std::uint64_t at = 0;;) {
-    const std::size_t n = file.ReadAt(block, sizeof block, at);
-    if (n == 0) break;
-    bytes.append(block, n);
-    at += n;
-  }
-  return bytes;
-}
-
-// One list and what it is to hold.
+// One list and what it is to hold: its first `size` bytes with the hunks
+// found `at` taken back or done again, written from the list as it is.
 struct ListPlan {
   const journal::ListChange* change = nullptr;
   ListState state;
-  std::string content;
-  bool remove = false;  ///< the command made the list, and nothing else stands in it
+  std::uint64_t size = 0;
+  std::vector<std::uint64_t> at;
+  std::uint64_t result_size = 0;
+  bool backward = false;  ///< taken back, not done again
+  bool remove = false;    ///< the command made the list, and nothing else stands in it
 };
 
 std::optional<Refused> PlanLists(platform::FileSystem& fs, const journal::Record& record,
@@ -118,11 +110,23 @@ std::optional<Refused> PlanLists(platform::FileSystem& fs, const journal::Record
     const journal::ListChange& change = *plan.change;
     if (!plan.state.exists && (backward || change.existed))
       return Refused{Text::kListChanged, change.path};
-    const std::string now = plan.state.exists ? ReadAll(plan.state.file) : std::string();
-    const auto at = journal::Locate(now, change.hunks, backward, change.counters);
+    std::optional<std::vector<std::uint64_t>> at;
+    if (plan.state.exists) {
+      plan.size = plan.state.file.Size();
+      at = journal::LocateInFile(plan.state.file, plan.size, change.hunks, backward,
+                                 change.counters);
+    } else {
+      at = journal::Locate({}, change.hunks, backward, change.counters);
+    }
     if (!at) return Refused{Text::kListChanged, change.path};
-    plan.content = journal::Apply(now, change.hunks, *at, backward);
-    plan.remove = backward && !change.existed && plan.content.empty();
+    plan.at = std::move(*at);
+    plan.backward = backward;
+    plan.result_size = plan.size;
+    for (const journal::Hunk& hunk : change.hunks) {
+      plan.result_size += backward ? hunk.removed.size() : hunk.added.size();
+      plan.result_size -= backward ? hunk.added.size() : hunk.removed.size();
+    }
+    plan.remove = backward && !change.existed && plan.result_size == 0;
   }
   return std::nullopt;
 }
@@ -171,8 +175,14 @@ class Steps {
     if (plan.remove) return;
     const std::string dir = journal::DirectoryOf(plan.state.path);
     prepared_lists_.push_back(
-        t_.Prepare(dir, journal::LastName(plan.state.path),
-                   [&](platform::BufferedWriter& out) { out.Write(plan.content); }));
+        t_.Prepare(dir, journal::LastName(plan.state.path), [&](platform::BufferedWriter& out) {
+          if (!plan.state.exists) {
+            out.Write(journal::Apply({}, plan.change->hunks, plan.at, plan.backward));
+            return;
+          }
+          journal::ApplyFromFile(plan.state.file, plan.size, plan.change->hunks, plan.at,
+                                 plan.backward, out);
+        }));
   }
   std::string PrepareInfo(const journal::FileStep& step) {
     return t_.Prepare(journal::DirectoryOf(step.info), "trashinfo",
@@ -315,7 +325,7 @@ UndoResult UndoLast(platform::FileSystem& fs, const UndoRequest& request) {
   }
   if (request.progress != nullptr) {
     std::uint64_t bytes = 0;
-    for (const ListPlan& plan : plans) bytes += plan.content.size();
+    for (const ListPlan& plan : plans) bytes += plan.result_size;
     request.progress->Start(bytes, record.files.size());
   }
   try {

@@ -21,8 +21,7 @@ inline constexpr std::size_t kCommandsKept = 100;
 
 /// Where the journal of this user lives: `$XDG_STATE_HOME/dorventa/journal`,
 /// else `$HOME/.local/state/dorventa/journal`; empty when neither is set (a
-/// relative XDG_STATE_HOME counts as unset, as the base directory
-/// specification says).
+/// relative XDG_STATE_HOME counts as unset, as desktops treat it).
 std::string PathFromEnvironment(const char* xdg_state_home, const char* home);
 /// The same for this process's environment.
 std::string PathFromEnvironment();

@@ -229,9 +229,8 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
                            new_content.substr(start, new_end - start), counters, start);
 }
 
-std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
-                                                 const std::vector<Hunk>& hunks, bool backward,
-                                                 bool counters) {
+std::optional<std::vector<std::uint64_t>> LocateIn(const LocateSource& source,
+                                                   const std::vector<Hunk>& hunks, bool backward) {
   std::vector<std::uint64_t> at;
   std::int64_t shift = 0;
   std::uint64_t free_from = 0;
@@ -241,23 +240,35 @@ std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
     const std::int64_t expected = static_cast<std::int64_t>(stood) + shift;
     std::uint64_t found = 0;
     if (expected >= static_cast<std::int64_t>(free_from) &&
-        StandsAt(content, static_cast<std::uint64_t>(expected), bytes, hunk.following, counters)) {
+        source.stands_at(static_cast<std::uint64_t>(expected), bytes, hunk.following)) {
       found = static_cast<std::uint64_t>(expected);
     } else {
       const std::string needle = bytes + hunk.following;
       if (needle.empty()) return std::nullopt;
-      const std::size_t first = content.find(needle, free_from);
-      if (first == std::string_view::npos ||
-          content.find(needle, first + 1) != std::string_view::npos) {
-        return std::nullopt;
-      }
-      found = first;
+      const std::optional<std::uint64_t> first = source.find(needle, free_from);
+      if (!first || source.find(needle, *first + 1)) return std::nullopt;
+      found = *first;
     }
     shift = static_cast<std::int64_t>(found) - static_cast<std::int64_t>(stood);
     free_from = found + bytes.size();
     at.push_back(found);
   }
   return at;
+}
+
+std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
+                                                 const std::vector<Hunk>& hunks, bool backward,
+                                                 bool counters) {
+  const LocateSource source{
+      [&](std::uint64_t at, std::string_view bytes, std::string_view following) {
+        return StandsAt(content, at, bytes, following, counters);
+      },
+      [&](std::string_view needle, std::uint64_t from) -> std::optional<std::uint64_t> {
+        const std::size_t found = content.find(needle, from);
+        if (found == std::string_view::npos) return std::nullopt;
+        return found;
+      }};
+  return LocateIn(source, hunks, backward);
 }
 
 std::string Apply(std::string_view content, const std::vector<Hunk>& hunks,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +100,18 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
 std::optional<std::vector<std::uint64_t>> Locate(std::string_view content,
                                                  const std::vector<Hunk>& hunks, bool backward,
                                                  bool counters = false);
+
+/// What Locate looks at in a list, wherever the list is: whether `bytes`
+/// stand at `at` followed by `following` (StandsAt), and where `needle` first
+/// stands at or after `from`.
+struct LocateSource {
+  std::function<bool(std::uint64_t at, std::string_view bytes, std::string_view following)>
+      stands_at;
+  std::function<std::optional<std::uint64_t>(std::string_view needle, std::uint64_t from)> find;
+};
+/// Locate in what `source` looks at.
+std::optional<std::vector<std::uint64_t>> LocateIn(const LocateSource& source,
+                                                   const std::vector<Hunk>& hunks, bool backward);
 /// Whether `bytes` stand at `at` in `content`, followed by `following`. Of a
 /// record that follows, only the name counts: a board raises counters in place.
 bool StandsAt(std::string_view content, std::uint64_t at, std::string_view bytes,

@@ -104,25 +104,13 @@ namespace {
 
 constexpr std::uint64_t kChunk = 64 * 1024;
 
-std::string ReadAtMost(platform::File& file, std::uint64_t offset, std::uint64_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 // How many bytes the two files share from their start, up to `limit`.
 std::uint64_t SharedStart(platform::File& a, platform::File& b, std::uint64_t limit) {
   std::uint64_t at = 0;
   while (at < limit) {
     const std::uint64_t count = std::min(kChunk, limit - at);
-    const std::string x = ReadAtMost(a, at, count);
-    const std::string y = ReadAtMost(b, at, count);
+    const std::string x = platform::ReadBytes(a, at, count);
+    const std::string y = platform::ReadBytes(b, at, count);
     const std::size_t n = std::min(x.size(), y.size());
     const auto differ =
         std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin());
@@ -139,8 +127,8 @@ std::uint64_t SharedEnd(platform::File& a, std::uint64_t a_size, platform::File&
   std::uint64_t shared = 0;
   while (shared < limit) {
     const std::uint64_t count = std::min(kChunk, limit - shared);
-    const std::string x = ReadAtMost(a, a_size - shared - count, count);
-    const std::string y = ReadAtMost(b, b_size - shared - count, count);
+    const std::string x = platform::ReadBytes(a, a_size - shared - count, count);
+    const std::string y = platform::ReadBytes(b, b_size - shared - count, count);
     if (x.size() != count || y.size() != count) break;
     std::uint64_t same = 0;
     while (same < count && x[count - 1 - same] == y[count - 1 - same]) ++same;
@@ -156,7 +144,7 @@ std::uint64_t UnitStart(platform::File& file, std::uint64_t at, bool counters) {
   if (counters) return at / 16 * 16;
   while (at > 0) {
     const std::uint64_t from = at > kChunk ? at - kChunk : 0;
-    const std::string bytes = ReadAtMost(file, from, at - from);
+    const std::string bytes = platform::ReadBytes(file, from, at - from);
     const std::size_t brk = bytes.rfind('\n');
     if (brk != std::string::npos) return from + brk + 1;
     at = from;
@@ -170,7 +158,7 @@ std::uint64_t UnitsEnd(platform::File& file, std::uint64_t size, std::uint64_t a
   if (counters) return std::min(size, (at + 15) / 16 * 16 + 32);
   int breaks = 0;
   while (at < size && breaks < 3) {
-    const std::string bytes = ReadAtMost(file, at, std::min(kChunk, size - at));
+    const std::string bytes = platform::ReadBytes(file, at, std::min(kChunk, size - at));
     if (bytes.empty()) break;
     std::size_t i = 0;
     for (; i < bytes.size() && breaks < 3; ++i) {
@@ -188,7 +176,8 @@ std::optional<std::uint64_t> FindInFile(platform::File& list, std::uint64_t size
   const std::uint64_t step = std::max<std::uint64_t>(kChunk, needle.size());
   for (std::uint64_t at = from; at + needle.size() <= size; at += step) {
     // Each read overlaps the last by the needle less one byte.
-    const std::string bytes = ReadAtMost(list, at, std::min(size - at, step + needle.size() - 1));
+    const std::string bytes =
+        platform::ReadBytes(list, at, std::min(size - at, step + needle.size() - 1));
     const std::size_t found = bytes.find(needle);
     if (found != std::string::npos) return at + found;
   }
@@ -200,32 +189,18 @@ std::optional<std::uint64_t> FindInFile(platform::File& list, std::uint64_t size
 std::optional<std::vector<std::uint64_t>> LocateInFile(platform::File& list, std::uint64_t size,
                                                        const std::vector<Hunk>& hunks,
                                                        bool backward, bool counters) {
-  std::vector<std::uint64_t> at;
-  std::int64_t shift = 0;
-  std::uint64_t free_from = 0;
-  for (const Hunk& hunk : hunks) {
-    const std::string& bytes = backward ? hunk.added : hunk.removed;
-    const std::uint64_t stood = backward ? hunk.new_offset : hunk.old_offset;
-    const std::int64_t expected = static_cast<std::int64_t>(stood) + shift;
-    std::optional<std::uint64_t> found;
-    if (expected >= static_cast<std::int64_t>(free_from) &&
-        static_cast<std::uint64_t>(expected) <= size) {
-      const auto where = static_cast<std::uint64_t>(expected);
-      const std::uint64_t look = bytes.size() + std::max<std::size_t>(hunk.following.size(), 16);
-      const std::string window = ReadAtMost(list, where, std::min(look, size - where));
-      if (StandsAt(window, 0, bytes, hunk.following, counters)) found = where;
-    }
-    if (!found) {
-      const std::string needle = bytes + hunk.following;
-      if (needle.empty()) return std::nullopt;
-      found = FindInFile(list, size, needle, free_from);
-      if (!found || FindInFile(list, size, needle, *found + 1)) return std::nullopt;
-    }
-    shift = static_cast<std::int64_t>(*found) - static_cast<std::int64_t>(stood);
-    free_from = *found + bytes.size();
-    at.push_back(*found);
-  }
-  return at;
+  const LocateSource source{
+      [&](std::uint64_t at, std::string_view bytes, std::string_view following) {
+        if (at > size) return false;
+        // What StandsAt looks at: the bytes, and what follows them (a record's name).
+        const std::uint64_t look = bytes.size() + std::max<std::size_t>(following.size(), 16);
+        const std::string window = platform::ReadBytes(list, at, std::min(look, size - at));
+        return StandsAt(window, 0, bytes, following, counters);
+      },
+      [&](std::string_view needle, std::uint64_t from) {
+        return FindInFile(list, size, needle, from);
+      }};
+  return LocateIn(source, hunks, backward);
 }
 
 std::uint64_t ApplyFromFile(platform::File& list, std::uint64_t size,
@@ -234,7 +209,7 @@ std::uint64_t ApplyFromFile(platform::File& list, std::uint64_t size,
   std::uint64_t written = 0;
   auto copy = [&](std::uint64_t from, std::uint64_t to) {
     for (std::uint64_t pos = from; pos < to;) {
-      const std::string bytes = ReadAtMost(list, pos, std::min(kChunk, to - pos));
+      const std::string bytes = platform::ReadBytes(list, pos, std::min(kChunk, to - pos));
       if (bytes.empty()) break;
       out.Write(bytes);
       written += bytes.size();
@@ -265,8 +240,8 @@ std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_
   // both lists alike: what lies outside it is the same in both.
   const std::uint64_t old_end = UnitsEnd(old_list, old_size, old_size - shared, counters);
   const std::uint64_t new_end = new_size - (old_size - old_end);
-  const std::string old_stretch = ReadAtMost(old_list, start, old_end - start);
-  const std::string new_stretch = ReadAtMost(new_list, start, new_end - start);
+  const std::string old_stretch = platform::ReadBytes(old_list, start, old_end - start);
+  const std::string new_stretch = platform::ReadBytes(new_list, start, new_end - start);
   std::vector<Hunk> hunks = Difference(old_stretch, new_stretch, counters);
   for (Hunk& hunk : hunks) {
     hunk.old_offset += start;

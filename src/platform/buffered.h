@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace dorventa::platform {
@@ -78,6 +79,9 @@ class BufferedWriter {
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
 };
+
+/// Up to `count` bytes of `file` from `offset` on, fewer where it ends first.
+std::string ReadBytes(File& file, std::uint64_t offset, std::uint64_t count);
 
 /// Copies everything from `source`'s current position to `target`'s.
 void CopyRest(File& source, File& target);

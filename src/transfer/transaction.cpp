@@ -42,7 +42,6 @@ std::string DirName(const std::string& path) {
 }
 
 // `count` bytes of an open file from `offset`, fewer at its end (below).
-std::string ReadRange(platform::File& file, std::uint64_t offset, std::uint64_t count);
 
 // The file system will not rename without replacing: the caller falls back.
 bool Refused(int error) {
@@ -441,18 +440,6 @@ void Transaction::Replace(const std::string& dir, const std::string& list,
 namespace {
 
 // `count` bytes of an open file from `offset`, fewer at its end.
-std::string ReadRange(platform::File& file, std::uint64_t offset, std::uint64_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 // The first counter of each record key among the first `size` bytes of a
 // FILES.RDC.
 std::map<std::string, std::int32_t> FirstCounters(platform::File& rdc, std::uint64_t size) {
@@ -513,8 +500,8 @@ void Transaction::CarryOver(const std::string& list, const std::string& prepared
     if (!old.ok()) throw platform::IoError("open", list, old.error);
     // A writer that takes no lock appended, or raised a counter in place;
     // anything else it changed the new list cannot take over.
-    if (!counters &&
-        ReadRange(old.file, basis.size - basis.tail.size(), basis.tail.size()) != basis.tail) {
+    if (!counters && platform::ReadBytes(old.file, basis.size - basis.tail.size(),
+                                         basis.tail.size()) != basis.tail) {
       throw platform::IoError("replace", list, platform::kErrorChanged);
     }
     platform::OpenResult out = fs_.OpenExisting(prepared);
@@ -522,7 +509,7 @@ void Transaction::CarryOver(const std::string& list, const std::string& prepared
     if (out.file.Status().inode != Own(prepared).identity.inode)
       throw platform::IoError("open", prepared, ELOOP);
     if (counters) RaiseToOld(old.file, basis.size, out.file);
-    const std::string appended = ReadRange(old.file, basis.size, now->size - basis.size);
+    const std::string appended = platform::ReadBytes(old.file, basis.size, now->size - basis.size);
     out.file.SeekToEnd();
     out.file.Write(appended.data(), appended.size());
     out.file.Sync();
@@ -530,7 +517,7 @@ void Transaction::CarryOver(const std::string& list, const std::string& prepared
     basis.size += appended.size();
     basis.modified_ns = now->modify_time_ns;
     const std::uint64_t from = basis.size - std::min<std::uint64_t>(basis.size, kBasisTail);
-    basis.tail = ReadRange(old.file, from, basis.size - from);
+    basis.tail = platform::ReadBytes(old.file, from, basis.size - from);
     if (round == 1) {
       // Beside a writer that never pauses the list never stands still: what it
       // writes from here on, the look after the rename carries over.
@@ -549,7 +536,8 @@ void Transaction::CarryBack(const std::string& list, const platform::FileStatus&
   if (!now || now->inode != placed.inode || now->size <= placed.size) return;
   platform::OpenResult current = fs_.OpenForReading(list);
   if (!current.ok()) return;
-  const std::string appended = ReadRange(current.file, placed.size, now->size - placed.size);
+  const std::string appended =
+      platform::ReadBytes(current.file, placed.size, now->size - placed.size);
   platform::OpenResult back = fs_.OpenExisting(old);
   if (!back.ok()) throw platform::IoError("open", old, back.error);
   back.file.AppendOnly();
@@ -579,7 +567,7 @@ void Transaction::LookOnceMore(const std::string& dir, const std::string& list,
     if (!current.is_open()) current = OpenOwnList(dir, list);
     if (carried->counters) RaiseToOld(kept.file, std::min(then.size, carried->size), current);
     if (then.size > size) {
-      const std::string appended = ReadRange(kept.file, size, then.size - size);
+      const std::string appended = platform::ReadBytes(kept.file, size, then.size - size);
       current.AppendOnly();
       current.Write(appended.data(), appended.size());
     }
@@ -592,7 +580,7 @@ void Transaction::LookOnceMore(const std::string& dir, const std::string& list,
 }
 
 std::string Transaction::Content(platform::File& file) {
-  return ReadRange(file, 0, file.Size());
+  return platform::ReadBytes(file, 0, file.Size());
 }
 
 platform::File Transaction::OpenOwnList(const std::string& dir, const std::string& list) {

@@ -197,8 +197,8 @@ void Transaction::MoveToTrash(const std::string& dir, const std::string& path) {
     const std::string name = NumberedName(NameOf(path), n);
     const std::string info = trash->info + "/" + name + ".trashinfo";
     const std::string target = trash->files + "/" + name;
-    // The .trashinfo first, made exclusively: it reserves the name (as the
-    // specification asks), and a file in the trash always has one.
+    // The .trashinfo first, made exclusively: it reserves the name against
+    // other programs that trash, and a file in the trash always has one.
     platform::OpenResult reserved = fs_.CreateExclusive(info);
     if (!reserved.ok() && reserved.error == EEXIST) continue;
     if (!reserved.ok())

@@ -166,12 +166,12 @@ class TestControls : public QObject {
     QTest::keyClicks(list.get(), "t");
     QCOMPARE(list->SelectedName().value_or(""), std::string("BETTER.ZIP"));
     QVERIFY(moved.count() >= 2);
-    // Each key a new search: it starts behind the current file, and wraps.
-    QApplication::setKeyboardInputInterval(0);
-    QTest::qWait(2);
+    // Each key a new search: it starts behind the current file, and wraps. (An
+    // empty search ends the one before, as a pause between the keys would.)
+    list->keyboardSearch(QString());
     QTest::keyClick(list.get(), Qt::Key_T, Qt::NoModifier);
     QCOMPARE(list->SelectedName().value_or(""), std::string("twelve.zip"));
-    QTest::qWait(2);
+    list->keyboardSearch(QString());
     QTest::keyClick(list.get(), Qt::Key_A, Qt::NoModifier);
     QCOMPARE(list->SelectedName().value_or(""), std::string("ALPHA.ZIP"));
     QApplication::setKeyboardInputInterval(interval);

@@ -592,6 +592,16 @@ TEST_F(CliTest, AsRootInAnotherUsersAreaActsAsItsOwner) {
   EXPECT_FALSE(area.Exists(down, "MOVED.ZIP"));
   ASSERT_EQ(::stat((up + "/MOVED.ZIP").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kOwner);
+  // One command of several files learns each area's owner once, and still
+  // works in each as its owner.
+  area.WriteFiles(down, {"ONE.ZIP", "TWO.ZIP"});
+  o = Cli({"move", "ONE.ZIP", "TWO.ZIP", down, up});
+  EXPECT_EQ(o.status, 0) << o.err;
+  for (const char* name : {"ONE.ZIP", "TWO.ZIP"}) {
+    EXPECT_FALSE(area.Exists(down, name));
+    ASSERT_EQ(::stat((up + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, kOwner) << name;
+  }
 
   // The old way, with its warning: root changes what the owner could not.
   give(up + "/FILES.BBS", 0, 0600);

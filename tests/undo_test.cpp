@@ -458,6 +458,90 @@ TEST(JournalFile, KeepsTheLastHundredCommands) {
   EXPECT_EQ(read.commands().back().files, SomeRecord(105).files);
 }
 
+// The file holds up to kCommandsHeld commands and is then written anew with the
+// newest kCommandsKept: not at every command once it holds a hundred, as a
+// batch's record takes megabytes. Whatever it holds, a reader sees the newest
+// kCommandsKept, with what was taken back.
+TEST(JournalFile, IsWrittenAnewOnlyOnceItHoldsMoreThanItMay) {
+  platform::MemoryFileSystem fs;
+  const std::string path = "/state/dorventa/journal";
+  auto size = [&] {
+    platform::File file = fs.OpenExistingOrThrow(path);
+    return file.Size();
+  };
+  std::uint64_t last = 0;
+  for (int n = 1; n <= static_cast<int>(journal::kCommandsHeld); ++n) {
+    journal::Journal written(fs, path);
+    written.Add(SomeRecord(n));
+    ASSERT_GT(size(), last) << "written anew at " << n;
+    last = size();
+  }
+  {
+    journal::Journal written(fs, path);
+    const std::uint64_t id = written.Add(SomeRecord(0));
+    EXPECT_EQ(id, journal::kCommandsHeld + 1);
+    journal::Record undone = *written.ToUndo();
+    written.Mark(undone, true);
+  }
+  EXPECT_LT(size(), last);
+  const journal::Journal read(fs, path);
+  ASSERT_EQ(read.commands().size(), journal::kCommandsKept);
+  EXPECT_EQ(read.commands().front().id, journal::kCommandsHeld + 2 - journal::kCommandsKept);
+  EXPECT_EQ(read.commands().back().files, SomeRecord(0).files);
+  ASSERT_NE(read.ToRedo(), nullptr);
+  EXPECT_EQ(read.ToRedo()->id, journal::kCommandsHeld + 1);
+  ASSERT_NE(read.ToUndo(), nullptr);
+  EXPECT_EQ(read.ToUndo()->id, journal::kCommandsHeld);
+}
+
+// CRC-32 as every journal so far was written with it: bit by bit.
+std::uint32_t BitwiseCrc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string LittleEndian32(std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+// A journal written before keeps being read: its frames' checksums are the
+// standard CRC-32 of each frame's body, whatever its length; a frame whose
+// checksum is off ends what is read.
+TEST(JournalFile, ReadsFramesCheckedWithTheStandardCrc) {
+  for (std::size_t extra = 0; extra < 9; ++extra) {
+    platform::MemoryFileSystem fs;
+    fs.MakeDirectories("/state");
+    journal::Record record = SomeRecord(1);
+    record.id = 7;
+    record.files.front().to += std::string(extra, 'x');
+    const std::string body = "C" + journal::Encode(record);
+    for (const bool intact : {true, false}) {
+      const std::uint32_t crc = BitwiseCrc32(body) ^ (intact ? 0u : 1u);
+      const std::string bytes = std::string("DORVENTA-JOURNAL\n") + LittleEndian32(1) +
+                                LittleEndian32(static_cast<std::uint32_t>(body.size())) +
+                                LittleEndian32(crc) + body;
+      {
+        platform::File file = fs.CreateOrTruncate("/state/journal");
+        file.Write(bytes.data(), bytes.size());
+      }
+      const journal::Journal read(fs, "/state/journal");
+      if (!intact) {
+        EXPECT_TRUE(read.commands().empty()) << "extra " << extra;
+        continue;
+      }
+      ASSERT_EQ(read.commands().size(), 1u) << "extra " << extra;
+      EXPECT_EQ(read.commands().front().id, 7u);
+      EXPECT_EQ(read.commands().front().files, record.files);
+    }
+  }
+}
+
 TEST(JournalFile, ATornLastRecordIsIgnoredAndCutOffBeforeTheNext) {
   platform::MemoryFileSystem fs;
   const std::string path = "/state/journal";

@@ -77,14 +77,15 @@ void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std:
   }
 }
 
-void RequireSameFile(platform::FileSystem& fs, const std::string& path,
-                     const platform::FileStatus& file) {
+platform::FileStatus RequireSameFile(platform::FileSystem& fs, const std::string& path,
+                                     const platform::FileStatus& file) {
   int error = 0;
   std::optional<platform::FileStatus> named = fs.LinkStatus(path, &error);
   if (!named) throw platform::IoError("stat", path, error);
   if (named->is_link || named->device != file.device || named->inode != file.inode) {
     throw platform::IoError("rename", path, ELOOP);
   }
+  return *named;
 }
 
 platform::File CreateOwnTemporary(platform::FileSystem& fs, const std::string& dir,

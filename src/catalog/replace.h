@@ -58,8 +58,9 @@ void RequireOwnList(platform::FileSystem& fs, const std::string& dir, const std:
 /// a link, the very file `file` describes (its device and inode, as the open
 /// descriptor gave them). Before a hidden file of ours is renamed into place,
 /// and after: whoever can write the directory can rename anything over it.
-void RequireSameFile(platform::FileSystem& fs, const std::string& path,
-                     const platform::FileStatus& file);
+/// Returns what `path` names, as it was looked at.
+platform::FileStatus RequireSameFile(platform::FileSystem& fs, const std::string& path,
+                                     const platform::FileStatus& file);
 
 /// Writes a catalogue's new content so that the catalogue is at every moment
 /// either the whole old or the whole new list.

@@ -10,6 +10,7 @@
 #include "cli/long_command.h"
 #include "cli/names.h"
 #include "l10n/localize.h"
+#include "platform/area_identity.h"
 #include "platform/codepage.h"
 #include "platform/io_error.h"
 #include "settings/settings_file.h"
@@ -176,6 +177,8 @@ int RunTransfer(const std::vector<std::string>& operands, bool move, Terminal& t
   }
   const std::string& from = operands[operands.size() - 2];
   const std::string& to = operands.back();
+  // The operands' checks look at the areas as the command does.
+  platform::DirectoryScope directories;
   RequireDirectory(fs, from);
   RequireDirectory(fs, to);
   RequireTwoAreas(fs, from, to);
@@ -201,6 +204,7 @@ int RunDelete(const std::vector<std::string>& operands, bool yes, Terminal& term
   if (operands.size() < 2)
     throw UsageError("usage: dorventa-cli delete DIR NAME... [--yes] [--permanently]");
   const std::string& dir = operands.front();
+  platform::DirectoryScope directories;
   RequireDirectory(fs, dir);
   RequireValidSettings(settings);
   const std::vector<std::string> names(operands.begin() + 1, operands.end());

@@ -1,9 +1,12 @@
 #include "journal/journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/io_error.h"
@@ -19,13 +22,41 @@ constexpr std::size_t kFrameHead = 9;  // length (4), checksum (4), type (1)
 // of its own, not the catalogues' (a board never holds it).
 constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(60);
 
-std::uint32_t Checksum(std::string_view bytes) {
-  // CRC-32 (IEEE), bit by bit: journals are small.
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
+// CRC-32 (IEEE) eight bytes at a time: tables[0] is the classic byte table,
+// tables[k] the same for a byte k places further on. A batch of thousands of
+// files writes a record of megabytes, and each command reads the journal whole.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t crc = n;
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    tables[0][n] = crc;
   }
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t n = 0; n < 256; ++n) {
+      const std::uint32_t prev = tables[k - 1][n];
+      tables[k][n] = (prev >> 8) ^ tables[0][prev & 0xFF];
+    }
+  }
+  return tables;
+}
+
+constexpr CrcTables kCrcTables = MakeCrcTables();
+
+std::uint32_t Checksum(std::string_view bytes) {
+  const CrcTables& t = kCrcTables;
+  std::uint32_t crc = 0xFFFFFFFFu;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t low = crc ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
   return ~crc;
 }
 
@@ -118,6 +149,24 @@ Journal::Journal(platform::FileSystem& fs, std::string path, std::chrono::millis
   Read();
 }
 
+namespace {
+
+// The number of the command a record is of: its first field.
+std::optional<std::uint64_t> RecordId(std::string_view payload) {
+  if (payload.size() < 8) return std::nullopt;
+  return Decode64(payload);
+}
+
+// A command's frame as the journal's events leave it: its newest record
+// (the command's, or a mark's that carries it whole) and whether it is taken back.
+struct Held {
+  std::uint64_t id = 0;
+  std::string_view payload;
+  bool undone = false;
+};
+
+}  // namespace
+
 void Journal::Read() {
   platform::File file = fs_.OpenExistingOrThrow(path_);
   const std::string bytes = ReadAll(file);
@@ -128,6 +177,8 @@ void Journal::Read() {
     // Not a journal of ours at all: it is not written over.
     throw platform::IoError("read", path_, EPROTO);
   }
+  // The events are followed by their commands' numbers alone.
+  std::vector<Held> held;
   std::size_t at = kHeaderSize;
   while (at + kFrameHead <= bytes.size()) {
     const std::uint32_t length = Word(bytes, at);
@@ -135,44 +186,56 @@ void Journal::Read() {
     const std::string_view body(bytes.data() + at + 8, length);
     if (Checksum(body) != Word(bytes, at + 4)) break;
     const std::string_view payload = body.substr(1);
+    const std::optional<std::uint64_t> id = RecordId(payload);
+    if (!id) break;
     if (body[0] == 'C') {
-      std::optional<Record> record = Decode(payload);
-      if (!record) break;
-      std::erase_if(commands_, [](const Record& r) { return r.undone; });
-      next_id_ = std::max(next_id_, record->id + 1);
-      commands_.push_back(std::move(*record));
+      std::erase_if(held, [](const Held& h) { return h.undone; });
+      next_id_ = std::max(next_id_, *id + 1);
+      held.push_back({*id, payload, false});
     } else if (body[0] == 'U' || body[0] == 'R') {
-      std::optional<Record> updated = Decode(payload);
-      if (!updated) break;
-      for (Record& record : commands_) {
-        if (record.id != updated->id) continue;
-        record = std::move(*updated);
-        record.undone = body[0] == 'U';
+      for (Held& h : held) {
+        if (h.id != *id) continue;
+        h.payload = payload;
+        h.undone = body[0] == 'U';
         break;
       }
     } else if (body[0] == 'X' && payload.size() == 8) {
-      const std::uint64_t id = Decode64(payload);
-      std::erase_if(commands_, [id](const Record& r) { return r.id == id; });
+      std::erase_if(held, [&id](const Held& h) { return h.id == *id; });
     } else {
       break;
     }
     at += 8 + length;
   }
   valid_size_ = bytes.size() < kHeaderSize ? 0 : at - kHeaderSize;
-  if (commands_.size() > kCommandsKept)
-    commands_.erase(commands_.begin(),
-                    commands_.end() - static_cast<std::ptrdiff_t>(kCommandsKept));
+  held_ = held.size();
+  const std::size_t from = held.size() > kCommandsKept ? held.size() - kCommandsKept : 0;
+  for (std::size_t k = from; k < held.size(); ++k)
+    kept_.push_back({held[k].id, std::string(held[k].payload), held[k].undone});
+}
+
+const std::vector<Record>& Journal::commands() const {
+  if (decoded_) return commands_;
+  for (const Kept& kept : kept_) {
+    // A record of a whole frame that does not decode is no command to take back.
+    std::optional<Record> record = Decode(kept.payload);
+    if (!record || record->id != kept.id) continue;
+    record->undone = kept.undone;
+    commands_.push_back(std::move(*record));
+  }
+  decoded_ = true;
+  return commands_;
 }
 
 const Record* Journal::ToUndo() const {
-  for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+  const std::vector<Record>& all = commands();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
     if (!it->undone) return &*it;
   }
   return nullptr;
 }
 
 const Record* Journal::ToRedo() const {
-  for (const Record& record : commands_) {
+  for (const Record& record : commands()) {
     if (record.undone) return &record;
   }
   return nullptr;
@@ -214,24 +277,43 @@ void Journal::Write(char type, const std::string& payload) {
 std::uint64_t Journal::Add(Record record) {
   record.id = next_id_;
   record.undone = false;
-  Write('C', Encode(record));
-  std::erase_if(commands_, [](const Record& r) { return r.undone; });
-  commands_.push_back(std::move(record));
+  std::string payload = Encode(record);
+  Write('C', payload);
+  // The commands taken back can no longer be done again.
+  const auto undone = [](const auto& command) { return command.undone; };
+  held_ -= std::min(held_, static_cast<std::size_t>(std::erase_if(kept_, undone)));
+  kept_.push_back({record.id, std::move(payload), false});
+  ++held_;
   ++next_id_;
-  if (commands_.size() > kCommandsKept) {
-    commands_.erase(commands_.begin(),
-                    commands_.end() - static_cast<std::ptrdiff_t>(kCommandsKept));
+  if (kept_.size() > kCommandsKept)
+    kept_.erase(kept_.begin(), kept_.end() - static_cast<std::ptrdiff_t>(kCommandsKept));
+  if (decoded_) {
+    std::erase_if(commands_, undone);
+    commands_.push_back(std::move(record));
+    if (commands_.size() > kCommandsKept)
+      commands_.erase(commands_.begin(),
+                      commands_.end() - static_cast<std::ptrdiff_t>(kCommandsKept));
+  }
+  if (held_ > kCommandsHeld) {
     try {
       Rewrite();
     } catch (const platform::IoError&) {
       // The record is written; the journal is only longer than it need be.
     }
   }
-  return commands_.back().id;
+  return kept_.back().id;
 }
 
 void Journal::Mark(const Record& updated, bool undone) {
-  Write(undone ? 'U' : 'R', Encode(updated));
+  std::string payload = Encode(updated);
+  Write(undone ? 'U' : 'R', payload);
+  for (Kept& kept : kept_) {
+    if (kept.id != updated.id) continue;
+    kept.payload = std::move(payload);
+    kept.undone = undone;
+    break;
+  }
+  if (!decoded_) return;
   for (Record& record : commands_) {
     if (record.id != updated.id) continue;
     record = updated;
@@ -241,6 +323,7 @@ void Journal::Mark(const Record& updated, bool undone) {
 
 void Journal::Retract(std::uint64_t id) {
   Write('X', Encode64(id));
+  if (std::erase_if(kept_, [id](const Kept& k) { return k.id == id; }) > 0 && held_ > 0) --held_;
   std::erase_if(commands_, [id](const Record& r) { return r.id == id; });
 }
 
@@ -248,9 +331,9 @@ void Journal::Rewrite() {
   // The kept commands into a new file beside, which then takes the journal's
   // place: a crash leaves the old journal or the new one, whole.
   std::string bytes = Header();
-  for (const Record& record : commands_) bytes += Frame('C', Encode(record));
-  for (const Record& record : commands_) {
-    if (record.undone) bytes += Frame('U', Encode(record));
+  for (const Kept& kept : kept_) bytes += Frame('C', kept.payload);
+  for (const Kept& kept : kept_) {
+    if (kept.undone) bytes += Frame('U', kept.payload);
   }
   const std::string fresh = path_ + ".new";
   platform::File file = fs_.CreateOrTruncate(fresh);
@@ -260,6 +343,7 @@ void Journal::Rewrite() {
   fs_.Rename(fresh, path_);
   fs_.SyncDirectory(DirectoryOf(path_));
   valid_size_ = bytes.size() - kHeaderSize;
+  held_ = kept_.size();
   // The lock was on the old file: the new one is locked for the rest.
   lock_ = fs_.LockCatalogueWithin(path_, true, wait_);
 }

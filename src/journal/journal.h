@@ -18,6 +18,10 @@ namespace dorventa::journal {
 inline constexpr std::uint32_t kVersion = 1;
 /// How many commands the journal keeps; older ones drop out.
 inline constexpr std::size_t kCommandsKept = 100;
+/// How many the file may hold before it is written anew with the kept ones
+/// only: not at every command once it holds kCommandsKept, as a record of a
+/// batch of thousands of files takes megabytes.
+inline constexpr std::size_t kCommandsHeld = kCommandsKept + kCommandsKept / 2;
 
 /// Where the journal of this user lives: `$XDG_STATE_HOME/dorventa/journal`,
 /// else `$HOME/.local/state/dorventa/journal`; empty when neither is set (a
@@ -46,7 +50,9 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
 
   /// The commands it holds, oldest first; those taken back stand last.
-  const std::vector<Record>& commands() const { return commands_; }
+  /// Decoded when first asked for: a command that only adds its record reads
+  /// the others' records only as far as their numbers.
+  const std::vector<Record>& commands() const;
   const std::string& path() const { return path_; }
 
   /// The newest command not taken back, and the one taken back last.
@@ -72,9 +78,18 @@ class Journal {
   std::string path_;
   std::chrono::milliseconds wait_;
   platform::LockedCatalogue lock_;
-  std::vector<Record> commands_;
+  /// A kept command: its newest record as the file holds it.
+  struct Kept {
+    std::uint64_t id = 0;
+    std::string payload;
+    bool undone = false;
+  };
+  std::vector<Kept> kept_;
+  mutable std::vector<Record> commands_;  ///< kept_ decoded, once asked for
+  mutable bool decoded_ = false;
   std::uint64_t next_id_ = 1;
   std::uint64_t valid_size_ = 0;  ///< bytes of whole frames (after the header)
+  std::size_t held_ = 0;          ///< the commands the file holds, kept or not
 };
 
 }  // namespace dorventa::journal

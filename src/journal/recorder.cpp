@@ -65,8 +65,12 @@ void Notes::CopySource(const std::string& prepared, const std::string& source) {
   if (active_) copy_sources_[prepared] = source;
 }
 
-void Notes::Moved(const std::string& from, const std::string& to) {
-  if (active_) files_.push_back({FileOp::kMoved, from, to, {}, {}, {}, {}});
+void Notes::Moved(const std::string& from, const std::string& to,
+                  const platform::FileStatus* placed) {
+  if (!active_) return;
+  files_.push_back({FileOp::kMoved, from, to, {}, {}, {}, {}});
+  // A file renamed is the same file where it stood.
+  if (placed != nullptr) files_.back().mark = files_.back().source = MarkOf(*placed);
 }
 
 void Notes::Copied(const std::string& prepared, const std::string& to) {
@@ -281,7 +285,8 @@ Record Notes::Finish(platform::FileSystem& fs) {
   }
   for (FileStep& step : files_) {
     if (step.op == FileOp::kRemoved) continue;
-    step.mark = MarkOf(StatusOf(fs, step.to));
+    if (step.op != FileOp::kMoved || step.mark == FileMark{})
+      step.mark = MarkOf(StatusOf(fs, step.to));
     // Where it stood before: a file renamed is the same file there.
     if (step.op == FileOp::kCopied) {
       if (!step.from.empty()) step.source = MarkOf(StatusOf(fs, step.from));

@@ -80,7 +80,10 @@ class Notes {
   void SetKind(Kind kind) { kind_ = kind; }
 
   void CopySource(const std::string& prepared, const std::string& source);
-  void Moved(const std::string& from, const std::string& to);
+  /// A file moved; `placed`, where given, is what `to` names now (else it is
+  /// looked at when the record is written).
+  void Moved(const std::string& from, const std::string& to,
+             const platform::FileStatus* placed = nullptr);
   void Copied(const std::string& prepared, const std::string& to);
   void Removed(platform::FileSystem& fs, const std::string& path);
   void Trashed(const std::string& from, const std::string& to, const std::string& info,

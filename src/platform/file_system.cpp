@@ -70,20 +70,24 @@ UniqueFd OpenBeneath(const std::string& path, int flags, mode_t mode) {
         Retry([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
   }
   // Only a place to resolve the name from: its close, which keeps errno, has
-  // nothing to report.
-  const UniqueFd dir_fd(
-      Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-  if (!dir_fd) return UniqueFd();
+  // nothing to report. A command's DirectoryScope keeps it for the next name.
+  auto open_dir = [&dir] {
+    return Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  };
+  UniqueFd own_dir;
+  const std::optional<int> kept = KeptDirectory(dir, open_dir);
+  if (!kept) own_dir.Reset(open_dir());
+  const int dir_fd = kept ? *kept : own_dir.get();
+  if (dir_fd < 0) return UniqueFd();
   open_how how{};
   how.flags = static_cast<__u64>(static_cast<unsigned int>(flags | O_CLOEXEC));
   how.mode = (flags & O_CREAT) != 0 ? static_cast<__u64>(mode) : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-  long fd =
-      Retry([&] { return ::syscall(SYS_openat2, dir_fd.get(), name.c_str(), &how, sizeof how); });
+  long fd = Retry([&] { return ::syscall(SYS_openat2, dir_fd, name.c_str(), &how, sizeof how); });
   if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
     // No openat2 here (an older kernel, or a sandbox that forbids it).
-    fd = Retry(
-        [&] { return ::openat(dir_fd.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+    fd =
+        Retry([&] { return ::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
   }
   return UniqueFd(static_cast<int>(fd));
 }
@@ -475,9 +479,9 @@ OpenResult RealFileSystem::OpenReadOnly(const std::string& path, bool follow) {
     result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return result;
   }
-  // Reads wait for the disk as every read does.
-  const int status_flags = ::fcntl(fd.get(), F_GETFL);
-  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  // Reads wait for the disk as every read does. The descriptor's status flags
+  // are the ones it was opened with: none is left once O_NONBLOCK goes.
+  if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
     result.error = errno;
     return result;
   }
@@ -605,12 +609,8 @@ bool RealFileSystem::TryRemove(const std::string& path) noexcept {
 }
 
 std::optional<FsIdentity> RealFileSystem::IdentityIn(const std::string& dir) const {
-  if (!act_as_area_owner_ || ::geteuid() != 0) return std::nullopt;
-  // A directory that cannot be looked at cannot be worked in either: the
-  // call that follows fails there on its own and says why.
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
-  return AreaIdentity(ToStatus(st), 0);
+  if (!act_as_area_owner_) return std::nullopt;
+  return IdentityInDirectory(dir);
 }
 
 void RealFileSystem::SyncDirectory(const std::string& dir) {

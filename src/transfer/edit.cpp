@@ -11,6 +11,7 @@
 #include "catalog/files_rdc.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
+#include "platform/area_identity.h"
 #include "platform/buffered.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -459,6 +460,7 @@ void RenameCommand::Apply() {
 EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const RenameRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   RenameCommand command(fs, settings, request);
   RunPhases(command);
   return command.result();
@@ -634,6 +636,7 @@ void DescribeCommand::Apply() {
 EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                               const DescribeRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   DescribeCommand command(fs, settings, request);
   RunPhases(command);
   return command.result();
@@ -644,6 +647,7 @@ EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& 
 DescriptionText ReadDescription(platform::FileSystem& fs, const std::string& dir,
                                 const std::string& name, const std::string& prefix) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   DescriptionText text;
   const std::string folded = FoldedCatalogueName(name);
   if (folded.empty()) return text;

@@ -15,6 +15,7 @@
 #include "catalog/locks.h"
 #include "catalog/messages.h"
 #include "catalog/name_test.h"
+#include "platform/area_identity.h"
 #include "platform/buffered.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
@@ -71,10 +72,15 @@ std::string PrepareTargetEntries(Transaction& transaction, const std::string& to
                                  ListState& target_bbs, const catalog::TextEnd& bbs_end,
                                  ListState& source_bbs, const std::vector<std::string>& names,
                                  const std::string& prefix, bool& found) {
-  return transaction.Prepare(to, catalog::kFilesBbs, [&](platform::BufferedWriter& out) {
-    source_bbs.file.SeekTo(0);
-    found = catalog::CopyFBBSDesc(source_bbs.file, target_bbs.file, bbs_end, names, prefix, out);
-  });
+  // Lines that are only appended are flushed where they land.
+  return transaction.Prepare(
+      to, catalog::kFilesBbs,
+      [&](platform::BufferedWriter& out) {
+        source_bbs.file.SeekTo(0);
+        found =
+            catalog::CopyFBBSDesc(source_bbs.file, target_bbs.file, bbs_end, names, prefix, out);
+      },
+      bbs_end.at_ctrl_z);
 }
 
 // The target's FILES.RDC with `records` (catalog::CopyRDC) in a hidden file of
@@ -82,9 +88,12 @@ std::string PrepareTargetEntries(Transaction& transaction, const std::string& to
 std::string PrepareTargetRecords(Transaction& transaction, const std::string& to,
                                  ListState& target_rdc, bool rewrites,
                                  const std::vector<catalog::RDCRecord>& records) {
-  return transaction.Prepare(to, catalog::kFilesRdc, [&](platform::BufferedWriter& out) {
-    catalog::CopyRDC(records, target_rdc.file, rewrites, out);
-  });
+  return transaction.Prepare(
+      to, catalog::kFilesRdc,
+      [&](platform::BufferedWriter& out) {
+        catalog::CopyRDC(records, target_rdc.file, rewrites, out);
+      },
+      rewrites);
 }
 
 // What the checks of one file of a move or copy found: kDone with the source
@@ -107,8 +116,22 @@ std::string SourceOpenFailure(int error) {
                         : messages::FileAccessProblem(messages::Location::CFD1);
 }
 
+// The target directory, looked at once for all files of a command, when the
+// first of them gets that far.
+struct TargetDirectory {
+  bool looked = false;
+  std::optional<platform::FileStatus> status;
+  int error = 0;
+
+  const std::optional<platform::FileStatus>& Look(platform::FileSystem& fs, const std::string& to) {
+    if (!looked) status = fs.Stat(to, &error);
+    looked = true;
+    return status;
+  }
+};
+
 SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const std::string& from,
-                        const std::string& to, bool move) {
+                        const std::string& to, TargetDirectory& target_dir, bool move) {
   const std::string source_path = platform::JoinPath(from, name);
   const std::string target_path = platform::JoinPath(to, name);
   SourceCheck check;
@@ -153,30 +176,26 @@ SourceCheck CheckSource(platform::FileSystem& fs, const std::string& name, const
                 EINVAL);
   }
   // A link is no download of the area: a copy of it would hand out whatever it
-  // points to, anywhere on the machine. The file itself is opened, never a link.
-  std::optional<platform::FileStatus> link_status = fs.LinkStatus(source_path);
-  if (link_status && link_status->is_link) {
-    return stop(TransferOutcome::kRefused, std::string(messages::kFileIsLink), source_path, ELOOP);
-  }
+  // points to, anywhere on the machine. The file itself is opened, never a
+  // link: opening a link without following it fails with ELOOP, refused as one.
   check.source = fs.OpenForReadingNoFollow(source_path);
   if (!check.source.ok()) {
     const int error = check.source.error;
     return stop(error == ELOOP ? TransferOutcome::kRefused : TransferOutcome::kCopyFailed,
                 SourceOpenFailure(error), source_path, error);
   }
+  // What counts is the file that was opened, whatever its name holds by now.
   check.opened = check.source.file.Status();
-  int error = 0;
-  check.source_status = fs.Stat(source_path, &error);
-  if (!check.source_status) throw platform::IoError("stat", source_path, error);
+  check.source_status = check.opened;
   if (move && check.source_status->read_only) {
     return stop(TransferOutcome::kRefused, std::string(messages::kFileReadOnly), source_path,
                 EACCES);
   }
-  check.target_dir = fs.Stat(to, &error);
+  check.target_dir = target_dir.Look(fs, to);
   if (!check.target_dir) {
     // The target directory is gone: the copy could not be created there.
     return stop(TransferOutcome::kCopyFailed, messages::FileAccessProblem(messages::Location::CFD2),
-                to, error);
+                to, target_dir.error);
   }
   return check;
 }
@@ -206,6 +225,7 @@ std::optional<Refusal> EnteredMoreThanOnce(ListState& bbs, ListState& rdc,
 
 ShowResult ShowFile(platform::FileSystem& fs, const ShowRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   // Read under a board's shared locks: never half of its update. A list that
   // stays locked is read all the same, as showing changes nothing.
   const catalog::AreaLocks locks = catalog::LockAreaCatalogues(fs, request.dir, false);
@@ -517,9 +537,10 @@ bool TransferBatch::CheckSources() {
   if (one_ != nullptr && !one_->found) {
     one_found_ = LookUp(fs_, from_, result_.files.front().name, prefix_);
   }
+  TargetDirectory target_dir;
   for (std::size_t i = 0; i < result_.files.size(); ++i) {
     FileState& file = files_[i];
-    file.check = CheckSource(fs_, result_.files[i].name, from_, to_, move_);
+    file.check = CheckSource(fs_, result_.files[i].name, from_, to_, target_dir, move_);
     if (file.check.outcome != TransferOutcome::kDone) {
       file.outcome = file.check.outcome;
       Fail(result_.files[i], file.check.line, file.check.path, file.check.error);
@@ -624,7 +645,8 @@ bool TransferBatch::CopyFDatei() {
     // Proof that the target directory takes a new file, before anything
     // changes. One file that cannot go there is refused, as for its copy.
     try {
-      transaction_->Prepare(to_, "copy", [](platform::BufferedWriter&) {});
+      transaction_->Prepare(
+          to_, "copy", [](platform::BufferedWriter&) {}, false);
     } catch (const platform::IoError& e) {
       if (one_ == nullptr || e.kind() != platform::ErrorKind::kCreate) throw;
       Drop(0, TransferOutcome::kRefused, std::string(messages::kTargetNotWritable), to_,
@@ -1033,6 +1055,7 @@ BatchResult DeleteBatch::Finish() {
 TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                                 const TransferRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   const BatchTransferRequest one_request{
       {request.name}, request.source_dir, request.target_dir, request.move, request.progress};
   const OneFile one{request.found};
@@ -1052,6 +1075,7 @@ TransferResult TransferFileOnce(platform::FileSystem& fs, settings::SettingsFile
 
 DeleteResult DeleteFileOnce(platform::FileSystem& fs, const DeleteRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   const BatchDeleteRequest one_request{
       {request.name}, request.dir, request.prefix, request.progress};
   const OneFile one{request.found};
@@ -1079,6 +1103,7 @@ DeleteResult DeleteFileOnce(platform::FileSystem& fs, const DeleteRequest& reque
 BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
                               const BatchTransferRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   TransferBatch batch(fs, settings, request, nullptr);
   RunPhases(batch);
   return batch.Finish();
@@ -1086,6 +1111,7 @@ BatchResult TransferFilesOnce(platform::FileSystem& fs, settings::SettingsFile& 
 
 BatchResult DeleteFilesOnce(platform::FileSystem& fs, const BatchDeleteRequest& request) {
   catalog::CatalogueScope scope;
+  platform::DirectoryScope directories;
   DeleteBatch batch(fs, request, nullptr);
   RunPhases(batch);
   return batch.Finish();

@@ -126,7 +126,8 @@ void Transaction::HoldPath(const std::string& path) {
 }
 
 std::string Transaction::Prepare(const std::string& dir, std::string_view what,
-                                 const std::function<void(platform::BufferedWriter&)>& fill) {
+                                 const std::function<void(platform::BufferedWriter&)>& fill,
+                                 bool flush) {
   auto file = std::make_shared<platform::File>(catalog::CreateOwnTemporary(fs_, dir, what));
   const std::string path = file->path();
   hidden_.push_back({path, {}, file});
@@ -134,7 +135,7 @@ std::string Transaction::Prepare(const std::string& dir, std::string_view what,
   platform::BufferedWriter out(*file);
   fill(out);
   out.Flush();
-  file->Sync();
+  if (flush) file->Sync();
   // Read back, set a mode on and renamed from here on: through a description
   // of its own, as some FUSE file systems read back only through such.
   file->ReopenForReading();
@@ -192,8 +193,8 @@ bool Transaction::PlaceByRename(const std::string& from, const std::string& to,
   Touch(DirName(from));
   Touch(DirName(to));
   // Swapped between the look and the rename: the step above takes it back.
-  catalog::RequireSameFile(fs_, to, opened);
-  notes_.Moved(from, to);
+  const platform::FileStatus placed = catalog::RequireSameFile(fs_, to, opened);
+  notes_.Moved(from, to, &placed);
   return true;
 }
 

@@ -54,10 +54,13 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   /// A new hidden file of ours in `dir` (".dorventa-<what>.XXXXXX") that `fill`
-  /// writes; it is flushed and closed, and removed again at the end whatever
-  /// happens. Returns its path. Raises platform::IoError.
+  /// writes; it is flushed (unless not `flush`: a file that never takes a
+  /// list's or a file's place, only lends its bytes to an append or proves
+  /// that the directory takes a new file) and closed, and removed again at the
+  /// end whatever happens. Returns its path. Raises platform::IoError.
   std::string Prepare(const std::string& dir, std::string_view what,
-                      const std::function<void(platform::BufferedWriter&)>& fill);
+                      const std::function<void(platform::BufferedWriter&)>& fill,
+                      bool flush = true);
   /// The same for a file whose content is copied from `source`, read from its
   /// start; flushed only when `flush` (a move, which removes the source next).
   std::string PrepareCopy(const std::string& dir, std::string_view what, platform::File& source,

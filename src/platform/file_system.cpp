@@ -53,6 +53,30 @@ std::string ParentDir(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A directory opened only as a place to resolve names from; -1 with errno set.
+int OpenPlace(const std::string& dir) {
+  return Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+}
+
+// Within a command's DirectoryScope: the descriptor it keeps for the directory
+// of `path`, and the name to look up beneath it, so that the directory's path
+// is not walked again for each of its files. Nothing outside a scope, or for a
+// path whose last part is no name.
+struct KeptName {
+  int dir = -1;
+  std::string name;
+};
+std::optional<KeptName> KeptBeneath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  std::string name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  const std::optional<int> kept = KeptDirectory(dir, [&dir] { return OpenPlace(dir); });
+  if (!kept || *kept < 0) return std::nullopt;
+  return KeptName{*kept, std::move(name)};
+}
+
 // Opens the name of `path` beneath its directory with no symbolic link
 // followed: the directory as given (an area, named by whoever runs the
 // command), then the name resolved once, beneath it. openat2 where the kernel
@@ -71,12 +95,9 @@ UniqueFd OpenBeneath(const std::string& path, int flags, mode_t mode) {
   }
   // Only a place to resolve the name from: its close, which keeps errno, has
   // nothing to report. A command's DirectoryScope keeps it for the next name.
-  auto open_dir = [&dir] {
-    return Retry([&] { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  };
   UniqueFd own_dir;
-  const std::optional<int> kept = KeptDirectory(dir, open_dir);
-  if (!kept) own_dir.Reset(open_dir());
+  const std::optional<int> kept = KeptDirectory(dir, [&dir] { return OpenPlace(dir); });
+  if (!kept) own_dir.Reset(OpenPlace(dir));
   const int dir_fd = kept ? *kept : own_dir.get();
   if (dir_fd < 0) return UniqueFd();
   open_how how{};
@@ -212,7 +233,10 @@ FileStatus ToStatus(const struct stat& st) {
 // file whose owner-write bit is set.
 int CheckNotReadOnly(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;  // the rename itself reports it
+  const std::optional<KeptName> kept = KeptBeneath(path);
+  const int rc = kept ? ::fstatat(kept->dir, kept->name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                      : ::lstat(path.c_str(), &st);
+  if (rc != 0) return 0;  // the rename itself reports it
   return S_ISREG(st.st_mode) && IsReadOnly(st) ? EACCES : 0;
 }
 
@@ -584,10 +608,13 @@ int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& 
   if (identity != IdentityIn(ParentDir(to))) return EXDEV;
   ActingAs acting(identity);
   if (int error = CheckNotReadOnly(from)) return error;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    return errno;
-  }
-  return 0;
+  const std::optional<KeptName> source = KeptBeneath(from);
+  const std::optional<KeptName> target = source ? KeptBeneath(to) : std::nullopt;
+  const int rc = target
+                     ? ::renameat2(source->dir, source->name.c_str(), target->dir,
+                                   target->name.c_str(), RENAME_NOREPLACE)
+                     : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  return rc != 0 ? errno : 0;
 }
 
 int RealFileSystem::Link(const std::string& from, const std::string& to) {
@@ -682,7 +709,11 @@ namespace {
 std::optional<FileStatus> StatWith(int (*call)(const char*, struct stat*), const std::string& path,
                                    int* error) {
   struct stat st {};
-  const int failed = call(path.c_str(), &st) == 0 ? 0 : errno;
+  const std::optional<KeptName> kept = KeptBeneath(path);
+  const int flags = call == &::lstat ? AT_SYMLINK_NOFOLLOW : 0;
+  const int rc =
+      kept ? ::fstatat(kept->dir, kept->name.c_str(), &st, flags) : call(path.c_str(), &st);
+  const int failed = rc == 0 ? 0 : errno;
   if (error != nullptr) *error = failed;
   if (failed != 0) return std::nullopt;
   return ToStatus(st);

@@ -45,9 +45,9 @@ constexpr CrcTables MakeCrcTables() {
 
 constexpr CrcTables kCrcTables = MakeCrcTables();
 
-std::uint32_t Checksum(std::string_view bytes) {
+// Carries a CRC-32 over `bytes`, from `crc` (0xFFFFFFFF at the start).
+std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
   const CrcTables& t = kCrcTables;
-  std::uint32_t crc = 0xFFFFFFFFu;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
@@ -57,7 +57,11 @@ std::uint32_t Checksum(std::string_view bytes) {
           t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
   }
   for (; n > 0; --n, ++p) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
-  return ~crc;
+  return crc;
+}
+
+std::uint32_t Checksum(std::string_view bytes) {
+  return ~Crc32(0xFFFFFFFFu, bytes);
 }
 
 void PutWord(std::string& out, std::uint32_t value) {
@@ -85,13 +89,17 @@ std::string Encode64(std::uint64_t value) {
   return bytes;
 }
 
-std::string Frame(char type, const std::string& payload) {
-  std::string body(1, type);
-  body += payload;
+// The frame of an event: the length and checksum of its body, the type and
+// the payload.
+std::string Frame(char type, std::string_view payload) {
+  const std::string_view kind(&type, 1);
   std::string frame;
-  PutWord(frame, static_cast<std::uint32_t>(body.size()));
-  PutWord(frame, Checksum(body));
-  return frame + body;
+  frame.reserve(kFrameHead + payload.size());
+  PutWord(frame, static_cast<std::uint32_t>(payload.size() + 1));
+  PutWord(frame, ~Crc32(Crc32(0xFFFFFFFFu, kind), payload));
+  frame += kind;
+  frame += payload;
+  return frame;
 }
 
 std::string Header() {
@@ -169,8 +177,9 @@ struct Held {
 
 void Journal::Read() {
   platform::File file = fs_.OpenExistingOrThrow(path_);
-  const std::string bytes = ReadAll(file);
+  read_ = ReadAll(file);
   file.Close();
+  const std::string& bytes = read_;
   if (bytes.size() >= kHeaderSize && bytes.starts_with(kMagic)) {
     if (Word(bytes, kMagic.size()) > kVersion) throw platform::IoError("read", path_, EPROTO);
   } else if (!std::string_view(Header()).starts_with(bytes)) {
@@ -210,7 +219,7 @@ void Journal::Read() {
   held_ = held.size();
   const std::size_t from = held.size() > kCommandsKept ? held.size() - kCommandsKept : 0;
   for (std::size_t k = from; k < held.size(); ++k)
-    kept_.push_back({held[k].id, std::string(held[k].payload), held[k].undone});
+    kept_.push_back({held[k].id, held[k].payload, held[k].undone});
 }
 
 const std::vector<Record>& Journal::commands() const {
@@ -241,7 +250,7 @@ const Record* Journal::ToRedo() const {
   return nullptr;
 }
 
-void Journal::Write(char type, const std::string& payload) {
+void Journal::Write(char type, std::string_view payload) {
   platform::File file = fs_.OpenExistingOrThrow(path_);
   // A torn frame of a crash (or a header that never came through) goes first.
   if (file.Size() != kHeaderSize + valid_size_) {
@@ -277,12 +286,12 @@ void Journal::Write(char type, const std::string& payload) {
 std::uint64_t Journal::Add(Record record) {
   record.id = next_id_;
   record.undone = false;
-  std::string payload = Encode(record);
+  const std::string_view payload = written_.emplace_back(Encode(record));
   Write('C', payload);
   // The commands taken back can no longer be done again.
   const auto undone = [](const auto& command) { return command.undone; };
   held_ -= std::min(held_, static_cast<std::size_t>(std::erase_if(kept_, undone)));
-  kept_.push_back({record.id, std::move(payload), false});
+  kept_.push_back({record.id, payload, false});
   ++held_;
   ++next_id_;
   if (kept_.size() > kCommandsKept)
@@ -305,11 +314,11 @@ std::uint64_t Journal::Add(Record record) {
 }
 
 void Journal::Mark(const Record& updated, bool undone) {
-  std::string payload = Encode(updated);
+  const std::string_view payload = written_.emplace_back(Encode(updated));
   Write(undone ? 'U' : 'R', payload);
   for (Kept& kept : kept_) {
     if (kept.id != updated.id) continue;
-    kept.payload = std::move(payload);
+    kept.payload = payload;
     kept.undone = undone;
     break;
   }

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/record.h"
@@ -71,19 +73,22 @@ class Journal {
 
  private:
   void Read();
-  void Write(char type, const std::string& payload);
+  void Write(char type, std::string_view payload);
   void Rewrite();
 
   platform::FileSystem& fs_;
   std::string path_;
   std::chrono::milliseconds wait_;
   platform::LockedCatalogue lock_;
-  /// A kept command: its newest record as the file holds it.
+  /// A kept command: its newest record as the file holds it, in `read_` or
+  /// in `written_`.
   struct Kept {
     std::uint64_t id = 0;
-    std::string payload;
+    std::string_view payload;
     bool undone = false;
   };
+  std::string read_;                 ///< the file as it was read
+  std::deque<std::string> written_;  ///< the records written since
   std::vector<Kept> kept_;
   mutable std::vector<Record> commands_;  ///< kept_ decoded, once asked for
   mutable bool decoded_ = false;

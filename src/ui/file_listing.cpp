@@ -1,23 +1,34 @@
 #include "ui/file_listing.h"
 
-#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "ui/name_order.h"
 
 namespace dorventa::ui {
 
-std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir) {
-  std::vector<std::string> names;
-  // A link counts as what it points to; a dangling link still shows as a file.
-  for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
-    if (!entry.is_directory) names.push_back(std::move(entry.name));
+NameList ListFiles(platform::FileSystem& fs, const std::string& dir) {
+  NameList names;
+  {
+    std::vector<platform::DirectoryEntry> entries = fs.ListEntries(dir);
+    std::size_t files = 0;
+    std::size_t bytes = 0;
+    // A link counts as what it points to; a dangling link still shows as a file.
+    for (const platform::DirectoryEntry& entry : entries) {
+      if (entry.is_directory) continue;
+      ++files;
+      bytes += entry.name.size();
+    }
+    names.Reserve(files, bytes);
+    for (const platform::DirectoryEntry& entry : entries) {
+      if (!entry.is_directory) names.Append(entry.name);
+    }
   }
   SortNames(names);
   return names;
 }
 
-std::vector<std::string> ListFiles(const std::string& dir) {
+NameList ListFiles(const std::string& dir) {
   return ListFiles(platform::DefaultFileSystem(), dir);
 }
 

@@ -1,29 +1,18 @@
 #include "ui/file_listing.h"
 
-#include <vector>
-
 #include "platform/file_system.h"
 #include "ui/name_order.h"
 
 namespace dorventa::ui {
 
 NameList ListFiles(platform::FileSystem& fs, const std::string& dir) {
+  // The names go into the list as the directory gives them, no string a name.
   NameList names;
-  {
-    std::vector<platform::DirectoryEntry> entries = fs.ListEntries(dir);
-    std::size_t files = 0;
-    std::size_t bytes = 0;
+  const int error = fs.VisitEntries(dir, [&names](const platform::DirectoryEntryView& entry) {
     // A link counts as what it points to; a dangling link still shows as a file.
-    for (const platform::DirectoryEntry& entry : entries) {
-      if (entry.is_directory) continue;
-      ++files;
-      bytes += entry.name.size();
-    }
-    names.Reserve(files, bytes);
-    for (const platform::DirectoryEntry& entry : entries) {
-      if (!entry.is_directory) names.Append(entry.name);
-    }
-  }
+    if (!entry.is_directory) names.Append(entry.name);
+  });
+  if (error != 0) return {};
   SortNames(names);
   return names;
 }

@@ -131,6 +131,25 @@ TEST_P(SortNamesTest, AgreesWithSortingByTheOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SortNamesTest, ::testing::Values(0, 1, 11, 3000, 10000));
 
+// Names of lone digits make keys three times as long as the digits: longer
+// than the room the sort makes for them at first.
+TEST(NameOrder, SortNamesOfLoneDigits) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) {
+    std::string name;
+    for (const char digit : std::to_string(i * 7919 % 10007)) {
+      name += digit;
+      name += i % 2 ? 'x' : '.';
+    }
+    names.push_back(name);
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), ui::NameOrder());
+  ui::NameList list(names);
+  ui::SortNames(list);
+  EXPECT_EQ(list, expected);
+}
+
 TEST(NameOrder, SortsAListAndTheWatchFollowsIt) {
   std::vector<std::string> names{"file10.zip", "FILE2.ZIP", "Apple.zip",
                                  "b.zip",      "FILE1.ZIP", "a.zip"};

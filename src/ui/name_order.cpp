@@ -222,20 +222,20 @@ void SortNameKeys(NameKey* keys, std::size_t count) {
 }
 
 void SortNames(NameList& names) {
-  // A key takes at most four bytes a byte of its name and one: with that room
-  // from the start the keys never move (and pages of it that no key takes are
-  // never touched).
+  // Room for keys about twice as long as their names (a key holds its name
+  // once folded and once as it is); each key's place is kept in its word
+  // until the last is written, since a longer key may move them.
   std::string key_bytes;
-  key_bytes.reserve(4 * names.bytes() + names.size());
+  key_bytes.reserve(2 * names.bytes() + 4 * names.size() + 64);
   std::vector<NameKey> keys;
   keys.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::size_t start = key_bytes.size();
     AppendNameKey(names[i], key_bytes);
-    keys.push_back({0, key_bytes.data() + start,
-                    static_cast<std::uint32_t>(key_bytes.size() - start),
+    keys.push_back({start, nullptr, static_cast<std::uint32_t>(key_bytes.size() - start),
                     static_cast<std::uint32_t>(i)});
   }
+  for (NameKey& key : keys) key.key = key_bytes.data() + key.word;
   SortNameKeys(keys.data(), keys.size());
   key_bytes = std::string();
   NameList sorted;

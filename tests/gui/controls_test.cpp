@@ -251,6 +251,32 @@ class TestControls : public QObject {
     QCOMPARE(list->model()->rowCount(), 0);
   }
 
+  // A reading on the side that fails midway leaves the list empty, as an
+  // unreadable directory does, and no longer reading; the next one fills it.
+  void fileListReadOnTheSideThatFailsEnds() {
+    Area area;
+    area.WriteFiles(area.upper(), {"ONE.ZIP", "TWO.ZIP"});
+    FileListBox list("FileListBox1", nullptr);
+    {
+      const DefaultFaultHook raise([](dorventa::platform::FsOp op, const std::string&) -> int {
+        if (op == dorventa::platform::FsOp::List) throw std::bad_alloc();
+        return 0;
+      });
+      list.ReadNextOnTheSide();
+      list.SetDirectory(area.upper());
+      list.BeginReading();
+      list.AwaitReading();
+    }
+    QVERIFY(!list.reading());
+    QCOMPARE(list.model()->rowCount(), 0);
+    list.ReadNextOnTheSide();
+    list.SetDirectory(area.upper());
+    list.BeginReading();
+    list.AwaitReading();
+    QVERIFY(!list.reading());
+    QCOMPARE(DisplayedRows(list), QStringList({"ONE.ZIP", "TWO.ZIP"}));
+  }
+
   // Files that come and go around the selected ones, longer and shorter names
   // than theirs and names that are no UTF-8: the rows change in place, every
   // name stays whole and the selection stays with its files.

@@ -249,7 +249,17 @@ void FileListBox::BeginReading() {
   Watch({}, false);
   const unsigned generation = generation_;
   ReadOnTheSide(
-      this, pending_, [dir = dir_] { return ListFiles(dir); },
+      this, pending_,
+      [dir = dir_] {
+        // A reading that fails midway (out of memory, say) shows what a
+        // directory that cannot be read shows, rather than a list that is
+        // never filled.
+        try {
+          return ListFiles(dir);
+        } catch (...) {
+          return ui::NameList();
+        }
+      },
       [this, generation](ui::NameList names) {
         if (generation != generation_) return;  // another directory meanwhile
         reading_ = false;

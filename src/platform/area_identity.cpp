@@ -48,14 +48,14 @@ DirectoryScope::~DirectoryScope() {
   answers.handles.clear();
 }
 
-std::optional<int> KeptDirectory(const std::string& dir, const std::function<int()>& open) {
+std::optional<int> KeptDirectory(std::string_view dir, const std::function<int()>& open) {
   IdentityAnswers& answers = Answers();
   if (answers.depth == 0) return std::nullopt;
   if (auto it = answers.handles.find(dir); it != answers.handles.end()) return it->second.get();
   UniqueFd fd(open());
   if (!fd) return -1;
   const int kept = fd.get();
-  answers.handles.emplace(dir, std::move(fd));
+  answers.handles.emplace(std::string(dir), std::move(fd));
   return kept;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -45,7 +46,7 @@ std::optional<FsIdentity> IdentityInDirectory(const std::string& dir);
 /// Within a DirectoryScope, the descriptor it keeps for `dir`, which `open`
 /// opens when first asked for (a descriptor, or -1 with errno set, which is
 /// not kept). Nothing outside a scope: the caller opens and closes its own.
-std::optional<int> KeptDirectory(const std::string& dir, const std::function<int()>& open);
+std::optional<int> KeptDirectory(std::string_view dir, const std::function<int()>& open);
 
 /// Takes a file-system identity for the calling thread (setfsuid, setfsgid)
 /// for the holder's lifetime and gives the old one back. Nothing changes for

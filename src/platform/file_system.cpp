@@ -64,17 +64,19 @@ int OpenPlace(const std::string& dir) {
 // path whose last part is no name.
 struct KeptName {
   int dir = -1;
-  std::string name;
+  const char* name = nullptr;  ///< within the path asked about
 };
 std::optional<KeptName> KeptBeneath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::nullopt;
-  std::string name = path.substr(slash + 1);
+  const std::string_view name = std::string_view(path).substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  const std::optional<int> kept = KeptDirectory(dir, [&dir] { return OpenPlace(dir); });
+  const std::string_view dir =
+      slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+  const std::optional<int> kept =
+      KeptDirectory(dir, [&dir] { return OpenPlace(std::string(dir)); });
   if (!kept || *kept < 0) return std::nullopt;
-  return KeptName{*kept, std::move(name)};
+  return KeptName{*kept, path.c_str() + slash + 1};
 }
 
 // Opens the name of `path` beneath its directory with no symbolic link
@@ -234,7 +236,7 @@ FileStatus ToStatus(const struct stat& st) {
 int CheckNotReadOnly(const std::string& path) {
   struct stat st {};
   const std::optional<KeptName> kept = KeptBeneath(path);
-  const int rc = kept ? ::fstatat(kept->dir, kept->name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+  const int rc = kept ? ::fstatat(kept->dir, kept->name, &st, AT_SYMLINK_NOFOLLOW)
                       : ::lstat(path.c_str(), &st);
   if (rc != 0) return 0;  // the rename itself reports it
   return S_ISREG(st.st_mode) && IsReadOnly(st) ? EACCES : 0;
@@ -619,10 +621,9 @@ int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& 
   if (int error = CheckNotReadOnly(from)) return error;
   const std::optional<KeptName> source = KeptBeneath(from);
   const std::optional<KeptName> target = source ? KeptBeneath(to) : std::nullopt;
-  const int rc = target
-                     ? ::renameat2(source->dir, source->name.c_str(), target->dir,
-                                   target->name.c_str(), RENAME_NOREPLACE)
-                     : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  const int rc =
+      target ? ::renameat2(source->dir, source->name, target->dir, target->name, RENAME_NOREPLACE)
+             : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   return rc != 0 ? errno : 0;
 }
 
@@ -720,8 +721,7 @@ std::optional<FileStatus> StatWith(int (*call)(const char*, struct stat*), const
   struct stat st {};
   const std::optional<KeptName> kept = KeptBeneath(path);
   const int flags = call == &::lstat ? AT_SYMLINK_NOFOLLOW : 0;
-  const int rc =
-      kept ? ::fstatat(kept->dir, kept->name.c_str(), &st, flags) : call(path.c_str(), &st);
+  const int rc = kept ? ::fstatat(kept->dir, kept->name, &st, flags) : call(path.c_str(), &st);
   const int failed = rc == 0 ? 0 : errno;
   if (error != nullptr) *error = failed;
   if (failed != 0) return std::nullopt;

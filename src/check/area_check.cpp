@@ -34,6 +34,9 @@ namespace {
 
 constexpr std::string_view kOwnLists[] = {catalog::kFilesBbs, catalog::kFilesRdc,
                                           catalog::kFilesNewBbs, catalog::kFilesNewRdc};
+// IsAreaOwnName looks no further at a name that begins otherwise.
+static_assert(std::all_of(std::begin(kOwnLists), std::end(kOwnLists),
+                          [](std::string_view list) { return list.front() == 'F'; }));
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -41,6 +44,21 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
     if (catalog::FoldByte(a[i]) != catalog::FoldByte(b[i])) return false;
   }
   return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Where the first blank or tab stands; npos when there is none.
+std::size_t FirstBlank(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == ' ' || name[i] == '\t') return i;
+  }
+  return std::string_view::npos;
 }
 
 std::size_t KindIndex(FindingKind kind) {
@@ -81,6 +99,7 @@ class NameTable {
  public:
   void Reserve(std::size_t names) {
     if (names * 2 > slots_.size()) Rehash(Capacity(names * 2));
+    files_.reserve(names);
   }
 
   static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
@@ -605,17 +624,23 @@ class AreaChecker {
         listing.findings.push_back(std::move(f));
       }
       ++listing.files;
-      std::optional<std::string> cp850 = platform::CatalogueName(entry.name);
-      if (!cp850) {
-        // A character that code page 850 lacks: no line can name it.
-        no_catalogue_name_.push_back(entry.name);
-        continue;
+      // The name as a line writes it: in code page 850, which an ASCII name is already.
+      std::optional<std::string> converted;
+      std::string_view cp850 = entry.name;
+      if (!IsAscii(cp850)) {
+        converted = platform::CatalogueName(entry.name);
+        if (!converted) {
+          // A character that code page 850 lacks: no line can name it.
+          no_catalogue_name_.push_back(entry.name);
+          continue;
+        }
+        cp850 = *converted;
       }
-      if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
-      const std::size_t blank = cp850->find_first_of(" \t");
-      if (blank != std::string::npos && blank > 0)
-        spaced_starts_.insert(catalog::FoldName(cp850->substr(0, blank)));
-      files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
+      if (cp850.size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
+      const std::size_t blank = FirstBlank(cp850);
+      if (blank != std::string_view::npos && blank > 0)
+        spaced_starts_.insert(catalog::FoldName(cp850.substr(0, blank)));
+      files.Push(catalog::FoldName(cp850), &entry.name, set_file);
     }
     files.Flush(set_file);
   }
@@ -1099,7 +1124,10 @@ bool IsListBackup(std::string_view name) {
 }
 
 bool IsAreaOwnName(std::string_view name) {
-  return (!name.empty() && name[0] == '.') || IsOwnList(name) || IsListBackup(name);
+  if (name.empty()) return false;
+  if (name[0] == '.') return true;
+  // The names of the own lists, and so of their backups, all begin with an F.
+  return catalog::FoldByte(name[0]) == 'F' && (IsOwnList(name) || IsListBackup(name));
 }
 
 AreaReport CheckArea(platform::FileSystem& fs, const std::string& dir,

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -94,14 +95,14 @@ struct BothWays {
 
 // Checks the areas with the listing first (a fault hook that watches the order
 // of the calls keeps everything on one thread), then with the list read beside
-// the listing, on `beside` (the disk unless given).
+// the listing, each on a file layer of its own of type Fs.
+template <typename Fs = platform::RealFileSystem>
 BothWays CheckBothWays(const std::vector<std::string>& dirs, const check::CheckOptions& options,
-                       const SideHook& hook = {}, platform::RealFileSystem* beside = nullptr) {
-  platform::RealFileSystem in_order;
+                       const SideHook& hook = {}) {
+  Fs in_order;
   in_order.SetFaultHook(hook);
   EXPECT_FALSE(in_order.AllowsConcurrentQueries());
-  platform::RealFileSystem disk;
-  platform::RealFileSystem& side = beside != nullptr ? *beside : disk;
+  Fs side;
   const SideHook watch{hook.failing};
   side.SetFaultHookForAnyThread(watch);
   EXPECT_TRUE(side.AllowsConcurrentQueries());
@@ -111,6 +112,39 @@ BothWays CheckBothWays(const std::vector<std::string>& dirs, const check::CheckO
   both.listed_beside = *watch.listed_beside;
   return both;
 }
+
+// The disk, read one entry to a run: the names are taken in while the
+// directory is still being read, whatever its size.
+class OneByOneFileSystem : public platform::RealFileSystem {
+ public:
+  int ListEntriesInRuns(
+      const std::string& dir, std::size_t run,
+      const std::function<void(std::vector<platform::DirectoryEntry>&)>& take) override {
+    (void)run;
+    return RealFileSystem::ListEntriesInRuns(dir, 1, take);
+  }
+};
+
+// The disk, where reading a directory fails after its first three entries
+// (readdir answers EIO), the runs before handed over.
+class FailingMidwayFileSystem : public platform::RealFileSystem {
+ public:
+  std::vector<platform::DirectoryEntry> ListEntries(const std::string& dir, int* error) override {
+    (void)dir;
+    if (error != nullptr) *error = EIO;
+    return {};
+  }
+  int ListEntriesInRuns(
+      const std::string& dir, std::size_t run,
+      const std::function<void(std::vector<platform::DirectoryEntry>&)>& take) override {
+    (void)run;
+    int handed = 0;
+    RealFileSystem::ListEntriesInRuns(dir, 1, [&](std::vector<platform::DirectoryEntry>& one) {
+      if (++handed <= 3) take(one);
+    });
+    return EIO;
+  }
+};
 
 check::CheckOptions Options(std::size_t waiting_bytes, std::size_t listed = 50) {
   check::CheckOptions options;
@@ -178,9 +212,13 @@ TEST_P(CheckBesideListing, TheReportIsTheSameAsWithTheListingFirst) {
   area.WriteFiles(b, {"A.ZIP", "F3.ZIP"});  // files in both areas
   area.WriteFilesBbs(b, CrLf({"A.ZIP        One", "B.ZIP        Two"}));
 
-  const BothWays both = CheckBothWays({a, b}, Options(GetParam().waiting_bytes, GetParam().listed));
+  const check::CheckOptions options = Options(GetParam().waiting_bytes, GetParam().listed);
+  const BothWays both = CheckBothWays({a, b}, options);
   EXPECT_EQ(both.beside, both.listing_first);
   EXPECT_EQ(both.listed_beside, 2);  // each area's listing on the other thread
+  const BothWays by_runs = CheckBothWays<OneByOneFileSystem>({a, b}, options);
+  EXPECT_EQ(by_runs.beside, both.listing_first);
+  EXPECT_EQ(by_runs.listing_first, both.listing_first);
   // The area shows what it is to show.
   for (const char* key :
        {"file-without-entry", "entry-without-file", "duplicate-entry", "record-without-file",
@@ -226,9 +264,8 @@ class CaseBlindFileSystem : public platform::RealFileSystem {
 TEST(CheckBesideListingNames, AListOpenedInAnotherCaseIsNamedAsTheListingNamesIt) {
   TestArea area;
   const std::string dir = WriteEveryKind(area, "area", "files.bbs");
-  CaseBlindFileSystem case_blind;
   for (const std::size_t bound : {std::size_t{0}, std::size_t{64}, std::size_t{8} << 20}) {
-    const BothWays both = CheckBothWays({dir}, Options(bound), {}, &case_blind);
+    const BothWays both = CheckBothWays<CaseBlindFileSystem>({dir}, Options(bound));
     EXPECT_EQ(both.beside, both.listing_first) << bound;
     EXPECT_EQ(both.listed_beside, 1);
     EXPECT_NE(both.beside.find("duplicate-entry | files.bbs | "), std::string::npos);
@@ -267,6 +304,16 @@ TEST_P(CheckBesideListingFaults, EndTheCheckAsWithTheListingFirst) {
     EXPECT_EQ(both.beside, both.listing_first) << bound;
     EXPECT_TRUE(both.beside.starts_with("failed: "s + GetParam().told)) << both.beside;
     EXPECT_EQ(both.listed_beside, GetParam().listed_beside);
+  }
+}
+
+TEST(CheckBesideListingFaults, AListingThatFailsMidwayEndsTheCheckAsWithTheListingFirst) {
+  TestArea area;
+  const std::string dir = WriteEveryKind(area, "area");
+  for (const std::size_t bound : {std::size_t{0}, std::size_t{64}, std::size_t{8} << 20}) {
+    const BothWays both = CheckBothWays<FailingMidwayFileSystem>({dir}, Options(bound));
+    EXPECT_EQ(both.beside, both.listing_first) << bound;
+    EXPECT_TRUE(both.beside.starts_with("failed: list '" + dir + "'")) << both.beside;
   }
 }
 

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -474,6 +478,42 @@ struct Listing {
   std::uint64_t files = 0;
 };
 
+// Runs of a directory's entries, handed from the thread that reads them to
+// the one that names them.
+class RunQueue {
+ public:
+  void Push(std::vector<platform::DirectoryEntry>&& run) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      runs_.push_back(std::move(run));
+    }
+    ready_.notify_one();
+  }
+  /// The reader is done (or failed): no more runs come.
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+  }
+  /// Waits for the next run; nothing once every run was taken and no more come.
+  std::optional<std::vector<platform::DirectoryEntry>> Pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !runs_.empty() || closed_; });
+    if (runs_.empty()) return std::nullopt;
+    std::vector<platform::DirectoryEntry> run = std::move(runs_.front());
+    runs_.pop_front();
+    return run;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::vector<platform::DirectoryEntry>> runs_;
+  bool closed_ = false;
+};
+
 class AreaChecker {
  public:
   AreaChecker(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options,
@@ -522,7 +562,7 @@ class AreaChecker {
     bbs_.found = true;
     std::future<Listing> listing;
     try {
-      listing = std::async(std::launch::async, [this] { return ReadListing(); });
+      listing = std::async(std::launch::async, [this] { return ReadListingInRuns(); });
     } catch (const std::system_error&) {
       // No thread to be had: the listing first, as everywhere else.
       TakeListing(ReadListing());
@@ -559,12 +599,64 @@ class AreaChecker {
     int error = 0;
     listing.entries = fs_.ListEntries(dir_, &error);
     if (error != 0) throw platform::IoError("list", dir_, error);
+    FindLists(listing);
+    names_.Reserve(listing.entries.size());
+    NameFiles(listing.entries, listing);
+    return listing;
+  }
+
+  // On the thread beside the scan: a thread of its own reads the directory in
+  // runs while this one names the files of the runs read so far.
+  Listing ReadListingInRuns() {
+    Listing listing;
+    // A guess from the directory's size, so that the table seldom grows.
+    if (std::optional<platform::FileStatus> st = fs_.Stat(dir_)) {
+      const auto guess = static_cast<std::size_t>(std::min<std::uint64_t>(st->size / 32, 1 << 22));
+      names_.Reserve(guess);
+      listing.entries.reserve(guess);
+    }
+    RunQueue runs;
+    std::future<int> reading;
+    try {
+      reading = std::async(std::launch::async, [this, &runs] { return ReadRuns(runs); });
+    } catch (const std::system_error&) {
+      return ReadListing();
+    }
+    while (std::optional<std::vector<platform::DirectoryEntry>> run = runs.Pop()) {
+      NameFiles(*run, listing);
+      listing.entries.insert(listing.entries.end(), std::make_move_iterator(run->begin()),
+                             std::make_move_iterator(run->end()));
+    }
+    const int error = reading.get();
+    if (error != 0) throw platform::IoError("list", dir_, error);
+    std::vector<Finding> named = std::move(listing.findings);
+    FindLists(listing);
+    listing.findings.insert(listing.findings.end(), std::make_move_iterator(named.begin()),
+                            std::make_move_iterator(named.end()));
+    return listing;
+  }
+
+  int ReadRuns(RunQueue& runs) {
+    constexpr std::size_t kRun = 4096;
+    int error = 0;
+    try {
+      error = fs_.ListEntriesInRuns(
+          dir_, kRun,
+          [&runs](std::vector<platform::DirectoryEntry>& run) { runs.Push(std::move(run)); });
+    } catch (...) {
+      runs.Close();
+      throw;
+    }
+    runs.Close();
+    return error;
+  }
+
+  // The lists by the catalogue rule, and those that are links no command
+  // writes through.
+  void FindLists(Listing& listing) {
     listing.bbs = FindIn(dir_, listing.entries, catalog::kFilesBbs);
     listing.rdc = FindIn(dir_, listing.entries, catalog::kFilesRdc);
     ListLinks(listing);
-    names_.Reserve(listing.entries.size());
-    NameFiles(listing);
-    return listing;
   }
 
   // Takes what the listing told into the report. The list's findings made
@@ -602,12 +694,12 @@ class AreaChecker {
   }
 
   // The files of the listing into the table of names.
-  void NameFiles(Listing& listing) {
+  void NameFiles(const std::vector<platform::DirectoryEntry>& entries, Listing& listing) {
     LookupQueue<const std::string*> files(names_);
     auto set_file = [this](NameInfo& info, const std::string* name) {
       names_.SetFile(info, *name);
     };
-    for (const platform::DirectoryEntry& entry : listing.entries) {
+    for (const platform::DirectoryEntry& entry : entries) {
       if (IsOwnTemporary(entry.name)) {
         // One that a running command holds is in use, not stale.
         if (!entry.is_directory && !fs_.InUse(platform::JoinPath(dir_, entry.name))) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -426,6 +427,15 @@ std::vector<std::string> FileSystem::ListNamesWhere(
   return names;
 }
 
+int FileSystem::ListEntriesInRuns(const std::string& dir, std::size_t run,
+                                  const std::function<void(std::vector<DirectoryEntry>&)>& take) {
+  (void)run;
+  int error = 0;
+  std::vector<DirectoryEntry> entries = ListEntries(dir, &error);
+  if (error == 0 && !entries.empty()) take(entries);
+  return error;
+}
+
 int FileSystem::Check(FsOp op, const std::string& path) const {
   return hook_ ? hook_(op, path) : 0;
 }
@@ -725,6 +735,18 @@ std::optional<std::string> RealFileSystem::RealPath(const std::string& path, int
 }
 
 std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, int* error) {
+  // One run of everything, read here whatever a layer made on this one reads in runs.
+  std::vector<DirectoryEntry> entries;
+  const int failed = RealFileSystem::ListEntriesInRuns(
+      dir, std::numeric_limits<std::size_t>::max(),
+      [&entries](std::vector<DirectoryEntry>& run) { entries = std::move(run); });
+  if (error != nullptr) *error = failed;
+  return entries;
+}
+
+int RealFileSystem::ListEntriesInRuns(
+    const std::string& dir, std::size_t run,
+    const std::function<void(std::vector<DirectoryEntry>&)>& take) {
   std::vector<DirectoryEntry> entries;
   int failed = Check(FsOp::List, dir);
   ActingAs acting(IdentityIn(dir));
@@ -756,14 +778,18 @@ std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, 
           out.is_directory = asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, 0) == 0 &&
                              S_ISDIR(st.st_mode);
         }
+        if (entries.size() == run) {
+          take(entries);
+          entries.clear();
+          entries.reserve(run);
+        }
       }
     } else {
       failed = errno;
     }
   }
-  if (failed != 0) entries.clear();
-  if (error != nullptr) *error = failed;
-  return entries;
+  if (failed == 0 && !entries.empty()) take(entries);
+  return failed;
 }
 
 bool RealFileSystem::MatchesAny(const std::string& pattern) {

@@ -387,6 +387,13 @@ class FileSystem {
   /// cannot be read; `error`, when given, gets the error number (0 on success).
   virtual std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) = 0;
 
+  /// The entries of ListEntries, handed to `take` in runs of up to `run` as the
+  /// directory is read (on the calling thread), so that the work on a run can go
+  /// on while the next is read. Returns 0 or the error number; the runs handed
+  /// before a failure stay handed, the rest is not.
+  virtual int ListEntriesInRuns(const std::string& dir, std::size_t run,
+                                const std::function<void(std::vector<DirectoryEntry>&)>& take);
+
   /// ListNames, keeping only the names `keep` accepts: a directory of 100,000
   /// files costs its one pass, but not 100,000 strings.
   virtual std::vector<std::string> ListNamesWhere(const std::string& dir,
@@ -465,6 +472,8 @@ class RealFileSystem : public FileSystem {
   std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
   std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
+  int ListEntriesInRuns(const std::string& dir, std::size_t run,
+                        const std::function<void(std::vector<DirectoryEntry>&)>& take) override;
   bool MatchesAny(const std::string& pattern) override;
   LockState ProbeLock(const std::string& path) override;
   LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,6 +93,40 @@ Kind KindOf(const std::vector<FileStep>& files);
 /// them forward gives `new_content` from `old_content`, backward the reverse.
 std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_content,
                              bool counters);
+
+/// Lines (or 16-byte records) one after another, cut as Difference cuts
+/// them, for a difference that looks only a few hundred of them ahead: a list
+/// in memory or a stretch of a file.
+class UnitSource {
+ public:
+  virtual ~UnitSource() = default;
+  /// The unit `k` places after the next one (0: the next), or nothing where
+  /// the units end first; it stays valid until it is passed.
+  virtual std::optional<std::string_view> Ahead(std::size_t k) = 0;
+  /// Passes the next `n` units, which Ahead has shown.
+  virtual void Pass(std::size_t n) = 0;
+};
+
+/// The units of a list in memory.
+class UnitsInMemory : public UnitSource {
+ public:
+  UnitsInMemory(std::string_view content, bool counters) : rest_(content), counters_(counters) {}
+  std::optional<std::string_view> Ahead(std::size_t k) override;
+  void Pass(std::size_t n) override;
+
+ private:
+  std::string_view rest_;  ///< from the first unit not yet in `window_`
+  bool counters_;
+  std::deque<std::string_view> window_;
+};
+
+/// The length of the line (or record) at the start of `bytes`, or nothing
+/// where what follows `bytes` may still belong to it (`at_end`: nothing does).
+std::optional<std::size_t> UnitLength(std::string_view bytes, bool counters, bool at_end);
+
+/// Difference() of the units of two stretches whose offsets count from `base`.
+std::vector<Hunk> DifferenceOfUnits(UnitSource& old_units, UnitSource& new_units,
+                                    std::uint64_t base);
 
 /// Where `hunks` stand in `content` when they are taken back (`backward`: their
 /// added bytes are looked for) or done again (their removed bytes): the offset

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace dorventa::journal {
 
@@ -152,19 +153,32 @@ std::optional<std::size_t> UnitLength(std::string_view bytes, bool counters, boo
   return at_end ? std::optional(end + 1) : std::nullopt;
 }
 
-std::optional<std::string_view> UnitsInMemory::Ahead(std::size_t k) {
-  while (window_.size() <= k) {
-    const std::optional<std::size_t> length = UnitLength(rest_, counters_, true);
-    if (!length) return std::nullopt;
-    window_.push_back(rest_.substr(0, *length));
-    rest_.remove_prefix(*length);
-  }
-  return window_[k];
-}
+namespace {
 
-void UnitsInMemory::Pass(std::size_t n) {
-  window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
-}
+// The units of a list in memory.
+class UnitsInMemory : public UnitSource {
+ public:
+  UnitsInMemory(std::string_view content, bool counters) : rest_(content), counters_(counters) {}
+  std::optional<std::string_view> Ahead(std::size_t k) override {
+    while (window_.size() <= k) {
+      const std::optional<std::size_t> length = UnitLength(rest_, counters_, true);
+      if (!length) return std::nullopt;
+      window_.push_back(rest_.substr(0, *length));
+      rest_.remove_prefix(*length);
+    }
+    return window_[k];
+  }
+  void Pass(std::size_t n) override {
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+
+ private:
+  std::string_view rest_;  // from the first unit not yet in `window_`
+  bool counters_;
+  std::deque<std::string_view> window_;
+};
+
+}  // namespace
 
 std::vector<Hunk> DifferenceOfUnits(UnitSource& a, UnitSource& b, std::uint64_t base) {
   std::vector<Hunk> hunks;

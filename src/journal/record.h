@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -105,19 +104,6 @@ class UnitSource {
   virtual std::optional<std::string_view> Ahead(std::size_t k) = 0;
   /// Passes the next `n` units, which Ahead has shown.
   virtual void Pass(std::size_t n) = 0;
-};
-
-/// The units of a list in memory.
-class UnitsInMemory : public UnitSource {
- public:
-  UnitsInMemory(std::string_view content, bool counters) : rest_(content), counters_(counters) {}
-  std::optional<std::string_view> Ahead(std::size_t k) override;
-  void Pass(std::size_t n) override;
-
- private:
-  std::string_view rest_;  ///< from the first unit not yet in `window_`
-  bool counters_;
-  std::deque<std::string_view> window_;
 };
 
 /// The length of the line (or record) at the start of `bytes`, or nothing

@@ -260,6 +260,11 @@ TEST_F(UndoTest, ARepairOfListsLongerThanAReadIsTakenBackByteForByte) {
   const AreaBytes before = Areas();
   const check::RepairOutcome outcome = check::RepairArea(area.fs, dir, AllRepairs());
   ASSERT_EQ(outcome.done.size(), 3u);  // entries and records removed, one entry added
+  EXPECT_TRUE(outcome.done[0].starts_with(
+      "removed 21 entries without a file (42 lines) from FILES.BBS; the removed lines are in "))
+      << outcome.done[0];
+  EXPECT_TRUE(outcome.done[1].starts_with("removed 41 records without a file from FILES.RDC"))
+      << outcome.done[1];
   const AreaBytes after = Areas();
   ASSERT_NE(after.at("/long/FILES.BBS"), before.at("/long/FILES.BBS"));
   ASSERT_NE(after.at("/long/FILES.RDC"), before.at("/long/FILES.RDC"));

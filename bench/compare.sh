@@ -109,7 +109,7 @@ quietly() {
   rm -f "$log"
 }
 # DORVENTA_BENCH_CMAKE_ARGS: more options for that build, e.g.
-# -DDORVENTA_STATIC_CXX_RUNTIME=ON (the start-up rows with the C++ runtime linked in).
+# -DDORVENTA_STATIC_CXX_RUNTIME=OFF (the start-up rows with the C++ runtime of the system).
 # shellcheck disable=SC2086
 quietly cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVENTA_BUILD_GUI=ON \
   -DDORVENTA_BUILD_TESTS=OFF -DDORVENTA_BUILD_BENCHMARKS=ON ${DORVENTA_BENCH_CMAKE_ARGS:-}

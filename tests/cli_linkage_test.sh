@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# dorventa-cli runs on a server without Qt and takes the C++ runtime from the
-# system (so that the system's updates of it reach the program): it needs no Qt
-# library and needs the shared libstdc++ (unless built with
-# DORVENTA_STATIC_CXX_RUNTIME, which links it in: then it must not need it).
+# dorventa-cli runs on a server without Qt: it needs no Qt library. It holds the
+# C++ runtime itself (DORVENTA_STATIC_CXX_RUNTIME, the default: a short command
+# starts a third faster) and must then not need the shared libstdc++; built
+# with the option off, it takes the system's and must need it.
 # Usage: cli_linkage_test.sh DORVENTA-CLI [shared|static]
 set -uo pipefail
 needed=$(readelf -d "$1" | grep '(NEEDED)') || { echo "FAIL: readelf $1"; exit 1; }

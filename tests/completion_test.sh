@@ -30,9 +30,13 @@ expect() {
   fi
 }
 
-expect "dorventa-cli " show copy move delete rename describe check undo redo config --settings --quiet --as-root-in-shared-areas --help --version
+expect "dorventa-cli " show copy move delete rename describe check undo redo config --settings --quiet --as-root-in-shared-areas --wait --semaphore --help --version
 expect "dorventa-cli sh" show
-expect "dorventa-cli --" --settings --quiet --as-root-in-shared-areas --help --version
+expect "dorventa-cli --" --settings --quiet --as-root-in-shared-areas --wait --semaphore --help --version
+expect "dorventa-cli --wait 5 mo" move
+expect "dorventa-cli --wait " ""
+expect "dorventa-cli --semaphore $area/ne" "$area/neu"
+expect "dorventa-cli --semaphore $area/busy.bsy --wait 5 show $area/neu " A.ZIP B.ZIP "my file.zip" .hidden Files.Rdc.x
 expect "dorventa-cli --as-root-in-shared-areas mo" move
 expect "dorventa-cli --q" --quiet
 expect "dorventa-cli --quiet co" copy config

@@ -241,7 +241,7 @@ TEST(CopyFileData, PicksTheMethodByTheSource) {
     EXPECT_TRUE(*testing::ReadBytes(target) == *testing::ReadBytes(path)) << path;
     if (used == CopyMethod::kShare) continue;
     if (shape == &sparse && AllocatedBytes(path) < shape->size) {
-      EXPECT_EQ(used, CopyMethod::kHolesKernel) << CopyMethodName(used);
+      EXPECT_EQ(used, CopyMethod::kHolesBuffer) << CopyMethodName(used);
     }
     if (shape == &full) {
       EXPECT_EQ(used, CopyMethod::kKernel) << CopyMethodName(used);

@@ -63,6 +63,8 @@ EntryNames::EntryNames(const std::vector<std::string>& folded_names) {
     if (name.empty() || name.size() >= kHeadSize) continue;  // matches no line
     if (name.find_first_of(" \t") == std::string::npos) {
       plain_.insert(name);
+      shortest_plain_ = std::min(shortest_plain_, name.size());
+      longest_plain_ = std::max(longest_plain_, name.size());
     } else {
       spaced_.push_back(name);
     }
@@ -78,8 +80,11 @@ std::string_view EntryNames::Match(std::string_view line_head) const {
   }
   if (!longest.empty()) return longest;
   // A name without blanks is the line's first word, as IsEntryLine compares it.
-  const std::size_t end = std::min(line_head.find_first_of(" \t"), line_head.size());
-  if (end == 0 || end >= kHeadSize || plain_.empty()) return {};
+  if (plain_.empty()) return {};
+  std::size_t end = 0;
+  while (end < line_head.size() && line_head[end] != ' ' && line_head[end] != '\t') ++end;
+  // Most lines are other files' entries: a word of another length is none of these.
+  if (end < shortest_plain_ || end > longest_plain_) return {};
   const std::string word = FoldName(line_head.substr(0, end));
   auto found = plain_.find(word);
   return found == plain_.end() ? std::string_view() : std::string_view(*found);

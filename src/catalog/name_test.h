@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +62,9 @@ class EntryNames {
 
  private:
   std::unordered_set<std::string> plain_;  ///< names without a blank or tab
-  std::vector<std::string> spaced_;        ///< the others, tested one by one
+  std::size_t shortest_plain_ = SIZE_MAX;  ///< the lengths of plain_'s names
+  std::size_t longest_plain_ = 0;
+  std::vector<std::string> spaced_;  ///< the others, tested one by one
 };
 
 /// Tells the lines of one file's entries from the rest, as the lookup and the

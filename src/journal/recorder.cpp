@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -105,17 +106,47 @@ namespace {
 
 constexpr std::uint64_t kChunk = 64 * 1024;
 
+// Reads `count` bytes at `offset` into `into`; fewer only at the end of the file.
+std::size_t ReadInto(platform::File& file, char* into, std::size_t count, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t n = file.ReadAt(into + got, count - got, offset + got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// The two stretches compared a block at a time: most of two lists is alike.
+constexpr std::size_t kBlock = 4096;
+
+std::size_t SameFromStart(const char* x, const char* y, std::size_t n) {
+  std::size_t at = 0;
+  while (at + kBlock <= n && std::memcmp(x + at, y + at, kBlock) == 0) at += kBlock;
+  while (at < n && x[at] == y[at]) ++at;
+  return at;
+}
+
+std::size_t SameFromEnd(const char* x, const char* y, std::size_t n) {
+  std::size_t same = 0;
+  while (same + kBlock <= n &&
+         std::memcmp(x + n - same - kBlock, y + n - same - kBlock, kBlock) == 0)
+    same += kBlock;
+  while (same < n && x[n - 1 - same] == y[n - 1 - same]) ++same;
+  return same;
+}
+
 // How many bytes the two files share from their start, up to `limit`.
 std::uint64_t SharedStart(platform::File& a, platform::File& b, std::uint64_t limit) {
+  const platform::IoBuffer x = platform::MakeIoBuffer(platform::kStreamBufferSize);
+  const platform::IoBuffer y = platform::MakeIoBuffer(platform::kStreamBufferSize);
   std::uint64_t at = 0;
   while (at < limit) {
-    const std::uint64_t count = std::min(kChunk, limit - at);
-    const std::string x = platform::ReadBytes(a, at, count);
-    const std::string y = platform::ReadBytes(b, at, count);
-    const std::size_t n = std::min(x.size(), y.size());
-    const auto differ =
-        std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin());
-    const auto same = static_cast<std::uint64_t>(differ.first - x.begin());
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(platform::kStreamBufferSize, limit - at));
+    const std::size_t n =
+        std::min(ReadInto(a, x.get(), count, at), ReadInto(b, y.get(), count, at));
+    const std::size_t same = SameFromStart(x.get(), y.get(), n);
     at += same;
     if (same < count) break;
   }
@@ -125,14 +156,16 @@ std::uint64_t SharedStart(platform::File& a, platform::File& b, std::uint64_t li
 // How many bytes the two files share at their end, up to `limit`.
 std::uint64_t SharedEnd(platform::File& a, std::uint64_t a_size, platform::File& b,
                         std::uint64_t b_size, std::uint64_t limit) {
+  const platform::IoBuffer x = platform::MakeIoBuffer(platform::kStreamBufferSize);
+  const platform::IoBuffer y = platform::MakeIoBuffer(platform::kStreamBufferSize);
   std::uint64_t shared = 0;
   while (shared < limit) {
-    const std::uint64_t count = std::min(kChunk, limit - shared);
-    const std::string x = platform::ReadBytes(a, a_size - shared - count, count);
-    const std::string y = platform::ReadBytes(b, b_size - shared - count, count);
-    if (x.size() != count || y.size() != count) break;
-    std::uint64_t same = 0;
-    while (same < count && x[count - 1 - same] == y[count - 1 - same]) ++same;
+    const auto count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(platform::kStreamBufferSize, limit - shared));
+    if (ReadInto(a, x.get(), count, a_size - shared - count) != count ||
+        ReadInto(b, y.get(), count, b_size - shared - count) != count)
+      break;
+    const std::size_t same = SameFromEnd(x.get(), y.get(), count);
     shared += same;
     if (same < count) break;
   }

@@ -223,13 +223,13 @@ void FileListBox::SetDirectory(const std::string& dir) {
   names_changed_ = false;
   watched_catalogues_.clear();
   if (const QStringList paths = watched(); !paths.isEmpty()) watcher_.removePaths(paths);
-  // Watched before it is read: a change in between is not lost.
-  Watch({}, false);
   // Resetting the model leaves no item selected and no current item.
   rereading_ = true;
   if (!read_on_the_side_) {
     reading_ = false;
     scheduled_ = false;
+    // Watched before it is read: a change in between is not lost.
+    Watch({}, false);
     model_.SetNames(ListFiles(dir_));
     rereading_ = false;
     Watch(model_.Names(), false);
@@ -247,6 +247,10 @@ void FileListBox::SetDirectory(const std::string& dir) {
 void FileListBox::BeginReading() {
   if (!scheduled_) return;
   scheduled_ = false;
+  // Watched before it is read: a change in between is not lost. Not before the
+  // window is on the screen: the kernel marks every name of the directory it
+  // holds in memory when a watch is added (8 ms for 100,000 files).
+  Watch({}, false);
   const unsigned generation = generation_;
   ReadOnTheSide(
       this, pending_, [dir = dir_] { return ListFiles(dir); },

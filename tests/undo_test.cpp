@@ -748,6 +748,37 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const ::testing::TestParamInfo<DifferenceRow>& row) { return row.param.label; });
 
+// One line taken out of many, whatever ends the lines: the stretch is that
+// line alone, with the one after it, in memory and on disk, however many
+// reads lie before it.
+TEST(ListDifferenceOfOneLine, IsTheLineWithTheOneAfterIt) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE("lines ending in " + std::to_string(end.size()) + " bytes, " +
+                 (end == "\n" ? "LF" : "CR"));
+    std::string old_content, new_content;
+    std::uint64_t at = 0;
+    for (int i = 0; i < 30000; ++i) {
+      const std::string line = "FILE" + std::to_string(i) + ".ZIP  entry" + end;
+      if (i == 21000) at = old_content.size();
+      old_content += line;
+      if (i != 21000) new_content += line;
+    }
+    const journal::Hunk expected{at, at, "FILE21000.ZIP  entry" + end, "",
+                                 "FILE21001.ZIP  entry" + end};
+    EXPECT_EQ(journal::Difference(old_content, new_content, false),
+              std::vector<journal::Hunk>{expected});
+    TestArea area;
+    const std::string dir = area.Dir("lists");
+    area.Write(dir, "OLD", old_content);
+    area.Write(dir, "NEW", new_content);
+    platform::OpenResult old_list = area.fs.OpenForReading(dir + "/OLD");
+    platform::OpenResult new_list = area.fs.OpenForReading(dir + "/NEW");
+    ASSERT_TRUE(old_list.ok() && new_list.ok());
+    EXPECT_EQ(journal::DifferenceOfFiles(old_list.file, old_content.size(), new_list.file, false),
+              std::vector<journal::Hunk>{expected});
+  }
+}
+
 TEST(ListDifferenceElsewhere, LinesAddedBesideAreKeptAndAnEditedStretchIsNotFound) {
   const std::string old_content = CrLf({"A", "B", "   +b", "C"});
   const std::string new_content = CrLf({"A", "C"});

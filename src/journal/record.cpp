@@ -171,6 +171,8 @@ class UnitsInMemory : public UnitSource {
   void Pass(std::size_t n) override {
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  std::string_view Uncut() override { return window_.empty() ? rest_ : std::string_view(); }
+  void Skip(std::size_t n) override { rest_.remove_prefix(n); }
 
  private:
   std::string_view rest_;  // from the first unit not yet in `window_`
@@ -180,7 +182,31 @@ class UnitsInMemory : public UnitSource {
 
 }  // namespace
 
-std::vector<Hunk> DifferenceOfUnits(UnitSource& a, UnitSource& b, std::uint64_t base) {
+namespace {
+
+// How many bytes at the start of both are alike, in whole units whose ends
+// both show.
+std::size_t AlikeUnits(std::string_view x, std::string_view y, bool counters) {
+  const std::size_t n = std::min(x.size(), y.size());
+  std::size_t same = 0;
+  constexpr std::size_t kBlock = 4096;
+  while (same + kBlock <= n && std::memcmp(x.data() + same, y.data() + same, kBlock) == 0)
+    same += kBlock;
+  while (same < n && x[same] == y[same]) ++same;
+  if (counters) return same / kRecordBytes * kRecordBytes;
+  // The last line end among them that both show whole: an LF, or a CR with
+  // something else than an LF behind it.
+  for (std::size_t end = same; end > 0; --end) {
+    const char c = x[end - 1];
+    if (c == '\n' || (c == '\r' && end < same && x[end] != '\n')) return end;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Hunk> DifferenceOfUnits(UnitSource& a, UnitSource& b, std::uint64_t base,
+                                    bool counters) {
   std::vector<Hunk> hunks;
   std::uint64_t old_at = base, new_at = base;
   auto add = [&](std::string removed, std::string added) {
@@ -191,6 +217,13 @@ std::vector<Hunk> DifferenceOfUnits(UnitSource& a, UnitSource& b, std::uint64_t 
     hunks.push_back(std::move(hunk));
   };
   for (;;) {
+    if (const std::size_t alike = AlikeUnits(a.Uncut(), b.Uncut(), counters); alike > 0) {
+      a.Skip(alike);
+      b.Skip(alike);
+      old_at += alike;
+      new_at += alike;
+      continue;
+    }
     const std::optional<std::string_view> x0 = a.Ahead(0), y0 = b.Ahead(0);
     if (!x0 || !y0) break;
     if (*x0 == *y0) {
@@ -258,7 +291,7 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
   }
   UnitsInMemory a(old_content.substr(start, old_end - start), counters);
   UnitsInMemory b(new_content.substr(start, new_end - start), counters);
-  return DifferenceOfUnits(a, b, start);
+  return DifferenceOfUnits(a, b, start, counters);
 }
 
 std::optional<std::vector<std::uint64_t>> LocateIn(const LocateSource& source,

@@ -233,7 +233,7 @@ std::optional<std::uint64_t> FindInFile(platform::File& list, std::uint64_t size
 }
 
 // The units of a stretch of a file, read 64 KiB at a time: only the few
-// hundred a difference looks ahead are held.
+// hundred a difference looks ahead are held, as places in what was read.
 class UnitsInFile : public UnitSource {
  public:
   UnitsInFile(platform::File& file, std::uint64_t begin, std::uint64_t end, bool counters)
@@ -243,35 +243,45 @@ class UnitsInFile : public UnitSource {
     while (window_.size() <= k) {
       if (!Cut()) return std::nullopt;
     }
-    return window_[k];
+    return std::string_view(buffer_).substr(window_[k].first, window_[k].second);
   }
   void Pass(std::size_t n) override {
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  std::string_view Uncut() override {
+    return window_.empty() ? std::string_view(buffer_).substr(cut_) : std::string_view();
+  }
+  void Skip(std::size_t n) override { cut_ += n; }
 
  private:
   // Cuts the next unit off what is read; false at the end of the stretch.
   bool Cut() {
     for (;;) {
-      const std::string_view rest = std::string_view(buffer_).substr(used_);
+      const std::string_view rest = std::string_view(buffer_).substr(cut_);
       if (const std::optional<std::size_t> length =
               UnitLength(rest, counters_, next_read_ >= end_)) {
-        window_.emplace_back(rest.substr(0, *length));
-        used_ += *length;
+        window_.emplace_back(cut_, *length);
+        cut_ += *length;
         return true;
       }
       if (next_read_ >= end_) return false;
-      buffer_.erase(0, used_);
-      used_ = 0;
-      const std::string bytes =
-          platform::ReadBytes(file_, next_read_, std::min(kChunk, end_ - next_read_));
-      if (bytes.empty()) {
-        end_ = next_read_;  // the file ended before the stretch
-        continue;
-      }
-      buffer_ += bytes;
-      next_read_ += bytes.size();
+      Read();
     }
+  }
+
+  // Reads on, after what no unit in the window holds any longer.
+  void Read() {
+    const std::size_t keep = window_.empty() ? cut_ : window_.front().first;
+    buffer_.erase(0, keep);
+    cut_ -= keep;
+    for (auto& unit : window_) unit.first -= keep;
+    const std::size_t had = buffer_.size();
+    const auto count = static_cast<std::size_t>(std::min(kChunk, end_ - next_read_));
+    buffer_.resize(had + count);
+    const std::size_t got = ReadInto(file_, buffer_.data() + had, count, next_read_);
+    buffer_.resize(had + got);
+    next_read_ += got;
+    if (got < count) end_ = next_read_;  // the file ended before the stretch
   }
 
   platform::File& file_;
@@ -279,8 +289,8 @@ class UnitsInFile : public UnitSource {
   std::uint64_t end_;
   bool counters_;
   std::string buffer_;
-  std::size_t used_ = 0;
-  std::deque<std::string> window_;
+  std::size_t cut_ = 0;  // where the bytes not yet cut into units begin
+  std::deque<std::pair<std::size_t, std::size_t>> window_;  // each unit's place and length
 };
 
 }  // namespace
@@ -344,7 +354,7 @@ std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_
   const std::uint64_t new_end = new_size - shared + past;
   UnitsInFile old_units(old_list, start, old_end, counters);
   UnitsInFile new_units(new_list, start, new_end, counters);
-  return DifferenceOfUnits(old_units, new_units, start);
+  return DifferenceOfUnits(old_units, new_units, start, counters);
 }
 
 void Notes::Replaced(const std::string& list, platform::File& old_list, std::uint64_t old_size,

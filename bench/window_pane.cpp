@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
   }
 
   // A name near the end, whose first letters no name before it begins with.
-  const std::vector<std::string>& names = list->names().Names();
+  const dorventa::ui::NameList& names = list->names().Names();
   const int target = rows - 2;
-  const std::string& name = names[static_cast<std::size_t>(target)];
+  const std::string_view name = names[static_cast<std::size_t>(target)];
   std::size_t letters = 1;
-  auto starts_alike = [&](const std::string& other) {
+  auto starts_alike = [&](std::string_view other) {
     if (other.size() < letters) return false;
     for (std::size_t i = 0; i < letters; ++i) {
       if (std::tolower(static_cast<unsigned char>(other[i])) !=

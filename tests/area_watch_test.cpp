@@ -36,6 +36,19 @@ Names Apply(Names names, const std::vector<ListEdit>& edits, const Names& new_na
   return names;
 }
 
+// The same on a NameList, whose names sit in one buffer.
+NameList ApplyToNameList(NameList names, const std::vector<ListEdit>& edits,
+                         const NameList& new_names) {
+  for (const ListEdit& edit : edits) {
+    if (edit.kind == Kind::kRemove) {
+      names.Erase(edit.row, edit.count);
+    } else {
+      names.Insert(edit.row, new_names, edit.from, edit.count);
+    }
+  }
+  return names;
+}
+
 struct EditCase {
   const char* what;
   Names before;
@@ -51,9 +64,11 @@ class SortedListEditsTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(SortedListEditsTest, TheStepsTurnTheOldListIntoTheNewOne) {
   const EditCase& c = GetParam();
-  const std::vector<ListEdit> edits = SortedListEdits(c.before, c.after);
+  const std::vector<ListEdit> edits = SortedListEdits(NameList(c.before), NameList(c.after));
   EXPECT_EQ(edits, c.steps);
   EXPECT_EQ(Apply(c.before, edits, c.after), c.after);
+  // The same steps on the names held in one buffer, as the pane holds them.
+  EXPECT_EQ(ApplyToNameList(NameList(c.before), edits, NameList(c.after)), c.after);
 }
 
 const EditCase kEditCases[] = {
@@ -98,9 +113,10 @@ TEST(SortedListEdits, AHundredThousandNamesWithAFewChangesTakeAFewSteps) {
   after.erase(after.begin() + 500);
   after.insert(after.begin() + 69999, "F1069999A.ZIP");  // behind F1069999.ZIP
   after.push_back("ZZZ.ZIP");
-  const std::vector<ListEdit> edits = SortedListEdits(before, after);
+  const std::vector<ListEdit> edits = SortedListEdits(NameList(before), NameList(after));
   EXPECT_EQ(edits.size(), 3u);
   EXPECT_EQ(Apply(before, edits, after), after);
+  EXPECT_EQ(ApplyToNameList(NameList(before), edits, NameList(after)), after);
 }
 
 TEST(WatchedCatalogues, EveryCatalogueInAnyCaseAndNothingElse) {

@@ -539,6 +539,44 @@ TEST(FileSystem, ListEntriesInRunsHandsTheSameEntriesRunByRun) {
   }
 }
 
+// Visiting the entries sees what the listing gives, kind and link alike, also
+// on a layer that only lists (in memory); a directory that cannot be read
+// visits nothing and says why.
+TEST(FileSystem, VisitEntriesSeesWhatListEntriesGives) {
+  KindsArea k;
+  k.area.Write(k.dir, "\xFF\x01odd", "");
+  MemoryFileSystem memory;
+  memory.MakeDirectories("/m/sub");
+  memory.WriteFile("/m/F.ZIP", "x");
+  for (auto [fs, dir] : {std::pair<FileSystem*, std::string>{&k.area.fs, k.dir},
+                         std::pair<FileSystem*, std::string>{&memory, "/m"}}) {
+    SCOPED_TRACE(dir);
+    auto seen_as = [](std::string_view name, bool is_directory, bool is_link) {
+      return std::string(name) + (is_directory ? "/" : "") + (is_link ? "@" : "");
+    };
+    std::vector<std::string> listed;
+    for (const DirectoryEntry& entry : fs->ListEntries(dir)) {
+      listed.push_back(seen_as(entry.name, entry.is_directory, entry.is_link));
+    }
+    std::vector<std::string> visited;
+    EXPECT_EQ(fs->VisitEntries(dir,
+                               [&](const DirectoryEntryView& entry) {
+                                 visited.push_back(
+                                     seen_as(entry.name, entry.is_directory, entry.is_link));
+                               }),
+              0);
+    std::sort(listed.begin(), listed.end());
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(visited, listed);
+    EXPECT_GE(visited.size(), 2u);
+    bool called = false;
+    EXPECT_EQ(fs->VisitEntries(dir + "/missing", [&](const DirectoryEntryView&) { called = true; }),
+              ENOENT);
+    EXPECT_FALSE(called);
+  }
+  EXPECT_EQ(k.area.fs.VisitEntries(k.file, [](const DirectoryEntryView&) {}), ENOTDIR);
+}
+
 // The types come from the directory: only the entries whose type it does not give,
 // and links, are looked up, so a listing of many files costs no stat per file.
 TEST(FileSystem, ListEntriesLooksUpOnlyWhatTheDirectoryLeavesOpen) {
@@ -580,6 +618,8 @@ TEST(FileSystem, FaultHookReachesListingStatRenameLinkAndRemoval) {
   int error = 0;
   EXPECT_TRUE(k.area.fs.ListEntries(k.dir, &error).empty());
   EXPECT_EQ(error, EACCES);
+  EXPECT_EQ(k.area.fs.VisitEntries(k.dir, [](const DirectoryEntryView&) { ADD_FAILURE(); }),
+            EACCES);
   EXPECT_TRUE(ui::ListFiles(k.area.fs, k.dir).empty()) << "the file list reads through the layer";
   EXPECT_FALSE(k.area.fs.Stat(k.file, &error));
   EXPECT_EQ(error, EIO);
@@ -668,6 +708,11 @@ TEST(FileSystem, NoFailureLeavesADescriptorOpen) {
            return 0;
          });
          EXPECT_THROW(fs.ListEntries(k.dir), std::runtime_error);
+       }},
+      {"visit entries, and the visitor raises",
+       [&] {
+         const auto visit = [](const DirectoryEntryView&) { throw std::runtime_error("visit"); };
+         EXPECT_THROW(fs.VisitEntries(k.dir, visit), std::runtime_error);
        }},
       {"list names, and the filter raises",
        [&] {

@@ -103,12 +103,19 @@ TEST(NameOrder, KeysAgreeWithTheOrderForEveryPair) {
 
 // The radix sort of the panes' listings puts names where a comparison sort by
 // NameBefore puts them: many names that share long beginnings (so that the
-// sort goes deep), in every case, and a few of the set above.
-TEST(NameOrder, SortNamesAgreesWithSortingByTheOrder) {
-  std::vector<std::string> names{"",    "a1a01", "a01a1", "\xC3\xA4", "99999999999999999999",
-                                 "x 1", "a:"};
-  for (int i = 0; i < 3000; ++i) {
-    const std::string number = std::to_string(i * 7919 % 3001);
+// sort goes deep), in every case, and a few of the set above; few enough for
+// the radix quicksort alone, and so many that the first eight bytes of the
+// keys are sorted at once.
+class SortNamesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SortNamesTest, AgreesWithSortingByTheOrder) {
+  // Bytes of every kind: control bytes, bytes that are no UTF-8, the highest.
+  std::vector<std::string> names{"",     "a1a01", "a01a1", "\xC3\xA4", "99999999999999999999",
+                                 "x 1",  "a:",    "a\x01", "A\x7F",    "\xFF\xFE",
+                                 "\x80", "9\xFF"};
+  const int count = GetParam();
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i * 7919 % 10007);
     names.push_back((i % 3 == 0   ? "GAME"
                      : i % 3 == 1 ? "game"
                                   : "Game") +
@@ -117,8 +124,30 @@ TEST(NameOrder, SortNamesAgreesWithSortingByTheOrder) {
   }
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end(), ui::NameOrder());
-  ui::SortNames(names);
-  EXPECT_EQ(names, expected);
+  ui::NameList list(names);
+  ui::SortNames(list);
+  EXPECT_EQ(list, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SortNamesTest, ::testing::Values(0, 1, 11, 3000, 10000));
+
+// Names of lone digits make keys three times as long as the digits: longer
+// than the room the sort makes for them at first.
+TEST(NameOrder, SortNamesOfLoneDigits) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) {
+    std::string name;
+    for (const char digit : std::to_string(i * 7919 % 10007)) {
+      name += digit;
+      name += i % 2 ? 'x' : '.';
+    }
+    names.push_back(name);
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), ui::NameOrder());
+  ui::NameList list(names);
+  ui::SortNames(list);
+  EXPECT_EQ(list, expected);
 }
 
 TEST(NameOrder, SortsAListAndTheWatchFollowsIt) {
@@ -131,7 +160,8 @@ TEST(NameOrder, SortsAListAndTheWatchFollowsIt) {
   // goes in after FILE2, b.zip goes.
   std::vector<std::string> next{"a.zip",     "Apple.zip", "FILE1.ZIP",
                                 "FILE2.ZIP", "FILE3.ZIP", "file10.zip"};
-  const std::vector<ui::ListEdit> edits = ui::SortedListEdits(names, next);
+  const std::vector<ui::ListEdit> edits =
+      ui::SortedListEdits(ui::NameList(names), ui::NameList(next));
   ASSERT_EQ(edits.size(), 2u);
   EXPECT_EQ(edits[0].kind, ui::ListEdit::Kind::kRemove);
   EXPECT_EQ(edits[0].row, 2u);

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -427,11 +426,26 @@ std::vector<std::string> FileSystem::ListNamesWhere(
   return names;
 }
 
+int FileSystem::VisitEntries(const std::string& dir,
+                             const std::function<void(const DirectoryEntryView&)>& visit) {
+  int error = 0;
+  for (const DirectoryEntry& entry : ListEntries(dir, &error)) {
+    visit({entry.name, entry.is_directory, entry.is_link});
+  }
+  return error;
+}
+
 int FileSystem::ListEntriesInRuns(const std::string& dir, std::size_t run,
                                   const std::function<void(std::vector<DirectoryEntry>&)>& take) {
-  (void)run;
-  int error = 0;
-  std::vector<DirectoryEntry> entries = ListEntries(dir, &error);
+  std::vector<DirectoryEntry> entries;
+  const int error = VisitEntries(dir, [&](const DirectoryEntryView& entry) {
+    entries.push_back({std::string(entry.name), entry.is_directory, entry.is_link});
+    if (entries.size() == run) {
+      take(entries);
+      entries.clear();
+      entries.reserve(run);
+    }
+  });
   if (error == 0 && !entries.empty()) take(entries);
   return error;
 }
@@ -735,61 +749,45 @@ std::optional<std::string> RealFileSystem::RealPath(const std::string& path, int
 }
 
 std::vector<DirectoryEntry> RealFileSystem::ListEntries(const std::string& dir, int* error) {
-  // One run of everything, read here whatever a layer made on this one reads in runs.
   std::vector<DirectoryEntry> entries;
-  const int failed = RealFileSystem::ListEntriesInRuns(
-      dir, std::numeric_limits<std::size_t>::max(),
-      [&entries](std::vector<DirectoryEntry>& run) { entries = std::move(run); });
+  const int failed = VisitEntries(dir, [&entries](const DirectoryEntryView& entry) {
+    entries.push_back({std::string(entry.name), entry.is_directory, entry.is_link});
+  });
+  if (failed != 0) entries.clear();
   if (error != nullptr) *error = failed;
   return entries;
 }
 
-int RealFileSystem::ListEntriesInRuns(
-    const std::string& dir, std::size_t run,
-    const std::function<void(std::vector<DirectoryEntry>&)>& take) {
-  std::vector<DirectoryEntry> entries;
+int RealFileSystem::VisitEntries(const std::string& dir,
+                                 const std::function<void(const DirectoryEntryView&)>& visit) {
   int failed = Check(FsOp::List, dir);
+  if (failed != 0) return failed;
   ActingAs acting(IdentityIn(dir));
-  if (failed == 0) {
-    // Only read: the stream's close has nothing to report.
-    if (const UniqueDir d(::opendir(dir.c_str())); d) {
-      for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(d.get());
-        if (entry == nullptr) {
-          failed = errno;
-          break;
-        }
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        DirectoryEntry& out = entries.emplace_back();
-        out.name = name;
-        if (entry->d_type == DT_DIR) {
-          out.is_directory = true;
-        } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-          // The directory does not say, or the entry is a link: ask for its target.
-          // What cannot be reached (a dangling link, a loop) is no directory.
-          struct stat st {};
-          const bool asked = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0;
-          out.is_link =
-              entry->d_type == DT_LNK ||
-              (asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISLNK(st.st_mode));
-          out.is_directory = asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, 0) == 0 &&
-                             S_ISDIR(st.st_mode);
-        }
-        if (entries.size() == run) {
-          take(entries);
-          entries.clear();
-          entries.reserve(run);
-        }
-      }
-    } else {
-      failed = errno;
+  // Only read: the stream's close has nothing to report.
+  const UniqueDir d(::opendir(dir.c_str()));
+  if (!d) return errno;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(d.get());
+    if (entry == nullptr) return errno;
+    DirectoryEntryView out{entry->d_name};
+    if (out.name == "." || out.name == "..") continue;
+    if (entry->d_type == DT_DIR) {
+      out.is_directory = true;
+    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      // The directory does not say, or the entry is a link: ask for its target.
+      // What cannot be reached (a dangling link, a loop) is no directory.
+      struct stat st {};
+      const bool asked = Check(FsOp::Stat, JoinPath(dir, out.name)) == 0;
+      out.is_link =
+          entry->d_type == DT_LNK ||
+          (asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(st.st_mode));
+      out.is_directory =
+          asked && ::fstatat(::dirfd(d.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
+    visit(out);
   }
-  if (failed == 0 && !entries.empty()) take(entries);
-  return failed;
 }
 
 bool RealFileSystem::MatchesAny(const std::string& pattern) {

@@ -192,6 +192,14 @@ struct DirectoryEntry {
   bool is_link = false;       // a symbolic link, whatever it points to
 };
 
+/// One entry of a directory as VisitEntries hands it on: the name is valid
+/// during that call only.
+struct DirectoryEntryView {
+  std::string_view name;
+  bool is_directory = false;
+  bool is_link = false;
+};
+
 /// Outcome of a guarded open: the file, or the error number that stopped it.
 struct OpenResult {
   File file;
@@ -386,11 +394,18 @@ class FileSystem {
   /// a directory is a directory, a dangling link is not). Empty when the directory
   /// cannot be read; `error`, when given, gets the error number (0 on success).
   virtual std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) = 0;
+  /// ListEntries, each entry handed to `visit` as it is read instead of kept:
+  /// a directory of a million files costs no string a name. The error number
+  /// (0 when the directory was read); where it is not 0, what was visited
+  /// before the failure is not the directory's listing, and is to be dropped.
+  /// This layer's own visits what ListEntries gives.
+  virtual int VisitEntries(const std::string& dir,
+                           const std::function<void(const DirectoryEntryView&)>& visit);
 
-  /// The entries of ListEntries, handed to `take` in runs of up to `run` as the
-  /// directory is read (on the calling thread), so that the work on a run can go
-  /// on while the next is read. Returns 0 or the error number; the runs handed
-  /// before a failure stay handed, the rest is not.
+  /// The entries of ListEntries, handed to `take` in runs of up to `run` as
+  /// VisitEntries reads them (on the calling thread), so that the work on a run
+  /// can go on while the next is read. Returns 0 or the error number; the runs
+  /// handed before a failure stay handed, the rest is not.
   virtual int ListEntriesInRuns(const std::string& dir, std::size_t run,
                                 const std::function<void(std::vector<DirectoryEntry>&)>& take);
 
@@ -472,8 +487,8 @@ class RealFileSystem : public FileSystem {
   std::optional<FileStatus> LinkStatus(const std::string& path, int* error = nullptr) override;
   std::optional<std::string> RealPath(const std::string& path, int* error = nullptr) override;
   std::vector<DirectoryEntry> ListEntries(const std::string& dir, int* error = nullptr) override;
-  int ListEntriesInRuns(const std::string& dir, std::size_t run,
-                        const std::function<void(std::vector<DirectoryEntry>&)>& take) override;
+  int VisitEntries(const std::string& dir,
+                   const std::function<void(const DirectoryEntryView&)>& visit) override;
   bool MatchesAny(const std::string& pattern) override;
   LockState ProbeLock(const std::string& path) override;
   LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,

@@ -1,9 +1,7 @@
 #include "tui/pane.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -26,131 +24,6 @@ bool StartsWithFolded(std::string_view name, std::string_view prefix) {
     if (Lower(name[i]) != Lower(prefix[i])) return false;
   }
   return true;
-}
-
-// The eight bytes of `key` from `depth` on, as a number that orders as they
-// do; bytes past its end count as zero.
-std::uint64_t WordAt(const SortKey& key, std::size_t depth) {
-  std::uint64_t word = 0;
-  if (depth + 8 <= key.size) {
-    std::memcpy(&word, key.key + depth, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    return word;
-  }
-  for (std::size_t i = 0; i < 8; ++i) {
-    const std::size_t at = depth + i;
-    const auto byte = at < key.size ? static_cast<unsigned char>(key.key[at]) : 0u;
-    word = word << 8 | byte;
-  }
-  return word;
-}
-
-std::string_view TailOf(const SortKey& key, std::size_t depth) {
-  return depth < key.size ? std::string_view(key.key + depth, key.size - depth)
-                          : std::string_view();
-}
-
-/// Sorts `keys` in byte order of their sort keys, which agree in their first
-/// `depth` bytes and hold their next eight in `word`: a three-way radix
-/// quicksort on eight bytes at a time, which looks at the bytes that tell two
-/// keys apart about once, where a comparison sort compares the common
-/// beginnings of names again and again (BBS areas are full of names like
-/// "GAME0001.ZIP"); the words sit in the array it sorts, so that partitioning
-/// reads the keys' bytes only where it goes deeper. Bytes past a key's end read
-/// as zeros: no key ends in a zero byte or holds two (each ends with its name),
-/// so two different keys still differ there, in the order of their bytes.
-void RadixQuicksort(SortKey* keys, std::size_t count, std::size_t depth) {
-  while (count > 1) {
-    if (count < 12) {
-      for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = i; j > 0 && TailOf(keys[j], depth) < TailOf(keys[j - 1], depth); --j) {
-          std::swap(keys[j], keys[j - 1]);
-        }
-      }
-      return;
-    }
-    const std::uint64_t pivot = keys[count / 2].word;
-    // keys[0, less) < pivot, keys[less, at) == pivot, keys[greater, count) > pivot.
-    std::size_t less = 0;
-    std::size_t at = 0;
-    std::size_t greater = count;
-    while (at < greater) {
-      const std::uint64_t word = keys[at].word;
-      if (word < pivot) {
-        std::swap(keys[less++], keys[at++]);
-      } else if (word > pivot) {
-        std::swap(keys[at], keys[--greater]);
-      } else {
-        ++at;
-      }
-    }
-    RadixQuicksort(keys, less, depth);
-    RadixQuicksort(keys + greater, count - greater, depth);
-    keys += less;
-    count = greater - less;
-    depth += 8;
-    // Keys that agree up to where each of them ends are the same.
-    std::uint32_t longest = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      keys[i].word = WordAt(keys[i], depth);
-      longest = std::max(longest, keys[i].size);
-    }
-    if (longest <= depth) return;
-  }
-}
-
-/// Sorts `keys` by their words alone, stably: a radix sort on sixteen bits at
-/// a time from the lowest, each a counting pass and a move, which leaves out
-/// the sixteen bits that all words share (the common beginnings of names).
-void SortByWords(SortKey* keys, std::size_t count) {
-  constexpr std::size_t kDigits = 1 << 16;
-  std::vector<std::uint32_t> counts(4 * kDigits);
-  for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t pass = 0; pass < 4; ++pass) {
-      ++counts[pass * kDigits + (keys[i].word >> (16 * pass) & 0xffff)];
-    }
-  }
-  std::vector<SortKey> scratch(count);
-  SortKey* from = keys;
-  SortKey* to = scratch.data();
-  for (std::size_t pass = 0; pass < 4; ++pass) {
-    std::uint32_t* digit_counts = counts.data() + pass * kDigits;
-    const unsigned shift = 16 * static_cast<unsigned>(pass);
-    if (digit_counts[from[0].word >> shift & 0xffff] == count) continue;
-    std::uint32_t next = 0;
-    for (std::size_t digit = 0; digit < kDigits; ++digit) {
-      next += std::exchange(digit_counts[digit], next);
-    }
-    for (std::size_t i = 0; i < count; ++i)
-      to[digit_counts[from[i].word >> shift & 0xffff]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != keys) std::copy(from, from + count, keys);
-}
-
-void SortByKeys(SortKey* keys, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) keys[i].word = WordAt(keys[i], 0);
-  // Many keys: by their first eight bytes at once, then each run of keys that
-  // share them on from there; few: the radix quicksort alone.
-  if (count < 4096) {
-    RadixQuicksort(keys, count, 0);
-    return;
-  }
-  SortByWords(keys, count);
-  std::size_t run = 0;
-  while (run < count) {
-    std::size_t end = run + 1;
-    while (end < count && keys[end].word == keys[run].word) ++end;
-    if (end - run > 1) {
-      std::uint32_t longest = 0;
-      for (std::size_t i = run; i < end; ++i) {
-        keys[i].word = WordAt(keys[i], 8);
-        longest = std::max(longest, keys[i].size);
-      }
-      if (longest > 8) RadixQuicksort(keys + run, end - run, 8);
-    }
-    run = end;
-  }
 }
 
 }  // namespace
@@ -220,8 +93,8 @@ void PaneModel::Read() {
     return listed_[key.index].is_directory;
   });
   const auto directories = static_cast<std::size_t>(files - order_.begin());
-  SortByKeys(order_.data(), directories);
-  SortByKeys(order_.data() + directories, order_.size() - directories);
+  ui::SortNameKeys(order_.data(), directories);
+  ui::SortNameKeys(order_.data() + directories, order_.size() - directories);
   parent_ = dir != "/";
   marks_.assign(Size(), 0);
   marked_ = 0;

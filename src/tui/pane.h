@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "ui/components.h"
 #include "ui/inline_controls.h"
+#include "ui/name_order.h"
 #include "ui/tform1.h"
 
 namespace dorventa::tui {
@@ -21,12 +22,7 @@ using PaneEntry = platform::DirectoryEntry;
 
 /// A name of a listing, its sort key (ui::AppendNameKey) and its place there,
 /// for sorting the listing.
-struct SortKey {
-  std::uint64_t word;  // the key's eight bytes that the sort looks at now
-  const char* key;
-  std::uint32_t size;
-  std::uint32_t index;
-};
+using SortKey = ui::NameKey;
 
 /// The mounted volumes a pane may be put on, as the window's drive box lists them.
 using VolumeList = std::function<std::vector<std::string>()>;

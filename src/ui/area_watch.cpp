@@ -38,8 +38,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<ListEdit> SortedListEdits(const std::vector<std::string>& old_names,
-                                      const std::vector<std::string>& new_names) {
+std::vector<ListEdit> SortedListEdits(const NameList& old_names, const NameList& new_names) {
   std::vector<ListEdit> edits;
   std::size_t i = 0;    // in old_names
   std::size_t j = 0;    // in new_names
@@ -61,10 +60,9 @@ std::vector<ListEdit> SortedListEdits(const std::vector<std::string>& old_names,
   return edits;
 }
 
-std::vector<std::string> WatchedCatalogues(const std::string& dir,
-                                           const std::vector<std::string>& names) {
+std::vector<std::string> WatchedCatalogues(const std::string& dir, const NameList& names) {
   std::vector<std::string> paths;
-  for (const std::string& name : names) {
+  for (const std::string_view name : names) {
     if (SameIgnoringCase(name, catalog::kFilesBbs) || SameIgnoringCase(name, catalog::kFilesRdc)) {
       paths.push_back(platform::JoinPath(dir, name));
     }

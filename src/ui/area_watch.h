@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/name_list.h"
+
 // How a pane follows its area while other programs change it (a board that
 // takes an upload, a sysop's shell, a tosser): what to watch, when to read the
 // directory again, and how to bring a list of a hundred thousand names up to
@@ -30,15 +32,13 @@ struct ListEdit {
 /// directory's listing):
 /// a name in both stays where it is, so whatever a view keeps on it (selection,
 /// current item) stays with it. One pass over both lists.
-std::vector<ListEdit> SortedListEdits(const std::vector<std::string>& old_names,
-                                      const std::vector<std::string>& new_names);
+std::vector<ListEdit> SortedListEdits(const NameList& old_names, const NameList& new_names);
 
 /// The catalogues among a directory's files (`names`, as a listing gives them):
 /// every FILES.BBS and FILES.RDC, in any case, as paths in `dir`. A watch on the
 /// directory sees files come and go but not a catalogue that grows, so these
 /// are watched as files too; a replaced one is a new file and is watched anew.
-std::vector<std::string> WatchedCatalogues(const std::string& dir,
-                                           const std::vector<std::string>& names);
+std::vector<std::string> WatchedCatalogues(const std::string& dir, const NameList& names);
 
 /// When a pane reads its directory again after changes: once they have settled
 /// for a moment, so that a burst of them (a board rewriting a catalogue, a

@@ -1,23 +1,23 @@
 #include "ui/file_listing.h"
 
-#include <utility>
-
 #include "platform/file_system.h"
 #include "ui/name_order.h"
 
 namespace dorventa::ui {
 
-std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir) {
-  std::vector<std::string> names;
-  // A link counts as what it points to; a dangling link still shows as a file.
-  for (platform::DirectoryEntry& entry : fs.ListEntries(dir)) {
-    if (!entry.is_directory) names.push_back(std::move(entry.name));
-  }
+NameList ListFiles(platform::FileSystem& fs, const std::string& dir) {
+  // The names go into the list as the directory gives them, no string a name.
+  NameList names;
+  const int error = fs.VisitEntries(dir, [&names](const platform::DirectoryEntryView& entry) {
+    // A link counts as what it points to; a dangling link still shows as a file.
+    if (!entry.is_directory) names.Append(entry.name);
+  });
+  if (error != 0) return {};
   SortNames(names);
   return names;
 }
 
-std::vector<std::string> ListFiles(const std::string& dir) {
+NameList ListFiles(const std::string& dir) {
   return ListFiles(platform::DefaultFileSystem(), dir);
 }
 

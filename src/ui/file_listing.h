@@ -1,7 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "ui/name_list.h"
 
 namespace dorventa::platform {
 class FileSystem;
@@ -12,9 +13,9 @@ namespace dorventa::ui {
 /// The files of a directory: every entry that is not a directory (a link to a
 /// file counts as a file), in the order people read names (NameOrder). Empty
 /// when the directory cannot be read.
-std::vector<std::string> ListFiles(platform::FileSystem& fs, const std::string& dir);
+NameList ListFiles(platform::FileSystem& fs, const std::string& dir);
 /// The same on the default file layer.
-std::vector<std::string> ListFiles(const std::string& dir);
+NameList ListFiles(const std::string& dir);
 
 /// Strips trailing '/' but keeps the root.
 std::string WithoutTrailingSlash(std::string dir);

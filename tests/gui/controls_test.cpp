@@ -1,6 +1,7 @@
 // The controls on their own: file list, directory list, drive selector,
 // description list, counter field and the glyphs.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,140 @@ class TestControls : public QObject {
     QTest::keyClick(list.get(), Qt::Key_A, Qt::NoModifier);
     QCOMPARE(list->SelectedName().value_or(""), std::string("ALPHA.ZIP"));
     QApplication::setKeyboardInputInterval(interval);
+  }
+
+  // Type-ahead over a pane of many files: from the top to a name near its
+  // end, one letter at a time; to a name beyond ASCII (which Qt's own search
+  // finds); and past the last name, round to the first.
+  void fileListTypeAheadReachesAcrossTheWholePane() {
+    Area area;
+    const std::string dir = area.MakeDir(area.root() + "/many");
+    constexpr int kCount = 30000;
+    char name[32];
+    for (int i = 0; i < kCount; ++i) {
+      std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+      const std::string path = dir + "/" + name;
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      QVERIFY(fd >= 0);
+      ::close(fd);
+    }
+    area.WriteFiles(dir, {"ALPHA.ZIP", "AN.ZIP", "\xC3\x84RGER.ZIP", "zulu.zip"});  // "ÄRGER.ZIP"
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(dir);
+    QCOMPARE(list->model()->rowCount(), kCount + 4);
+    list->setFocus();
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(3600 * 1000);
+    QTest::keyClicks(list.get(), "f2999");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("F29990.ZIP"));
+    QTest::keyClicks(list.get(), "8");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("F29998.ZIP"));
+    list->keyboardSearch(QString());
+    // A letter QTest cannot type, as the keyboard sends it.
+    QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString(QChar(0xE4)));
+    QApplication::sendEvent(list.get(), &umlaut);
+    QTest::keyClicks(list.get(), "r");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("\xC3\x84RGER.ZIP"));
+    // (An empty search ends the one before and moves on by one row, wrapping.)
+    list->keyboardSearch(QString());
+    QTest::keyClicks(list.get(), "z");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("zulu.zip"));
+    list->keyboardSearch(QString());
+    QCOMPARE(list->SelectedName().value_or(""), std::string("\xC3\x84RGER.ZIP"));
+    QTest::keyClicks(list.get(), "a");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("ALPHA.ZIP"));
+    list->keyboardSearch(QString());
+    QTest::keyClicks(list.get(), "nothing");
+    QCOMPARE(list->SelectedName().value_or(""), std::string("AN.ZIP"));
+    QApplication::setKeyboardInputInterval(interval);
+  }
+
+  // A directory without files: the keys find nothing to move to, and files
+  // that come and go later are followed.
+  void fileListOfAnEmptyDirectory() {
+    Area area;
+    const std::string dir = area.MakeDir(area.root() + "/empty");
+    area.MakeDir(dir + "/ONLY-A-DIRECTORY");
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(dir);
+    QCOMPARE(list->model()->rowCount(), 0);
+    list->setFocus();
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_A}) {
+      QTest::keyClick(list.get(), key);
+    }
+    QVERIFY(!list->SelectedName().has_value());
+    QVERIFY(list->SelectedNames().empty());
+
+    QSignalSpy refreshed(list.get(), &FileListBox::refreshed);
+    area.WriteFiles(dir, {"NEW.ZIP"});
+    list->Refresh();
+    QVERIFY(refreshed.wait(kPatienceMs));
+    QCOMPARE(DisplayedRows(*list), QStringList({"NEW.ZIP"}));
+    QVERIFY(::unlink((dir + "/NEW.ZIP").c_str()) == 0);
+    list->Refresh();
+    QVERIFY(refreshed.wait(kPatienceMs));
+    QCOMPARE(list->model()->rowCount(), 0);
+  }
+
+  // A reading on the side that fails midway leaves the list empty, as an
+  // unreadable directory does, and no longer reading; the next one fills it.
+  void fileListReadOnTheSideThatFailsEnds() {
+    Area area;
+    area.WriteFiles(area.upper(), {"ONE.ZIP", "TWO.ZIP"});
+    FileListBox list("FileListBox1", nullptr);
+    {
+      const DefaultFaultHook raise([](dorventa::platform::FsOp op, const std::string&) -> int {
+        if (op == dorventa::platform::FsOp::List) throw std::bad_alloc();
+        return 0;
+      });
+      list.ReadNextOnTheSide();
+      list.SetDirectory(area.upper());
+      list.BeginReading();
+      list.AwaitReading();
+    }
+    QVERIFY(!list.reading());
+    QCOMPARE(list.model()->rowCount(), 0);
+    list.ReadNextOnTheSide();
+    list.SetDirectory(area.upper());
+    list.BeginReading();
+    list.AwaitReading();
+    QVERIFY(!list.reading());
+    QCOMPARE(DisplayedRows(list), QStringList({"ONE.ZIP", "TWO.ZIP"}));
+  }
+
+  // Files that come and go around the selected ones, longer and shorter names
+  // than theirs and names that are no UTF-8: the rows change in place, every
+  // name stays whole and the selection stays with its files.
+  void fileListRefreshedAroundTheSelection() {
+    Area area;
+    const std::string dir = area.MakeDir(area.root() + "/area");
+    area.WriteFiles(dir,
+                    {"A.ZIP", "AN-OLD-UPLOAD-WITH-A-LONG-NAME.ZIP", "M.ZIP", "N.ZIP", "X.ZIP"});
+    const std::string odd = "\xFF\xFE-NOT-UTF-8";
+    const dorventa::guitest::RemoveOnExit remove{{dir + "/" + odd}};
+    auto list = ShownList<FileListBox>("FileListBox1");
+    list->SetDirectory(dir);
+    ClickRow(*list, RowOf(*list, "M.ZIP"));
+    list->selectionModel()->select(list->model()->index(RowOf(*list, "X.ZIP"), 0),
+                                   QItemSelectionModel::Select);
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy refreshed(list.get(), &FileListBox::refreshed);
+
+    QVERIFY(::unlink((dir + "/AN-OLD-UPLOAD-WITH-A-LONG-NAME.ZIP").c_str()) == 0);
+    QVERIFY(::unlink((dir + "/N.ZIP").c_str()) == 0);
+    area.WriteFiles(dir, {"B.ZIP", "MM-A-NEW-UPLOAD-OF-A-LONGER-NAME.ZIP", "Z.ZIP"});
+    WriteBytes(dir + "/" + odd, "x");
+    list->Refresh();
+    QVERIFY(refreshed.wait(kPatienceMs));
+    QCOMPARE(resets.count(), 0);
+    const std::vector<std::string> expected{
+        "A.ZIP", "B.ZIP", "M.ZIP", "MM-A-NEW-UPLOAD-OF-A-LONGER-NAME.ZIP", "X.ZIP", "Z.ZIP", odd};
+    QCOMPARE(list->model()->rowCount(), static_cast<int>(expected.size()));
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      QCOMPARE(list->names().NameBytes(row).toStdString(), expected[static_cast<std::size_t>(row)]);
+    }
+    QCOMPARE(list->SelectedName().value_or(""), std::string("M.ZIP"));
+    QCOMPARE(list->SelectedNames(), (std::vector<std::string>{"M.ZIP", "X.ZIP"}));
   }
 
   // The model's own search, which the type-ahead asks, finds what Qt's would

@@ -25,7 +25,7 @@ std::vector<std::string> PlainFileList::SelectedNames() const {
 
 void PlainFileList::SetDirectory(const std::string& dir) {
   dir_ = WithoutTrailingSlash(dir);
-  names_ = ListFiles(dir_);
+  names_ = ListFiles(dir_).Strings();
   selected_.clear();
   current_.reset();
   ++reads_;
@@ -35,7 +35,7 @@ void PlainFileList::Refresh() {
   std::vector<std::string> selected = SelectedNames();
   std::optional<std::string> current;
   if (current_ && *current_ < names_.size()) current = names_[*current_];
-  names_ = ListFiles(dir_);
+  names_ = ListFiles(dir_).Strings();
   selected_.clear();
   current_.reset();
   for (std::size_t i = 0; i < names_.size(); ++i) {

@@ -29,11 +29,14 @@ std::string ParentOf(const std::string& dir) {
 
 std::vector<std::string> ListSubdirectories(const std::string& dir, bool* readable) {
   std::vector<std::string> names;
-  int error = 0;
-  // A link counts as what it points to, as in the file list.
-  for (platform::DirectoryEntry& entry : platform::DefaultFileSystem().ListEntries(dir, &error)) {
-    if (entry.is_directory) names.push_back(std::move(entry.name));
-  }
+  // Only the subdirectories are kept: a directory of a million files is not
+  // held here as well.
+  const int error = platform::DefaultFileSystem().VisitEntries(
+      dir, [&names](const platform::DirectoryEntryView& entry) {
+        // A link counts as what it points to, as in the file list.
+        if (entry.is_directory) names.emplace_back(entry.name);
+      });
+  if (error != 0) names.clear();
   if (readable != nullptr) *readable = error == 0;
   std::sort(names.begin(), names.end(), ui::NameOrder());
   return names;

@@ -50,33 +50,30 @@ QString PathText(const std::string& path) {
 
 }  // namespace
 
-void FileNameModel::SetNames(std::vector<std::string> names) {
+void FileNameModel::SetNames(ui::NameList names) {
   beginResetModel();
   names_ = std::move(names);
   endResetModel();
 }
 
-void FileNameModel::Update(const std::vector<ui::ListEdit>& edits,
-                           const std::vector<std::string>& names) {
+void FileNameModel::Update(const std::vector<ui::ListEdit>& edits, const ui::NameList& names) {
   for (const ui::ListEdit& edit : edits) {
     const auto row = static_cast<int>(edit.row);
     const auto last = static_cast<int>(edit.row + edit.count) - 1;
-    const auto at = names_.begin() + static_cast<std::ptrdiff_t>(edit.row);
     if (edit.kind == ui::ListEdit::Kind::kRemove) {
       beginRemoveRows(QModelIndex(), row, last);
-      names_.erase(at, at + static_cast<std::ptrdiff_t>(edit.count));
+      names_.Erase(edit.row, edit.count);
       endRemoveRows();
     } else {
       beginInsertRows(QModelIndex(), row, last);
-      const auto from = names.begin() + static_cast<std::ptrdiff_t>(edit.from);
-      names_.insert(at, from, from + static_cast<std::ptrdiff_t>(edit.count));
+      names_.Insert(edit.row, names, edit.from, edit.count);
       endInsertRows();
     }
   }
 }
 
 QByteArray FileNameModel::NameBytes(int row) const {
-  const std::string& name = names_[static_cast<std::size_t>(row)];
+  const std::string_view name = names_[static_cast<std::size_t>(row)];
   return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
 }
 
@@ -86,13 +83,14 @@ int FileNameModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FileNameModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const QByteArray name = NameBytes(index.row());
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-      return QString::fromUtf8(name);
+    case Qt::ToolTipRole: {
+      const std::string_view name = names_[static_cast<std::size_t>(index.row())];
+      return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
     case kNameBytesRole:
-      return name;
+      return NameBytes(index.row());
     default:
       return {};
   }
@@ -107,7 +105,7 @@ char AsciiLower(char c) {
 // Whether `name` begins with `prefix` (lower-case ASCII) in any letter case:
 // yes or no where the name's first bytes are ASCII too, nothing where they are
 // not (then only its text can tell, as letters elsewhere may fold to ASCII).
-std::optional<bool> BeginsWithAscii(const std::string& name, const std::string& prefix) {
+std::optional<bool> BeginsWithAscii(std::string_view name, const std::string& prefix) {
   const std::size_t n = std::min(name.size(), prefix.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (static_cast<unsigned char>(name[i]) >= 0x80) return std::nullopt;
@@ -130,11 +128,9 @@ QModelIndexList FileNameModel::match(const QModelIndex& start, int role, const Q
   if (!ascii) return QAbstractListModel::match(start, role, value, hits, flags);
   std::string prefix = text.toStdString();
   for (char& c : prefix) c = AsciiLower(c);
+  // The names lie one after another in the order of the rows: the search reads
+  // them as one stretch of memory.
   auto begins = [&](std::size_t row) {
-    // The names' bytes lie where the listing put them, not in this order: the
-    // processor is asked for those some rows ahead, so that their fetches overlap.
-    constexpr std::size_t kAhead = 16;
-    if (row + kAhead < names_.size()) __builtin_prefetch(names_[row + kAhead].data());
     const std::optional<bool> known = BeginsWithAscii(names_[row], prefix);
     return known ? *known
                  : data(index(static_cast<int>(row)), role)
@@ -253,8 +249,18 @@ void FileListBox::BeginReading() {
   Watch({}, false);
   const unsigned generation = generation_;
   ReadOnTheSide(
-      this, pending_, [dir = dir_] { return ListFiles(dir); },
-      [this, generation](std::vector<std::string> names) {
+      this, pending_,
+      [dir = dir_] {
+        // A reading that fails midway (out of memory, say) shows what a
+        // directory that cannot be read shows, rather than a list that is
+        // never filled.
+        try {
+          return ListFiles(dir);
+        } catch (...) {
+          return ui::NameList();
+        }
+      },
+      [this, generation](ui::NameList names) {
         if (generation != generation_) return;  // another directory meanwhile
         reading_ = false;
         rereading_ = true;
@@ -270,7 +276,7 @@ QStringList FileListBox::watched() const {
   return watcher_.directories() + watcher_.files();
 }
 
-void FileListBox::Watch(const std::vector<std::string>& names, bool anew) {
+void FileListBox::Watch(const ui::NameList& names, bool anew) {
   if (dir_.empty()) return;
   platform::FileSystem& fs = platform::DefaultFileSystem();
   // Qt lets go of a directory that was removed or renamed; one that is back is
@@ -314,7 +320,7 @@ void FileListBox::Refresh() {
   const unsigned generation = generation_;
   refreshing_ = std::async(std::launch::async, [this, generation, dir = dir_] {
     YieldToTheWindow();
-    auto names = std::make_shared<std::vector<std::string>>();
+    auto names = std::make_shared<ui::NameList>();
     bool read = true;
     try {
       *names = ListFiles(dir);
@@ -334,11 +340,11 @@ void FileListBox::Refresh() {
   });
 }
 
-void FileListBox::Refreshed(unsigned generation, std::vector<std::string> names) {
+void FileListBox::Refreshed(unsigned generation, ui::NameList names) {
   refreshing_ = {};                       // its thread has posted its last
   if (generation != generation_) return;  // another directory meanwhile
   const std::vector<std::string> catalogues = watched_catalogues_;
-  Update(names);
+  Update(std::move(names));
   Watch(model_.Names(), false);
   // A catalogue came or went while the directory was read: what changed in it
   // meanwhile is read once more.
@@ -347,7 +353,7 @@ void FileListBox::Refreshed(unsigned generation, std::vector<std::string> names)
   if (std::exchange(refresh_again_, false)) Refresh();
 }
 
-void FileListBox::Update(const std::vector<std::string>& names) {
+void FileListBox::Update(ui::NameList names) {
   const std::vector<ui::ListEdit> edits = ui::SortedListEdits(model_.Names(), names);
   if (edits.empty()) return;
   // The file at the top of the view stays there; a view at its start stays at
@@ -355,7 +361,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
   std::optional<std::string> top;
   if (verticalScrollBar()->value() > 0) {
     if (const QModelIndex index = indexAt(QPoint(0, 0)); index.isValid()) {
-      top = model_.Names()[static_cast<std::size_t>(index.row())];
+      top = std::string(model_.Names()[static_cast<std::size_t>(index.row())]);
     }
   }
   rereading_ = true;
@@ -366,9 +372,9 @@ void FileListBox::Update(const std::vector<std::string>& names) {
     const QModelIndex current_index = selectionModel()->currentIndex();
     std::optional<std::string> current;
     if (current_index.isValid())
-      current = model_.Names()[static_cast<std::size_t>(current_index.row())];
-    model_.SetNames(names);
-    const std::vector<std::string>& now = model_.Names();
+      current = std::string(model_.Names()[static_cast<std::size_t>(current_index.row())]);
+    model_.SetNames(std::move(names));
+    const ui::NameList& now = model_.Names();
     // Both in the panes' order: the rows come in order, and neighbours join a range.
     QItemSelection selection;
     int first = -1;
@@ -399,7 +405,7 @@ void FileListBox::Update(const std::vector<std::string>& names) {
   }
   rereading_ = false;
   if (top) {
-    const std::vector<std::string>& now = model_.Names();
+    const ui::NameList& now = model_.Names();
     const auto it = std::lower_bound(now.begin(), now.end(), *top, NameOrder());
     if (it != now.end()) scrollTo(model_.index(static_cast<int>(it - now.begin())), PositionAtTop);
   }

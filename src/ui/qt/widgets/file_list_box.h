@@ -13,12 +13,14 @@
 #include "catalog/catalogue_names.h"
 #include "ui/area_watch.h"
 #include "ui/components.h"
+#include "ui/name_list.h"
 
 namespace dorventa::ui::qt {
 
-/// The names of a directory's files, each kept as its own bytes: a name that is
-/// not valid UTF-8 is displayed with replacement characters but handed out
-/// unchanged.
+/// The names of a directory's files, each kept as its own bytes (once, in a
+/// ui::NameList, which the pane's sort, its search and the view all read): a
+/// name that is not valid UTF-8 is displayed with replacement characters but
+/// handed out unchanged.
 class FileNameModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -29,13 +31,13 @@ class FileNameModel : public QAbstractListModel {
   using QAbstractListModel::QAbstractListModel;
 
   /// Starts anew with `names`: no item is selected or current afterwards.
-  void SetNames(std::vector<std::string> names);
+  void SetNames(ui::NameList names);
   /// Brings the names up to date with `names` by `edits` (ui::SortedListEdits
   /// from Names() to `names`), rows taken out and put in where they change, so
   /// that the view keeps its selection and current item on the rest.
-  void Update(const std::vector<ui::ListEdit>& edits, const std::vector<std::string>& names);
+  void Update(const std::vector<ui::ListEdit>& edits, const ui::NameList& names);
   QByteArray NameBytes(int row) const;
-  const std::vector<std::string>& Names() const { return names_; }
+  const ui::NameList& Names() const { return names_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -48,7 +50,7 @@ class FileNameModel : public QAbstractListModel {
                                                               Qt::MatchWrap)) const override;
 
  private:
-  std::vector<std::string> names_;
+  ui::NameList names_;
 };
 
 /// A pane's file list: every file of its directory that is not a directory,
@@ -127,12 +129,12 @@ class FileListBox : public QListView, public ui::FileList {
   /// Watches the directory and the catalogues among `names`: a new one is
   /// added and a gone one let go. With `anew`, each is watched afresh: one
   /// replaced by a rename is a new file, which the old watch does not see.
-  void Watch(const std::vector<std::string>& names, bool anew);
+  void Watch(const ui::NameList& names, bool anew);
   void OnChanged();
   /// Puts what a refresh read into the list.
-  void Refreshed(unsigned generation, std::vector<std::string> names);
+  void Refreshed(unsigned generation, ui::NameList names);
   /// Brings the list to `names` in place.
-  void Update(const std::vector<std::string>& names);
+  void Update(ui::NameList names);
 
   FileNameModel model_;
   std::string dir_;

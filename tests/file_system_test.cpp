@@ -497,6 +497,48 @@ TEST(FileSystem, ListEntriesGivesEveryEntryWithItsKind) {
   EXPECT_EQ(error, ENOTDIR);
 }
 
+// In runs, on the disk and in memory: the same entries with the same kinds, in
+// runs of the size asked for but the last; a failure hands nothing.
+TEST(FileSystem, ListEntriesInRunsHandsTheSameEntriesRunByRun) {
+  KindsArea k;
+  MemoryFileSystem memory;
+  memory.MakeDirectories("/area/sub");
+  for (const char* name : {"/area/A", "/area/B", "/area/C"}) memory.CreateOrTruncate(name).Close();
+  for (const auto& [fs, dir] : {std::pair<FileSystem*, std::string>{&k.area.fs, k.dir},
+                                std::pair<FileSystem*, std::string>{&memory, "/area"}}) {
+    auto names = [](const std::vector<DirectoryEntry>& entries) {
+      std::vector<std::string> seen;
+      for (const DirectoryEntry& entry : entries) {
+        seen.push_back(entry.name + (entry.is_directory ? "/" : "") + (entry.is_link ? "@" : ""));
+      }
+      std::sort(seen.begin(), seen.end());
+      return seen;
+    };
+    int error = -1;
+    const std::vector<DirectoryEntry> all = fs->ListEntries(dir, &error);
+    ASSERT_EQ(error, 0);
+    std::vector<DirectoryEntry> joined;
+    std::vector<std::size_t> sizes;
+    EXPECT_EQ(fs->ListEntriesInRuns(dir, 2,
+                                    [&](std::vector<DirectoryEntry>& run) {
+                                      sizes.push_back(run.size());
+                                      joined.insert(joined.end(), run.begin(), run.end());
+                                    }),
+              0);
+    EXPECT_EQ(names(joined), names(all)) << dir;
+    ASSERT_FALSE(sizes.empty());
+    if (fs == &k.area.fs) {
+      EXPECT_EQ(sizes.size(), (all.size() + 1) / 2);
+      for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 2u);
+    }
+    bool handed = false;
+    EXPECT_EQ(fs->ListEntriesInRuns(dir + "/missing", 2,
+                                    [&](std::vector<DirectoryEntry>&) { handed = true; }),
+              ENOENT);
+    EXPECT_FALSE(handed);
+  }
+}
+
 // Visiting the entries sees what the listing gives, kind and link alike, also
 // on a layer that only lists (in memory); a directory that cannot be read
 // visits nothing and says why.

@@ -222,6 +222,124 @@ INSTANTIATE_TEST_SUITE_P(Repairs, UndoRepair,
                            return row.param.label;
                          });
 
+// Lists far longer than one read, with entries (with their continuation
+// lines) and records without a file here and there, and a file without an
+// entry: each of the repairs changes the lists in stretches that lie in
+// several reads.
+void WriteLongArea(TestArea& area, const std::string& dir) {
+  area.WriteFiles(dir, {"KEEP.ZIP", "NEW.ZIP"});
+  std::string bbs;
+  std::string rdc;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 997 == 0) {
+      bbs += CrLf({"G" + n + ".ZIP  nicht mehr da", "   +zweite Zeile " + n});
+    } else {
+      bbs += i % 2 == 0 ? CrLf({"KEEP.ZIP     Eintrag " + n}) : CrLf({"; Kommentar " + n});
+    }
+    rdc += RdcRecord(i % 499 == 0 ? "G" + n + ".ZIP" : "KEEP.ZIP", i);
+  }
+  area.Write(dir, "FILES.BBS", bbs + "\x1A");
+  area.Write(dir, "FILES.RDC", rdc);
+}
+
+check::RepairRequest AllRepairs() {
+  check::RepairRequest request;
+  request.add_missing = true;
+  request.remove_orphans = true;
+  request.recover_temp = true;
+  request.prefix = "   +";
+  request.placeholder = "Neu";
+  request.stamp = "20270104-120000";
+  return request;
+}
+
+TEST_F(UndoTest, ARepairOfListsLongerThanAReadIsTakenBackByteForByte) {
+  const std::string dir = area.Dir("long");
+  WriteLongArea(area, dir);
+  const AreaBytes before = Areas();
+  const check::RepairOutcome outcome = check::RepairArea(area.fs, dir, AllRepairs());
+  ASSERT_EQ(outcome.done.size(), 3u);  // entries and records removed, one entry added
+  EXPECT_TRUE(outcome.done[0].starts_with(
+      "removed 21 entries without a file (42 lines) from FILES.BBS; the removed lines are in "))
+      << outcome.done[0];
+  EXPECT_TRUE(outcome.done[1].starts_with("removed 41 records without a file from FILES.RDC"))
+      << outcome.done[1];
+  const AreaBytes after = Areas();
+  ASSERT_NE(after.at("/long/FILES.BBS"), before.at("/long/FILES.BBS"));
+  ASSERT_NE(after.at("/long/FILES.RDC"), before.at("/long/FILES.RDC"));
+  // What the journal kept of the lists is gone with the repair.
+  EXPECT_EQ(BytesBelow(area.root(), state, true), after);
+  {
+    const journal::Journal book(area.fs, state + "/dorventa/journal");
+    ASSERT_NE(book.ToUndo(), nullptr);
+    EXPECT_EQ(book.ToUndo()->kind, journal::Kind::kRepair);
+    ASSERT_EQ(book.ToUndo()->lists.size(), 2u);
+    // FILES.BBS: 21 entries of two lines removed here and there, one entry
+    // added in front of the Ctrl-Z.
+    EXPECT_EQ(book.ToUndo()->lists[0].hunks.size(), 22u);
+  }
+  const transfer::UndoResult undone = Run(false);
+  ASSERT_EQ(undone.outcome, transfer::UndoOutcome::kDone) << undone.line;
+  EXPECT_EQ(Areas(), before);
+}
+
+// A fault at any step of keeping a list apart for the journal, or of reading
+// it back for the record: a repair that raises has changed nothing when it
+// was the first list's (FILES.BBS), and else what it changed is in the
+// journal, to be taken back; one that is through is whole (its undo lost at
+// worst).
+TEST_F(UndoTest, AFaultWhileTheJournalKeepsAListLeavesTheAreaAsItWasOrToBeTakenBack) {
+  const std::string dir = area.Dir("long");
+  WriteLongArea(area, dir);
+  const AreaBytes before = Areas();
+  check::RepairArea(area.fs, dir, AllRepairs());
+  const AreaBytes repaired = Areas();
+  int kept_ops = 0;
+  for (int k = 1;; ++k) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(state);
+    area.Dir("long");
+    WriteLongArea(area, dir);
+    int seen = 0;
+    std::string failed_path;
+    platform::FsOp failed_op = platform::FsOp::Open;
+    area.fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+      if (path.find(".before.") == std::string::npos || ++seen != k) return 0;
+      failed_path = path;
+      failed_op = op;
+      return EIO;
+    });
+    bool failed = false;
+    try {
+      check::RepairArea(area.fs, dir, AllRepairs());
+    } catch (const platform::IoError&) {
+      failed = true;
+    }
+    area.fs.SetFaultHook(nullptr);
+    if (seen < k) {
+      kept_ops = seen;
+      break;  // no operation failed: every one was tried
+    }
+    SCOPED_TRACE(std::string(platform::FsOpName(failed_op)) + " of " + failed_path + " failed");
+    if (failed_op != platform::FsOp::Remove) {
+      EXPECT_EQ(BytesBelow(area.root(), state, true), BytesBelow(area.root(), state))
+          << "the kept list is taken away";
+    }
+    if (!failed) {
+      EXPECT_EQ(BytesBelow(area.root(), state, true), repaired);
+      continue;
+    }
+    if (failed_path.find("/.dorventa-FILES.BBS.") != std::string::npos) {
+      EXPECT_EQ(BytesBelow(area.root(), state, true), before);
+    }
+    const transfer::UndoResult undone = Run(false);
+    EXPECT_NE(undone.outcome, transfer::UndoOutcome::kRefused) << undone.line;
+    EXPECT_EQ(BytesBelow(area.root(), state, true), before);
+  }
+  EXPECT_GE(kept_ops, 8) << "two lists: each made, written, read back, taken away";
+}
+
 TEST_F(UndoTest, UndoOfAMoveKeepsWhatABoardAppendedMeanwhile) {
   const AreaBytes before = Areas();
   Transfer("FILE.ZIP", true);
@@ -696,6 +814,14 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceRow{"Records", RdcRecord("A", 1) + RdcRecord("B", 2) + RdcRecord("C", 3),
                       RdcRecord("A", 1) + RdcRecord("C", 3) + RdcRecord("D", 4), true},
         // Longer than what the lists on disk are read in at once.
+        DifferenceRow{"ACrLfAcrossTwoReads",
+                      "A" + std::string(65534, 'x') + "\r\nB\r\n" + ManyLines(5000, -1),
+                      "C" + std::string(65534, 'x') + "\r\nB\r\n" + ManyLines(5000, 4000), false},
+        DifferenceRow{"ALoneCrAtTheEndOfARead",
+                      "A" + std::string(65534, 'x') + "\rB\r\n" + ManyLines(5000, -1),
+                      "C" + std::string(65534, 'x') + "\rB\r\n" + ManyLines(5000, 4000), false},
+        DifferenceRow{"RecordsInsertedAndReplaced", ManyRecords(20000, 0),
+                      ManyRecords(20000, 19999) + RdcRecord("F0", 0), true},
         DifferenceRow{"RemovedAmongManyLines", ManyLines(30000, -1), ManyLines(30000, 17000),
                       false},
         DifferenceRow{
@@ -705,6 +831,37 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceRow{"RemovedAmongManyRecords", ManyRecords(20000, -1), ManyRecords(20000, 9000),
                       true}),
     [](const ::testing::TestParamInfo<DifferenceRow>& row) { return row.param.label; });
+
+// One line taken out of many, whatever ends the lines: the stretch is that
+// line alone, with the one after it, in memory and on disk, however many
+// reads lie before it.
+TEST(ListDifferenceOfOneLine, IsTheLineWithTheOneAfterIt) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE("lines ending in " + std::to_string(end.size()) + " bytes, " +
+                 (end == "\n" ? "LF" : "CR"));
+    std::string old_content, new_content;
+    std::uint64_t at = 0;
+    for (int i = 0; i < 30000; ++i) {
+      const std::string line = "FILE" + std::to_string(i) + ".ZIP  entry" + end;
+      if (i == 21000) at = old_content.size();
+      old_content += line;
+      if (i != 21000) new_content += line;
+    }
+    const journal::Hunk expected{at, at, "FILE21000.ZIP  entry" + end, "",
+                                 "FILE21001.ZIP  entry" + end};
+    EXPECT_EQ(journal::Difference(old_content, new_content, false),
+              std::vector<journal::Hunk>{expected});
+    TestArea area;
+    const std::string dir = area.Dir("lists");
+    area.Write(dir, "OLD", old_content);
+    area.Write(dir, "NEW", new_content);
+    platform::OpenResult old_list = area.fs.OpenForReading(dir + "/OLD");
+    platform::OpenResult new_list = area.fs.OpenForReading(dir + "/NEW");
+    ASSERT_TRUE(old_list.ok() && new_list.ok());
+    EXPECT_EQ(journal::DifferenceOfFiles(old_list.file, old_content.size(), new_list.file, false),
+              std::vector<journal::Hunk>{expected});
+  }
+}
 
 TEST(ListDifferenceElsewhere, LinesAddedBesideAreKeptAndAnEditedStretchIsNotFound) {
   const std::string old_content = CrLf({"A", "B", "   +b", "C"});

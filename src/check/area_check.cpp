@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <future>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -32,6 +38,9 @@ namespace {
 
 constexpr std::string_view kOwnLists[] = {catalog::kFilesBbs, catalog::kFilesRdc,
                                           catalog::kFilesNewBbs, catalog::kFilesNewRdc};
+// IsAreaOwnName looks no further at a name that begins otherwise.
+static_assert(std::all_of(std::begin(kOwnLists), std::end(kOwnLists),
+                          [](std::string_view list) { return list.front() == 'F'; }));
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -39,6 +48,21 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
     if (catalog::FoldByte(a[i]) != catalog::FoldByte(b[i])) return false;
   }
   return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Where the first blank or tab stands; npos when there is none.
+std::size_t FirstBlank(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == ' ' || name[i] == '\t') return i;
+  }
+  return std::string_view::npos;
 }
 
 std::size_t KindIndex(FindingKind kind) {
@@ -79,6 +103,7 @@ class NameTable {
  public:
   void Reserve(std::size_t names) {
     if (names * 2 > slots_.size()) Rehash(Capacity(names * 2));
+    files_.reserve(names);
   }
 
   static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
@@ -381,6 +406,114 @@ struct EntryLine {
   std::uint64_t line = 0;
 };
 
+// Entry lines read before the directory's names are in: the name as each line
+// writes it, the hash of its folded form and the line's number, in two flat
+// arrays that hold at most about `bound` bytes.
+class WaitingEntries {
+ public:
+  explicit WaitingEntries(std::size_t bound)
+      : bound_(std::min<std::size_t>(bound, std::uint32_t{1} << 31)) {
+    // Room that is only touched as it fills: no copy as the arrays grow.
+    items_.reserve(bound_ / (sizeof(Item) + 12));
+    tokens_.reserve(bound_ / 3);
+  }
+
+  /// Keeps an entry line's name; false, keeping nothing, when the bound is reached.
+  bool Add(std::string_view token, std::uint64_t line) {
+    const std::size_t cost = sizeof(Item) + token.size();
+    if (used_ + cost > bound_) return false;
+    used_ += cost;
+    items_.push_back(Item{line, NameTable::Hash(Folded(token)),
+                          static_cast<std::uint32_t>(tokens_.size()),
+                          static_cast<std::uint32_t>(token.size())});
+    tokens_.append(token);
+    return true;
+  }
+
+  /// Looks up the names kept, in line order, calling done(info, token, line)
+  /// for each; then lets their memory go.
+  template <typename Done>
+  void Judge(NameTable& table, Done&& done) {
+    constexpr std::size_t kAhead = 8;  // slots fetched ahead of their lookup
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (i + kAhead < items_.size()) table.Prefetch(items_[i + kAhead].hash);
+      const Item& item = items_[i];
+      const std::string_view token(tokens_.data() + item.offset, item.size);
+      done(table.At(Folded(token), item.hash), token, item.line);
+    }
+    items_ = {};
+    tokens_ = {};
+    used_ = 0;
+  }
+
+ private:
+  struct Item {
+    std::uint64_t line = 0;
+    std::uint64_t hash = 0;
+    std::uint32_t offset = 0;  // into tokens_
+    std::uint32_t size = 0;
+  };
+
+  std::string_view Folded(std::string_view token) {
+    folded_.assign(token);
+    for (char& c : folded_) c = catalog::FoldByte(c);
+    return folded_;
+  }
+
+  std::size_t bound_;
+  std::size_t used_ = 0;
+  std::vector<Item> items_;
+  std::string tokens_;
+  std::string folded_;
+};
+
+// What the directory's listing tells the check, made without a look at the
+// report or at FILES.BBS, so that it can be made on another thread while the
+// list is read.
+struct Listing {
+  std::vector<platform::DirectoryEntry> entries;
+  Catalogue bbs;
+  Catalogue rdc;
+  std::vector<Finding> findings;  // links and stale temporaries, in the report's order
+  std::uint64_t files = 0;
+};
+
+// Runs of a directory's entries, handed from the thread that reads them to
+// the one that names them.
+class RunQueue {
+ public:
+  void Push(std::vector<platform::DirectoryEntry>&& run) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      runs_.push_back(std::move(run));
+    }
+    ready_.notify_one();
+  }
+  /// The reader is done (or failed): no more runs come.
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+  }
+  /// Waits for the next run; nothing once every run was taken and no more come.
+  std::optional<std::vector<platform::DirectoryEntry>> Pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !runs_.empty() || closed_; });
+    if (runs_.empty()) return std::nullopt;
+    std::vector<platform::DirectoryEntry> run = std::move(runs_.front());
+    runs_.pop_front();
+    return run;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::vector<platform::DirectoryEntry>> runs_;
+  bool closed_ = false;
+};
+
 class AreaChecker {
  public:
   AreaChecker(platform::FileSystem& fs, const std::string& dir, const CheckOptions& options,
@@ -392,17 +525,14 @@ class AreaChecker {
         out_(report, options.listed_per_kind) {}
 
   void Run(NameTable* names_out) {
-    int error = 0;
-    std::vector<platform::DirectoryEntry> entries = fs_.ListEntries(dir_, &error);
-    if (error != 0) throw platform::IoError("list", dir_, error);
-    bbs_ = FindIn(dir_, entries, catalog::kFilesBbs);
-    rdc_ = FindIn(dir_, entries, catalog::kFilesRdc);
-    ListLinks(entries);
-    names_.Reserve(entries.size());
-    TakeListing(entries);
-    ScanBbs();
+    if (std::optional<platform::File> bbs = OpenBesideListing()) {
+      ScanBesideListing(*bbs);
+    } else {
+      TakeListing(ReadListing());
+      if (std::optional<platform::File> file = OpenList(fs_, bbs_.path)) ScanBbs(*file);
+    }
     ScanRdc();
-    CheckLeftovers(entries);
+    CheckLeftovers(entries_);
     ReportFiles();
     std::stable_sort(
         report_.findings.begin(), report_.findings.end(),
@@ -411,15 +541,147 @@ class AreaChecker {
   }
 
  private:
+  // FILES.BBS by its exact name, which the catalogue rule takes first, where
+  // the file layer may list the directory on another thread meanwhile; nothing
+  // otherwise (and when it cannot be opened: the check then goes as it always
+  // did, the listing first).
+  std::optional<platform::File> OpenBesideListing() {
+    if (!fs_.AllowsConcurrentQueries()) return std::nullopt;
+    platform::OpenResult opened =
+        fs_.OpenForReading(platform::JoinPath(dir_, std::string(catalog::kFilesBbs)));
+    if (!opened.ok()) return std::nullopt;
+    return std::move(opened.file);
+  }
+
+  // Reads FILES.BBS while another thread lists the directory. What the lines
+  // tell is the same whichever is done first: the entry lines wait for the
+  // names, and the findings of either kind keep their order.
+  void ScanBesideListing(platform::File& file) {
+    bbs_.name = std::string(catalog::kFilesBbs);
+    bbs_.path = platform::JoinPath(dir_, bbs_.name);
+    bbs_.found = true;
+    std::future<Listing> listing;
+    try {
+      listing = std::async(std::launch::async, [this] { return ReadListingInRuns(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the listing first, as everywhere else.
+      TakeListing(ReadListing());
+      ScanBbs(file);
+      return;
+    }
+    waiting_.emplace(options_.waiting_entry_bytes);
+    listing_ = &listing;
+    try {
+      ScanBbs(file);
+    } catch (...) {
+      // As when the directory is read first, its failure is the one told;
+      // either way the thread has ended when the check does.
+      listing_ = nullptr;
+      if (listing.valid()) listing.get();
+      throw;
+    }
+  }
+
+  // Waits for the listing on the other thread and takes it in; then the entry
+  // lines that waited for it are judged.
+  void TakeWaitingListing() {
+    std::future<Listing>& listing = *listing_;
+    listing_ = nullptr;
+    TakeListing(listing.get());
+    waiting_->Judge(names_, [this](NameInfo& info, std::string_view token, std::uint64_t line) {
+      EntryNamed(info, token, line);
+    });
+    waiting_.reset();
+  }
+
+  Listing ReadListing() {
+    Listing listing;
+    int error = 0;
+    listing.entries = fs_.ListEntries(dir_, &error);
+    if (error != 0) throw platform::IoError("list", dir_, error);
+    FindLists(listing);
+    names_.Reserve(listing.entries.size());
+    NameFiles(listing.entries, listing);
+    return listing;
+  }
+
+  // On the thread beside the scan: a thread of its own reads the directory in
+  // runs while this one names the files of the runs read so far.
+  Listing ReadListingInRuns() {
+    Listing listing;
+    // A guess from the directory's size, so that the table seldom grows.
+    if (std::optional<platform::FileStatus> st = fs_.Stat(dir_)) {
+      const auto guess = static_cast<std::size_t>(std::min<std::uint64_t>(st->size / 32, 1 << 22));
+      names_.Reserve(guess);
+      listing.entries.reserve(guess);
+    }
+    RunQueue runs;
+    std::future<int> reading;
+    try {
+      reading = std::async(std::launch::async, [this, &runs] { return ReadRuns(runs); });
+    } catch (const std::system_error&) {
+      return ReadListing();
+    }
+    while (std::optional<std::vector<platform::DirectoryEntry>> run = runs.Pop()) {
+      NameFiles(*run, listing);
+      listing.entries.insert(listing.entries.end(), std::make_move_iterator(run->begin()),
+                             std::make_move_iterator(run->end()));
+    }
+    const int error = reading.get();
+    if (error != 0) throw platform::IoError("list", dir_, error);
+    std::vector<Finding> named = std::move(listing.findings);
+    FindLists(listing);
+    listing.findings.insert(listing.findings.end(), std::make_move_iterator(named.begin()),
+                            std::make_move_iterator(named.end()));
+    return listing;
+  }
+
+  int ReadRuns(RunQueue& runs) {
+    constexpr std::size_t kRun = 4096;
+    int error = 0;
+    try {
+      error = fs_.ListEntriesInRuns(
+          dir_, kRun,
+          [&runs](std::vector<platform::DirectoryEntry>& run) { runs.Push(std::move(run)); });
+    } catch (...) {
+      runs.Close();
+      throw;
+    }
+    runs.Close();
+    return error;
+  }
+
+  // The lists by the catalogue rule, and those that are links no command
+  // writes through.
+  void FindLists(Listing& listing) {
+    listing.bbs = FindIn(dir_, listing.entries, catalog::kFilesBbs);
+    listing.rdc = FindIn(dir_, listing.entries, catalog::kFilesRdc);
+    ListLinks(listing);
+  }
+
+  // Takes what the listing told into the report. The list's findings made
+  // before name it as the listing does: on a file system that ignores case,
+  // FILES.BBS opens files.bbs.
+  void TakeListing(Listing listing) {
+    if (listing.bbs.name != bbs_.name) {
+      for (Finding& f : report_.findings) f.list = listing.bbs.name;
+    }
+    bbs_ = std::move(listing.bbs);
+    rdc_ = std::move(listing.rdc);
+    for (Finding& f : listing.findings) out_.Add(std::move(f));
+    report_.files = listing.files;
+    entries_ = std::move(listing.entries);
+  }
+
   // A list that is a link no command writes through: out of the area, or to
   // another owner's file.
-  void ListLinks(const std::vector<platform::DirectoryEntry>& entries) {
-    for (const Catalogue* list : {&bbs_, &rdc_}) {
+  void ListLinks(Listing& listing) {
+    for (const Catalogue* list : {&listing.bbs, &listing.rdc}) {
       if (!list->found) continue;
       const auto entry =
-          std::find_if(entries.begin(), entries.end(),
+          std::find_if(listing.entries.begin(), listing.entries.end(),
                        [list](const platform::DirectoryEntry& e) { return e.name == list->name; });
-      if (entry == entries.end() || !entry->is_link) continue;
+      if (entry == listing.entries.end() || !entry->is_link) continue;
       const catalog::ListLink link = catalog::CheckListLink(fs_, dir_, list->path);
       if (link != catalog::ListLink::kOutside && link != catalog::ListLink::kForeign) continue;
       Finding f = Make(FindingKind::kLink, list->name, ShownName(list->name));
@@ -427,11 +689,12 @@ class AreaChecker {
       f.text = link == catalog::ListLink::kOutside
                    ? "a link out of the area: commands that would change it are refused"
                    : "a link to a file of another owner: commands that would change it are refused";
-      out_.Add(std::move(f));
+      listing.findings.push_back(std::move(f));
     }
   }
 
-  void TakeListing(const std::vector<platform::DirectoryEntry>& entries) {
+  // The files of the listing into the table of names.
+  void NameFiles(const std::vector<platform::DirectoryEntry>& entries, Listing& listing) {
     LookupQueue<const std::string*> files(names_);
     auto set_file = [this](NameInfo& info, const std::string* name) {
       names_.SetFile(info, *name);
@@ -442,7 +705,7 @@ class AreaChecker {
         if (!entry.is_directory && !fs_.InUse(platform::JoinPath(dir_, entry.name))) {
           Finding f = Make(FindingKind::kStaleTemporary, {}, ShownName(entry.name));
           f.file = entry.name;
-          out_.Add(std::move(f));
+          listing.findings.push_back(std::move(f));
         }
         continue;
       }
@@ -450,29 +713,33 @@ class AreaChecker {
       if (entry.is_link) {
         Finding f = Make(FindingKind::kLink, {}, ShownName(entry.name));
         f.file = entry.name;
-        out_.Add(std::move(f));
+        listing.findings.push_back(std::move(f));
       }
-      ++report_.files;
-      std::optional<std::string> cp850 = platform::CatalogueName(entry.name);
-      if (!cp850) {
-        // A character that code page 850 lacks: no line can name it.
-        no_catalogue_name_.push_back(entry.name);
-        continue;
+      ++listing.files;
+      // The name as a line writes it: in code page 850, which an ASCII name is already.
+      std::optional<std::string> converted;
+      std::string_view cp850 = entry.name;
+      if (!IsAscii(cp850)) {
+        converted = platform::CatalogueName(entry.name);
+        if (!converted) {
+          // A character that code page 850 lacks: no line can name it.
+          no_catalogue_name_.push_back(entry.name);
+          continue;
+        }
+        cp850 = *converted;
       }
-      if (cp850->size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
-      const std::size_t blank = cp850->find_first_of(" \t");
-      if (blank != std::string::npos && blank > 0)
-        spaced_starts_.insert(catalog::FoldName(cp850->substr(0, blank)));
-      files.Push(catalog::FoldName(*cp850), &entry.name, set_file);
+      if (cp850.size() > catalog::kKeySize) too_long_for_record_.push_back(entry.name);
+      const std::size_t blank = FirstBlank(cp850);
+      if (blank != std::string_view::npos && blank > 0)
+        spaced_starts_.insert(catalog::FoldName(cp850.substr(0, blank)));
+      files.Push(catalog::FoldName(cp850), &entry.name, set_file);
     }
     files.Flush(set_file);
   }
 
-  void ScanBbs() {
-    std::optional<platform::File> file = OpenList(fs_, bbs_.path);
-    if (!file) return;
+  void ScanBbs(platform::File& file) {
     report_.has_bbs = true;
-    LineScanner scanner(*file);
+    LineScanner scanner(file);
     const std::string& prefix = options_.prefix;
     bool in_entry = false;  // behind an entry or one of its continuation lines
     std::uint64_t number = 0;
@@ -499,6 +766,7 @@ class AreaChecker {
       }
       TextFaults(scanner, shown, number);
     }
+    if (listing_ != nullptr) TakeWaitingListing();
     entry_lines_.Flush(entry_done_);
     report_.lines = number;
     if (scanner.ended_at_ctrl_z() && scanner.bytes_after_ctrl_z() > 0) {
@@ -521,14 +789,18 @@ class AreaChecker {
                "configured prefix";
       out_.Add(std::move(f));
     }
-    file->Close();
+    file.Close();
   }
 
   void Entry(std::string_view shown, std::uint64_t number) {
     ++report_.entries;
     const std::string_view token = EntryName(shown);
     const std::size_t end = token.size();
-    entry_lines_.Push(catalog::FoldName(token), EntryLine{std::string(token), number}, entry_done_);
+    if (listing_ != nullptr && !waiting_->Add(token, number)) TakeWaitingListing();
+    if (listing_ == nullptr) {
+      entry_lines_.Push(catalog::FoldName(token), EntryLine{std::string(token), number},
+                        entry_done_);
+    }
     if (end < 13) {
       std::size_t text = end;
       while (text < shown.size() && (shown[text] == ' ' || shown[text] == '\t')) ++text;
@@ -544,17 +816,16 @@ class AreaChecker {
   }
 
   // What an entry line's name tells once it is looked up.
-  void EntryNamed(NameInfo& info, const EntryLine& entry) {
+  void EntryNamed(NameInfo& info, std::string_view token, std::uint64_t line) {
     if (info.first_entry != 0) {
-      Finding f = Make(FindingKind::kDuplicateEntry, bbs_.name, ShownText(entry.token), entry.line);
+      Finding f = Make(FindingKind::kDuplicateEntry, bbs_.name, ShownText(token), line);
       f.first_line = info.first_entry;
       out_.Add(std::move(f));
     } else {
-      info.first_entry = entry.line;
+      info.first_entry = line;
       if (info.file == 0) {
-        Finding f =
-            Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(entry.token), entry.line);
-        if (spaced_starts_.count(catalog::FoldName(entry.token)) != 0) {
+        Finding f = Make(FindingKind::kEntryWithoutFile, bbs_.name, ShownText(token), line);
+        if (spaced_starts_.count(catalog::FoldName(token)) != 0) {
           f.mendable = false;
           f.text = "may be the entry of a file whose name holds a blank; kept";
         }
@@ -765,7 +1036,12 @@ class AreaChecker {
   NameTable names_;
   LookupQueue<EntryLine> entry_lines_{names_};
   std::function<void(NameInfo&, const EntryLine&)> entry_done_ =
-      [this](NameInfo& info, const EntryLine& entry) { EntryNamed(info, entry); };
+      [this](NameInfo& info, const EntryLine& entry) { EntryNamed(info, entry.token, entry.line); };
+  // While the directory is listed beside the scan of FILES.BBS: its result,
+  // and the entry lines that wait for it.
+  std::future<Listing>* listing_ = nullptr;
+  std::optional<WaitingEntries> waiting_;
+  std::vector<platform::DirectoryEntry> entries_;
   std::vector<std::string> no_catalogue_name_;
   std::vector<std::string> too_long_for_record_;
   std::unordered_set<std::string> spaced_starts_;        // first words of names with a blank
@@ -940,7 +1216,10 @@ bool IsListBackup(std::string_view name) {
 }
 
 bool IsAreaOwnName(std::string_view name) {
-  return (!name.empty() && name[0] == '.') || IsOwnList(name) || IsListBackup(name);
+  if (name.empty()) return false;
+  if (name[0] == '.') return true;
+  // The names of the own lists, and so of their backups, all begin with an F.
+  return catalog::FoldByte(name[0]) == 'F' && (IsOwnList(name) || IsListBackup(name));
 }
 
 AreaReport CheckArea(platform::FileSystem& fs, const std::string& dir,

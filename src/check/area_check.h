@@ -121,6 +121,10 @@ struct CheckOptions {
   /// Text faults and record keys found again listed per kind and area; the
   /// rest are only counted.
   std::size_t listed_per_kind = 50;
+  /// Where the file layer allows it, FILES.BBS is read while another thread
+  /// lists the directory; the entry lines met before the names are in wait,
+  /// up to about this many bytes (then the reading waits for the names).
+  std::size_t waiting_entry_bytes = std::size_t{8} << 20;
 };
 
 /// Checks one area: one pass over its listing and over each list, no stat per

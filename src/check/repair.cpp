@@ -168,8 +168,8 @@ struct ListPaths {
 class AreaRepair {
  public:
   AreaRepair(platform::FileSystem& fs, const std::string& dir, const RepairRequest& request,
-             RepairOutcome& outcome)
-      : fs_(fs), dir_(dir), request_(request), outcome_(outcome) {}
+             RepairOutcome& outcome, RepairJournal& journal)
+      : fs_(fs), dir_(dir), request_(request), outcome_(outcome), journal_(journal) {}
 
   void Run() {
     if (request_.recover_temp) RecoverTemp();
@@ -268,6 +268,7 @@ class AreaRepair {
                                  " cannot be replaced: " + *why);
       return;
     }
+    journal_.Changing(bbs ? catalog::kFilesBbs : catalog::kFilesRdc, catalogue.path);
     // The leftover steps aside under a backup name first, so that it is never
     // in the way of the rewrite and stays whole whatever happens.
     const std::string kept_path = StepAside(leftover, f.file, "kept", request_.stamp);
@@ -303,8 +304,9 @@ class AreaRepair {
   struct Orphan {
     std::string folded;  // the name it names, folded
     Range range;
-    bool starts_entry;  // an entry's first line (or a record)
-    bool nameless;      // names no file at all: no listing can find one
+    bool starts_entry;        // an entry's first line (or a record)
+    bool nameless;            // names no file at all: no listing can find one
+    std::uint64_t lines = 1;  // of FILES.BBS: the entry's line and its continuation lines
   };
 
   // The orphans whose file is still missing now that the list has been read:
@@ -348,7 +350,15 @@ class AreaRepair {
           in_entry = false;
           removing = false;
         }
-        if (removing) orphans.push_back({folded, {scanner.start(), scanner.next()}, starts, false});
+        if (!removing) continue;
+        // An entry is one orphan with its continuation lines: a long entry
+        // takes no more memory than its name.
+        if (!starts && !orphans.empty() && orphans.back().range.end == scanner.start()) {
+          orphans.back().range.end = scanner.next();
+          ++orphans.back().lines;
+        } else {
+          orphans.push_back({folded, {scanner.start(), scanner.next()}, starts, false, 1});
+        }
       }
       opened.file.Close();
     }
@@ -357,7 +367,7 @@ class AreaRepair {
     std::vector<Range> ranges;
     for (const Orphan& orphan : StillWithoutFile(std::move(orphans), true)) {
       if (orphan.starts_entry) ++entries;
-      ++lines;
+      lines += orphan.lines;
       AddRange(ranges, orphan.range.begin, orphan.range.end);
     }
     if (ranges.empty()) return;
@@ -371,6 +381,7 @@ class AreaRepair {
       outcome_.refused.push_back("entries without a file not removed: " + *why);
       return;
     }
+    journal_.Changing(catalog::kFilesBbs, bbs.path);
     std::string backup =
         RemoveRanges(fs_, dir_, bbs.path, catalog::kFilesNewBbs, ranges, request_.stamp);
     outcome_.done.push_back("removed " + Count(entries, "entry", "entries") + " without a file (" +
@@ -412,7 +423,7 @@ class AreaRepair {
             orphans.back().range.end += catalog::kRecordSize;
           } else {
             orphans.push_back(
-                {std::string(name), {offset, offset + catalog::kRecordSize}, true, !named});
+                {std::string(name), {offset, offset + catalog::kRecordSize}, true, !named, 1});
           }
         }
         offset += catalog::kRecordSize;
@@ -434,6 +445,7 @@ class AreaRepair {
       outcome_.refused.push_back("records without a file not removed: " + *why);
       return;
     }
+    journal_.Changing(catalog::kFilesRdc, rdc.path);
     std::string backup =
         RemoveRanges(fs_, dir_, rdc.path, catalog::kFilesNewRdc, ranges, request_.stamp);
     outcome_.done.push_back("removed " + Count(records, "record", "records") +
@@ -533,7 +545,11 @@ class AreaRepair {
       opened.file.Close();
     }
     const std::string text = (ends_open ? std::string(kLineEnd) : std::string()) + added;
-    if (bbs.found && !ctrl_z && AppendInPlace(bbs.path, text)) return;
+    const bool appends = bbs.found && !ctrl_z;
+    journal_.Changing(catalog::kFilesBbs, bbs.path, appends);
+    if (appends && AppendInPlace(bbs.path, text)) return;
+    // What the list held is kept apart before it is written anew.
+    if (appends) journal_.Changing(catalog::kFilesBbs, bbs.path);
     // A new list, lines that go in front of the Ctrl-Z, or a file system that
     // will not make the list longer: a whole new list.
     platform::File source;
@@ -615,6 +631,7 @@ class AreaRepair {
   const std::string& dir_;
   const RepairRequest& request_;
   RepairOutcome& outcome_;
+  RepairJournal& journal_;
 };
 
 }  // namespace
@@ -657,7 +674,13 @@ RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir,
   if (locks.error == ECANCELED) throw platform::Stopped("lock", locks.path);
   if (locks.error != 0) throw platform::IoError("lock", locks.path, locks.error);
   check::RepairJournal journaled(fs, dir);
-  AreaRepair(fs, dir, request, outcome).Run();
+  try {
+    AreaRepair(fs, dir, request, outcome, journaled).Run();
+  } catch (...) {
+    // What was mended before the failure stays: it can be taken back.
+    journaled.Commit();
+    throw;
+  }
   journaled.Commit();
   return outcome;
 }

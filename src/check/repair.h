@@ -65,7 +65,8 @@ struct RepairOutcome {
 /// asked for in the same call, may take away first); every list
 /// is replaced atomically and every removed byte is kept in a dated backup beside
 /// the list. Raises platform::IoError when a step fails; what was removed up to
-/// then stands in a backup, and no list is left half written.
+/// then stands in a backup (and in the journal, to be taken back), and no list
+/// is left half written.
 RepairOutcome RepairArea(platform::FileSystem& fs, const std::string& dir,
                          const RepairRequest& request);
 

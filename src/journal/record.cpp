@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace dorventa::journal {
 
@@ -12,33 +13,6 @@ constexpr std::size_t kKeyBytes = 12;
 // How far the difference looks for the next common line before it takes the
 // rest of both lists as one stretch.
 constexpr std::size_t kSearchAtMost = 512;
-
-// The lists cut into lines or records, as views into the content.
-std::vector<std::string_view> Units(std::string_view content, bool counters) {
-  std::vector<std::string_view> units;
-  std::size_t at = 0;
-  while (at < content.size()) {
-    std::size_t end = at;
-    if (counters) {
-      end = std::min(content.size(), at + kRecordBytes);
-    } else {
-      while (end < content.size() && content[end] != '\n' && content[end] != '\r') ++end;
-      if (end < content.size()) {
-        if (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ++end;
-        ++end;
-      }
-    }
-    units.push_back(content.substr(at, end - at));
-    at = end;
-  }
-  return units;
-}
-
-std::string Join(const std::vector<std::string_view>& units, std::size_t from, std::size_t to) {
-  std::string joined;
-  for (std::size_t i = from; i < to; ++i) joined += units[i];
-  return joined;
-}
 
 void PutNumber(std::string& out, std::uint64_t value) {
   for (unsigned i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -138,47 +112,22 @@ Kind KindOf(const std::vector<FileStep>& files) {
 
 namespace {
 
-// The stretches between two stretches of lists, found line by line (or record
-// by record); offsets count from `base`.
-std::vector<Hunk> DifferenceOfUnits(std::string_view old_content, std::string_view new_content,
-                                    bool counters, std::uint64_t base) {
-  const std::vector<std::string_view> a = Units(old_content, counters);
-  const std::vector<std::string_view> b = Units(new_content, counters);
-  std::vector<Hunk> hunks;
-  std::size_t i = 0, j = 0;
-  std::uint64_t old_at = base, new_at = base;
-  auto add = [&](std::size_t x, std::size_t y) {
-    Hunk hunk{old_at, new_at, Join(a, i, i + x), Join(b, j, j + y), {}};
-    i += x;
-    j += y;
-    if (i < a.size()) hunk.following = std::string(a[i]);
-    old_at += hunk.removed.size();
-    new_at += hunk.added.size();
-    hunks.push_back(std::move(hunk));
-  };
-  while (i < a.size() && j < b.size()) {
-    if (a[i] == b[j]) {
-      old_at += a[i].size();
-      new_at += b[j].size();
-      ++i, ++j;
-      continue;
-    }
-    // The nearest pair of common lines: fewest lines skipped on both sides.
-    bool found = false;
-    for (std::size_t d = 1; d <= kSearchAtMost && !found; ++d) {
-      for (std::size_t x = 0; x <= d && !found; ++x) {
-        const std::size_t y = d - x;
-        if (i + x >= a.size() || j + y >= b.size()) continue;
-        if (a[i + x] == b[j + y]) {
-          add(x, y);
-          found = true;
-        }
-      }
-    }
-    if (!found) break;
+// Joins the next `n` units and passes them.
+std::string Take(UnitSource& units, std::size_t n) {
+  std::string joined;
+  for (std::size_t k = 0; k < n; ++k) joined += *units.Ahead(k);
+  units.Pass(n);
+  return joined;
+}
+
+// Joins every unit left.
+std::string TakeRest(UnitSource& units) {
+  std::string joined;
+  while (std::optional<std::string_view> unit = units.Ahead(0)) {
+    joined += *unit;
+    units.Pass(1);
   }
-  if (i < a.size() || j < b.size()) add(a.size() - i, b.size() - j);
-  return hunks;
+  return joined;
 }
 
 // The length of the line or record at `at`.
@@ -189,6 +138,121 @@ std::size_t UnitAt(std::string_view content, std::size_t at, bool counters) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> UnitLength(std::string_view bytes, bool counters, bool at_end) {
+  if (bytes.empty()) return std::nullopt;
+  if (counters) {
+    if (bytes.size() >= kRecordBytes || at_end) return std::min(bytes.size(), kRecordBytes);
+    return std::nullopt;
+  }
+  const std::size_t end = bytes.find_first_of("\r\n");
+  if (end == std::string_view::npos) return at_end ? std::optional(bytes.size()) : std::nullopt;
+  if (bytes[end] == '\n') return end + 1;
+  // A CR: with an LF after it, the line ends behind both.
+  if (end + 1 < bytes.size()) return bytes[end + 1] == '\n' ? end + 2 : end + 1;
+  return at_end ? std::optional(end + 1) : std::nullopt;
+}
+
+namespace {
+
+// The units of a list in memory.
+class UnitsInMemory : public UnitSource {
+ public:
+  UnitsInMemory(std::string_view content, bool counters) : rest_(content), counters_(counters) {}
+  std::optional<std::string_view> Ahead(std::size_t k) override {
+    while (window_.size() <= k) {
+      const std::optional<std::size_t> length = UnitLength(rest_, counters_, true);
+      if (!length) return std::nullopt;
+      window_.push_back(rest_.substr(0, *length));
+      rest_.remove_prefix(*length);
+    }
+    return window_[k];
+  }
+  void Pass(std::size_t n) override {
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  std::string_view Uncut() override { return window_.empty() ? rest_ : std::string_view(); }
+  void Skip(std::size_t n) override { rest_.remove_prefix(n); }
+
+ private:
+  std::string_view rest_;  // from the first unit not yet in `window_`
+  bool counters_;
+  std::deque<std::string_view> window_;
+};
+
+}  // namespace
+
+namespace {
+
+// How many bytes at the start of both are alike, in whole units whose ends
+// both show.
+std::size_t AlikeUnits(std::string_view x, std::string_view y, bool counters) {
+  const std::size_t n = std::min(x.size(), y.size());
+  std::size_t same = 0;
+  constexpr std::size_t kBlock = 4096;
+  while (same + kBlock <= n && std::memcmp(x.data() + same, y.data() + same, kBlock) == 0)
+    same += kBlock;
+  while (same < n && x[same] == y[same]) ++same;
+  if (counters) return same / kRecordBytes * kRecordBytes;
+  // The last line end among them that both show whole: an LF, or a CR with
+  // something else than an LF behind it.
+  for (std::size_t end = same; end > 0; --end) {
+    const char c = x[end - 1];
+    if (c == '\n' || (c == '\r' && end < same && x[end] != '\n')) return end;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Hunk> DifferenceOfUnits(UnitSource& a, UnitSource& b, std::uint64_t base,
+                                    bool counters) {
+  std::vector<Hunk> hunks;
+  std::uint64_t old_at = base, new_at = base;
+  auto add = [&](std::string removed, std::string added) {
+    Hunk hunk{old_at, new_at, std::move(removed), std::move(added), {}};
+    if (std::optional<std::string_view> next = a.Ahead(0)) hunk.following = std::string(*next);
+    old_at += hunk.removed.size();
+    new_at += hunk.added.size();
+    hunks.push_back(std::move(hunk));
+  };
+  for (;;) {
+    if (const std::size_t alike = AlikeUnits(a.Uncut(), b.Uncut(), counters); alike > 0) {
+      a.Skip(alike);
+      b.Skip(alike);
+      old_at += alike;
+      new_at += alike;
+      continue;
+    }
+    const std::optional<std::string_view> x0 = a.Ahead(0), y0 = b.Ahead(0);
+    if (!x0 || !y0) break;
+    if (*x0 == *y0) {
+      old_at += x0->size();
+      new_at += y0->size();
+      a.Pass(1);
+      b.Pass(1);
+      continue;
+    }
+    // The nearest pair of common lines: fewest lines skipped on both sides.
+    bool found = false;
+    for (std::size_t d = 1; d <= kSearchAtMost && !found; ++d) {
+      for (std::size_t x = 0; x <= d && !found; ++x) {
+        const std::size_t y = d - x;
+        const std::optional<std::string_view> u = a.Ahead(x), v = b.Ahead(y);
+        if (!u || !v || *u != *v) continue;
+        std::string removed = Take(a, x);
+        add(std::move(removed), Take(b, y));
+        found = true;
+      }
+    }
+    if (!found) break;
+  }
+  if (a.Ahead(0) || b.Ahead(0)) {
+    std::string removed = TakeRest(a);
+    add(std::move(removed), TakeRest(b));
+  }
+  return hunks;
+}
 
 std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_content,
                              bool counters) {
@@ -225,8 +289,9 @@ std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_
     old_end += unit;
     new_end += unit;
   }
-  return DifferenceOfUnits(old_content.substr(start, old_end - start),
-                           new_content.substr(start, new_end - start), counters, start);
+  UnitsInMemory a(old_content.substr(start, old_end - start), counters);
+  UnitsInMemory b(new_content.substr(start, new_end - start), counters);
+  return DifferenceOfUnits(a, b, start, counters);
 }
 
 std::optional<std::vector<std::uint64_t>> LocateIn(const LocateSource& source,

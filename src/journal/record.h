@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -91,6 +92,32 @@ Kind KindOf(const std::vector<FileStep>& files);
 /// them forward gives `new_content` from `old_content`, backward the reverse.
 std::vector<Hunk> Difference(std::string_view old_content, std::string_view new_content,
                              bool counters);
+
+/// Lines (or 16-byte records) one after another, cut as Difference cuts
+/// them, for a difference that looks only a few hundred of them ahead: a list
+/// in memory or a stretch of a file.
+class UnitSource {
+ public:
+  virtual ~UnitSource() = default;
+  /// The unit `k` places after the next one (0: the next), or nothing where
+  /// the units end first; it stays valid until the next call on the source.
+  virtual std::optional<std::string_view> Ahead(std::size_t k) = 0;
+  /// Passes the next `n` units, which Ahead has shown.
+  virtual void Pass(std::size_t n) = 0;
+  /// What is at hand but not yet cut into units, while Ahead holds none (else
+  /// nothing): a difference passes over bytes alike in both lists at once.
+  virtual std::string_view Uncut() = 0;
+  /// Passes the first `n` bytes of Uncut(), which end a unit.
+  virtual void Skip(std::size_t n) = 0;
+};
+
+/// The length of the line (or record) at the start of `bytes`, or nothing
+/// where what follows `bytes` may still belong to it (`at_end`: nothing does).
+std::optional<std::size_t> UnitLength(std::string_view bytes, bool counters, bool at_end);
+
+/// Difference() of the units of two stretches whose offsets count from `base`.
+std::vector<Hunk> DifferenceOfUnits(UnitSource& old_units, UnitSource& new_units,
+                                    std::uint64_t base, bool counters);
 
 /// Where `hunks` stand in `content` when they are taken back (`backward`: their
 /// added bytes are looked for) or done again (their removed bytes): the offset

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -189,21 +190,35 @@ std::uint64_t UnitStart(platform::File& file, std::uint64_t at, bool counters) {
   return 0;
 }
 
-// The end of the line (or record) that holds `at`, and of the two after it:
-// the stretch always takes in the line that follows a change whole.
-std::uint64_t UnitsEnd(platform::File& file, std::uint64_t size, std::uint64_t at, bool counters) {
-  if (counters) return std::min(size, (at + 15) / 16 * 16 + 32);
-  int breaks = 0;
-  while (at < size && breaks < 3) {
+// Where the first line break at or after `at` ends the line, or `size`.
+std::uint64_t PastBreak(platform::File& file, std::uint64_t size, std::uint64_t at) {
+  while (at < size) {
     const std::string bytes = platform::ReadBytes(file, at, std::min(kChunk, size - at));
-    if (bytes.empty()) break;
-    std::size_t i = 0;
-    for (; i < bytes.size() && breaks < 3; ++i) {
-      if (bytes[i] == '\n') ++breaks;
-    }
-    at += i;
+    if (bytes.empty()) return at;
+    const std::size_t brk = bytes.find('\n');
+    if (brk != std::string::npos) return at + brk + 1;
+    at += bytes.size();
   }
-  return at;
+  return size;
+}
+
+// How far the stretch that Difference looks at goes past `old_end`, where the
+// two lists begin to share their end (at `new_end` in the new one): to a
+// boundary of both, and one line or record more, which follows the last
+// change.
+std::uint64_t PastChange(platform::File& file, std::uint64_t size, std::uint64_t start,
+                         std::uint64_t old_end, std::uint64_t new_end, bool counters) {
+  std::uint64_t end = old_end;
+  if (counters) {
+    // Both on a record's boundary at once only where they lie whole records apart.
+    end = (old_end - new_end) % 16 != 0 ? size : std::min(size, (old_end + 15) / 16 * 16);
+    if (end < size) end += std::min<std::uint64_t>(16, size - end);
+    return end - old_end;
+  }
+  if (end > start && end < size && platform::ReadBytes(file, end - 1, 1) != "\n")
+    end = PastBreak(file, size, end);
+  if (end < size) end = PastBreak(file, size, end);
+  return end - old_end;
 }
 
 // The first place at or after `from` where `needle` stands in the first
@@ -220,6 +235,67 @@ std::optional<std::uint64_t> FindInFile(platform::File& list, std::uint64_t size
   }
   return std::nullopt;
 }
+
+// The units of a stretch of a file, read 64 KiB at a time: only the few
+// hundred a difference looks ahead are held, as places in what was read.
+class UnitsInFile : public UnitSource {
+ public:
+  UnitsInFile(platform::File& file, std::uint64_t begin, std::uint64_t end, bool counters)
+      : file_(file), next_read_(begin), end_(end), counters_(counters) {}
+
+  std::optional<std::string_view> Ahead(std::size_t k) override {
+    while (window_.size() <= k) {
+      if (!Cut()) return std::nullopt;
+    }
+    return std::string_view(buffer_).substr(window_[k].first, window_[k].second);
+  }
+  void Pass(std::size_t n) override {
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  std::string_view Uncut() override {
+    return window_.empty() ? std::string_view(buffer_).substr(cut_) : std::string_view();
+  }
+  void Skip(std::size_t n) override { cut_ += n; }
+
+ private:
+  // Cuts the next unit off what is read; false at the end of the stretch.
+  bool Cut() {
+    for (;;) {
+      const std::string_view rest = std::string_view(buffer_).substr(cut_);
+      if (const std::optional<std::size_t> length =
+              UnitLength(rest, counters_, next_read_ >= end_)) {
+        window_.emplace_back(cut_, *length);
+        cut_ += *length;
+        return true;
+      }
+      if (next_read_ >= end_) return false;
+      Read();
+    }
+  }
+
+  // Reads on, after what no unit in the window holds any longer.
+  void Read() {
+    const std::size_t keep = window_.empty() ? cut_ : window_.front().first;
+    buffer_.erase(0, keep);
+    cut_ -= keep;
+    for (auto& unit : window_) unit.first -= keep;
+    const std::size_t had = buffer_.size();
+    const auto count = static_cast<std::size_t>(std::min(kChunk, end_ - next_read_));
+    buffer_.resize(had + count);
+    const std::size_t got = ReadInto(file_, buffer_.data() + had, count, next_read_);
+    buffer_.resize(had + got);
+    next_read_ += got;
+    if (got < count) end_ = next_read_;  // the file ended before the stretch
+  }
+
+  platform::File& file_;
+  std::uint64_t next_read_;
+  std::uint64_t end_;
+  bool counters_;
+  std::string buffer_;
+  std::size_t cut_ = 0;  // where the bytes not yet cut into units begin
+  std::deque<std::pair<std::size_t, std::size_t>> window_;  // each unit's place and length
+};
 
 }  // namespace
 
@@ -274,17 +350,15 @@ std::vector<Hunk> DifferenceOfFiles(platform::File& old_list, std::uint64_t old_
       UnitStart(old_list, SharedStart(old_list, new_list, shorter), counters);
   const std::uint64_t shared = SharedEnd(old_list, old_size, new_list, new_size, shorter - start);
   // The stretch from a line's start to past the line after the last change, in
-  // both lists alike: what lies outside it is the same in both.
-  const std::uint64_t old_end = UnitsEnd(old_list, old_size, old_size - shared, counters);
-  const std::uint64_t new_end = new_size - (old_size - old_end);
-  const std::string old_stretch = platform::ReadBytes(old_list, start, old_end - start);
-  const std::string new_stretch = platform::ReadBytes(new_list, start, new_end - start);
-  std::vector<Hunk> hunks = Difference(old_stretch, new_stretch, counters);
-  for (Hunk& hunk : hunks) {
-    hunk.old_offset += start;
-    hunk.new_offset += start;
-  }
-  return hunks;
+  // both lists alike: what lies outside it is the same in both. Only the few
+  // hundred lines that the difference looks ahead are held at a time.
+  const std::uint64_t past =
+      PastChange(old_list, old_size, start, old_size - shared, new_size - shared, counters);
+  const std::uint64_t old_end = old_size - shared + past;
+  const std::uint64_t new_end = new_size - shared + past;
+  UnitsInFile old_units(old_list, start, old_end, counters);
+  UnitsInFile new_units(new_list, start, new_end, counters);
+  return DifferenceOfUnits(old_units, new_units, start, counters);
 }
 
 void Notes::Replaced(const std::string& list, platform::File& old_list, std::uint64_t old_size,

@@ -465,6 +465,21 @@ int FileSystem::VisitEntries(const std::string& dir,
   return error;
 }
 
+int FileSystem::ListEntriesInRuns(const std::string& dir, std::size_t run,
+                                  const std::function<void(std::vector<DirectoryEntry>&)>& take) {
+  std::vector<DirectoryEntry> entries;
+  const int error = VisitEntries(dir, [&](const DirectoryEntryView& entry) {
+    entries.push_back({std::string(entry.name), entry.is_directory, entry.is_link});
+    if (entries.size() == run) {
+      take(entries);
+      entries.clear();
+      entries.reserve(run);
+    }
+  });
+  if (error == 0 && !entries.empty()) take(entries);
+  return error;
+}
+
 int FileSystem::Check(FsOp op, const std::string& path) const {
   return hook_ ? hook_(op, path) : 0;
 }

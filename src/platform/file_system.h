@@ -268,7 +268,17 @@ class FileSystem {
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 
-  void SetFaultHook(FaultHook hook) { hook_ = std::move(hook); }
+  void SetFaultHook(FaultHook hook) {
+    hook_ = std::move(hook);
+    hook_any_thread_ = false;
+  }
+  /// A fault hook that may be asked from any thread, in any order, and is safe
+  /// to call so: the queries that a layer runs on the side (listings, stat) keep
+  /// running there while it watches.
+  void SetFaultHookForAnyThread(FaultHook hook) {
+    hook_ = std::move(hook);
+    hook_any_thread_ = static_cast<bool>(hook_);
+  }
 
   /// Whether, running as root, the work in an area that another user owns is
   /// done with that owner's file-system identity (platform::AreaIdentity): on
@@ -392,6 +402,13 @@ class FileSystem {
   virtual int VisitEntries(const std::string& dir,
                            const std::function<void(const DirectoryEntryView&)>& visit);
 
+  /// The entries of ListEntries, handed to `take` in runs of up to `run` as
+  /// VisitEntries reads them (on the calling thread), so that the work on a run
+  /// can go on while the next is read. Returns 0 or the error number; the runs
+  /// handed before a failure stay handed, the rest is not.
+  virtual int ListEntriesInRuns(const std::string& dir, std::size_t run,
+                                const std::function<void(std::vector<DirectoryEntry>&)>& take);
+
   /// ListNames, keeping only the names `keep` accepts: a directory of 100,000
   /// files costs its one pass, but not 100,000 strings.
   virtual std::vector<std::string> ListNamesWhere(const std::string& dir,
@@ -420,7 +437,9 @@ class FileSystem {
   bool InUse(const std::string& path) { return ProbeLock(path) == LockState::kHeld; }
 
   /// Whether queries (stat, listing) may run on another thread while this one
-  /// works: never while a fault hook watches, whose order of calls is its contract.
+  /// works: never while a fault hook watches whose order of calls is its
+  /// contract (SetFaultHook), and never on a layer that is not safe to use from
+  /// two threads at once (the default).
   virtual bool AllowsConcurrentQueries() const { return false; }
 
   /// Asks the fault hook about an operation; returns the error number to fail with.
@@ -430,9 +449,12 @@ class FileSystem {
 
  protected:
   bool has_fault_hook() const { return static_cast<bool>(hook_); }
+  /// A fault hook watches the order of the calls (SetFaultHook, not ...ForAnyThread).
+  bool has_ordered_fault_hook() const { return has_fault_hook() && !hook_any_thread_; }
 
  private:
   FaultHook hook_;
+  bool hook_any_thread_ = false;
   std::chrono::milliseconds lock_wait_{10'000};
   LockWaitObserver lock_wait_observer_;
   std::vector<std::string> semaphores_;
@@ -471,7 +493,7 @@ class RealFileSystem : public FileSystem {
   LockState ProbeLock(const std::string& path) override;
   LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
                                       std::chrono::milliseconds wait) override;
-  bool AllowsConcurrentQueries() const override { return !has_fault_hook(); }
+  bool AllowsConcurrentQueries() const override { return !has_ordered_fault_hook(); }
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 
  private:

@@ -693,6 +693,52 @@ TEST(JournalFile, ATornLastRecordIsIgnoredAndCutOffBeforeTheNext) {
   }
 }
 
+// A journal is read as far as its events' heads; a record is checked when it
+// is read. One whose bytes went bad (the disk, an editor) is no command to
+// take back, and costs neither the commands after it nor the next one; the
+// last one, which a crash may have left with its length but not its bytes,
+// is cut off before the next command.
+TEST(JournalFile, ARecordGoneBadIsPassedOverAndTheOthersStay) {
+  for (const int bad : {1, 3}) {
+    SCOPED_TRACE("bad record " + std::to_string(bad));
+    platform::MemoryFileSystem fs;
+    const std::string path = "/state/journal";
+    std::vector<std::uint64_t> ends;  // the journal's size behind each record
+    for (int n = 1; n <= 3; ++n) {
+      journal::Journal written(fs, path);
+      written.Add(SomeRecord(n));
+      ends.push_back(fs.OpenExistingOrThrow(path).Size());
+    }
+    {
+      // A byte in the middle of the record's payload, its frame's length unchanged.
+      platform::File file = fs.OpenExistingOrThrow(path);
+      const std::uint64_t begin = bad == 1 ? 21 : ends[static_cast<std::size_t>(bad - 2)];
+      const std::uint64_t at = (begin + ends[static_cast<std::size_t>(bad - 1)]) / 2;
+      char byte = 0;
+      ASSERT_EQ(file.ReadAt(&byte, 1, at), 1u);
+      byte = static_cast<char>(byte ^ 0x20);
+      file.WriteAt(&byte, 1, at);
+    }
+    {
+      journal::Journal read(fs, path);
+      std::vector<std::int64_t> times;
+      for (const journal::Record& record : read.commands()) times.push_back(record.time);
+      const std::vector<std::int64_t> others =
+          bad == 1 ? std::vector<std::int64_t>{1002, 1003} : std::vector<std::int64_t>{1001, 1002};
+      EXPECT_EQ(times, others);
+      read.Add(SomeRecord(4));
+    }
+    const journal::Journal again(fs, path);
+    std::vector<std::int64_t> times;
+    for (const journal::Record& record : again.commands()) times.push_back(record.time);
+    const std::vector<std::int64_t> kept = bad == 1 ? std::vector<std::int64_t>{1002, 1003, 1004}
+                                                    : std::vector<std::int64_t>{1001, 1002, 1004};
+    EXPECT_EQ(times, kept);
+    ASSERT_NE(again.ToUndo(), nullptr);
+    EXPECT_EQ(again.ToUndo()->time, 1004);
+  }
+}
+
 TEST(JournalFile, OneOfAHigherVersionIsLeftAlone) {
   platform::MemoryFileSystem fs;
   fs.MakeDirectories("/state");

@@ -60,10 +60,6 @@ std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
   return crc;
 }
 
-std::uint32_t Checksum(std::string_view bytes) {
-  return ~Crc32(0xFFFFFFFFu, bytes);
-}
-
 void PutWord(std::string& out, std::uint32_t value) {
   for (unsigned i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -89,6 +85,11 @@ std::string Encode64(std::uint64_t value) {
   return bytes;
 }
 
+// The checksum a frame of `type` and `payload` carries.
+std::uint32_t FrameChecksum(char type, std::string_view payload) {
+  return ~Crc32(Crc32(0xFFFFFFFFu, std::string_view(&type, 1)), payload);
+}
+
 // The frame of an event: the length and checksum of its body, the type and
 // the payload.
 std::string Frame(char type, std::string_view payload) {
@@ -96,7 +97,7 @@ std::string Frame(char type, std::string_view payload) {
   std::string frame;
   frame.reserve(kFrameHead + payload.size());
   PutWord(frame, static_cast<std::uint32_t>(payload.size() + 1));
-  PutWord(frame, ~Crc32(Crc32(0xFFFFFFFFu, kind), payload));
+  PutWord(frame, FrameChecksum(type, payload));
   frame += kind;
   frame += payload;
   return frame;
@@ -108,12 +109,12 @@ std::string Header() {
   return header;
 }
 
-std::string ReadAll(platform::File& file) {
-  const std::uint64_t size = file.Size();
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+// `count` bytes at `offset`; fewer only where the file ends.
+std::string ReadSpan(platform::File& file, std::uint64_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, got);
+    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
     if (n == 0) break;
     got += n;
   }
@@ -157,80 +158,84 @@ Journal::Journal(platform::FileSystem& fs, std::string path, std::chrono::millis
   Read();
 }
 
-namespace {
-
-// The number of the command a record is of: its first field.
-std::optional<std::uint64_t> RecordId(std::string_view payload) {
-  if (payload.size() < 8) return std::nullopt;
-  return Decode64(payload);
-}
-
-// A command's frame as the journal's events leave it: its newest record
-// (the command's, or a mark's that carries it whole) and whether it is taken back.
-struct Held {
-  std::uint64_t id = 0;
-  std::string_view payload;
-  bool undone = false;
-};
-
-}  // namespace
-
+// The events are read as far as their heads: their type and the number of
+// their command. The records themselves stay on the disk until they are asked
+// for (an undo, the list), so that a command pays for the journal's length
+// neither in time nor in memory; each is checked against its checksum when it
+// is read. Only the last frame, which a crash may have cut, is checked here.
 void Journal::Read() {
   platform::File file = fs_.OpenExistingOrThrow(path_);
-  read_ = ReadAll(file);
-  file.Close();
-  const std::string& bytes = read_;
-  if (bytes.size() >= kHeaderSize && bytes.starts_with(kMagic)) {
-    if (Word(bytes, kMagic.size()) > kVersion) throw platform::IoError("read", path_, EPROTO);
-  } else if (!std::string_view(Header()).starts_with(bytes)) {
+  const std::uint64_t size = file.Size();
+  const std::string header = ReadSpan(file, 0, kHeaderSize);
+  if (header.size() >= kHeaderSize && header.starts_with(kMagic)) {
+    if (Word(header, kMagic.size()) > kVersion) throw platform::IoError("read", path_, EPROTO);
+  } else if (!std::string_view(Header()).starts_with(header)) {
     // Not a journal of ours at all: it is not written over.
     throw platform::IoError("read", path_, EPROTO);
   }
-  // The events are followed by their commands' numbers alone.
-  std::vector<Held> held;
-  std::size_t at = kHeaderSize;
-  while (at + kFrameHead <= bytes.size()) {
-    const std::uint32_t length = Word(bytes, at);
-    if (length == 0 || bytes.size() - at - 8 < length) break;
-    const std::string_view body(bytes.data() + at + 8, length);
-    if (Checksum(body) != Word(bytes, at + 4)) break;
-    const std::string_view payload = body.substr(1);
-    const std::optional<std::uint64_t> id = RecordId(payload);
-    if (!id) break;
-    if (body[0] == 'C') {
-      std::erase_if(held, [](const Held& h) { return h.undone; });
-      next_id_ = std::max(next_id_, *id + 1);
-      held.push_back({*id, payload, false});
-    } else if (body[0] == 'U' || body[0] == 'R') {
-      for (Held& h : held) {
-        if (h.id != *id) continue;
-        h.payload = payload;
-        h.undone = body[0] == 'U';
+  // Each command as the events leave it: where its newest record lies (the
+  // command's, or a mark's that carries it whole) and whether it is taken back.
+  std::vector<Kept> held;
+  std::uint64_t at = kHeaderSize;
+  while (header.size() >= kHeaderSize && at + kFrameHead + 8 <= size) {
+    const std::string head = ReadSpan(file, at, kFrameHead + 8);
+    if (head.size() < kFrameHead + 8) break;
+    const std::uint32_t length = Word(head, 0);
+    if (length < 1 + 8 || size - at - 8 < length) break;
+    const Place place{Decode64(head.substr(kFrameHead)), head[8], at + kFrameHead, length - 1,
+                      Word(head, 4)};
+    if (at + 8 + length == size && !Intact(file, place)) break;
+    if (place.type == 'C') {
+      std::erase_if(held, [](const Kept& h) { return h.undone; });
+      next_id_ = std::max(next_id_, place.id + 1);
+      held.push_back({place, false});
+    } else if (place.type == 'U' || place.type == 'R') {
+      for (Kept& h : held) {
+        if (h.place.id != place.id) continue;
+        h.place = place;
+        h.undone = place.type == 'U';
         break;
       }
-    } else if (body[0] == 'X' && payload.size() == 8) {
-      std::erase_if(held, [&id](const Held& h) { return h.id == *id; });
+    } else if (place.type == 'X' && place.length == 8) {
+      std::erase_if(held, [&place](const Kept& h) { return h.place.id == place.id; });
     } else {
       break;
     }
     at += 8 + length;
   }
-  valid_size_ = bytes.size() < kHeaderSize ? 0 : at - kHeaderSize;
+  file.Close();
+  valid_size_ = header.size() < kHeaderSize ? 0 : at - kHeaderSize;
   held_ = held.size();
   const std::size_t from = held.size() > kCommandsKept ? held.size() - kCommandsKept : 0;
-  for (std::size_t k = from; k < held.size(); ++k)
-    kept_.push_back({held[k].id, held[k].payload, held[k].undone});
+  kept_.assign(held.begin() + static_cast<std::ptrdiff_t>(from), held.end());
+}
+
+bool Journal::Intact(platform::File& file, const Place& place) {
+  const std::string payload = ReadSpan(file, place.offset, place.length);
+  return payload.size() == place.length && FrameChecksum(place.type, payload) == place.checksum;
+}
+
+std::optional<std::string> Journal::Payload(platform::File& file, const Place& place) const {
+  std::string payload = ReadSpan(file, place.offset, place.length);
+  if (payload.size() != place.length || FrameChecksum(place.type, payload) != place.checksum)
+    return std::nullopt;
+  return payload;
 }
 
 const std::vector<Record>& Journal::commands() const {
   if (decoded_) return commands_;
+  platform::File file = fs_.OpenExistingOrThrow(path_);
   for (const Kept& kept : kept_) {
-    // A record of a whole frame that does not decode is no command to take back.
-    std::optional<Record> record = Decode(kept.payload);
-    if (!record || record->id != kept.id) continue;
+    // A record whose bytes are not as written, or that does not decode, is no
+    // command to take back.
+    const std::optional<std::string> payload = Payload(file, kept.place);
+    if (!payload) continue;
+    std::optional<Record> record = Decode(*payload);
+    if (!record || record->id != kept.place.id) continue;
     record->undone = kept.undone;
     commands_.push_back(std::move(*record));
   }
+  file.Close();
   decoded_ = true;
   return commands_;
 }
@@ -250,7 +255,7 @@ const Record* Journal::ToRedo() const {
   return nullptr;
 }
 
-void Journal::Write(char type, std::string_view payload) {
+Journal::Place Journal::Write(char type, std::uint64_t id, std::string_view payload) {
   platform::File file = fs_.OpenExistingOrThrow(path_);
   // A torn frame of a crash (or a header that never came through) goes first.
   if (file.Size() != kHeaderSize + valid_size_) {
@@ -275,23 +280,25 @@ void Journal::Write(char type, std::string_view payload) {
     }
     throw;
   }
+  const Place place{id, type, kHeaderSize + valid_size_ + kFrameHead, payload.size(),
+                    FrameChecksum(type, payload)};
   valid_size_ += frame.size();
   // Flushed, the frame is written: a close that fails now takes nothing back.
   try {
     file.Close();
   } catch (const platform::IoError&) {
   }
+  return place;
 }
 
 std::uint64_t Journal::Add(Record record) {
   record.id = next_id_;
   record.undone = false;
-  const std::string_view payload = written_.emplace_back(Encode(record));
-  Write('C', payload);
+  const Place place = Write('C', record.id, Encode(record));
   // The commands taken back can no longer be done again.
   const auto undone = [](const auto& command) { return command.undone; };
   held_ -= std::min(held_, static_cast<std::size_t>(std::erase_if(kept_, undone)));
-  kept_.push_back({record.id, payload, false});
+  kept_.push_back({place, false});
   ++held_;
   ++next_id_;
   if (kept_.size() > kCommandsKept)
@@ -310,15 +317,14 @@ std::uint64_t Journal::Add(Record record) {
       // The record is written; the journal is only longer than it need be.
     }
   }
-  return kept_.back().id;
+  return kept_.back().place.id;
 }
 
 void Journal::Mark(const Record& updated, bool undone) {
-  const std::string_view payload = written_.emplace_back(Encode(updated));
-  Write(undone ? 'U' : 'R', payload);
+  const Place place = Write(undone ? 'U' : 'R', updated.id, Encode(updated));
   for (Kept& kept : kept_) {
-    if (kept.id != updated.id) continue;
-    kept.payload = payload;
+    if (kept.place.id != updated.id) continue;
+    kept.place = place;
     kept.undone = undone;
     break;
   }
@@ -331,27 +337,50 @@ void Journal::Mark(const Record& updated, bool undone) {
 }
 
 void Journal::Retract(std::uint64_t id) {
-  Write('X', Encode64(id));
-  if (std::erase_if(kept_, [id](const Kept& k) { return k.id == id; }) > 0 && held_ > 0) --held_;
+  Write('X', id, Encode64(id));
+  if (std::erase_if(kept_, [id](const Kept& k) { return k.place.id == id; }) > 0 && held_ > 0)
+    --held_;
   std::erase_if(commands_, [id](const Record& r) { return r.id == id; });
 }
 
 void Journal::Rewrite() {
   // The kept commands into a new file beside, which then takes the journal's
-  // place: a crash leaves the old journal or the new one, whole.
-  std::string bytes = Header();
-  for (const Kept& kept : kept_) bytes += Frame('C', kept.payload);
-  for (const Kept& kept : kept_) {
-    if (kept.undone) bytes += Frame('U', kept.payload);
-  }
+  // place: a crash leaves the old journal or the new one, whole. The records
+  // go over one at a time, as they lie in the old file.
   const std::string fresh = path_ + ".new";
+  platform::File old = fs_.OpenExistingOrThrow(path_);
   platform::File file = fs_.CreateOrTruncate(fresh);
-  file.Write(bytes.data(), bytes.size());
+  const std::string header = Header();
+  file.Write(header.data(), header.size());
+  std::uint64_t written = 0;
+  std::vector<Kept> moved;
+  for (const bool marks : {false, true}) {
+    for (const Kept& kept : kept_) {
+      if (marks && !kept.undone) continue;
+      const std::optional<std::string> payload = Payload(old, kept.place);
+      if (!payload) continue;  // no command to take back: it stays behind
+      const char type = marks ? 'U' : 'C';
+      const std::string frame = Frame(type, *payload);
+      file.Write(frame.data(), frame.size());
+      const Place place{kept.place.id, type, header.size() + written + kFrameHead, payload->size(),
+                        FrameChecksum(type, *payload)};
+      written += frame.size();
+      if (!marks) {
+        moved.push_back({place, kept.undone});
+      } else {
+        for (Kept& m : moved) {
+          if (m.place.id == kept.place.id) m.place = place;
+        }
+      }
+    }
+  }
+  old.Close();
   file.Sync();
   file.Close();
   fs_.Rename(fresh, path_);
   fs_.SyncDirectory(DirectoryOf(path_));
-  valid_size_ = bytes.size() - kHeaderSize;
+  kept_ = std::move(moved);
+  valid_size_ = written;
   held_ = kept_.size();
   // The lock was on the old file: the new one is locked for the rest.
   lock_ = fs_.LockCatalogueWithin(path_, true, wait_);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,23 +72,29 @@ class Journal {
   void Retract(std::uint64_t id);
 
  private:
+  // Where an event's record lies in the file, and what it must be.
+  struct Place {
+    std::uint64_t id = 0;  ///< the number of its command
+    char type = 0;
+    std::uint64_t offset = 0;  ///< of the payload
+    std::size_t length = 0;
+    std::uint32_t checksum = 0;  ///< the frame's
+  };
+  struct Kept {
+    Place place;
+    bool undone = false;
+  };
+
   void Read();
-  void Write(char type, std::string_view payload);
+  static bool Intact(platform::File& file, const Place& place);
+  std::optional<std::string> Payload(platform::File& file, const Place& place) const;
+  Place Write(char type, std::uint64_t id, std::string_view payload);
   void Rewrite();
 
   platform::FileSystem& fs_;
   std::string path_;
   std::chrono::milliseconds wait_;
   platform::LockedCatalogue lock_;
-  /// A kept command: its newest record as the file holds it, in `read_` or
-  /// in `written_`.
-  struct Kept {
-    std::uint64_t id = 0;
-    std::string_view payload;
-    bool undone = false;
-  };
-  std::string read_;                 ///< the file as it was read
-  std::deque<std::string> written_;  ///< the records written since
   std::vector<Kept> kept_;
   mutable std::vector<Record> commands_;  ///< kept_ decoded, once asked for
   mutable bool decoded_ = false;

@@ -106,6 +106,13 @@ class NameTable {
     files_.reserve(names);
   }
 
+  /// Lets go of room reserved for many more names than the table holds.
+  void Fit() {
+    if (slots_.size() <= 64 || count_ * 8 >= slots_.size()) return;
+    Rehash(Capacity(count_ * 2));
+    files_.shrink_to_fit();
+  }
+
   static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
   /// Asks the processor to fetch the slot where a lookup of `hash` starts.
@@ -609,9 +616,11 @@ class AreaChecker {
   // runs while this one names the files of the runs read so far.
   Listing ReadListingInRuns() {
     Listing listing;
-    // A guess from the directory's size, so that the table seldom grows.
+    // A guess from the directory's size, so that the table seldom grows; not
+    // more than a few MB of it, as a directory keeps the size it once had
+    // when its files are gone (a larger area grows the table as it goes).
     if (std::optional<platform::FileStatus> st = fs_.Stat(dir_)) {
-      const auto guess = static_cast<std::size_t>(std::min<std::uint64_t>(st->size / 32, 1 << 22));
+      const auto guess = static_cast<std::size_t>(std::min<std::uint64_t>(st->size / 32, 1 << 17));
       names_.Reserve(guess);
       listing.entries.reserve(guess);
     }
@@ -629,6 +638,7 @@ class AreaChecker {
     }
     const int error = reading.get();
     if (error != 0) throw platform::IoError("list", dir_, error);
+    names_.Fit();
     std::vector<Finding> named = std::move(listing.findings);
     FindLists(listing);
     listing.findings.insert(listing.findings.end(), std::make_move_iterator(named.begin()),

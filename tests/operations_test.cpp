@@ -334,6 +334,50 @@ TEST_F(OperationsTest, StaleHiddenFilesOfOursGoWithTheNextCommandThere) {
   EXPECT_TRUE(area.Exists(from, ".dorventa-dir.stale"));
 }
 
+// A stale copy of ours (a large copy that was killed) goes before a copy is
+// written where the target's volume has no room to spare, or says nothing of
+// its room; else with the other leftovers, after the copy. Either way it is
+// gone when the copy is done.
+class RoomFileSystem : public AgingFileSystem {
+ public:
+  std::optional<std::uint64_t> room;
+  std::optional<std::uint64_t> AvailableBytes(const std::string&) override { return room; }
+};
+
+TEST_F(OperationsTest, AStaleCopyGoesFirstWhereTheVolumeHasNoRoomToSpare) {
+  struct Row {
+    std::optional<std::uint64_t> room;
+    bool gone_before_the_copy;
+  };
+  for (const Row& row : {Row{std::nullopt, true}, Row{std::uint64_t{1} << 20, true},
+                         Row{std::uint64_t{1} << 40, false}}) {
+    SCOPED_TRACE(row.room ? std::to_string(*row.room) + " bytes free" : "room unknown");
+    RoomFileSystem fs;
+    fs.room = row.room;
+    settings::SettingsFile settings(fs, {area.settings_path(), false});
+    ::unlink((to + "/OTHER.ZIP").c_str());
+    area.Write(to, ".dorventa-copy.stale", "a copy a kill left");
+    std::optional<bool> there_at_the_copy;
+    fs.SetFaultHook([&](platform::FsOp op, const std::string& path) {
+      if (op == platform::FsOp::Create && path.starts_with(to + "/.dorventa-copy.") &&
+          !path.ends_with(".stale") && !there_at_the_copy) {
+        there_at_the_copy = area.Exists(to, ".dorventa-copy.stale");
+      }
+      return 0;
+    });
+    transfer::TransferRequest request;
+    request.name = "OTHER.ZIP";
+    request.source_dir = from;
+    request.target_dir = to;
+    ASSERT_TRUE(transfer::TransferFile(fs, settings, request).ok());
+    fs.SetFaultHook(nullptr);
+    ASSERT_TRUE(there_at_the_copy.has_value());
+    EXPECT_EQ(*there_at_the_copy, !row.gone_before_the_copy);
+    EXPECT_FALSE(area.Exists(to, ".dorventa-copy.stale"));
+    EXPECT_TRUE(area.Exists(to, "OTHER.ZIP"));
+  }
+}
+
 // A move that fails after it appended to the target's list takes back only its
 // own lines: an upload entry that a board appended meanwhile stays.
 TEST_F(OperationsTest, TakingBackAnAppendKeepsWhatABoardAppendedBehindIt) {

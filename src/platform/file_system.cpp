@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -625,6 +626,13 @@ void RealFileSystem::Rename(const std::string& from, const std::string& to) {
   if (int error = CheckNotReadOnly(from)) throw IoError("rename", from, error);
   if (int error = CheckNotReadOnly(to)) throw IoError("rename", to, error);
   if (::rename(from.c_str(), to.c_str()) != 0) throw IoError("rename", from, errno);
+}
+
+std::optional<std::uint64_t> RealFileSystem::AvailableBytes(const std::string& dir) {
+  if (Check(FsOp::Stat, dir) != 0) return std::nullopt;
+  struct statvfs volume {};
+  if (::statvfs(dir.c_str(), &volume) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
 }
 
 int RealFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {

@@ -442,6 +442,13 @@ class FileSystem {
   /// two threads at once (the default).
   virtual bool AllowsConcurrentQueries() const { return false; }
 
+  /// The bytes that may still be written to the volume that holds `dir`;
+  /// nothing when that cannot be told (then a caller must reckon with none).
+  virtual std::optional<std::uint64_t> AvailableBytes(const std::string& dir) {
+    (void)dir;
+    return std::nullopt;
+  }
+
   /// Asks the fault hook about an operation; returns the error number to fail with.
   int Check(FsOp op, const std::string& path) const;
   /// Raises IoError when the fault hook fails the operation.
@@ -494,6 +501,7 @@ class RealFileSystem : public FileSystem {
   LockedCatalogue LockCatalogueWithin(const std::string& path, bool exclusive,
                                       std::chrono::milliseconds wait) override;
   bool AllowsConcurrentQueries() const override { return !has_ordered_fault_hook(); }
+  std::optional<std::uint64_t> AvailableBytes(const std::string& dir) override;
   void SetActAsAreaOwner(bool on) override { act_as_area_owner_ = on; }
 
  private:

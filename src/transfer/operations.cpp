@@ -423,6 +423,10 @@ struct OneFile {
   std::optional<CatalogueFlags> found;
 };
 
+// Room on the target's volume beside the copies, for the lists and the rest
+// a command writes.
+constexpr std::uint64_t kRoomBeside = std::uint64_t{64} << 20;
+
 class TransferBatch {
  public:
   TransferBatch(platform::FileSystem& fs, settings::SettingsFile& settings,
@@ -440,6 +444,8 @@ class TransferBatch {
   bool Check();
   bool Prepare();
   bool Leftovers();
+  // Whether the target's volume holds twice the copies and more.
+  bool RoomToSpare();
   void Apply();
 
   /// The batch's lines, as its front ends show them.
@@ -634,6 +640,15 @@ bool TransferBatch::Check() {
 
 // The copies, each in a hidden file of ours; in a batch, a file whose copy
 // fails stays where it is and the others go on.
+bool TransferBatch::RoomToSpare() {
+  std::uint64_t bytes = 0;
+  for (std::size_t i : members_) {
+    if (!files_[i].by_rename) bytes += files_[i].check.source_status->size;
+  }
+  const std::optional<std::uint64_t> available = fs_.AvailableBytes(to_);
+  return available && *available / 2 > bytes + kRoomBeside;
+}
+
 bool TransferBatch::CopyFDatei() {
   std::uint64_t bytes = ListBytes({&source_rdc_, &target_rdc_, &source_bbs_, &target_bbs_});
   for (std::size_t i : members_) {
@@ -743,7 +758,11 @@ void TransferBatch::PrepareLists() {
 }
 
 bool TransferBatch::Prepare() {
-  if (copies_data_) RemoveStaleOwnFiles(fs_, to_);
+  // Stale copies of ours (a large copy that was killed, say) go before the
+  // copies are written where the room they take may be wanted; where the
+  // volume has room to spare they go with the other leftovers, after the
+  // copies, and the copies need not wait for the directory's names.
+  if (copies_data_ && !RoomToSpare()) RemoveStaleOwnFiles(fs_, to_);
   transaction_.emplace(fs_, progress_, locks_);
   try {
     if (!CopyFDatei()) return false;

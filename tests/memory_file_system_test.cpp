@@ -593,5 +593,49 @@ TEST(MemoryFileSystem, FullDiskFailsTheWriteThatDoesNotFit) {
   EXPECT_TRUE(fs.ListNames("/").empty());
 }
 
+// The wait for a lock held goes by in looks, one a millisecond of it: the
+// observer hears of each, may let go of the lock or call the wait off, and a
+// lock still held after the last look gives busy, however fast the machine.
+TEST(MemoryFileSystem, AWaitForALockIsCountedInLooks) {
+  struct Row {
+    int release_at;  // the look that lets go; 0: none
+    int expected_error;
+    int expected_looks;
+  };
+  for (const Row& row :
+       {Row{0, kErrorBusy, 5}, Row{3, 0, 3}, Row{5, 0, 5}, Row{6, kErrorBusy, 5}}) {
+    SCOPED_TRACE("released at look " + std::to_string(row.release_at));
+    MemoryFileSystem fs;
+    fs.MakeDirectories("/a");
+    ASSERT_EQ(fs.WriteFile("/a/FILES.BBS", "x"), 0);
+    fs.HoldAs(4711);
+    LockedCatalogue board =
+        fs.LockCatalogueWithin("/a/FILES.BBS", true, std::chrono::milliseconds(0));
+    fs.HoldAs(0);
+    ASSERT_TRUE(board.lock.held());
+    int looks = 0;
+    fs.SetLockWaitObserver([&](const std::string& path) {
+      EXPECT_EQ(path, "/a/FILES.BBS");
+      if (++looks == row.release_at) board = {};
+      return true;
+    });
+    LockedCatalogue ours =
+        fs.LockCatalogueWithin("/a/FILES.BBS", false, std::chrono::milliseconds(5));
+    EXPECT_EQ(ours.error, row.expected_error);
+    EXPECT_EQ(ours.lock.held(), row.expected_error == 0);
+    if (row.expected_error == kErrorBusy) {
+      EXPECT_EQ(ours.holder, 4711);
+    }
+    EXPECT_EQ(looks, row.expected_looks);
+  }
+  // An observer that calls the wait off ends it at once.
+  MemoryFileSystem fs;
+  fs.MakeDirectories("/a");
+  ASSERT_EQ(fs.WriteFile("/a/FILES.BBS", "x"), 0);
+  LockedCatalogue held = fs.LockCatalogueWithin("/a/FILES.BBS", true, std::chrono::milliseconds(0));
+  fs.SetLockWaitObserver([](const std::string&) { return false; });
+  EXPECT_EQ(fs.LockCatalogueWithin("/a/FILES.BBS", true, std::chrono::hours(1)).error, ECANCELED);
+}
+
 }  // namespace
 }  // namespace dorventa::platform

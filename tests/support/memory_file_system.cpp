@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <thread>
 #include <utility>
 
 #include "platform/io_error.h"
@@ -605,8 +604,11 @@ LockedCatalogue MemoryFileSystem::LockCatalogueWithin(const std::string& path, b
     return result;
   }
   std::shared_ptr<Node> node = SharedOf(found);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  // The wait goes by in looks, one a millisecond of it, not on the clock: on
+  // this layer only the observer can let go of a lock (it has one thread), so
+  // nothing is gained by pausing, and a test's verdict must not depend on how
+  // fast the machine is.
+  for (std::int64_t looks_left = wait.count();; --looks_left) {
     Held& held = locks_[node];
     if (exclusive ? held.count == 0 : held.count >= 0) {
       if (held.count == 0) held.holder = holder_;
@@ -619,17 +621,15 @@ LockedCatalogue MemoryFileSystem::LockCatalogueWithin(const std::string& path, b
       });
       return result;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (looks_left <= 0) {
       result.error = kErrorBusy;
       result.holder = held.holder;
       return result;
     }
-    // Only the observer can let go of a lock held on this thread.
     if (!KeepWaiting(path)) {
       result.error = ECANCELED;
       return result;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/buffered.h"
 #include "platform/io_error.h"
 
 namespace dorventa::journal {
@@ -109,19 +110,6 @@ std::string Header() {
   return header;
 }
 
-// `count` bytes at `offset`; fewer only where the file ends.
-std::string ReadSpan(platform::File& file, std::uint64_t offset, std::size_t count) {
-  std::string bytes(count, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 }  // namespace
 
 std::string PathFromEnvironment(const char* xdg_state_home, const char* home) {
@@ -166,7 +154,7 @@ Journal::Journal(platform::FileSystem& fs, std::string path, std::chrono::millis
 void Journal::Read() {
   platform::File file = fs_.OpenExistingOrThrow(path_);
   const std::uint64_t size = file.Size();
-  const std::string header = ReadSpan(file, 0, kHeaderSize);
+  const std::string header = platform::ReadBytes(file, 0, kHeaderSize);
   if (header.size() >= kHeaderSize && header.starts_with(kMagic)) {
     if (Word(header, kMagic.size()) > kVersion) throw platform::IoError("read", path_, EPROTO);
   } else if (!std::string_view(Header()).starts_with(header)) {
@@ -178,7 +166,7 @@ void Journal::Read() {
   std::vector<Kept> held;
   std::uint64_t at = kHeaderSize;
   while (header.size() >= kHeaderSize && at + kFrameHead + 8 <= size) {
-    const std::string head = ReadSpan(file, at, kFrameHead + 8);
+    const std::string head = platform::ReadBytes(file, at, kFrameHead + 8);
     if (head.size() < kFrameHead + 8) break;
     const std::uint32_t length = Word(head, 0);
     if (length < 1 + 8 || size - at - 8 < length) break;
@@ -211,12 +199,12 @@ void Journal::Read() {
 }
 
 bool Journal::Intact(platform::File& file, const Place& place) {
-  const std::string payload = ReadSpan(file, place.offset, place.length);
+  const std::string payload = platform::ReadBytes(file, place.offset, place.length);
   return payload.size() == place.length && FrameChecksum(place.type, payload) == place.checksum;
 }
 
 std::optional<std::string> Journal::Payload(platform::File& file, const Place& place) const {
-  std::string payload = ReadSpan(file, place.offset, place.length);
+  std::string payload = platform::ReadBytes(file, place.offset, place.length);
   if (payload.size() != place.length || FrameChecksum(place.type, payload) != place.checksum)
     return std::nullopt;
   return payload;

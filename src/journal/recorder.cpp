@@ -110,17 +110,6 @@ namespace {
 
 constexpr std::uint64_t kChunk = 64 * 1024;
 
-// Reads `count` bytes at `offset` into `into`; fewer only at the end of the file.
-std::size_t ReadInto(platform::File& file, char* into, std::size_t count, std::uint64_t offset) {
-  std::size_t got = 0;
-  while (got < count) {
-    const std::size_t n = file.ReadAt(into + got, count - got, offset + got);
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
-}
-
 // The two stretches compared a block at a time: most of two lists is alike.
 constexpr std::size_t kBlock = 4096;
 
@@ -148,8 +137,8 @@ std::uint64_t SharedStart(platform::File& a, platform::File& b, std::uint64_t li
   while (at < limit) {
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(platform::kStreamBufferSize, limit - at));
-    const std::size_t n =
-        std::min(ReadInto(a, x.get(), count, at), ReadInto(b, y.get(), count, at));
+    const std::size_t n = std::min(platform::ReadBytesInto(a, at, count, x.get()),
+                                   platform::ReadBytesInto(b, at, count, y.get()));
     const std::size_t same = SameFromStart(x.get(), y.get(), n);
     at += same;
     if (same < count) break;
@@ -166,8 +155,8 @@ std::uint64_t SharedEnd(platform::File& a, std::uint64_t a_size, platform::File&
   while (shared < limit) {
     const auto count = static_cast<std::size_t>(
         std::min<std::uint64_t>(platform::kStreamBufferSize, limit - shared));
-    if (ReadInto(a, x.get(), count, a_size - shared - count) != count ||
-        ReadInto(b, y.get(), count, b_size - shared - count) != count)
+    if (platform::ReadBytesInto(a, a_size - shared - count, count, x.get()) != count ||
+        platform::ReadBytesInto(b, b_size - shared - count, count, y.get()) != count)
       break;
     const std::size_t same = SameFromEnd(x.get(), y.get(), count);
     shared += same;
@@ -282,7 +271,7 @@ class UnitsInFile : public UnitSource {
     const std::size_t had = buffer_.size();
     const auto count = static_cast<std::size_t>(std::min(kChunk, end_ - next_read_));
     buffer_.resize(had + count);
-    const std::size_t got = ReadInto(file_, buffer_.data() + had, count, next_read_);
+    const std::size_t got = platform::ReadBytesInto(file_, next_read_, count, buffer_.data() + had);
     buffer_.resize(had + got);
     next_read_ += got;
     if (got < count) end_ = next_read_;  // the file ended before the stretch

@@ -64,15 +64,19 @@ void BufferedWriter::Flush() {
   file_.Write(buffer_.get(), n);
 }
 
-std::string ReadBytes(File& file, std::uint64_t offset, std::uint64_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '\0');
+std::size_t ReadBytesInto(File& file, std::uint64_t offset, std::size_t count, char* into) {
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = file.ReadAt(bytes.data() + got, bytes.size() - got, offset + got);
+  while (got < count) {
+    const std::size_t n = file.ReadAt(into + got, count - got, offset + got);
     if (n == 0) break;
     got += n;
   }
-  bytes.resize(got);
+  return got;
+}
+
+std::string ReadBytes(File& file, std::uint64_t offset, std::uint64_t count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  bytes.resize(ReadBytesInto(file, offset, bytes.size(), bytes.data()));
   return bytes;
 }
 

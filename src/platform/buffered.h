@@ -82,6 +82,8 @@ class BufferedWriter {
 
 /// Up to `count` bytes of `file` from `offset` on, fewer where it ends first.
 std::string ReadBytes(File& file, std::uint64_t offset, std::uint64_t count);
+/// The same into `into`; the number of bytes read.
+std::size_t ReadBytesInto(File& file, std::uint64_t offset, std::size_t count, char* into);
 
 /// Copies everything from `source`'s current position to `target`'s.
 void CopyRest(File& source, File& target);

@@ -457,15 +457,6 @@ void RenameCommand::Apply() {
   result_.line = messages::kRenamed;
 }
 
-EditResult RenameFileOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                          const RenameRequest& request) {
-  catalog::CatalogueScope scope;
-  platform::DirectoryScope directories;
-  RenameCommand command(fs, settings, request);
-  RunPhases(command);
-  return command.result();
-}
-
 // A description's change, in the phases of a rename.
 class DescribeCommand {
  public:
@@ -633,13 +624,20 @@ void DescribeCommand::Apply() {
   result_.line = messages::kDescriptionWritten;
 }
 
-EditResult SetDescriptionOnce(platform::FileSystem& fs, settings::SettingsFile& settings,
-                              const DescribeRequest& request) {
-  catalog::CatalogueScope scope;
-  platform::DirectoryScope directories;
-  DescribeCommand command(fs, settings, request);
-  RunPhases(command);
-  return command.result();
+// One edit command in its phases, run anew while a writer that takes no lock
+// changes its lists beneath it.
+template <typename Command, typename Request>
+EditResult RunEdit(platform::FileSystem& fs, settings::SettingsFile& settings,
+                   const Request& request) {
+  return RunUntilSettled<EditResult>(
+      [&] {
+        catalog::CatalogueScope scope;
+        platform::DirectoryScope directories;
+        Command command(fs, settings, request);
+        RunPhases(command);
+        return command.result();
+      },
+      [](const EditResult&) { return false; });
 }
 
 }  // namespace
@@ -765,14 +763,12 @@ EditResult DescriptionFromUtf8(std::string_view utf8, std::vector<std::string>& 
 
 EditResult RenameFile(platform::FileSystem& fs, settings::SettingsFile& settings,
                       const RenameRequest& request) {
-  return RunUntilSettled<EditResult>([&] { return RenameFileOnce(fs, settings, request); },
-                                     [](const EditResult&) { return false; });
+  return RunEdit<RenameCommand>(fs, settings, request);
 }
 
 EditResult SetDescription(platform::FileSystem& fs, settings::SettingsFile& settings,
                           const DescribeRequest& request) {
-  return RunUntilSettled<EditResult>([&] { return SetDescriptionOnce(fs, settings, request); },
-                                     [](const EditResult&) { return false; });
+  return RunEdit<DescribeCommand>(fs, settings, request);
 }
 
 }  // namespace dorventa::transfer
